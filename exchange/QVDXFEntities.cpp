@@ -1,8 +1,10 @@
 // The entity layer of the DXF import: which drawing object each DXF entity becomes and how its
-// groups map onto it. Coordinates are taken in the XY plane.
+// groups map onto it. Everything is seen from above: 2D entities are placed through the plane
+// of their extrusion direction, 3D ones by their X and Y.
 #include "QVDXFImport.h"
 
 #include "CADExceptions.h"
+#include "DXFGeometry.h"
 #include "QVCmp.h"
 #include "QVContainer.h"
 #include "QVCurves.h"
@@ -14,8 +16,11 @@
 #include "QVVectText.h"
 #include "UnitConfig.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <unordered_set>
 
 namespace {
 
@@ -62,6 +67,38 @@ int32_t AsInteger(const TDXFValue& V)
 double Real(const TDXFRecord& R, int Code) { return AsReal(R.Group(Code)); }
 bool Has(const TDXFRecord& R, int Code) { return R.Group(Code).IsPresent(); }
 TPoint2D Point(const TDXFRecord& R, int CodeX) { return MakePoint2D(Real(R, CodeX), Real(R, CodeX + 10)); }
+TVector3D Vector(const TDXFRecord& R, int CodeX) { return {Real(R, CodeX), Real(R, CodeX + 10), Real(R, CodeX + 20)}; }
+
+constexpr double TwoPi = 2 * std::numbers::pi;
+// Segments of a circle, arc or ellipse drawn as a polyline, as many as a bulge arc gets.
+constexpr int ConicSegments = 50;
+// Points per span of a curve through fit points.
+constexpr int FitSteps = 8;
+
+// The plane of a 2D entity by its extrusion direction; the world plane when it gives none.
+TDXFPlane PlaneOf(const TDXFRecord& R)
+{
+    if (!Has(R, 210) && !Has(R, 220) && !Has(R, 230))
+        return {};
+    return TDXFPlane(Vector(R, 210));
+}
+
+void PointsToWorld(std::vector<TPoint2D>& Points, const TDXFPlane& Plane, double Elevation)
+{
+    if (Plane.IsWorld())
+        return;
+    for (TPoint2D& p : Points)
+        p = Plane.ToWorld(p, Elevation);
+}
+
+// The world vectors of the entity's X and Y axes scaled by R: a circle of radius R in a tilted
+// plane is seen as the ellipse of these two.
+void PlaneAxes(const TDXFPlane& Plane, double R, TVector2D& U, TVector2D& V)
+{
+    const TPoint2D x = Plane.ToWorld(R, 0), y = Plane.ToWorld(0, R);
+    U = {x.X, x.Y};
+    V = {y.X, y.Y};
+}
 
 bool IsZeroBulge(double B) { return IsEqual(B, 0); }
 
@@ -129,8 +166,14 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadEntity(bool NoInserts, bool Inserts
         return ReadPolyline(Record);
     if (n == "TEXT")
         return ReadText(Record);
-    if (n == "INSERT" && !NoInserts)
+    if (n == "INSERT") {
+        if (NoInserts)
+            return nullptr;
         return InsertsAsTInsert ? ReadNestedInsert(Record) : ReadInsert(Record);
+    }
+    // SEQEND only closes the attributes of a reference; everything else is a kind we leave out.
+    if (n != "SEQEND")
+        CountSkipped(n);
     return nullptr;
 }
 
@@ -150,21 +193,41 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadLine(const TDXFRecord& R)
 
 std::unique_ptr<TObject2D> TDXF2DImport::ReadCircle(const TDXFRecord& R)
 {
-    const TPoint2D c = Point(R, 10);
-    auto obj = std::make_unique<TCerchio2D>(0, c, MakePoint2D(c.X + Real(R, 40), c.Y));
+    const TDXFPlane plane = PlaneOf(R);
+    const double r = Real(R, 40);
     ++CirclesCount;
-    return obj;
+    if (!plane.IsFlat()) {
+        TVector2D u, v;
+        PlaneAxes(plane, r, u, v);
+        return MakePolyline(ConicPoints(plane.ToWorld(Point(R, 10), Real(R, 30)), u, v, 0, TwoPi, ConicSegments), 0);
+    }
+    const TPoint2D c = plane.ToWorld(Point(R, 10));
+    return std::make_unique<TCerchio2D>(0, c, MakePoint2D(c.X + r, c.Y));
 }
 
 std::unique_ptr<TObject2D> TDXF2DImport::ReadArc(const TDXFRecord& R)
 {
+    const TDXFPlane plane = PlaneOf(R);
     double s = Radians(Real(R, 50));
     double e = Radians(Real(R, 51));
+    ++ArcsCount;
+    if (!plane.IsFlat()) {
+        // Seen at a slant the arc is part of an ellipse.
+        if (e <= s)
+            e += TwoPi * std::ceil((s - e) / TwoPi + (s == e ? 1 : 0));
+        TVector2D u, v;
+        PlaneAxes(plane, Real(R, 40), u, v);
+        std::vector<TPoint2D> points =
+            ConicPoints(plane.ToWorld(Point(R, 10), Real(R, 30)), u, v, s, e, ConicSegments);
+        if (!CounterClockwise)
+            std::reverse(points.begin(), points.end());
+        return MakePolyline(points, 0);
+    }
     if (!CounterClockwise)
         std::swap(s, e);
     double x = Real(R, 10);
-    // An arc in a mirrored plane (extrusion Z -1).
-    if (Real(R, 230) == -1) {
+    // Seen from above, an arc in a mirrored plane (extrusion -Z) runs the other way.
+    if (plane.IsMirrored()) {
         x = -x;
         s = std::numbers::pi - Radians(Real(R, 51));
         e = std::numbers::pi - Radians(Real(R, 50));
@@ -174,29 +237,46 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadArc(const TDXFRecord& R)
     const TPoint2D c = MakePoint2D(x, Real(R, 20));
     auto obj = std::make_unique<TArco2D>(0, c, MakePoint2D(x + Real(R, 40), c.Y), s, e);
     obj->SetDirection(CounterClockwise ? 1 : 0);
-    ++ArcsCount;
     return obj;
 }
 
 std::unique_ptr<TObject2D> TDXF2DImport::ReadEllipse(const TDXFRecord& R)
 {
+    // Centre and axis are world points; the extrusion direction only says which way the
+    // parameter turns, and so on which side of the major axis the minor one lies.
+    const TDXFPlane plane = Has(R, 210) || Has(R, 220) || Has(R, 230) ? TDXFPlane(Vector(R, 210)) : TDXFPlane();
     const TPoint2D c = Point(R, 10);
-    const TPoint2D e = Point(R, 11);
     const double ratio = Real(R, 40);
-    double a, b, t;
-    if (Version > 13) {
-        // The axis end is relative to the centre, group 40 the ratio of the axes.
-        a = std::hypot(e.X, e.Y);
-        b = a * ratio;
-        t = std::atan2(e.Y, e.X);
-    } else {
-        a = std::hypot(e.X - c.X, e.Y - c.Y);
+    double s = Real(R, 41), e = Real(R, 42);
+    TVector3D major = Vector(R, 11);
+    double b = 0;
+    if (LegacyEllipses) {
+        // The axis end is an absolute point, group 40 the minor semi-axis.
+        major = {major.X - c.X, major.Y - c.Y, major.Z - Real(R, 30)};
         b = ratio;
-        t = std::atan2(e.Y - c.Y, e.X - c.X);
+    } else {
+        b = std::sqrt(major.X * major.X + major.Y * major.Y + major.Z * major.Z) * ratio;
     }
-    auto ellipse = std::make_unique<TEllipseOpen2D>(0, MakePoint2D(c.X - a, c.Y - b), MakePoint2D(c.X + a, c.Y + b),
-                                                    Real(R, 41), Real(R, 42));
     ++EllipsesCount;
+    if (!plane.IsFlat()) {
+        const TVector3D n = plane.Normal();
+        TVector3D minor = {n.Y * major.Z - n.Z * major.Y, n.Z * major.X - n.X * major.Z, n.X * major.Y - n.Y * major.X};
+        const double l = std::sqrt(minor.X * minor.X + minor.Y * minor.Y + minor.Z * minor.Z);
+        minor = l > 0 ? TVector3D{minor.X * b / l, minor.Y * b / l, minor.Z * b / l} : TVector3D{};
+        if (e <= s)
+            e += TwoPi * std::ceil((s - e) / TwoPi + (s == e ? 1 : 0));
+        return MakePolyline(ConicPoints(c, {major.X, major.Y}, {minor.X, minor.Y}, s, e, ConicSegments), 0);
+    }
+    if (plane.IsMirrored()) {
+        // The parameter turns clockwise seen from above: the arc is mirrored about the major axis.
+        const double s0 = s;
+        s = TwoPi - e;
+        e = TwoPi - s0;
+    }
+    const double a = std::hypot(major.X, major.Y);
+    const double t = std::atan2(major.Y, major.X);
+    auto ellipse =
+        std::make_unique<TEllipseOpen2D>(0, MakePoint2D(c.X - a, c.Y - b), MakePoint2D(c.X + a, c.Y + b), s, e);
     if (t == 0)
         return ellipse;
     // A turned ellipse has no object of its own: it becomes the polyline of its profile.
@@ -214,19 +294,22 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadEllipse(const TDXFRecord& R)
     return MakePolyline(points, 0);
 }
 
-std::unique_ptr<TObject2D> TDXF2DImport::ReadTrace(const TDXFRecord& R)
-{
-    const std::vector<TPoint2D> points = {Point(R, 10), Point(R, 11), Point(R, 12), Point(R, 13)};
-    ++PolylinesCount;
-    return MakePolyline(points, 0);
-}
+std::unique_ptr<TObject2D> TDXF2DImport::ReadTrace(const TDXFRecord& R) { return ReadSolid(R); }
 
 std::unique_ptr<TObject2D> TDXF2DImport::ReadSolid(const TDXFRecord& R)
 {
-    std::vector<TPoint2D> points = {Point(R, 10), Point(R, 11), Point(R, 12)};
-    if (Has(R, 13))
-        points.push_back(Point(R, 13));
+    // DXF fills the corners in the order 1, 2, 4, 3; a fourth corner equal to the third (or
+    // none) makes a triangle.
+    const TPoint2D p3 = Point(R, 12);
+    std::vector<TPoint2D> points = {Point(R, 10), Point(R, 11)};
+    if (Has(R, 13)) {
+        const TPoint2D p4 = Point(R, 13);
+        if (p4.X != p3.X || p4.Y != p3.Y)
+            points.push_back(p4);
+    }
+    points.push_back(p3);
     points.push_back(points.front());
+    PointsToWorld(points, PlaneOf(R), Real(R, 30));
     ++PolylinesCount;
     return MakePolyline(points, 0);
 }
@@ -237,33 +320,71 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadText(const TDXFRecord& R)
         return nullptr;
     ++TextsCount;
     const double height = Real(R, 40);
+    const std::string& content = R.Group(1).Text;
     const TPoint2D p1 = Point(R, 10);
-    TPoint2D p2 = MakePoint2D(p1.X, p1.Y + height);
-    auto text = std::make_unique<TJustifiedVectText2D>(0, VectFont, p1, p2, height, R.Group(1).Text);
-    if (Has(R, 72)) {
+    const int32_t h = Has(R, 72) ? AsInteger(R.Group(72)) : 0;
+    const int32_t v = Has(R, 73) ? AsInteger(R.Group(73)) : 0;
+    std::unique_ptr<TJustifiedVectText2D> text;
+    // Where the text turns by group 50, and how.
+    TPoint2D pivot = p1;
+    double angle = Has(R, 50) ? Radians(Real(R, 50)) : 0;
+    TMatrix4 stretch;
+    if ((h == 0 && v == 0) || !Has(R, 11) || !Has(R, 21)) {
+        // Left on the baseline at 10/20, or aligned without the point to align on: justified in
+        // the box from 10/20 up by its height.
+        text = std::make_unique<TJustifiedVectText2D>(0, VectFont, p1, MakePoint2D(p1.X, p1.Y + height), height,
+                                                      content);
         // DXF: 1 centre, 2 right; ours: 1 right, 2 centre.
-        const int32_t h = AsInteger(R.Group(72));
         if (h == 1)
             text->HJustification = 2;
         else if (h == 2)
             text->HJustification = 1;
-    }
-    if (Has(R, 73)) {
-        const int32_t v = AsInteger(R.Group(73));
-        if (v == 1)
-            text->VJustification = 1;
-        else if (v == 2)
-            text->VJustification = 2;
-        // The alignment point only when the file gives it; otherwise the box stays.
-        if (Has(R, 11) && Has(R, 21)) {
-            p2 = Point(R, 11);
-            text->Points().SetPoint(1, p2);
+        if (v == 1 || v == 2)
+            text->VJustification = static_cast<uint8_t>(v);
+    } else if (h == 3 || h == 5) {
+        // Aligned (3) and fit (5): the baseline runs from 10/20 to 11/21; the text is scaled
+        // along it to fill it, aligned text in height too.
+        const TPoint2D p2 = Point(R, 11);
+        text = std::make_unique<TJustifiedVectText2D>(0, VectFont, p1, p1, height, content);
+        text->VJustification = 2;  // the first line's baseline on the box's middle
+        const double length = std::hypot(p2.X - p1.X, p2.Y - p1.Y);
+        const TRect2D box = text->GetTextBox();
+        const double width = box.Second.X - box.First.X;
+        if (length > 0 && width > 0) {
+            const double sx = length / width;
+            stretch = TMatrix4::CreateTranslation(-p1.X, -p1.Y, 0);
+            stretch.Multiply(stretch, TMatrix4::CreateScale(sx, h == 3 ? sx : 1, 1));
+            stretch.Multiply(stretch, TMatrix4::CreateTranslation(p1.X, p1.Y, 0));
+            angle = std::atan2(p2.Y - p1.Y, p2.X - p1.X);
         }
+    } else {
+        // Placed by its alignment point 11/21; 10/20 is only the start that point gave.
+        const TPoint2D a = Point(R, 11);
+        pivot = a;
+        double y = a.Y;
+        uint8_t vj = 2;  // the first line's baseline on the box's middle
+        if (h == 4 || v == 2) {
+            y -= height / 2;  // middle: half the height above the baseline
+        } else if (v == 1) {
+            vj = 1;
+        } else if (v == 3) {
+            vj = 0;
+        }
+        const TPoint2D corner = MakePoint2D(a.X, y);
+        text = std::make_unique<TJustifiedVectText2D>(0, VectFont, corner, corner, height, content);
+        text->HJustification = h == 1 || h == 4 ? 2 : h == 2 ? 1 : 0;
+        text->VJustification = vj;
     }
-    if (Has(R, 50)) {
-        TMatrix4 m = TMatrix4::CreateTranslation(-p2.X, -p2.Y, 0);
-        m.Multiply(m, TMatrix4::CreateRotation(false, Radians(Real(R, 50))));
-        m.Multiply(m, TMatrix4::CreateTranslation(p2.X, p2.Y, 0));
+    TMatrix4 m = stretch;
+    if (angle != 0) {
+        m.Multiply(m, TMatrix4::CreateTranslation(-pivot.X, -pivot.Y, 0));
+        m.Multiply(m, TMatrix4::CreateRotation(false, angle));
+        m.Multiply(m, TMatrix4::CreateTranslation(pivot.X, pivot.Y, 0));
+    }
+    const TDXFPlane plane = PlaneOf(R);
+    if (!plane.IsWorld())
+        m.Multiply(m, plane.Matrix(Real(R, 30)));
+    if (!m.IsEqual(IdentityMatrix)) {
         text->TransformBy(m);
         text->ApplyTransform();
     }
@@ -271,9 +392,124 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadText(const TDXFRecord& R)
     return text;
 }
 
+namespace {
+
+struct TPolyVertex {
+    TPoint2D P;
+    double Bulge = 0;
+    int32_t Flags = 0;
+    std::array<int32_t, 4> Face{};  // groups 71-74 of a face record
+};
+
+// Polyline flags: 3D polyline, polygon mesh, polyface mesh.
+constexpr int32_t Poly3D = 8, PolyMesh = 16, PolyFace = 64;
+// Vertex flags: made by spline fitting, mesh vertex, polyface vertex or face record.
+constexpr int32_t VertexSplineFit = 8, VertexMesh = 64, VertexPolyface = 128;
+
+// One object of the parts: the part itself when there is one, else a container of them.
+std::unique_ptr<TObject2D> OneObject(std::vector<std::unique_ptr<TObject2D>>& Parts)
+{
+    if (Parts.empty())
+        return nullptr;
+    if (Parts.size() == 1)
+        return std::move(Parts.front());
+    auto container = std::make_unique<TContainer2D>(-1);
+    for (auto& part : Parts)
+        container->Objects.Add(std::move(part));
+    container->UpdateBox();
+    return container;
+}
+
+// A polyface mesh seen from above: each visible edge of its faces once, as a line. Face records
+// number the mesh vertices from 1; a negative number hides the edge that starts there.
+std::unique_ptr<TObject2D> PolyfaceEdges(const std::vector<TPolyVertex>& Vertices)
+{
+    std::vector<TPoint2D> points;
+    for (const TPolyVertex& v : Vertices)
+        if ((v.Flags & (VertexMesh | VertexPolyface)) == (VertexMesh | VertexPolyface))
+            points.push_back(v.P);
+    const auto count = static_cast<int64_t>(points.size());
+    std::unordered_set<uint64_t> drawn;
+    std::vector<std::unique_ptr<TObject2D>> parts;
+    for (const TPolyVertex& v : Vertices) {
+        if ((v.Flags & (VertexMesh | VertexPolyface)) != VertexPolyface)
+            continue;
+        size_t corners = 0;
+        while (corners < v.Face.size() && v.Face[corners] != 0)
+            ++corners;
+        for (size_t i = 0; i < corners; ++i) {
+            const int64_t from = v.Face[i], to = std::abs(static_cast<int64_t>(v.Face[(i + 1) % corners]));
+            if (from <= 0 || from > count || to < 1 || to > count || from == to)
+                continue;
+            const auto lo = static_cast<uint64_t>(std::min(from, to)), hi = static_cast<uint64_t>(std::max(from, to));
+            if (drawn.insert(lo << 32 | hi).second)
+                parts.push_back(std::make_unique<TLine2D>(-1, points[static_cast<size_t>(from - 1)],
+                                                          points[static_cast<size_t>(to - 1)]));
+        }
+    }
+    return OneObject(parts);
+}
+
+// A polygon mesh of M x N vertices, listed row by row, seen from above: a polyline along each
+// row and each column, closed where the mesh is. Counts that do not fit the vertices give one
+// polyline through them all.
+std::unique_ptr<TObject2D> PolygonMeshLines(const std::vector<TPolyVertex>& Vertices, const TDXFRecord& R,
+                                            int32_t Flags)
+{
+    const int64_t m = AsInteger(R.Group(71)), n = AsInteger(R.Group(72));
+    std::vector<std::unique_ptr<TObject2D>> parts;
+    const auto line = [&](int64_t First, int64_t Step, int64_t Count, bool Closed) {
+        if (Count < 2)
+            return;
+        std::vector<TPoint2D> points;
+        for (int64_t k = 0; k < Count; ++k)
+            points.push_back(Vertices[static_cast<size_t>(First + k * Step)].P);
+        if (Closed && Count > 2)
+            points.push_back(points.front());
+        parts.push_back(MakePolyline(points, -1));
+    };
+    if (m >= 1 && n >= 1 && m * n == static_cast<int64_t>(Vertices.size())) {
+        for (int64_t i = 0; i < m; ++i)
+            line(i * n, 1, n, (Flags & 32) != 0);
+        for (int64_t j = 0; j < n; ++j)
+            line(j, n, m, (Flags & 1) != 0);
+    } else {
+        line(0, 1, static_cast<int64_t>(Vertices.size()), false);
+    }
+    return OneObject(parts);
+}
+
+} // namespace
+
 std::unique_ptr<TObject2D> TDXF2DImport::ReadPolyline(const TDXFRecord& R)
 {
     const int32_t flags = Has(R, 70) ? AsInteger(R.Group(70)) : 0;
+    std::vector<TPolyVertex> vertices;
+    for (;;) {
+        Vertex.Clear();
+        Reader->ReadRecord(0, Vertex);
+        if (!Vertex.Group(0).IsText("VERTEX"))
+            break;
+        TPolyVertex v;
+        v.P = Point(Vertex, 10);
+        v.Bulge = Real(Vertex, 42);
+        v.Flags = AsInteger(Vertex.Group(70));
+        for (size_t i = 0; i < v.Face.size(); ++i)
+            v.Face[i] = AsInteger(Vertex.Group(71 + static_cast<int>(i)));
+        vertices.push_back(v);
+    }
+    if (!Vertex.Group(0).IsText("SEQEND")) {
+        Failed = true;
+        throw ECADFileNotValid("Invalid DXF file.");
+    }
+    if ((flags & (PolyFace | PolyMesh)) != 0) {
+        // Meshes are 3D: their vertices are world points, and face records are no points at all.
+        std::unique_ptr<TObject2D> mesh =
+            (flags & PolyFace) != 0 ? PolyfaceEdges(vertices) : PolygonMeshLines(vertices, R, flags);
+        if (mesh)
+            ++PolylinesCount;
+        return mesh;
+    }
     const bool closed = (flags & 1) != 0;
     // Spline-fitted polylines are drawn through their fit vertices; curve-fitted ones keep all
     // their vertices, as plain polylines do.
@@ -281,26 +517,17 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadPolyline(const TDXFRecord& R)
     std::vector<TPoint2D> points;
     std::vector<TVector2D> scratch;
     double pb = 0;
-    for (;;) {
-        Vertex.Clear();
-        Reader->ReadRecord(0, Vertex);
-        if (!Vertex.Group(0).IsText("VERTEX"))
-            break;
-        const TPoint2D v = Point(Vertex, 10);
+    for (const TPolyVertex& v : vertices) {
         if (splineFit) {
-            if ((AsInteger(Vertex.Group(70)) & 8) != 0)
-                points.push_back(v);
+            if ((v.Flags & VertexSplineFit) != 0)
+                points.push_back(v.P);
             continue;
         }
         if (IsZeroBulge(pb) || points.empty())
-            points.push_back(v);
+            points.push_back(v.P);
         else
-            AppendBulge(points, points.back(), v, pb, scratch);
-        pb = Real(Vertex, 42);
-    }
-    if (!Vertex.Group(0).IsText("SEQEND")) {
-        Failed = true;
-        throw ECADFileNotValid("Invalid DXF file.");
+            AppendBulge(points, points.back(), v.P, pb, scratch);
+        pb = v.Bulge;
     }
     if (points.empty())
         return nullptr;
@@ -311,6 +538,9 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadPolyline(const TDXFRecord& R)
         else
             AppendBulge(points, points.back(), first, pb, scratch);
     }
+    // A 2D polyline lies in the plane of its extrusion direction, at the elevation of its 30.
+    if ((flags & Poly3D) == 0)
+        PointsToWorld(points, PlaneOf(R), Real(R, 30));
     ++PolylinesCount;
     return MakePolyline(points, 0);
 }
@@ -321,11 +551,15 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadLWPolyline(bool AsLinesArcs)
     // (widths, vertex identifiers): 10 starts a vertex, 20 and 42 belong to the last one. The
     // vertex count of group 90 is not trusted; the vertices listed are.
     bool closed = false;
+    double elevation = 0;
+    TVector3D normal;
+    bool hasNormal = false;
     std::vector<TLWVertex> vertices;
     while (Reader->ReadGroupInRecord()) {
         switch (Reader->Code) {
         case 8: LayerLookup(Reader->Value); break;
         case 70: closed = (AsInteger(Reader->Value) & 1) != 0; break;
+        case 38: elevation = AsReal(Reader->Value); break;
         case 10: vertices.push_back({AsReal(Reader->Value), 0, 0}); break;
         case 20:
             if (!vertices.empty())
@@ -335,15 +569,27 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadLWPolyline(bool AsLinesArcs)
             if (!vertices.empty())
                 vertices.back().Bulge = AsReal(Reader->Value);
             break;
+        case 210: normal.X = AsReal(Reader->Value), hasNormal = true; break;
+        case 220: normal.Y = AsReal(Reader->Value), hasNormal = true; break;
+        case 230: normal.Z = AsReal(Reader->Value), hasNormal = true; break;
         default: break;
         }
     }
     if (vertices.empty())
         return nullptr;
     ++PolylinesCount;
+    const TDXFPlane plane = hasNormal ? TDXFPlane(normal) : TDXFPlane();
+    if (plane.IsMirrored()) {
+        // Seen from above the vertices are mirrored, and each bulge turns the other way.
+        for (TLWVertex& v : vertices) {
+            v.X = -v.X;
+            v.Bulge = -v.Bulge;
+        }
+    }
     const size_t segments = closed ? vertices.size() : vertices.size() - 1;
     const auto pointOf = [&](size_t i) { return MakePoint2D(vertices[i].X, vertices[i].Y); };
-    if (!AsLinesArcs) {
+    // In a tilted plane the bulges are elliptic: the polyline of their points is all there is.
+    if (!AsLinesArcs || !plane.IsFlat()) {
         std::vector<TPoint2D> points{pointOf(0)};
         std::vector<TVector2D> scratch;
         for (size_t i = 0; i < segments; ++i) {
@@ -353,6 +599,8 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadLWPolyline(bool AsLinesArcs)
             else
                 AppendBulge(points, pointOf(i), to, vertices[i].Bulge, scratch);
         }
+        if (!plane.IsFlat())
+            PointsToWorld(points, plane, elevation);
         return MakePolyline(points, 0);
     }
     auto container = std::make_unique<TContainer2D>(-1);
@@ -379,6 +627,7 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadSpline()
     // to allocate.
     TVector3D normal, startTangent, endTangent;
     std::vector<TVector3D> control;
+    std::vector<TPoint2D> fit;
     std::vector<double> knots, weights;
     int32_t flags = 0, degree = 3;
     int32_t announcedKnots = -1, announcedControl = -1;
@@ -394,6 +643,11 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadSpline()
         case 30:
             if (!control.empty())
                 control.back().Z = AsReal(v);
+            break;
+        case 11: fit.push_back(MakePoint2D(AsReal(v), 0)); break;
+        case 21:
+            if (!fit.empty())
+                fit.back().Y = AsReal(v);
             break;
         case 12: startTangent.X = AsReal(v); break;
         case 22: startTangent.Y = AsReal(v); break;
@@ -413,7 +667,14 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadSpline()
         default: break;
         }
     }
-    // A spline given only by fit points, or whose lists disagree with its counts, is refused.
+    if (control.empty() && fit.size() >= 2) {
+        // Given only by the points it passes through: the curve through them, as a polyline.
+        ++SplinesCount;
+        return MakePolyline(FitPointCurve(fit, {startTangent.X, startTangent.Y}, {endTangent.X, endTangent.Y},
+                                          (flags & 1) != 0, FitSteps),
+                            0);
+    }
+    // A spline whose lists disagree with its counts is refused.
     const auto n = static_cast<int64_t>(control.size());
     if (n == 0 || n > TPointsSetBase::MaxPoints || (announcedControl >= 0 && announcedControl != n) ||
         (announcedKnots >= 0 && announcedKnots != static_cast<int64_t>(knots.size())) ||
@@ -449,7 +710,8 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadSpline()
 
 namespace {
 
-// Rotation (group 50, degrees), then the scales of groups 41 and 42, then the move to (10, 20).
+// Rotation (group 50, degrees), then the scales of groups 41 and 42, then the move to (10, 20),
+// then into the world from the plane of the extrusion direction.
 TMatrix4 InsertTransform(const TDXFRecord& R)
 {
     TMatrix4 s;
@@ -460,6 +722,10 @@ TMatrix4 InsertTransform(const TDXFRecord& R)
     TMatrix4 m;
     m.Multiply(s, Has(R, 50) ? TMatrix4::CreateRotation(false, Radians(Real(R, 50))) : TMatrix4());
     m.Multiply(m, TMatrix4::CreateTranslation(Real(R, 10), Real(R, 20), 0));
+    // The insertion point and the rotation are in the plane of the extrusion direction.
+    const TDXFPlane plane = PlaneOf(R);
+    if (!plane.IsWorld())
+        m.Multiply(m, plane.Matrix(Real(R, 30)));
     return m;
 }
 
@@ -468,11 +734,15 @@ TMatrix4 InsertTransform(const TDXFRecord& R)
 std::unique_ptr<TObject2D> TDXF2DImport::ReadInsert(const TDXFRecord& R)
 {
     TSourceBlock2D* source = FindBlock(R.Group(2).Text);
-    if (!source)
+    if (!source) {
+        ++MissingBlockReferences;
         return nullptr;
+    }
     const uint64_t weight = BlockWeight(source);
-    if (weight > ExpansionLeft)
+    if (weight > ExpansionLeft) {
+        ++NestingDroppedReferences;
         return nullptr;
+    }
     ExpansionLeft -= weight;
     ++BlocksCount;
     auto block = std::make_unique<TBlock2D>(0, source);
