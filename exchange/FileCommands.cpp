@@ -1,0 +1,506 @@
+#include "FileCommands.h"
+
+#include "Bitmap32.h"
+#include "CADExceptions.h"
+#include "IniFile.h"
+#include "PictureFile.h"
+#include "QVBitmap2D.h"
+#include "QVCmp.h"
+#include "QVDXFImport.h"
+#include "QVFonts.h"
+#include "QVLanguage.h"
+#include "QVStream.h"
+#include "QVVariabili.h"
+#include "UnitConfig.h"
+#include "VecRasInfo.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <exception>
+
+TSvgImport ImportSvg;
+
+namespace {
+
+// The extension with its dot, upper case; empty when the name has none.
+std::string UpperExtension(const std::string& FileName)
+{
+    const size_t slash = FileName.find_last_of('/');
+    const size_t dot = FileName.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = FileName.substr(dot);
+    for (char& c : ext)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+std::string WithoutExtension(const std::string& FileName)
+{
+    const std::string ext = UpperExtension(FileName);
+    return FileName.substr(0, FileName.size() - ext.size());
+}
+
+std::string FolderOf(const std::string& FileName)
+{
+    const size_t slash = FileName.find_last_of('/');
+    return slash == std::string::npos ? std::string() : FileName.substr(0, slash + 1);
+}
+
+// The font of slot 0 for DXF texts, or none: the import then leaves texts out.
+TVectFont* TextFont()
+{
+    try {
+        return CADCoreFindFontByIndex(0);
+    } catch (const ECADObjClassNotFound&) {
+        return nullptr;
+    }
+}
+
+void Message(const std::string& Text, int Caption, TMsgIcon Icon)
+{
+    MainWindow().MessageBox(Text, GetLangString(Caption), Icon, TMsgButtons::Ok);
+}
+
+// The reader already told the user why the file cannot be read.
+struct EToldAlready {};
+
+// The busy cursor and the progress bar for the length of a command, also when it raises.
+class TBusy {
+public:
+    explicit TBusy(TFileCommandsHost& Host) : Host(Host) { Host.SetBusy(true); }
+    ~TBusy()
+    {
+        Host.SetProgress(-1);
+        Host.SetBusy(false);
+    }
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+
+private:
+    TFileCommandsHost& Host;
+};
+
+// The drawing as it was before an open, to put back when the open fails: the objects and
+// block definitions (as a drawing stream, only when there are some) and every layer's record.
+class TDrawingSnapshot {
+public:
+    explicit TDrawingSnapshot(TQV_01Cmp2D& Drawing) : Drawing(Drawing)
+    {
+        if (Drawing.ObjectsCount() > 0 || Drawing.SourceBlocksCount() > 0) {
+            TStreamWriter w;
+            Drawing.SaveToStream(w);
+            Content = w.TakeBytes();
+            HasContent = true;
+        }
+        for (int i = 0; i < TQV_20Layers::Count; ++i) {
+            const TQV_21Layer& layer = Drawing.Layers.GetLayer(static_cast<uint8_t>(i));
+            TStreamWriter w;
+            layer.SaveToStream(w);
+            Layers[i] = {w.TakeBytes(), layer.Active, layer.Visible, layer.Modified, layer.TreeNode};
+        }
+        NextObjectID = Drawing.NextObjectID;
+        CurrentLayer = Drawing.CurrentLayer;
+    }
+
+    void Restore()
+    {
+        if (HasContent) {
+            TStreamReader r(Content);
+            Drawing.LoadFromStream(r, false);
+        } else {
+            Drawing.DeleteAllObjects();
+            Drawing.DeleteDrawingBlocks();
+        }
+        for (int i = 0; i < TQV_20Layers::Count; ++i) {
+            TQV_21Layer& layer = Drawing.Layers.GetLayer(static_cast<uint8_t>(i));
+            TStreamReader r(Layers[i].Record);
+            layer.LoadFromStream(r, CurrentVersionTag);
+            layer.Active = Layers[i].Active;
+            layer.Visible = Layers[i].Visible;
+            layer.Modified = Layers[i].Modified;
+            layer.TreeNode = Layers[i].TreeNode;
+        }
+        Drawing.NextObjectID = NextObjectID;
+        Drawing.CurrentLayer = CurrentLayer;
+        Drawing.RepaintViews();
+    }
+
+private:
+    struct TLayerState {
+        std::vector<uint8_t> Record;
+        bool Active, Visible, Modified;
+        TTreeNodeId TreeNode;
+    };
+    TQV_01Cmp2D& Drawing;
+    bool HasContent = false;
+    std::vector<uint8_t> Content;
+    std::array<TLayerState, TQV_20Layers::Count> Layers;
+    int32_t NextObjectID = 0;
+    uint16_t CurrentLayer = 0;
+};
+
+void ShowPlacementPage(const char* CaptionKey)
+{
+    ToolWindow().ShowPages({"tabOpenR"}, CaptionKey, 424, 420);
+}
+
+} // namespace
+
+TFileKind OpenKindOfName(const std::string& FileName)
+{
+    const std::string ext = UpperExtension(FileName);
+    if (ext == ".PNC")
+        return fkNative;
+    if (ext == ".DXF")
+        return fkDxf;
+    if (ext == ".SVG")
+        return fkSvg;
+    if (ext == ".BMP")
+        return fkBmp;
+    if (ext == ".JPG" || ext == ".JPEG")
+        return fkJpeg;
+    if (ext == ".STL")
+        return fkStl;
+    return fkFailed;
+}
+
+int IndiceExt(const std::string& FileName)
+{
+    const std::string ext = UpperExtension(FileName);
+    if (ext == ".PNC")
+        return 1;
+    if (ext == ".DXF")
+        return 2;
+    if (ext == ".TXT")
+        return 3;
+    if (ext == ".HGL")
+        return 4;
+    return 0;
+}
+
+// ---- recent files ----
+
+void TRecentFiles::Add(const std::string& FileName)
+{
+    if (FileName.empty())
+        return;
+    FItems.erase(std::remove(FItems.begin(), FItems.end(), FileName), FItems.end());
+    FItems.insert(FItems.begin(), FileName);
+    if (FItems.size() > MaxCount)
+        FItems.resize(MaxCount);
+}
+
+void TRecentFiles::Load(const TMemIniFile& Ini)
+{
+    FItems.clear();
+    for (size_t i = 1; i <= MaxCount; ++i) {
+        const std::string name = Ini.ReadString("MRURF", "File" + std::to_string(i), "");
+        if (!name.empty() && std::find(FItems.begin(), FItems.end(), name) == FItems.end())
+            FItems.push_back(name);
+    }
+}
+
+void TRecentFiles::Save(TMemIniFile& Ini) const
+{
+    for (size_t i = 1; i <= MaxCount; ++i)
+        Ini.WriteString("MRURF", "File" + std::to_string(i), i <= FItems.size() ? FItems[i - 1] : "");
+}
+
+// ---- layer settings ----
+
+std::string LayersIniName()
+{
+    return (AppConfig ? AppConfig->DataDir : std::string(".")) + "/Layers.ini";
+}
+
+void CaricaImpLayers(TQV_01Cmp& Drawing, const std::string& FileName, int32_t DefaultColor)
+{
+    TMemIniFile ini(FileName);
+    ini.Load();
+    for (int i = 0; i < TQV_20Layers::Count; ++i) {
+        const std::string key = std::to_string(i);
+        TQV_21Layer& layer = Drawing.Layers.GetLayer(static_cast<uint8_t>(i));
+        layer.Pen.SetColor(ini.ReadInteger("LayersCol", key, DefaultColor));
+        layer.Pen.SetWidth(ini.ReadInteger("LayersPen", key, 1));
+        layer.SetName(ini.ReadString("LayersName", key, "Layer_" + key));
+        // Settings from this file are no edit of the drawing: not saved with it.
+        layer.Modified = false;
+    }
+}
+
+// ---- the commands ----
+
+TFileCommands::TFileCommands(TQV_01Cmp2D& Drawing, TFileCommandsHost& Host) : Drawing(Drawing), Host(Host) {}
+
+TFileCommands::~TFileCommands() = default;
+
+void TFileCommands::SetProgressPercent(int Percent)
+{
+    if (Percent == LastPercent)
+        return;
+    LastPercent = Percent;
+    Host.SetProgress(Percent);
+}
+
+bool TFileCommands::OpenGeo(std::string FileName, bool Merge)
+{
+    Host.StopOperation();
+    if (!Merge && Drawing.ObjectsCount() > 0 && !CancellatoTutto())
+        return false;
+    const TPelcFile before = CurrentFile;
+    if (FileName.empty()) {
+        FileName = Host.AskOpenFileName(Merge, AppConfig ? AppConfig->FilePath_Geo : std::string());
+        if (FileName.empty())
+            return false;
+        if (AppConfig)
+            AppConfig->FilePath_Geo = FolderOf(FileName);
+    }
+    CurrentFile.Kind = fkNone;
+    ShowStatusMessage(GetLangString(400));
+    FRecentFiles.Add(FileName);
+    const TFileKind kind = OpenKindOfName(FileName);
+    if (kind == fkFailed || (Merge && kind != fkNative)) {
+        CurrentFile.Kind = fkFailed;
+        ShowStatusMessage("");
+        Message(GetLangString(458) + "\n" + FileName, 450, TMsgIcon::Warning);
+        return false;
+    }
+    CurrentFile.FileName = FileName;
+    bool opened = false;
+    {
+        const TBusy busy(Host);
+        LastPercent = -1;
+        TDrawingSnapshot snapshot(Drawing);
+        try {
+            OpenByKind(kind, FileName, Merge);
+            opened = true;
+        } catch (const EToldAlready&) {
+            snapshot.Restore();
+        } catch (const std::exception& e) {
+            // Whatever the reader added goes: the drawing is as it was before the command.
+            try {
+                snapshot.Restore();
+            } catch (const std::exception&) {
+                Drawing.DeleteAllObjects();
+            }
+            Message(FileName + "\n" + e.what(), 450, TMsgIcon::Warning);
+        }
+    }
+    if (!opened) {
+        CurrentFile = before;
+        CurrentFile.Kind = fkFailed;
+        ShowStatusMessage("");
+        return false;
+    }
+    CurrentFile.Kind = kind;
+    ShowStatusMessage(kind == fkNative ? std::string() : StatusMessages[1]);
+    Host.SetCaption(AppTitle + " - " + FileName);
+    Host.DrawingOpened();
+    // A merged file gives the drawing no name.
+    if (Merge)
+        CurrentFile.FileName.clear();
+    return true;
+}
+
+void TFileCommands::OpenByKind(TFileKind Kind, const std::string& FileName, bool Merge)
+{
+    switch (Kind) {
+    case fkNative:
+        OpenNativeFile(FileName, Merge);
+        break;
+    case fkDxf:
+        OpenDxfFile(FileName);
+        break;
+    case fkSvg:
+        OpenSvgFile(FileName);
+        break;
+    case fkBmp:
+        OpenBitmapFile(FileName, true);
+        break;
+    case fkJpeg:
+        OpenBitmapFile(FileName, false);
+        break;
+    case fkStl:
+        // The drawing holds no 3D surface yet.
+        throw ECADFileNotValid("STL surfaces cannot be placed in the drawing yet");
+    default:
+        throw ECADFileNotValid(GetLangString(458));
+    }
+}
+
+void TFileCommands::OpenNativeFile(const std::string& FileName, bool Merge)
+{
+    auto kept = Drawing.OnLoadProgress;
+    Drawing.OnLoadProgress = [this](TQV_01Cmp&, uint8_t Percent) { SetProgressPercent(Percent); };
+    try {
+        Drawing.LoadFromFile(FileName, Merge);
+    } catch (...) {
+        Drawing.OnLoadProgress = kept;
+        throw;
+    }
+    Drawing.OnLoadProgress = kept;
+    Drawing.ZoomToExtents();
+}
+
+void TFileCommands::OpenDxfFile(const std::string& FileName)
+{
+    TDXF2DImport import(FileName, &Drawing);
+    if (import.Failed)
+        throw EToldAlready{};
+    import.SetVectFont(TextFont());
+    import.ShowReport = false;
+    import.Import();
+    // A file damaged or cut short is not opened at all; what was left out of a whole file is
+    // told, and the rest stays.
+    if (!import.ErrorMessage.empty())
+        throw ECADFileNotValid(import.ErrorMessage);
+    const std::string report = import.ReportText();
+    if (!report.empty())
+        Message(report, 450, TMsgIcon::Warning);
+    TVecRasPlacement& panel = Host.NewPlacementPanel(Drawing);
+    panel.SetupDxf(import);
+    ShowPlacementPage("twOpDxf");
+    ControlsReady = true;
+}
+
+void TFileCommands::OpenSvgFile(const std::string& FileName)
+{
+    if (!ImportSvg)
+        throw ECADFileNotValid("SVG files cannot be read yet");
+    const bool ready = ControlsReady;
+    try {
+        // The whole name: the reader opens the file itself.
+        ImportSvg(FileName, Drawing);
+        TVecRasPlacement& panel = Host.NewPlacementPanel(Drawing);
+        panel.SetupSvg();
+        ShowPlacementPage("twOpSvg");
+    } catch (...) {
+        ControlsReady = ready;
+        throw;
+    }
+    ControlsReady = true;
+}
+
+void TFileCommands::OpenBitmapFile(const std::string& FileName, bool IsBmp)
+{
+    const auto progress = [this](int Rows, int Height) {
+        SetProgressPercent(Height ? Rows * 100 / Height : 100);
+    };
+    std::unique_ptr<TBitmap32> picture =
+        IsBmp ? ReadBmpFile(FileName, progress) : ReadJpegFile(FileName, progress);
+    if (picture->IsEmpty())
+        throw ECADFileNotValid("the picture has no pixels");
+    TVecRasPlacement& panel = Host.NewPlacementPanel(Drawing);
+    if (IsBmp)
+        panel.SetupBmp(*picture);
+    else
+        panel.SetupJpeg(*picture);
+    // The image spans the picture's pixels; the placement's scale then sizes it.
+    auto image = std::make_unique<TBitmap2D>(
+        -1, TPoint2D{0, 0, 1}, TPoint2D{double(picture->Width()), double(picture->Height()), 1}, *picture);
+    TBitmap2D* added = Drawing.AddObject(-1, std::move(image));
+    // One owner: the untouched picture stays with the commands, the image holds its own copy.
+    FSourceBitmap = std::move(picture);
+    CurrentBitmap = added;
+    panel.ApplyClick();
+    ShowPlacementPage(IsBmp ? "twOpBmp" : "twOpJpg");
+}
+
+bool TFileCommands::CancellatoTutto()
+{
+    bool deleteOperations = true;
+    if (!Host.AskClear(deleteOperations))
+        return false;
+    ClearDrawing(deleteOperations);
+    return true;
+}
+
+void TFileCommands::ClearDrawing(bool DeleteOperations)
+{
+    FSourceBitmap.reset();
+    CurrentBitmap = nullptr;
+    Drawing.DeleteAllObjects();
+    CaricaImpLayers(Drawing, LayersIniName(), AppConfig ? AppConfig->DefLayersColor : 0x00FF00);
+    for (int i = 0; i < TQV_20Layers::Count; ++i) {
+        TQV_21Layer& layer = Drawing.Layers.GetLayer(static_cast<uint8_t>(i));
+        layer.Active = true;
+        layer.Visible = true;
+        layer.TreeNode = 0;
+    }
+    if (DeleteOperations)
+        Host.DeleteOperations();
+    Drawing.RepaintViews();
+    Host.DrawingCleared();
+    CurrentFile.Kind = fkNone;
+    Host.SetCaption(AppTitle);
+}
+
+void TFileCommands::New()
+{
+    Host.StopOperation();
+    if (Drawing.ObjectsCount() == 0)
+        return;
+    if (CancellatoTutto())
+        CurrentFile.FileName.clear();
+}
+
+bool TFileCommands::SaveAs()
+{
+    if (Drawing.ObjectsCount() == 0) {
+        Message(GetLangString(405), 406, TMsgIcon::Warning);
+        return false;
+    }
+    ShowStatusMessage(GetLangString(402));
+    const std::string suggested =
+        WithoutExtension(CurrentFile.FileName.empty() ? "*.*" : CurrentFile.FileName);
+    const std::string name = Host.AskSaveFileName(suggested);
+    if (name.empty()) {
+        ShowStatusMessage("");
+        return false;
+    }
+    const int kind = IndiceExt(name);
+    if (kind == 0) {
+        Message(GetLangString(458), 406, TMsgIcon::Warning);
+        return false;
+    }
+    if (kind != 1) {
+        Message(GetLangString(403), 404, TMsgIcon::Information);
+        return false;
+    }
+    {
+        const TBusy busy(Host);
+        LastPercent = -1;
+        auto kept = Drawing.OnSaveProgress;
+        Drawing.OnSaveProgress = [this](TQV_01Cmp&, uint8_t Percent) { SetProgressPercent(Percent); };
+        try {
+            Drawing.SaveToFile(name);
+        } catch (const std::exception& e) {
+            Drawing.OnSaveProgress = kept;
+            // The old file and the old name stay.
+            ShowStatusMessage("");
+            Message(e.what(), 406, TMsgIcon::Warning);
+            return false;
+        }
+        Drawing.OnSaveProgress = kept;
+    }
+    // Only a file that was written takes the drawing's name.
+    CurrentFile.FileName = name;
+    FRecentFiles.Add(name);
+    ShowStatusMessage("");
+    Host.SetCaption(AppTitle + " - " + name);
+    return true;
+}
+
+bool TFileCommands::CheckVectorize()
+{
+    // The image may have been deleted or the drawing cleared since the picture was opened.
+    const bool traceable = (CurrentFile.Kind == fkBmp || CurrentFile.Kind == fkJpeg) && CurrentBitmap &&
+                           FSourceBitmap && Drawing.GetObject(CurrentBitmap->ID) == CurrentBitmap &&
+                           CurrentBitmap->Bitmap().Width() == FSourceBitmap->Width() &&
+                           CurrentBitmap->Bitmap().Height() == FSourceBitmap->Height();
+    if (!traceable)
+        Message(GetLangString(407), 408, TMsgIcon::Warning);
+    return traceable;
+}
