@@ -190,6 +190,109 @@ TEST_F(TChains, ChainAllRejoinsAShuffledOutline)
     EXPECT_FALSE(list.Chain(0).IsClockwise());
 }
 
+// What linking must give, found by the plain scan of the list: from the run's end, the earliest
+// free entry whose start (else its end) lies within ChainTol on both axes; a first entry with
+// nothing beyond its end is tried once from its other end. Answers the run's length.
+size_t ScanLink(std::vector<TEntXCatena>& Items)
+{
+    const double tol = ChainTol();
+    const auto meets = [tol](const TVector2D& A, const TVector2D& B) {
+        return !(std::fabs(A.X - B.X) > tol) && !(std::fabs(A.Y - B.Y) > tol);
+    };
+    if (Items.size() < 2)
+        return 1;
+    size_t run = 1;
+    for (int turns = 0;;) {
+        size_t found = Items.size();
+        for (size_t k = run; k < Items.size() && found == Items.size(); ++k) {
+            const TVector2D& end = Items[run - 1].EndPoint;
+            if (meets(Items[k].StartPoint, end)) {
+                found = k;
+            } else if (meets(Items[k].EndPoint, end)) {
+                Items[k].Reversed = 1;
+                Items[k].SwapEnds();
+                found = k;
+            }
+        }
+        if (found < Items.size()) {
+            // Moved up behind the run, the rest keeping its order.
+            std::rotate(Items.begin() + static_cast<std::ptrdiff_t>(run),
+                        Items.begin() + static_cast<std::ptrdiff_t>(found),
+                        Items.begin() + static_cast<std::ptrdiff_t>(found) + 1);
+            ++run;
+            continue;
+        }
+        if (run > 1)
+            return run;
+        // Two turns put the first entry back as it was.
+        Items[0].Reversed = Items[0].Reversed ? 0 : 1;
+        Items[0].SwapEnds();
+        if (++turns == 2)
+            return run;
+    }
+}
+
+// Seeded tangles of pieces meeting at the nodes of a lattice, many at one node (branching), with
+// their ends moved off the nodes by less or more than ChainTol, on lattices finer than ChainTol
+// and coarser than the grid's cells, around negative coordinates: linking, and chaining every
+// piece, give what the scan gives.
+TEST_F(TChains, LinkingMatchesTheScanOfTheList)
+{
+    const double tol = ChainTol();
+    const double offsets[] = {0, 0.5 * tol, -0.99 * tol, tol, -1.01 * tol, 2 * tol, 0.3 * tol};
+    const double spacings[] = {1.6 * tol, 4 * tol, 1, 37.3};
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const double spacing = spacings[seed % 4];
+        const int side = 3 + static_cast<int>(rng() % 5);
+        const auto node = [&] {
+            const auto coord = [&] {
+                return (static_cast<int>(rng() % static_cast<unsigned>(side)) - side / 2) * spacing +
+                       offsets[rng() % std::size(offsets)];
+            };
+            const double x = coord();
+            return TVector2D{x, coord()};
+        };
+        Drawing.DeleteAllObjects();
+        std::vector<int32_t> ids;
+        std::vector<TEntXCatena> items;
+        const int count = 5 + static_cast<int>(rng() % 120);
+        for (int i = 0; i < count; ++i) {
+            const TVector2D a = node(), b = node();
+            TLine2D* line = Line({a.X, a.Y, b.X, b.Y});
+            ids.push_back(line->ID);
+            items.push_back(TEntXCatena::Create(*line));
+        }
+
+        TListEntXCatena linked;
+        linked.Items = items;
+        const int32_t length = linked.Link();
+        std::vector<TEntXCatena> want = items;
+        ASSERT_EQ(static_cast<size_t>(length), ScanLink(want));
+        for (size_t k = 0; k < want.size(); ++k) {
+            EXPECT_EQ(linked.Items[k].EntityID, want[k].EntityID) << k;
+            EXPECT_EQ(linked.Items[k].Reversed, want[k].Reversed) << k;
+        }
+
+        TListaCatene got, expected;
+        ChainSelection(Drawing, ids, got);
+        for (std::vector<TEntXCatena> rest = items; !rest.empty();) {
+            TListEntXCatena run;
+            run.Items = rest;
+            const size_t n = ScanLink(run.Items);
+            rest.assign(run.Items.begin() + static_cast<std::ptrdiff_t>(n), run.Items.end());
+            run.Items.resize(n);
+            run.MakeChain(Drawing, expected);
+        }
+        ASSERT_EQ(got.Count(), expected.Count());
+        for (int32_t c = 0; c < got.Count(); ++c) {
+            ExpectPoints(PointsOf(got.Chain(c)), PointsOf(expected.Chain(c)));
+            EXPECT_EQ(got.Chain(c).Closed, expected.Chain(c).Closed) << c;
+        }
+    }
+}
+
 TEST_F(TChains, LayerPriorityKeepsLayersApart)
 {
     TLine2D* onThree = Line({0, 0, 10, 0});

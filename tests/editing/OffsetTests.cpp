@@ -2,6 +2,7 @@
 #include "QVCurves.h"
 #include "QVEntity.h"
 #include "QVGeometry.h"
+#include "QVIntersect.h"
 #include "UnitCurva.h"
 #include "UnitOffset.h"
 
@@ -195,6 +196,65 @@ TEST(TOffset, CutLoopsTable)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(TQVClipperOffset::CutLoops(c.In), c.Want);
+    }
+}
+
+// What cutting the loops must give, found by the plain scan: for each segment, the last later
+// segment it crosses.
+ClipperLib::Path ScanCutLoops(ClipperLib::Path S)
+{
+    const auto v = [](const ClipperLib::IntPoint& p) {
+        return TVector2D{static_cast<double>(p.X), static_cast<double>(p.Y)};
+    };
+    ClipperLib::Path out;
+    for (size_t pos = 1; pos < S.size();) {
+        if (out.empty())
+            out.push_back(S[pos - 1]);
+        size_t hit = 0;
+        TVector2D x;
+        for (size_t i = S.size() - 1; i > pos && !hit; --i)
+            if (SegmentsIntersect(v(S[pos - 1]), v(S[pos]), v(S[i - 1]), v(S[i]), x))
+                hit = i;
+        if (!hit) {
+            out.push_back(S[pos++]);
+            continue;
+        }
+        const ClipperLib::IntPoint xr(std::llround(x.X), std::llround(x.Y));
+        out.push_back(xr);
+        S[hit - 1] = xr;
+        pos = hit;
+    }
+    return out;
+}
+
+// Seeded tangles, cut as the plain scan cuts them: steps on a small lattice (crossings, overlaps,
+// shared and repeated points), and long paths with large coordinates that wander or run on with
+// small curls.
+TEST(TOffset, CutLoopsMatchesTheScanOfEverySegment)
+{
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        ClipperLib::Path path;
+        if (seed % 3 == 0) {
+            const int side = 2 + static_cast<int>(rng() % 12);
+            const size_t n = 2 + rng() % 60;
+            for (size_t i = 0; i < n; ++i)
+                path.emplace_back(static_cast<ClipperLib::cInt>(rng() % static_cast<unsigned>(side)),
+                                  static_cast<ClipperLib::cInt>(rng() % static_cast<unsigned>(side)));
+        } else {
+            const bool curls = seed % 3 == 1;
+            std::uniform_real_distribution<double> turn(curls ? -1.5 : -1.2, curls ? 1.5 : 1.2);
+            double x = -5e7, y = 3e7, heading = 0;
+            const size_t n = 100 + rng() % 900;
+            for (size_t i = 0; i < n; ++i) {
+                heading = (curls ? 0.8 : 1) * heading + turn(rng);
+                x += 40000 * std::cos(heading);
+                y += 40000 * std::sin(heading);
+                path.emplace_back(std::llround(x), std::llround(y));
+            }
+        }
+        EXPECT_EQ(TQVClipperOffset::CutLoops(path), ScanCutLoops(path));
     }
 }
 
