@@ -67,66 +67,94 @@ void AddProfileToChain(TOutline2D& Outline, bool Reversed, TACurva& Chain)
             Chain.AddVertex(TAVertice::CreatePoint(World(Outline, p[static_cast<size_t>(i)]), 0));
 }
 
-// The end points of the entries on a grid of cells a few ChainTol wide: every point within
-// ChainTol of a query point lies in one of the one to four cells that the query's square of
-// half-width ChainTol overlaps. The cells are an open-addressed table filled by a counting pass,
-// each cell's points (with their coordinates, so a query reads no entry that does not match) in
-// one run, so building it and asking it are linear in the number of points.
-class TEndPointGrid {
+// The end points of the entries grouped by the cells of a grid a few ChainTol wide: every point
+// within ChainTol of a query point lies in one of the one to four cells that the query's square
+// of half-width ChainTol overlaps. Each point knows the other end of its entry, so a walk along a
+// chain goes from point to point here without reading the entries, and the cells are laid out so
+// that cells side by side are stored side by side: a walk reads memory it has just read, and a
+// million pieces given in random order link at about the cost of sorting their ends.
+class TEndPoints {
 public:
-    TEndPointGrid(const std::vector<TEntXCatena>& Items, double Tol)
-        : Tol(std::max(Tol, 0.0)), Cell(CellSize(Items, Tol))
+    struct TPoint {
+        TVector2D At;
+        uint32_t End = 0;   // the entry times two, plus one for its end point
+        uint32_t Other = 0; // the index of the entry's other end
+    };
+
+    TEndPoints(const std::vector<TEntXCatena>& Items, double Tol)
+        : Tol(Tol), Reach(std::max(Tol, 0.0)), Cell(CellSize(Items, Tol))
     {
-        size_t size = 16;
-        while (size < Items.size() * 4)
-            size *= 2;
-        Slots.assign(size, TSlot{});
-        std::vector<uint32_t> slotOf(Items.size() * 2);
-        for (size_t i = 0; i < Items.size(); ++i)
-            for (size_t end = 0; end < 2; ++end) {
-                const TVector2D& q = end ? Items[i].EndPoint : Items[i].StartPoint;
-                const uint32_t slot = Insert(CellOf(q.X), CellOf(q.Y));
-                slotOf[i * 2 + end] = slot;
-                ++Slots[slot].End;
-            }
-        uint32_t at = 0;
-        for (TSlot& s : Slots) {
-            s.Begin = at;
-            at += s.End;
-            s.End = s.Begin;
+        const size_t n = Items.size() * 2;
+        while ((size_t{1} << Bits) < n)
+            ++Bits;
+        BlockBits = std::clamp((Bits - 2) / 2, 1, 15);
+        // A counting sort of the points by bucket.
+        std::vector<uint32_t> bucketOf(n);
+        First.assign((size_t{1} << Bits) + 1, 0);
+        for (size_t k = 0; k < n; ++k) {
+            const TVector2D& p = EndOf(Items, k);
+            bucketOf[k] = Bucket(CellOf(p.X), CellOf(p.Y));
+            ++First[bucketOf[k] + 1];
         }
-        Points.resize(Items.size() * 2);
-        for (size_t k = 0; k < slotOf.size(); ++k) {
-            const TEntXCatena& e = Items[k / 2];
-            Points[Slots[slotOf[k]].End++] = {(k % 2) ? e.EndPoint : e.StartPoint, static_cast<uint32_t>(k)};
+        for (size_t b = 1; b < First.size(); ++b)
+            First[b] += First[b - 1];
+        Points.resize(n);
+        IndexOf.resize(n);
+        for (size_t k = 0; k < n; ++k) {
+            const uint32_t at = First[bucketOf[k]]++;
+            Points[at].At = EndOf(Items, k);
+            Points[at].End = static_cast<uint32_t>(k);
+            IndexOf[k] = at;
         }
+        // Each bucket's first point moved up to the next bucket's: move the starts back.
+        std::copy_backward(First.begin(), First.end() - 1, First.end());
+        First[0] = 0;
+        for (TPoint& p : Points)
+            p.Other = IndexOf[p.End ^ 1];
     }
 
-    // Calls Visit (entry, is its end point, point) with every end point in the cells that P's
-    // square touches.
+    // Calls Visit with the index of every point within ChainTol of P on both axes.
     template <class F> void Around(const TVector2D& P, F Visit) const
     {
-        const int64_t x0 = CellOf(P.X - Tol), x1 = CellOf(P.X + Tol);
-        const int64_t y0 = CellOf(P.Y - Tol), y1 = CellOf(P.Y + Tol);
+        const int64_t x0 = CellOf(P.X - Reach), x1 = CellOf(P.X + Reach);
+        const int64_t y0 = CellOf(P.Y - Reach), y1 = CellOf(P.Y + Reach);
         for (int64_t x = x0; x <= x1; ++x)
             for (int64_t y = y0; y <= y1; ++y) {
-                const TSlot* slot = Find(x, y);
-                if (!slot)
-                    continue;
-                for (uint32_t k = slot->Begin; k < slot->End; ++k)
-                    Visit(Points[k].Entry / 2, (Points[k].Entry % 2) != 0, Points[k].Point);
+                const size_t b = Bucket(x, y);
+                for (uint32_t k = First[b]; k < First[b + 1]; ++k) {
+                    const TVector2D& q = Points[k].At;
+                    if (std::fabs(q.X - P.X) > Tol || std::fabs(q.Y - P.Y) > Tol)
+                        continue;
+                    // A bucket may hold other cells; only points of the square's cells count
+                    // (broken coordinates pass the test above, but lie in their own cells).
+                    const int64_t cx = CellOf(q.X), cy = CellOf(q.Y);
+                    if (cx == x && cy == y)
+                        Visit(k);
+                }
             }
     }
 
+    // The index of entry I's start (End false) or end point.
+    uint32_t IndexOfEnd(uint32_t I, bool End) const { return IndexOf[I * 2 + (End ? 1 : 0)]; }
+
+    std::vector<TPoint> Points;
+
 private:
+    static const TVector2D& EndOf(const std::vector<TEntXCatena>& Items, size_t K)
+    {
+        const TEntXCatena& e = Items[K / 2];
+        return (K % 2) ? e.EndPoint : e.StartPoint;
+    }
+
     // About as wide as an entity is long, so that a walk along a chain goes from a cell to its
-    // neighbour (whose slot is near in memory), and never narrower than a few ChainTol.
+    // neighbour, and never narrower than a few ChainTol.
     static double CellSize(const std::vector<TEntXCatena>& Items, double Tol)
     {
         double sum = 0;
         size_t n = 0;
         for (const TEntXCatena& e : Items) {
-            const double d = std::hypot(e.EndPoint.X - e.StartPoint.X, e.EndPoint.Y - e.StartPoint.Y);
+            const double dx = e.EndPoint.X - e.StartPoint.X, dy = e.EndPoint.Y - e.StartPoint.Y;
+            const double d = std::sqrt(dx * dx + dy * dy);
             if (std::isfinite(d)) {
                 sum += d;
                 ++n;
@@ -136,16 +164,6 @@ private:
         return std::max({4 * Tol, mean, 1e-9});
     }
 
-    static constexpr uint64_t Empty = ~uint64_t{0};
-    struct TSlot {
-        uint64_t Key = Empty;
-        uint32_t Begin = 0, End = 0;
-    };
-    struct TGridPoint {
-        TVector2D Point;
-        uint32_t Entry = 0; // the entry times two, plus one for its end point
-    };
-
     int64_t CellOf(double V) const
     {
         const double c = std::floor(V / Cell);
@@ -153,61 +171,42 @@ private:
         constexpr double limit = 1e15;
         return static_cast<int64_t>(std::clamp(std::isfinite(c) ? c : 0.0, -limit, limit));
     }
-    static uint64_t Combine(int64_t X, int64_t Y)
-    {
-        uint64_t h = static_cast<uint64_t>(X) * 0x9E3779B97F4A7C15ull;
-        h ^= static_cast<uint64_t>(Y) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-        h ^= h >> 29;
-        return h == Empty ? 0 : h;
-    }
-    // A cell's first slot: its coordinates' bits interleaved, so that cells side by side have
-    // slots side by side and a walk along a chain reads memory it has just read.
-    size_t Home(int64_t X, int64_t Y) const
+
+    // A cell's bucket. Within a block of cells the coordinates' bits interleaved, so that cells
+    // side by side have buckets side by side; each block at an offset of its own, so that no
+    // regular layout of far cells piles into one bucket.
+    size_t Bucket(int64_t X, int64_t Y) const
     {
         const auto spread = [](uint64_t V) {
-            V &= 0xFFFF;
             V = (V | (V << 8)) & 0x00FF00FF;
             V = (V | (V << 4)) & 0x0F0F0F0F;
             V = (V | (V << 2)) & 0x33333333;
             return (V | (V << 1)) & 0x55555555;
         };
-        return static_cast<size_t>(spread(static_cast<uint64_t>(X)) |
-                                   (spread(static_cast<uint64_t>(Y)) << 1)) &
-               (Slots.size() - 1);
-    }
-    uint32_t Insert(int64_t X, int64_t Y)
-    {
-        const uint64_t key = Combine(X, Y);
-        for (size_t s = Home(X, Y);; s = (s + 1) & (Slots.size() - 1))
-            if (Slots[s].Key == key || Slots[s].Key == Empty) {
-                Slots[s].Key = key;
-                return static_cast<uint32_t>(s);
-            }
-    }
-    const TSlot* Find(int64_t X, int64_t Y) const
-    {
-        const uint64_t key = Combine(X, Y);
-        for (size_t s = Home(X, Y);; s = (s + 1) & (Slots.size() - 1)) {
-            if (Slots[s].Key == key)
-                return &Slots[s];
-            if (Slots[s].Key == Empty)
-                return nullptr;
-        }
+        const uint64_t x = static_cast<uint64_t>(X), y = static_cast<uint64_t>(Y);
+        const uint64_t mask = (uint64_t{1} << BlockBits) - 1;
+        uint64_t block = (x >> BlockBits) * 0x9E3779B97F4A7C15ull ^ (y >> BlockBits) * 0xC2B2AE3D27D4EB4Full;
+        block ^= block >> 29;
+        return static_cast<size_t>((spread(x & mask) | (spread(y & mask) << 1)) + block) &
+               ((size_t{1} << Bits) - 1);
     }
 
-    double Tol;
-    double Cell;
-    std::vector<TSlot> Slots;
-    std::vector<TGridPoint> Points;
+    double Tol, Reach, Cell;
+    int Bits = 4;
+    int BlockBits = 1;
+    // The first point of each bucket, and one past the last.
+    std::vector<uint32_t> First;
+    // A point's index by the entry times two plus one for its end point.
+    std::vector<uint32_t> IndexOf;
 };
 
-// Greedy end-to-start linking over a grid of the entries' end points. Each run starts at the
-// earliest entry not yet linked and takes, at every step, the earliest free entry whose start
-// (tested first) or end meets the current end: what a scan of the list in order would take.
+// Greedy end-to-start linking over the entries' end points. Each run starts at the earliest
+// entry not yet linked and takes, at every step, the earliest free entry whose start (tested
+// first) or end meets the current end: what a scan of the list in order would take.
 class TLinker {
 public:
     explicit TLinker(std::vector<TEntXCatena>& Items)
-        : Items(Items), Tol(ChainTol()), Grid(Items, ChainTol()), Taken(Items.size(), 0)
+        : Items(Items), Ends(Items, ChainTol()), Taken(Ends.Points.size(), 0)
     {
     }
 
@@ -215,32 +214,30 @@ public:
     std::vector<uint32_t> Run(uint32_t First)
     {
         std::vector<uint32_t> run{First};
-        Taken[First] = 1;
+        uint32_t at = Ends.IndexOfEnd(First, true);
+        Take(at);
         int turns = 0;
         for (;;) {
-            const TVector2D end = Items[run.back()].EndPoint;
-            uint32_t best = NoEntry;
-            bool byEnd = false;
-            Grid.Around(end, [&](uint32_t k, bool isEnd, const TVector2D& p) {
-                // The cheap tests first: the list is touched only for an end that meets.
-                if (k > best || std::fabs(p.X - end.X) > Tol || std::fabs(p.Y - end.Y) > Tol || Taken[k])
+            uint32_t best = NoEntry, bestAt = 0;
+            Ends.Around(Ends.Points[at].At, [&](uint32_t k) {
+                const uint32_t entry = Ends.Points[k].End / 2;
+                if (entry > best || Taken[k])
                     return;
-                if (k < best) {
-                    best = k;
-                    byEnd = isEnd;
-                } else if (!isEnd) {
-                    // The start is tested first: an entity whose two ends both meet is walked
-                    // forwards.
-                    byEnd = false;
+                // The start is tested first: an entity whose two ends both meet is walked
+                // forwards.
+                if (entry < best || Ends.Points[k].End % 2 == 0) {
+                    best = entry;
+                    bestAt = k;
                 }
             });
             if (best != NoEntry) {
-                if (byEnd) {
+                if (Ends.Points[bestAt].End % 2) {
                     Items[best].Reversed = 1;
                     Items[best].SwapEnds();
                 }
-                Taken[best] = 1;
+                Take(bestAt);
                 run.push_back(best);
+                at = Ends.Points[bestAt].Other;
                 continue;
             }
             if (run.size() > 1)
@@ -249,18 +246,25 @@ public:
             TEntXCatena& first = Items[First];
             first.Reversed = first.Reversed ? 0 : 1;
             first.SwapEnds();
+            at = Ends.Points[at].Other;
             if (++turns == 2)
                 return run;
         }
     }
 
-    bool IsTaken(uint32_t I) const { return Taken[I] != 0; }
+    bool IsTaken(uint32_t I) const { return Taken[Ends.IndexOfEnd(I, false)] != 0; }
 
 private:
+    void Take(uint32_t At)
+    {
+        Taken[At] = 1;
+        Taken[Ends.Points[At].Other] = 1;
+    }
+
     static constexpr uint32_t NoEntry = ~uint32_t{0};
     std::vector<TEntXCatena>& Items;
-    double Tol;
-    TEndPointGrid Grid;
+    TEndPoints Ends;
+    // By point: both ends of a linked entry.
     std::vector<uint8_t> Taken;
 };
 
