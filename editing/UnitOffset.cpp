@@ -10,7 +10,9 @@
 #include "UnitIntPath.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 
 using ClipperLib::cInt;
 using ClipperLib::IntPoint;
@@ -141,6 +143,95 @@ void MakeOutlineOffset(TOutline2D& P, double Distance, bool Side, TOffsetResults
     else
         OffsetOpenChain(chain, Distance, Side, Results);
 }
+
+TVector2D AsVector(const IntPoint& P)
+{
+    return {static_cast<double>(P.X), static_cast<double>(P.Y)};
+}
+
+// The segments (S[i - 1], S[i]) of a path in a tree of boxes over their indices: a query walks
+// down from the last segments towards the first, into the boxes that its own box meets, so the
+// last segment it crosses is found in about log N steps where the path runs past it only a few
+// times, and a long path is cut in O(N log N) rather than by testing every pair.
+class TSegmentBoxes {
+public:
+    explicit TSegmentBoxes(const Path& S) : Last(S.size() - 1)
+    {
+        const size_t buckets = (Last + PerBucket - 1) / PerBucket;
+        while (Leaves < buckets)
+            Leaves *= 2;
+        Boxes.assign(2 * Leaves, TBox{});
+        for (size_t i = 1; i <= Last; ++i)
+            Boxes[Leaves + (i - 1) / PerBucket].Add(AsVector(S[i - 1]), AsVector(S[i]));
+        for (size_t k = Leaves - 1; k >= 1; --k)
+            Boxes[k] = TBox::Union(Boxes[2 * k], Boxes[2 * k + 1]);
+    }
+
+    // The largest index i after After whose segment AB crosses (SegmentsIntersect), with the
+    // crossing point in X; 0 for none.
+    size_t LastCrossing(const Path& S, const IntPoint& A, const IntPoint& B, size_t After, TVector2D& X) const
+    {
+        const TVector2D a = AsVector(A), b = AsVector(B);
+        TBox query;
+        query.Add(a, b);
+        // Nodes by index and first bucket; the later half is taken first.
+        struct TNode {
+            size_t Index, First, Count;
+        };
+        std::array<TNode, 2 * std::numeric_limits<size_t>::digits> stack;
+        size_t top = 0;
+        stack[top++] = {1, 0, Leaves};
+        while (top > 0) {
+            const TNode n = stack[--top];
+            const size_t lastOfNode = std::min(Last, (n.First + n.Count) * PerBucket);
+            if (lastOfNode <= After || !Boxes[n.Index].Meets(query))
+                continue;
+            if (n.Count > 1) {
+                const size_t half = n.Count / 2;
+                stack[top++] = {2 * n.Index, n.First, half};
+                stack[top++] = {2 * n.Index + 1, n.First + half, half};
+                continue;
+            }
+            const size_t first = std::max(After + 1, n.First * PerBucket + 1);
+            for (size_t i = lastOfNode; i >= first; --i)
+                if (SegmentsIntersect(a, b, AsVector(S[i - 1]), AsVector(S[i]), X))
+                    return i;
+        }
+        return 0;
+    }
+
+private:
+    static constexpr size_t PerBucket = 8;
+
+    // A closed box; empty until something is added.
+    struct TBox {
+        double MinX = std::numeric_limits<double>::infinity(), MinY = MinX;
+        double MaxX = -std::numeric_limits<double>::infinity(), MaxY = MaxX;
+
+        void Add(const TVector2D& P, const TVector2D& Q)
+        {
+            MinX = std::min({MinX, P.X, Q.X});
+            MinY = std::min({MinY, P.Y, Q.Y});
+            MaxX = std::max({MaxX, P.X, Q.X});
+            MaxY = std::max({MaxY, P.Y, Q.Y});
+        }
+        static TBox Union(const TBox& L, const TBox& R)
+        {
+            return {std::min(L.MinX, R.MinX), std::min(L.MinY, R.MinY), std::max(L.MaxX, R.MaxX),
+                    std::max(L.MaxY, R.MaxY)};
+        }
+        // Segments whose boxes are apart never cross: the intersection test rejects them first.
+        bool Meets(const TBox& O) const
+        {
+            return !(MaxX < O.MinX || O.MaxX < MinX || MaxY < O.MinY || O.MaxY < MinY);
+        }
+    };
+
+    size_t Last;
+    size_t Leaves = 1;
+    // Node k's children are 2k and 2k + 1; the leaves, one per bucket of segments, from Leaves.
+    std::vector<TBox> Boxes;
+};
 
 } // namespace
 
@@ -285,24 +376,15 @@ Path TQVClipperOffset::CutLoops(Path S)
     Path out;
     if (S.size() < 2)
         return out;
-    const auto v = [](const IntPoint& p) {
-        return TVector2D{static_cast<double>(p.X), static_cast<double>(p.Y)};
-    };
+    // Built on the path as given: the segments after the current one are never changed.
+    const TSegmentBoxes boxes(S);
     const size_t last = S.size() - 1;
     size_t pos = 1;
     while (pos <= last) {
         const IntPoint a = S[pos - 1], b = S[pos];
         // The last later segment that AB crosses closes the widest loop.
-        size_t hit = 0;
         TVector2D x;
-        for (size_t i = last; i > pos; --i) {
-            TVector2D r;
-            if (SegmentsIntersect(v(a), v(b), v(S[i - 1]), v(S[i]), r)) {
-                hit = i;
-                x = r;
-                break;
-            }
-        }
+        const size_t hit = boxes.LastCrossing(S, a, b, pos, x);
         if (out.empty())
             out.push_back(a);
         if (hit) {

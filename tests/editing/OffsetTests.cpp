@@ -192,6 +192,9 @@ TEST(TOffset, CutLoopsTable)
         {"one loop", {{0, 10}, {10, 10}, {10, 0}, {5, 0}, {5, 20}}, {{0, 10}, {5, 10}, {5, 20}}},
         {"touching ends only", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, {{0, 0}, {10, 0}, {10, 10}, {0, 0}}},
         {"one point", {{3, 3}}, {}},
+        {"a later piece ending on AB, past a zigzag",
+         {{0, 0}, {9, 0}, {9, 5}, {8, 6}, {7, 5}, {6, 6}, {5, 5}, {4, 6}, {3, 5}, {2, 6}, {4, 0}},
+         {{0, 0}, {4, 0}, {4, 0}}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
