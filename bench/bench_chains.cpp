@@ -108,27 +108,34 @@ std::unique_ptr<TACurva> TracedOutline(size_t N)
     return c;
 }
 
-void BM_OffsetBesideClipper(benchmark::State& State)
+// Our offset of Source (closed or open) beside the library's own offset of the same integer path
+// in the same run: for an open path ours is one-sided with its loops cut, the library's has both
+// sides, butt ends, united.
+void OffsetBesideClipper(benchmark::State& State, const TACurva& Source, bool Open)
 {
-    const auto n = static_cast<size_t>(State.range(0));
-    const std::unique_ptr<TACurva> outline = TracedOutline(n);
     constexpr double distance = 2;
     double ours = 0, theirs = 0;
     size_t points = 0;
     for (auto _ : State) {
         TACurva chain;
-        chain.Assign(*outline);
+        chain.Assign(Source);
         auto t0 = TClock::now();
         TOffsetResults results;
-        OffsetClosedChain(chain, distance, false, results);
+        if (Open)
+            OffsetOpenChain(chain, distance, false, results);
+        else
+            OffsetClosedChain(chain, distance, false, results);
         ours += Seconds(t0);
-        points = results.empty() ? 0 : static_cast<size_t>(results.front()->Points().Count());
+        points = 0;
+        for (const auto& r : results)
+            points += static_cast<size_t>(r->Points().Count());
 
         ClipperLib::Path path;
-        CurveToPath(*outline, false, path);
+        CurveToPath(Source, false, path);
         t0 = TClock::now();
         ClipperLib::ClipperOffset offsetter(10 * distance, 0.25);
-        offsetter.AddPath(path, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+        offsetter.AddPath(path, ClipperLib::jtMiter,
+                          Open ? ClipperLib::etOpenButt : ClipperLib::etClosedPolygon);
         ClipperLib::Paths solution;
         offsetter.Execute(solution, static_cast<double>(ToIntCoord(distance)));
         theirs += Seconds(t0);
@@ -138,53 +145,25 @@ void BM_OffsetBesideClipper(benchmark::State& State)
     State.counters["ours_s"] = ours / static_cast<double>(State.iterations());
     State.counters["clipper_s"] = theirs / static_cast<double>(State.iterations());
     State.counters["ours/clipper"] = ours / theirs;
+}
+
+void BM_OffsetBesideClipper(benchmark::State& State)
+{
+    OffsetBesideClipper(State, *TracedOutline(static_cast<size_t>(State.range(0))), false);
 }
 BENCHMARK(BM_OffsetBesideClipper)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A long open path that crosses itself all along: a curled line (a point on a wheel's spoke
 // beyond its rim, the wheel rolled up the Y axis, across the library's sweep), a loop every 100
 // vertices.
-void CurledPath(size_t N, TACurva& c)
-{
-    for (size_t i = 0; i < N; ++i) {
-        const double t = 2 * std::numbers::pi * static_cast<double>(i) / 100;
-        c.AddVertex(TAVertice::CreatePoint({25 * std::sin(t), 10 * t + 25 * std::cos(t)}, 0));
-    }
-}
-
-// The one-sided offset of the open path, its loops cut, beside the library's own offset of the
-// same integer path (both sides, butt ends, united) in the same run.
 void BM_OpenOffsetBesideClipper(benchmark::State& State)
 {
-    const auto n = static_cast<size_t>(State.range(0));
     TACurva path;
-    CurledPath(n, path);
-    constexpr double distance = 2;
-    double ours = 0, theirs = 0;
-    size_t points = 0;
-    for (auto _ : State) {
-        auto t0 = TClock::now();
-        TOffsetResults results;
-        OffsetOpenChain(path, distance, false, results);
-        ours += Seconds(t0);
-        points = 0;
-        for (const auto& r : results)
-            points += static_cast<size_t>(r->Points().Count());
-
-        ClipperLib::Path integer;
-        CurveToPath(path, false, integer);
-        t0 = TClock::now();
-        ClipperLib::ClipperOffset offsetter(10 * distance, 0.25);
-        offsetter.AddPath(integer, ClipperLib::jtMiter, ClipperLib::etOpenButt);
-        ClipperLib::Paths solution;
-        offsetter.Execute(solution, static_cast<double>(ToIntCoord(distance)));
-        theirs += Seconds(t0);
-        benchmark::DoNotOptimize(solution.data());
+    for (int64_t i = 0; i < State.range(0); ++i) {
+        const double t = 2 * std::numbers::pi * static_cast<double>(i) / 100;
+        path.AddVertex(TAVertice::CreatePoint({25 * std::sin(t), 10 * t + 25 * std::cos(t)}, 0));
     }
-    State.counters["result_points"] = static_cast<double>(points);
-    State.counters["ours_s"] = ours / static_cast<double>(State.iterations());
-    State.counters["clipper_s"] = theirs / static_cast<double>(State.iterations());
-    State.counters["ours/clipper"] = ours / theirs;
+    OffsetBesideClipper(State, path, true);
 }
 BENCHMARK(BM_OpenOffsetBesideClipper)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
