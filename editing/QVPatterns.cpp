@@ -3,6 +3,7 @@
 #include "QVCmp.h"
 #include "QVContainer.h"
 #include "QVCurves.h"
+#include "QVDrawTasks.h"
 #include "QVEntity.h"
 #include "QVGeometry.h"
 #include "QVList.h"
@@ -18,9 +19,20 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 
+double Finite(double V)
+{
+    return std::isfinite(V) ? V : 0;
+}
+
+// A typed value as a 4-byte float holds it; one beyond its range counts as 0.
 double Single(double V)
 {
-    return static_cast<double>(static_cast<float>(V));
+    return Finite(static_cast<double>(static_cast<float>(Finite(V))));
+}
+
+double Radians(double Deg)
+{
+    return Deg * Pi / 180;
 }
 
 } // namespace
@@ -35,11 +47,12 @@ int32_t PatternCount(double Value)
 std::unique_ptr<TContainer2D> MakePointGrid(double Dx, double Dy, double N, double M, double AngleDeg)
 {
     const double dx = Single(Dx), dy = Single(Dy);
-    const int32_t n = PatternCount(Single(N)), m = PatternCount(Single(M));
+    const int32_t n = PatternCount(Single(N));
+    const int32_t m = std::min(PatternCount(Single(M)), n > 0 ? MaxGridPoints / n : 0);
     double a = Single(AngleDeg);
     if (a < 0)
         a += 360;
-    a = a * Pi / 180;
+    a = Radians(a);
     auto grid = std::make_unique<TContainer2D>(-1);
     const double w = (n - 1) * dx, h = (m - 1) * dy;
     const auto rot = [&](double X, double Y) {
@@ -67,8 +80,8 @@ std::unique_ptr<TContainer2D> MakeBoltCircle(double R, double A0Deg, double Step
     double step = Single(StepDeg);
     if (step < 0)
         step += 360;
-    const double a0 = Single(A0Deg) * Pi / 180;
-    step = step * Pi / 180;
+    const double a0 = Radians(Single(A0Deg));
+    step = Radians(step);
     const int32_t k = PatternCount(Single(K));
     auto bolt = std::make_unique<TContainer2D>(-1);
     for (int32_t i = 0; i < k; ++i) {
@@ -81,6 +94,32 @@ std::unique_ptr<TContainer2D> MakeBoltCircle(double R, double A0Deg, double Step
     bolt->UpdateBox();
     bolt->SetBasePoint(k > 0 ? bolt->Box.First.X : 0, k > 0 ? bolt->Box.First.Y : 0);
     return bolt;
+}
+
+std::unique_ptr<TLine2D> MakePolarLine(double Length, double AngleDeg)
+{
+    const double l = Single(Length), a = Radians(Single(AngleDeg));
+    return std::make_unique<TLine2D>(-1, TPoint2D{0, 0, 1}, TPoint2D{l * std::cos(a), l * std::sin(a), 1});
+}
+
+std::unique_ptr<TCerchio2D> MakeCircleByDiameter(double D)
+{
+    return std::make_unique<TCerchio2D>(-1, TPoint2D{0, 0, 1}, TPoint2D{Finite(D) / 2, 0, 1});
+}
+
+std::unique_ptr<TArco2D> MakePolarArc(double D, double StartDeg, double EndDeg)
+{
+    return std::make_unique<TArco2D>(-1, TPoint2D{0, 0, 1}, TPoint2D{Finite(D) / 2, 0, 1},
+                                     Radians(Finite(StartDeg)), Radians(Finite(EndDeg)));
+}
+
+void StartPlacing(TQV_00CADProg& Prog, std::unique_ptr<TObject2D> Obj)
+{
+    auto* container = dynamic_cast<TContainer2D*>(Obj.get());
+    auto param = std::make_unique<TQV_40PositionObjectParam>(
+        container ? StateClass<TQV_40ExplodeContainer>() : nullptr, std::move(Obj));
+    param->Target = container;
+    Prog.StartOperation(StateClass<TQV_40PositionObject>(), std::move(param));
 }
 
 TDrawingReport MakeDrawingReport(TQV_01Cmp2D& Drawing)

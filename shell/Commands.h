@@ -40,8 +40,13 @@ bool sbtFrontViewClick(TCommandContext& C);
 bool sbtSideViewClick(TCommandContext& C);
 bool sbtIsoViewClick(TCommandContext& C);
 
-// ---- tools (CommandsTools.cpp): offset, points along, small objects, the drawing report and the
-// end points
+// ---- tools (CommandsTools.cpp): the objects built from the panel's values and placed with the
+// cursor, offset, points along, small objects, the drawing report and the end points
+bool MyPointGridClick(TCommandContext& C);
+bool MyBoltPointClick(TCommandContext& C);
+bool MyLinePolarClick(TCommandContext& C);
+bool MyCircleCtDiaClick(TCommandContext& C);
+bool MyArcPolarClick(TCommandContext& C);
 bool MyOffsetClick(TCommandContext& C);
 bool mnuPtAlongClick(TCommandContext& C);
 bool MyDeleteSmallClick(TCommandContext& C);

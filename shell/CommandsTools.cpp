@@ -1,11 +1,14 @@
-// The commands of the drawing tools that work through the tool window's pages or report on the
-// drawing: offset, points along a chain, small objects, the drawing report and the end points.
+// The commands of the drawing tools that build their object from the panel's values (point grid,
+// bolt circle, polar line, circle by diameter, polar arc), work through the tool window's pages
+// or report on the drawing: offset, points along a chain, small objects, the drawing report and
+// the end points.
 #include "Commands.h"
 
-#include "ToolPages.h"
 #include "ProgramObjects.h"
 #include "QVChainTasks.h"
 #include "QVCmp.h"
+#include "QVContainer.h"
+#include "QVCurves.h"
 #include "QVEntity.h"
 #include "QVGeoPage.h"
 #include "QVInfoEdit.h"
@@ -15,6 +18,7 @@
 #include "QVPrg2D.h"
 #include "QVScenePreview.h"
 #include "QVTasks.h"
+#include "ToolPages.h"
 #include "UnitCatena.h"
 #include "UnitMain.h"
 #include "UnitToolWin.h"
@@ -36,7 +40,46 @@ TToolPages* Pages(TCommandContext& C)
     return C.Objects.ToolWin ? C.Objects.ToolWin->ToolPages : nullptr;
 }
 
+// Value Index of the panel's current mode (the entry has set it).
+double Value(TCommandContext& C, int32_t Index)
+{
+    return C.Objects.GeoPage ? C.Objects.GeoPage->Panel().GetValue(Index) : 0;
+}
+
+// The built object follows the cursor until a click places it; a panel edit runs the command
+// again, which starts over with the new values.
+bool Place(TCommandContext& C, std::unique_ptr<TObject2D> Obj)
+{
+    StartPlacing(*C.Objects.Prog, std::move(Obj));
+    return true;
+}
+
 } // namespace
+
+bool MyPointGridClick(TCommandContext& C)
+{
+    return Place(C, MakePointGrid(Value(C, 0), Value(C, 1), Value(C, 2), Value(C, 3), Value(C, 4)));
+}
+
+bool MyBoltPointClick(TCommandContext& C)
+{
+    return Place(C, MakeBoltCircle(Value(C, 0), Value(C, 1), Value(C, 2), Value(C, 3), Value(C, 4)));
+}
+
+bool MyLinePolarClick(TCommandContext& C)
+{
+    return Place(C, MakePolarLine(Value(C, 0), Value(C, 1)));
+}
+
+bool MyCircleCtDiaClick(TCommandContext& C)
+{
+    return Place(C, MakeCircleByDiameter(Value(C, 0)));
+}
+
+bool MyArcPolarClick(TCommandContext& C)
+{
+    return Place(C, MakePolarArc(Value(C, 0), Value(C, 1), Value(C, 2)));
+}
 
 bool MyOffsetClick(TCommandContext& C)
 {

@@ -480,21 +480,21 @@ TQVScene* TfrmMain::GeoView()
 void TfrmMain::RerunPanelCommand(TPanelMode Mode)
 {
     // A new radius or angle takes effect for the picks still to come: the fillet only takes the
-    // radius, the tangent constructions start again with the new value.
-    switch (Mode) {
-    case TPanelMode::Fillet:
+    // radius, the tangent constructions start again with the new value, and an object built from
+    // the values is built again, so the one under the cursor follows them.
+    static constexpr std::pair<TPanelMode, const char*> Reruns[] = {
+        {TPanelMode::PointGrid, "mnuPointGrid"},     {TPanelMode::BoltCircle, "mnuBoltPoint"},
+        {TPanelMode::LinePolar, "mnuLinePolar"},     {TPanelMode::CircleDiameter, "mnuCircleCtDia"},
+        {TPanelMode::ArcPolar, "mnuArcPolar"},       {TPanelMode::LineTangentAngle, "mnuLineTangentAngle"},
+        {TPanelMode::ArcTangent2, "mnuArcTangent2"},
+    };
+    if (Mode == TPanelMode::Fillet) {
         FilletRadius = Objects.GeoPage->Panel().GetValue(0);
-        break;
-    case TPanelMode::LineTangentAngle:
-        Command("mnuLineTangentAngle")->trigger();
-        break;
-    case TPanelMode::ArcTangent2:
-        Command("mnuArcTangent2")->trigger();
-        break;
-    default:
-        // The drawing commands that a panel edit runs again come with those commands.
-        break;
+        return;
     }
+    for (const auto& [mode, name] : Reruns)
+        if (mode == Mode)
+            Command(name)->trigger();
 }
 
 // ---- input on and off

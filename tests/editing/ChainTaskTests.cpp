@@ -6,6 +6,7 @@
 #include "QVChainTasks.h"
 #include "QVContainer.h"
 #include "QVCurves.h"
+#include "QVDrawTasks.h"
 #include "QVEntity.h"
 #include "QVOffsetTask.h"
 #include "QVPatterns.h"
@@ -205,12 +206,27 @@ TEST(TPatterns, GridsAndBoltCirclesTable)
         {"2.9 points per row are 2", MakePointGrid(10, 5, 2.9, 1, 0), {0, 0, 1}, {{0, 0, 1}, {10, 0, 1}}, 2},
         {"a count of 1e9 is capped", MakePointGrid(1, 1, 1e9, 1, 0), {0, 0, 1}, {{0, 0, 1}}, MaxPatternCount},
         {"no rows", MakePointGrid(1, 1, 3, 0, 0), {0, -1, 1}, {}, 0},
+        {"10,000 rows of 10,000 are cut to the grid's cap",
+         MakePointGrid(1, 1, 1e4, 1e4, 0),
+         {0, 0, 1},
+         {{0, 0, 1}, {1, 0, 1}},
+         MaxGridPoints},
+        {"a step too large for single precision counts as 0",
+         MakePointGrid(1e39, 5, 2, 1, 0),
+         {0, 0, 1},
+         {{0, 0, 1}, {0, 0, 1}},
+         2},
         {"bolt circle",
          MakeBoltCircle(50, 0, 90, 4, 6),
          {-53, -53, 1},
          {{50, 0, 1}, {0, 50, 1}, {-50, 0, 1}, {0, -50, 1}},
          8},
         {"a step of -90 is 270", MakeBoltCircle(50, 0, -90, 2, 0), {0, -50, 1}, {{50, 0, 1}, {0, -50, 1}}, 2},
+        {"a first angle that is not a number counts as 0",
+         MakeBoltCircle(10, std::nan(""), 90, 1, 0),
+         {10, 0, 1},
+         {{10, 0, 1}},
+         1},
     };
     for (TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -226,6 +242,39 @@ TEST(TPatterns, GridsAndBoltCirclesTable)
     }
     EXPECT_EQ(PatternCount(std::nan("")), 0);
     EXPECT_EQ(PatternCount(-3), 0);
+}
+
+TEST(TPatterns, ObjectsFromTypedValuesTable)
+{
+    struct TCase {
+        const char* Name;
+        std::unique_ptr<TObject2D> Made;
+        TPoint2D First, Second; // a line's ends; a circle's or an arc's centre and radius point
+        bool HasShape;
+    };
+    TCase cases[] = {
+        {"line of 30 at 90 degrees", MakePolarLine(30, 90), {0, 0, 1}, {0, 30, 1}, true},
+        {"line at -45 degrees", MakePolarLine(2, -45), {0, 0, 1}, {std::sqrt(2.0), -std::sqrt(2.0), 1}, true},
+        {"line of no length", MakePolarLine(0, 30), {0, 0, 1}, {0, 0, 1}, false},
+        {"line too long for single precision", MakePolarLine(1e39, 0), {0, 0, 1}, {0, 0, 1}, false},
+        {"circle of diameter 16", MakeCircleByDiameter(16), {0, 0, 1}, {8, 0, 1}, true},
+        {"circle of infinite diameter", MakeCircleByDiameter(INFINITY), {0, 0, 1}, {0, 0, 1}, false},
+        {"arc of diameter 20", MakePolarArc(20, 0, 90), {0, 0, 1}, {10, 0, 1}, true},
+        {"arc of diameter 0", MakePolarArc(0, 0, 90), {0, 0, 1}, {0, 0, 1}, false},
+    };
+    for (TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto& prim = static_cast<TPrimitive2D&>(*c.Made);
+        EXPECT_NEAR(prim.Points().Get(0).X, c.First.X, 1e-5);
+        EXPECT_NEAR(prim.Points().Get(0).Y, c.First.Y, 1e-5);
+        EXPECT_NEAR(prim.Points().Get(1).X, c.Second.X, 1e-5);
+        EXPECT_NEAR(prim.Points().Get(1).Y, c.Second.Y, 1e-5);
+        EXPECT_EQ(HasShape(*c.Made), c.HasShape);
+    }
+    double cx = 0, cy = 0, r = 0, sa = 0, ea = 0;
+    MakePolarArc(20, 30, 120)->GetArcParams(cx, cy, r, sa, ea);
+    EXPECT_NEAR(sa, std::numbers::pi / 6, 1e-12);
+    EXPECT_NEAR(ea, 2 * std::numbers::pi / 3, 1e-12);
 }
 
 TEST(TReports, DrawingReportAndSmallEntities)

@@ -1,5 +1,5 @@
 // Move and copy to a layer, explode, control-point editing, and a seeded run of every edit of
-// the drawing tools taken back by undo.
+// the drawing tools (patterns placed included) taken back by undo.
 #include "EditingFixture.h"
 #include "FakeToolWindow.h"
 
@@ -14,6 +14,7 @@
 #include "QVInfoEdit.h"
 #include "QVLanguage.h"
 #include "QVLayerTools.h"
+#include "QVPatterns.h"
 #include "QVStream.h"
 #include "QVTasks.h"
 #include "QVTransformTasks.h"
@@ -261,7 +262,7 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
     int edits = 0;
     for (int step = 0; step < 60; ++step) {
         const int records = Undo.RecordCount();
-        switch (rng() % 8) {
+        switch (rng() % 9) {
         case 0: // a line drawn
             Prog.StartOperation(
                 StateClass<TQV_40DrawSizedPrimitive>(),
@@ -291,6 +292,24 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
         case 5:
             RunOn(StateClass<TQV2D_Esplode>(), pick());
             break;
+        case 6: { // a pattern, or an object built from typed values, placed with a click
+            std::unique_ptr<TObject2D> made;
+            switch (rng() % 3) {
+            case 0:
+                made = MakePointGrid(3, 2, 1 + rng() % 4, rng() % 3, double(rng() % 360));
+                break;
+            case 1:
+                made = MakeBoltCircle(5 + rng() % 20, 0, 45, 1 + rng() % 8, double(rng() % 3));
+                break;
+            default:
+                made = MakePolarArc(2 + rng() % 20, 0, double(rng() % 360));
+                break;
+            }
+            StartPlacing(Prog, std::move(made));
+            Move(double(rng() % 90), double(rng() % 30));
+            Click(double(rng() % 90), double(rng() % 30));
+            break;
+        }
         default: {
             CopyObjects = rng() % 2 == 0;
             UniformScale = rng() % 2 == 0;

@@ -1,13 +1,17 @@
 // The command table holds together: every name is one command's, every menu item is a command or
-// a menu, and a command that shows pages names pages the tool window has. A new entry that breaks
-// one of these would leave a dead menu item or a page that never shows.
+// a menu, a command that shows pages names pages the tool window has, and every recorded command
+// has a picture of its own. A new entry that breaks one of these would leave a dead menu item, a
+// page that never shows or a wide text button on the recent-commands toolbar.
 #include "CommandTable.h"
+#include "ShellIcons.h"
 #include "UnitToolWin.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -65,5 +69,21 @@ TEST(CommandTable, ItsPagesAreTheToolWindowsAndItsPlacesTheMainWindows)
         EXPECT_GT(c.Pages.Height, 0);
         for (const char* tab : c.Pages.Tabs)
             EXPECT_TRUE(tabs.count(tab)) << tab;
+    }
+}
+
+// The recent-commands toolbar takes a command's picture from the list its tag chooses.
+TEST(CommandTable, EveryRecordedCommandHasAPictureOfItsOwn)
+{
+    std::map<std::pair<std::string, int>, std::string> owners;
+    for (const TCommand& c : CommandTable()) {
+        if (c.Tag == 0)
+            continue;
+        SCOPED_TRACE(c.Name);
+        ASSERT_NE(c.IconList, nullptr);
+        EXPECT_STREQ(c.IconList, c.Tag >= 1000 ? "imgListModify" : "imgListCreate");
+        EXPECT_FALSE(ShellIcon(c.IconList, c.IconIndex).isNull()) << "no picture " << c.IconIndex;
+        const auto [at, fresh] = owners.emplace(std::make_pair(std::string(c.IconList), c.IconIndex), c.Name);
+        EXPECT_TRUE(fresh) << "the picture of " << at->second;
     }
 }

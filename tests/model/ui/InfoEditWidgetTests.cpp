@@ -70,7 +70,7 @@ TEST_F(InfoEditWidget, ShowsTheModesLayout)
     EXPECT_EQ(Widget.Grid()->objectName(), "SGInfoEdit");
     Panel.SetMode(TPanelMode::ArcPolar);
     EXPECT_TRUE(Widget.isVisible());
-    EXPECT_EQ(Widget.title(), "Arc by radius and angles");
+    EXPECT_EQ(Widget.title(), "Arc by diameter and angles");
     EXPECT_EQ(Widget.height(), Panel.Layout().GroupHeight);
     QTableWidget* grid = Widget.Grid();
     ASSERT_EQ(grid->rowCount(), 3);

@@ -1,7 +1,8 @@
 // The monkey: a seeded random walk over the main window for MONKEY_SECONDS (30 by default):
 // toolbar and menu commands, clicks, drags, wheel turns and keys on the view, right clicks on the
-// status bar, tool-window pages shown and closed. It fails on a crash, a sanitizer report, an
-// exception that escapes, or a dialog left open. MONKEY_SEED=<seed> repeats a walk.
+// status bar, tool-window pages shown and closed, values typed into the property panel. It fails
+// on a crash, a sanitizer report, an exception that escapes, or a dialog left open.
+// MONKEY_SEED=<seed> repeats a walk.
 // The commands of later issues join the walk by being actions of the main window.
 #include "ShellFixture.h"
 
@@ -13,8 +14,10 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -23,6 +26,8 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 struct TMonkey {
@@ -120,6 +125,9 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
     const std::vector<Qt::KeyboardModifiers> mods = {Qt::NoModifier, Qt::ControlModifier, Qt::ShiftModifier,
                                                      Qt::AltModifier,
                                                      Qt::ControlModifier | Qt::ShiftModifier};
+    // What a user types into the property panel: counts, fractions, a comma, negative angles, a
+    // count far beyond the caps, a letter the key filter drops.
+    const std::vector<std::string> values = {"0", "-3", "2.9", "12,5", "-90", "45", "1000000000", "x"};
     const std::vector<Qt::MouseButton> buttons = {Qt::LeftButton, Qt::LeftButton, Qt::RightButton,
                                                   Qt::MiddleButton};
 
@@ -148,7 +156,7 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
     int steps = 0;
     while (std::chrono::steady_clock::now() < end) {
         ++steps;
-        switch (m.Below(9)) {
+        switch (m.Below(10)) {
         case 0:
         case 1: {
             QAction* a = m.Pick(actions);
@@ -204,6 +212,22 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
             else if (ToolWin().isVisible())
                 QTest::keyClick(&ToolWin(), Qt::Key_Escape);
             break;
+        case 9: {
+            // A value typed into the panel's grid: the command of its mode runs again with it.
+            auto* grid = Main().findChild<QTableWidget*>("SGInfoEdit");
+            if (!grid || !grid->isVisible() || grid->rowCount() == 0 ||
+                grid->editTriggers() == QAbstractItemView::NoEditTriggers)
+                break;
+            const QString text = QString::fromStdString(m.Pick(values));
+            grid->setCurrentCell(m.Below(grid->rowCount()), 0);
+            grid->setFocus();
+            QTest::keyClicks(grid, text.left(1));
+            if (auto* editor = grid->findChild<QLineEdit*>()) {
+                QTest::keyClicks(editor, text.mid(1));
+                QTest::keyClick(editor, Qt::Key_Return);
+            }
+            break;
+        }
         }
         QApplication::processEvents();
         CloseMenus();
