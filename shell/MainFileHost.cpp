@@ -14,6 +14,7 @@
 #include "ShellMessages.h"
 #include "UnitCatena.h"
 #include "UnitMain.h"
+#include "UnitOpManager.h"
 #include "UnitToolWin.h"
 
 #include <QAction>
@@ -77,6 +78,11 @@ bool TMainFileHost::AskClear(bool& DeleteOperations)
     return ShowMessageBoxWithCheck(GetLangString(452), GetLangString(450), TMsgIcon::Warning,
                                    TMsgButtons::YesNo, GetLangString(723),
                                    DeleteOperations) == TMsgResult::Yes;
+}
+
+void TMainFileHost::DeleteOperations()
+{
+    OpManager.Clear();
 }
 
 TVecRasPlacement& TMainFileHost::NewPlacementPanel(TQV_01Cmp2D& Drawing)

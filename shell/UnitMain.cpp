@@ -2,6 +2,7 @@
 
 #include "ui_UnitMain.h"
 
+#include "CncTreeWidget.h"
 #include "CommandsView.h"
 #include "EditTools.h"
 #include "FileCommands.h"
@@ -25,6 +26,7 @@
 #include "UnitAbout.h"
 #include "UnitConfig.h"
 #include "UnitGrid.h"
+#include "UnitOpManager.h"
 #include "UnitToolWin.h"
 
 #include <QApplication>
@@ -81,7 +83,11 @@ TfrmMain::TfrmMain(TProgramObjects& O, std::string FileToOpen)
                     StateClass<TQV_83SpecchiaSelectedObjects>(), StateClass<TQV_84ScalaSelectedObjects>()};
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    if (OpManager.Tree() == FCncTree.get())
+        OpManager.InitTree(nullptr);
+}
 
 QWidget* TfrmMain::GraphicPanel() const
 {
@@ -186,6 +192,13 @@ void TfrmMain::FinishStart(const std::string& IniFileName)
     ui->pgCtrGeoCnc->setTabText(MachiningTab, ui->pgCtrGeoCnc->tabText(MachiningTab) + " (Off)");
     setWindowTitle(QString::fromStdString(GetFileInfo("ProductName")));
     ui->pgCtrGeoCnc->setCurrentIndex(GeometryTab);
+    // Drawing files bring their machining operations: they are read, listed in the CNC tree and
+    // written back, though nothing here edits them.
+    FCncTree = std::make_unique<TCncTreeWidget>(
+        *ui->TreeCnc, [](int32_t Image) { return ShellIcon("imgListCnc", Image); },
+        [this] { ui->pgCtrGeoCnc->setCurrentIndex(MachiningTab); });
+    OpManager.InitTree(FCncTree.get());
+    OpManager.InstallFileHooks();
 }
 
 QAction* TfrmMain::CreaItemMenu(const char* Key, QMenu* Parent, const char* List, int ImageIndex)

@@ -29,6 +29,7 @@ class QAction;
 class QEvent;
 class QMenu;
 class QWidget;
+class TCncTreeWidget;
 class TMainCommands;
 class TMainFileHost;
 class TSceneWidget;
@@ -177,6 +178,8 @@ private:
     bool FPagesShown = false;
     QMenu* FCncMenu = nullptr;
     QMenu* FPopupTreeCnc = nullptr;
+    // The CNC tree as the operations manager fills it.
+    std::unique_ptr<TCncTreeWidget> FCncTree;
     TUserBreak_ProgBar FProgress;
     bool FHintsOff = false;
     // The key press being handled now.

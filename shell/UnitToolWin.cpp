@@ -2,13 +2,14 @@
 
 #include "ui_UnitToolWin.h"
 
+#include "CommentEditBinding.h"
 #include "DrawingPages.h"
-#include "ToolPages.h"
 #include "QVGuard.h"
 #include "QVLanguage.h"
 #include "QVPrg2D.h"
 #include "QVScene.h"
 #include "QVVariabili.h"
+#include "ToolPages.h"
 #include "TracingPage.h"
 #include "UnitConfig.h"
 #include "UnitMain.h"
@@ -173,6 +174,7 @@ void TfrmToolWin::FormHide()
     handlers.swap(FHideHandlers);
     for (const auto& h : handlers)
         GuardedCall(h);
+    OpCommentBinding.reset();
     if (AppConfig) {
         AppConfig->ToolWinLeft = x();
         AppConfig->ToolWinTop = y();

@@ -230,10 +230,9 @@ void TQV_01Cmp::LoadFromStream(TStreamReader& Stream, bool Merge)
     MergeFromStream(Stream);
     // The end of the stream may end the drawing here: files of old versions stop after the
     // objects.
-    if (Stream.AtEnd() || Stream.ReadByte() != MarkerOperations)
-        return;
+    const bool operations = !Stream.AtEnd() && Stream.ReadByte() == MarkerOperations;
     if (OpsStreamReader)
-        OpsStreamReader(Stream, FileVersionTag);
+        OpsStreamReader(operations ? &Stream : nullptr, FileVersionTag, Merge);
 }
 
 void TQV_01Cmp::LoadLibrary(TStreamReader& Stream)

@@ -91,9 +91,11 @@ extern TVecRasInfo* DlgOpenGeo;
 // ---- Machining -----------------------------------------------------------------------------
 
 // The drawing file's operations block after byte 4. Empty until the machining part installs
-// them; the drawing then writes and reads nothing after byte 4.
+// them; the drawing then writes and reads nothing after byte 4. The reader is called once a
+// drawing has been read, with the stream at the block, or with a null stream when the file has
+// none (an open still replaces the operations then); Merge tells a merge from an open.
 using TOpsStreamWriter = std::function<void(TStreamWriter& Stream)>;
-using TOpsStreamReader = std::function<void(TStreamReader& Stream, const std::string& FileTag)>;
+using TOpsStreamReader = std::function<void(TStreamReader* Stream, const std::string& FileTag, bool Merge)>;
 extern TOpsStreamWriter OpsStreamWriter;
 extern TOpsStreamReader OpsStreamReader;
 

@@ -260,21 +260,35 @@ TEST_F(DrawingFile, OperationsBlockGoesThroughTheHooks)
     EXPECT_EQ(withOps.size(), bare.size() + 4);
     std::string tagSeen;
     size_t readerAt = 0;
-    OpsStreamReader = [&](TStreamReader& s, const std::string& tag) {
+    int calls = 0;
+    bool withStream = false, merged = false;
+    OpsStreamReader = [&](TStreamReader* s, const std::string& tag, bool merge) {
+        ++calls;
         tagSeen = tag;
-        readerAt = s.Position();
-        EXPECT_EQ(s.ReadInt32(), -1);
+        merged = merge;
+        withStream = s != nullptr;
+        if (!s)
+            return;
+        readerAt = s->Position();
+        EXPECT_EQ(s->ReadInt32(), -1);
     };
     TQV_01Cmp2D back;
-    Load(back, withOps, false);
+    Load(back, withOps, true);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(withStream);
+    EXPECT_TRUE(merged);
     EXPECT_EQ(tagSeen, CurrentVersionTag);
     EXPECT_EQ(readerAt, bare.size());
 
-    // A file that ends right after the objects does not reach the reader.
+    // A file that ends right after the objects reaches the reader without a stream, so that an
+    // open still replaces the operations.
     tagSeen.clear();
     std::vector<uint8_t> cut(bare.begin(), bare.end() - 1);
     Load(back, cut, false);
-    EXPECT_TRUE(tagSeen.empty());
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(withStream);
+    EXPECT_FALSE(merged);
+    EXPECT_EQ(tagSeen, CurrentVersionTag);
     EXPECT_EQ(back.ObjectsCount(), 1);
     // Without a reader the stream is left at byte 4.
     OpsStreamReader = nullptr;

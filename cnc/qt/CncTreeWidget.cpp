@@ -1,0 +1,102 @@
+#include "CncTreeWidget.h"
+
+#include <QIcon>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int OperationRole = Qt::UserRole;
+constexpr int ImageRole = Qt::UserRole + 1;
+
+QTreeWidgetItem* Item(TTreeNodeId Node)
+{
+    return reinterpret_cast<QTreeWidgetItem*>(Node);
+}
+
+TTreeNodeId Id(QTreeWidgetItem* Item)
+{
+    return reinterpret_cast<TTreeNodeId>(Item);
+}
+
+void ExpandAll(QTreeWidgetItem& Item, bool Expanded)
+{
+    Item.setExpanded(Expanded);
+    for (int i = 0; i < Item.childCount(); ++i)
+        ExpandAll(*Item.child(i), Expanded);
+}
+
+} // namespace
+
+TCncTreeWidget::TCncTreeWidget(QTreeWidget& Tree, std::function<QIcon(int32_t)> Icon,
+                               std::function<void()> ShowTab)
+    : Tree(Tree), Icon(std::move(Icon)), ShowTab(std::move(ShowTab))
+{
+}
+
+TTreeNodeId TCncTreeWidget::Root() const
+{
+    return Id(Tree.topLevelItem(0));
+}
+
+TTreeNodeId TCncTreeWidget::AddRoot(const std::string& Text)
+{
+    auto* item = new QTreeWidgetItem(&Tree, QStringList(QString::fromStdString(Text)));
+    return Id(item);
+}
+
+TTreeNodeId TCncTreeWidget::AddChild(TTreeNodeId Parent, const std::string& Text, int32_t Image,
+                                     TOpManagerField* Operation)
+{
+    auto* item = new QTreeWidgetItem(Item(Parent), QStringList(QString::fromStdString(Text)));
+    item->setData(0, OperationRole, QVariant::fromValue(static_cast<void*>(Operation)));
+    SetImage(Id(item), Image);
+    return Id(item);
+}
+
+void TCncTreeWidget::DeleteNode(TTreeNodeId Node)
+{
+    delete Item(Node);
+}
+
+void TCncTreeWidget::SetText(TTreeNodeId Node, const std::string& Text)
+{
+    Item(Node)->setText(0, QString::fromStdString(Text));
+}
+
+void TCncTreeWidget::SetImage(TTreeNodeId Node, int32_t Image)
+{
+    QTreeWidgetItem* item = Item(Node);
+    item->setData(0, ImageRole, Image);
+    if (Icon)
+        item->setIcon(0, Icon(Image));
+}
+
+void TCncTreeWidget::SetExpanded(TTreeNodeId Node, bool Expanded, bool Recursive)
+{
+    if (Recursive)
+        ExpandAll(*Item(Node), Expanded);
+    else
+        Item(Node)->setExpanded(Expanded);
+}
+
+void TCncTreeWidget::SetEnabled(bool Enabled)
+{
+    Tree.setEnabled(Enabled);
+}
+
+void TCncTreeWidget::ShowCncTab()
+{
+    if (ShowTab)
+        ShowTab();
+}
+
+TOpManagerField* TCncTreeWidget::OperationOf(const QTreeWidgetItem& Item)
+{
+    return static_cast<TOpManagerField*>(Item.data(0, OperationRole).value<void*>());
+}
+
+int32_t TCncTreeWidget::ImageOf(const QTreeWidgetItem& Item)
+{
+    const QVariant v = Item.data(0, ImageRole);
+    return v.isValid() ? v.toInt() : -1;
+}

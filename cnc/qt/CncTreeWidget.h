@@ -1,0 +1,38 @@
+#pragma once
+// The CNC tree on a QTreeWidget: a node is its QTreeWidgetItem, the operation rides in the
+// item's user data, the images are the CNC image list's pictures by index.
+#include "CncTree.h"
+
+#include <functional>
+
+class QIcon;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class TCncTreeWidget : public TCncTree {
+public:
+    // Tree is not owned and must outlive this object. Icon gives the picture of an image index
+    // (none by default); ShowTab brings the tree's tab to the front.
+    TCncTreeWidget(QTreeWidget& Tree, std::function<QIcon(int32_t)> Icon, std::function<void()> ShowTab);
+
+    TTreeNodeId Root() const override;
+    TTreeNodeId AddRoot(const std::string& Text) override;
+    TTreeNodeId AddChild(TTreeNodeId Parent, const std::string& Text, int32_t Image,
+                         TOpManagerField* Operation) override;
+    void DeleteNode(TTreeNodeId Node) override;
+    void SetText(TTreeNodeId Node, const std::string& Text) override;
+    void SetImage(TTreeNodeId Node, int32_t Image) override;
+    void SetExpanded(TTreeNodeId Node, bool Expanded, bool Recursive) override;
+    void SetEnabled(bool Enabled) override;
+    void ShowCncTab() override;
+
+    // The operation of an item; null for the root and the child nodes.
+    static TOpManagerField* OperationOf(const QTreeWidgetItem& Item);
+    // The image index an item was given; -1 for none.
+    static int32_t ImageOf(const QTreeWidgetItem& Item);
+
+private:
+    QTreeWidget& Tree;
+    std::function<QIcon(int32_t)> Icon;
+    std::function<void()> ShowTab;
+};
