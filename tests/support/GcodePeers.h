@@ -47,7 +47,10 @@ enum class TArcCentres { Relative, Absolute };
 
 namespace gcode_peers {
 
-inline std::string Folder() { return RASTREL_PEERS_DIR; }
+inline std::string Folder()
+{
+    return RASTREL_PEERS_DIR;
+}
 
 inline std::string ReadWhole(const std::string& path)
 {
@@ -135,7 +138,9 @@ inline std::vector<TGcodeMove> ParseCanonical(const std::string& text)
         const std::string name = line.substr(nameStart, open - nameStart);
         const std::string args = line.substr(open + 1, close - open - 1);
         if (name == "SELECT_PLANE") {
-            plane = args.find("XZ") != std::string::npos ? 'Y' : args.find("YZ") != std::string::npos ? 'X' : 'Z';
+            plane = args.find("XZ") != std::string::npos   ? 'Y'
+                    : args.find("YZ") != std::string::npos ? 'X'
+                                                           : 'Z';
         } else if (name == "SET_FEED_RATE") {
             feed = std::strtod(args.c_str(), nullptr);
         } else if (name == "STRAIGHT_TRAVERSE" || name == "STRAIGHT_FEED") {
@@ -227,8 +232,9 @@ inline TPeerReading ReadWithRs274(const std::string& program, TArcCentres centre
     std::ofstream(dir + "/program.ngc", std::ios::binary) << gcode_peers::WithArcCentres(program, centres);
     // It runs no program without a tool table; one tool is enough.
     std::ofstream(dir + "/tool.tbl") << "T1 P1 D6 ;\n";
-    const int code = gcode_peers::Run({rs274, "-t", dir + "/tool.tbl", "-g", dir + "/program.ngc", dir + "/moves.txt"},
-                                      dir + "/stdout.txt", dir + "/stderr.txt", dir);
+    const int code =
+        gcode_peers::Run({rs274, "-t", dir + "/tool.tbl", "-g", dir + "/program.ngc", dir + "/moves.txt"},
+                         dir + "/stdout.txt", dir + "/stderr.txt", dir);
     reading.Accepted = code == 0;
     reading.Moves = gcode_peers::ParseCanonical(gcode_peers::ReadWhole(dir + "/moves.txt"));
     if (!reading.Accepted) {
@@ -247,16 +253,18 @@ inline TPeerReading ReadWithGcodeToolpath(const std::string& program,
     TPeerReading reading;
     const std::string modules = gcode_peers::Folder() + "/npm/node_modules";
     if (!std::filesystem::exists(modules + "/gcode-toolpath")) {
-        ADD_FAILURE() << modules << "/gcode-toolpath is missing: run scripts/install-peers " << RASTREL_BUILD_DIR;
+        ADD_FAILURE() << modules << "/gcode-toolpath is missing: run scripts/install-peers "
+                      << RASTREL_BUILD_DIR;
         reading.Error = "gcode-toolpath is missing";
         return reading;
     }
     TTempFolder folder;
     const std::string dir = folder.Path();
     std::ofstream(dir + "/program.ngc", std::ios::binary) << gcode_peers::WithArcCentres(program, centres);
-    const int code = gcode_peers::Run(
-        {"node", std::string(RASTREL_TEST_SUPPORT_DIR) + "/gcode-toolpath-moves.js", modules, dir + "/program.ngc"},
-        dir + "/moves.txt", dir + "/stderr.txt", dir);
+    const int code =
+        gcode_peers::Run({"node", std::string(RASTREL_TEST_SUPPORT_DIR) + "/gcode-toolpath-moves.js", modules,
+                          dir + "/program.ngc"},
+                         dir + "/moves.txt", dir + "/stderr.txt", dir);
     reading.Accepted = code == 0;
     if (!reading.Accepted) {
         reading.Error = gcode_peers::Trimmed(gcode_peers::ReadWhole(dir + "/stderr.txt"));
@@ -290,14 +298,17 @@ inline testing::AssertionResult SameMoves(const std::vector<TGcodeMove>& expecte
         const TGcodeMove& a = actual[i];
         const std::string where = "move " + std::to_string(i + 1) + ": ";
         if (e.Kind != a.Kind)
-            return testing::AssertionFailure() << where << "kind " << int(a.Kind) << ", expected " << int(e.Kind);
+            return testing::AssertionFailure()
+                   << where << "kind " << int(a.Kind) << ", expected " << int(e.Kind);
         if (!near(e.End, a.End))
-            return testing::AssertionFailure() << where << "ends at " << point(a.End) << ", expected " << point(e.End);
+            return testing::AssertionFailure()
+                   << where << "ends at " << point(a.End) << ", expected " << point(e.End);
         if (e.Kind == TGcodeMove::TKind::Arc && !near(e.Centre, a.Centre))
             return testing::AssertionFailure()
                    << where << "centre " << point(a.Centre) << ", expected " << point(e.Centre);
         if (e.Direction != a.Direction)
-            return testing::AssertionFailure() << where << "turns " << a.Direction << ", expected " << e.Direction;
+            return testing::AssertionFailure()
+                   << where << "turns " << a.Direction << ", expected " << e.Direction;
         if (compareFeeds && !(std::fabs(e.Feed - a.Feed) <= tolerance))
             return testing::AssertionFailure() << where << "feed " << a.Feed << ", expected " << e.Feed;
     }
