@@ -123,8 +123,8 @@ void JoinThrough(TSkeletonGraph& g, int node)
 // between its two branches alike, one at a bump across both.
 double RunsOnFrom(const TSkeletonGraph& g, const TMonoBitmap& ink, int junction, int spur, TVector2D tip)
 {
-    constexpr double InLine = 0.6;    // cosine of the largest angle off the line carried on
-    constexpr double Unequal = 0.5;   // least difference of the cosines to the two branches
+    constexpr double InLine = 0.6;  // cosine of the largest angle off the line carried on
+    constexpr double Unequal = 0.5; // least difference of the cosines to the two branches
     const TSkeletonNode& j = g.Nodes[size_t(junction)];
     if (j.Branches.size() != 3)
         return 0;
