@@ -2,21 +2,12 @@
 // What the operations manager needs of the G-code writer: the program's start and end, one
 // writer per operation kind, the output's lines and file, and the loaded post-processor's facts
 // that the manager reads. The G-code writer implements it; tests record the calls.
+#include "UnitPst.h"
+
 #include <cstdint>
 #include <string>
 
 class TOpManagerField;
-
-// The dialect of the loaded post-processor.
-enum TPostDialect : int32_t {
-    pdISO = 0,
-    pdHEI = 1,
-    pdXIL = 2,
-    pdSBO = 3,
-    pdLASER = 4,
-    pdLathe = 5, // the post's machine type is "Lathe"
-    pdOther = 6,
-};
 
 class TGCodeOutput {
 public:
