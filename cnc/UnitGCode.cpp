@@ -185,11 +185,21 @@ std::string TScriveGCode::CommentSafe(std::string Text) const
     for (char& c : Text)
         if (c == '\r' || c == '\n')
             c = ' ';
-    for (const std::string* delimiter : {&StartComment, &EndComment}) {
-        if (delimiter->empty())
-            continue;
-        for (size_t at = Text.find(*delimiter); at != std::string::npos; at = Text.find(*delimiter, at + 1))
-            Text[at] = ' ';
+    // Each occurrence of a delimiter loses its first character that is not a blank; blanks put
+    // in may join a new occurrence, so this goes on until none is left. Every pass blanks out a
+    // character, so it ends.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const std::string* delimiter : {&StartComment, &EndComment}) {
+            const size_t mark = delimiter->find_first_not_of(' ');
+            if (mark == std::string::npos)
+                continue;
+            for (size_t at = Text.find(*delimiter); at != std::string::npos;
+                 at = Text.find(*delimiter, at + 1)) {
+                Text[at + mark] = ' ';
+                changed = true;
+            }
+        }
     }
     return Text;
 }
@@ -229,7 +239,7 @@ std::string TScriveGCode::SubstituteLine(std::string_view Line)
                 continue;
             }
             if (SameText(keyword, "if_gason")) {
-                if (!ToolGasOn())
+                if (!Values.Gas)
                     break;
                 continue;
             }
@@ -304,9 +314,9 @@ std::string TScriveGCode::EvalKeyword(std::string_view Keyword)
     case 7:
         return SpindleOff;
     case 8:
-        return FeedWord(ToolFeed());
+        return FeedWord(Values.Feed);
     case 9:
-        return FeedWord(ToolPlungeFeed());
+        return FeedWord(Values.PlungeFeed);
     case 11:
         return Upper(CommentSafe(std::filesystem::path(FileName).filename().string()));
     case 12:
@@ -314,7 +324,7 @@ std::string TScriveGCode::EvalKeyword(std::string_view Keyword)
     case 14:
         return CoolantOff;
     case 16:
-        return Dialect == pdLathe ? ZWord(v.Point.X) : ZWord(ParamZRapid());
+        return Dialect == pdLathe ? ZWord(v.Point.X) : ZWord(Values.ZRapid);
     case 17:
         if (Dialect == pdLathe)
             return XDiameterWord(v.Point.Y);
@@ -330,19 +340,19 @@ std::string TScriveGCode::EvalKeyword(std::string_view Keyword)
         LastPos.Point.Y = v.Point.Y;
         return forced([&] { return YWord(v.Point.Y); });
     case 21:
-        return forced([&] { return ZWord(ParamZRapid()); });
+        return forced([&] { return ZWord(Values.ZRapid); });
     case 26:
         return XWord(v.Point.X);
     case 27:
         return YWord(v.Point.Y);
     case 28:
-        return ToolWord(ToolNumber());
+        return ToolWord(Values.ToolNumber);
     case 29:
         return CompCode == 41 ? CCompLeft : CompCode == 42 ? CCompRight : std::string();
     case 30:
         return CompCode != 0 ? CCompNone : std::string();
     case 31:
-        return CompCode != 0 ? CCompOffset + std::to_string(ToolNumber()) : std::string();
+        return CompCode != 0 ? CCompOffset + std::to_string(Values.ToolNumber) : std::string();
     case 32:
         return Upper(PostName);
     case 33:
@@ -350,7 +360,7 @@ std::string TScriveGCode::EvalKeyword(std::string_view Keyword)
     case 34:
         return UnitPrefix;
     case 35:
-        return FormatCoord(ToolDiameter());
+        return FormatCoord(Values.Diameter);
     case 37:
         return "S" + std::to_string(v.Tag);
     case 38:
@@ -358,9 +368,9 @@ std::string TScriveGCode::EvalKeyword(std::string_view Keyword)
     case 43:
         return std::string(Keyword);
     case 48: {
-        if (!ParamRetractOn())
+        if (!Values.RetractOn)
             return {};
-        const std::string z = ZWord(ParamZRetract());
+        const std::string z = ZWord(Values.ZRetract);
         return z.empty() ? std::string() : GWord(mtRapid) + Separator + z;
     }
     case 49: {

@@ -17,7 +17,6 @@
 #include <vector>
 
 class TOpManagerField;
-class TCurvaNci3d;
 
 // The program cannot be written; the message says why and names the operation when one is at fault.
 class EGCodeError : public std::runtime_error {
@@ -27,6 +26,37 @@ public:
 
 // Motion index of the words: 0 rapid, 1 linear, 2 clockwise arc, 3 counter-clockwise arc.
 enum TMotion : int { mtRapid = 0, mtLinear = 1, mtArcCW = 2, mtArcCCW = 3 };
+
+// What the keywords and the writers read of the operation being written and of its tool, taken
+// from the operation whenever the writer starts on it.
+struct TGCodeOpValues {
+    // The parameters.
+    double ZRapid = 0;    // rapid height
+    double TopStock = 0;  // top of the stock
+    double ZDepthTot = 0; // total depth (the feed plane of laser operations)
+    double IncPassZ = 0;  // step-down (the peck increment of drilling)
+    double StockXY = 0;   // the drilling page's pitch
+    double ZRetract = 0;  // retract height
+    bool RetractOn = false;
+    // The tool.
+    int32_t ToolNumber = 0;
+    double Speed = 0;    // spindle speed; laser power
+    int32_t Spindle = 0; // spindle direction (1 clockwise, 2 counter-clockwise); laser minimum power
+    double Feed = 0;
+    double PlungeFeed = 0;
+    bool Coolant = false;
+    std::string ToolName;
+    double Diameter = 0;
+    double CornerRadius = 0;
+    double ToolAngle = 0;
+    double InsertAngle = 0;
+    double Dwell1 = 0, Dwell2 = 0; // laser tools
+    bool Gas = false;
+    double GasValue = 0, GasDelay = 0;
+    // The operation's description, and its title for messages.
+    std::string Description;
+    std::string Title;
+};
 
 // The feed value that stands for a rapid move in FeedWord.
 inline constexpr double RapidFeedValue = -2;
@@ -39,20 +69,13 @@ public:
     ~TScriveGCode() override;
 
     // ---- Program ----
-    void SetOperation(const TOpManagerField* AOp) { Op = AOp; }
     void SetFileName(const std::string& Name) { FileName = Name; }
-    // Starts a program; false, and nothing else done, when the operation has no toolpath vertex.
-    bool BeginProgram(const TOpManagerField& AOp);
-    void EndProgram(const TOpManagerField& AOp);
     void Clear() { Output.clear(); }
     int32_t LineCount() const { return static_cast<int32_t>(Output.size()) - 1; }
     void AddLine(const std::string& Line);
     // Writes Output to FileName, lines ending with CR LF, through a temporary file renamed over
     // the old one only once the whole program is written. Raises EGCodeError with the reason.
     void SaveToFile() const;
-    // Writes the program of the operations in order (the first starts it, the last ends it)
-    // into Output. Raises EGCodeError for an operation without toolpath or with a bad feed.
-    void WriteOperation(const TOpManagerField& AOp, int32_t Index);
 
     // ---- Templates ----
     void RunSection(TStringList& Target, const TStringList& Section, bool ResetModalTexts,
@@ -95,15 +118,6 @@ public:
     std::string LatheMoveLine(const TAVertice3d& V);
     std::string ZMoveLine(int Feed, double Z);
 
-    // ---- Operation writers ----
-    void WriteContour(const TOpManagerField& AOp);
-    void WriteLaserCut(const TOpManagerField& AOp, int32_t Index);
-    void WriteLathe(const TOpManagerField& AOp);
-    void WriteDrill(const TOpManagerField& AOp);
-    void WriteLaserEngraving(const TOpManagerField& AOp);
-    void WriteRotary(const TOpManagerField& AOp);
-    void WriteExplodedCycle(const TCurvaNci3d& Curve, int Cycle);
-
     TStringList Output;
     const TAVertice3d* CurrentVertex = nullptr;
     TAVertice3d LastPos;
@@ -114,6 +128,7 @@ public:
     int32_t CurrentTool = 0;
     std::string FileName;
     const TOpManagerField* Op = nullptr;
+    TGCodeOpValues Values; // of Op
     bool FirstMove = false;
     TStringList Keywords;
     TStringList KeywordHelp;
@@ -131,26 +146,9 @@ private:
     std::string HEILine(const TAVertice3d& V, bool Rapid);
     std::string SBOLine(const TAVertice3d& V, bool Rapid);
     void ResetProgram();
-    void ToolChange(const TOpManagerField& AOp);
-    void FeedMoves(const TCurvaNci3d& Curve, bool XYOnly);
-    void CycleMoveLines(const TCurvaNci3d& Curve, int Cycle);
-    bool AtLastPos(const TAVertice3d& V) const;
-    void WriteEngravingLine(const TCurvaNci3d& Curve, bool& First);
-    void WriteEngravingDots(const TCurvaNci3d& Curve, int Step, bool Grey);
-    void CheckOperation(const TOpManagerField& AOp) const;
 
-    // The keywords that read the operation Op and its tool, by their index in Keywords.
+    // The keywords that read the operation and its tool, by their index in Keywords.
     std::string OperationKeyword(int Index);
-    // What keywords read of the operation Op and its tool (0 or empty without one).
-    double ToolFeed() const;
-    double ToolPlungeFeed() const;
-    double ToolSpeed() const;
-    double ToolDiameter() const;
-    int32_t ToolNumber() const;
-    double ParamZRapid() const;
-    double ParamZRetract() const;
-    bool ParamRetractOn() const;
-    bool ToolGasOn() const;
 
     bool BlockFlag = false;
 };

@@ -223,7 +223,7 @@ std::string TScriveGCode::ISOLine(const TAVertice3d& V, bool Rapid, bool WithZ)
     if (x.empty() && y.empty() && z.empty() && c.empty())
         return {};
     const std::string g = GWord(m);
-    const std::string f = m != mtRapid ? FeedWord(ToolFeed()) : std::string();
+    const std::string f = m != mtRapid ? FeedWord(Values.Feed) : std::string();
     const std::string n = NextBlockNumber();
     return JoinWords({n, g, x, y, z, c, f});
 }
@@ -241,7 +241,7 @@ std::string TScriveGCode::XILLine(const TAVertice3d& V, bool Rapid)
     if (x.empty() && y.empty() && c.empty())
         return {};
     const std::string g = GWord(m);
-    const std::string f = m != mtRapid ? FeedWord(ToolFeed()) : std::string();
+    const std::string f = m != mtRapid ? FeedWord(Values.Feed) : std::string();
     const std::string n = NextBlockNumber();
     return JoinWords({n, g, x, y, c, s, f});
 }
@@ -256,7 +256,7 @@ std::string TScriveGCode::HEILine(const TAVertice3d& V, bool Rapid)
     if (x.empty() && y.empty() && c.empty())
         return {};
     const std::string g = GWord(m);
-    const std::string f = m == mtRapid ? FeedRapid : FeedWord(ToolFeed());
+    const std::string f = m == mtRapid ? FeedRapid : FeedWord(Values.Feed);
     if (m < mtArcCW) {
         const std::string n = NextBlockNumber();
         return JoinWords({n, g, x, y, f});
@@ -347,7 +347,7 @@ std::string TScriveGCode::LatheMoveLine(const TAVertice3d& V)
     if (x.empty() && z.empty() && c.empty())
         return {};
     const std::string g = GWord(m);
-    const std::string f = m != mtRapid ? FeedWord(ToolFeed()) : std::string();
+    const std::string f = m != mtRapid ? FeedWord(Values.Feed) : std::string();
     const std::string n = NextBlockNumber();
     return JoinWords({n, g, x, z, c, f});
 }
@@ -362,9 +362,9 @@ std::string TScriveGCode::ZMoveLine(int Feed, double Z)
     const std::string g = GWord(m);
     std::string f;
     if (Dialect == pdHEI)
-        f = m == mtLinear ? FeedWord(ToolPlungeFeed()) : FeedRapid;
+        f = m == mtLinear ? FeedWord(Values.PlungeFeed) : FeedRapid;
     else if (Dialect != pdSBO && m == mtLinear)
-        f = FeedWord(ToolPlungeFeed());
+        f = FeedWord(Values.PlungeFeed);
     const std::string n = NextBlockNumber();
     return JoinWords({n, g, z, f});
 }

@@ -73,6 +73,9 @@ public:
     std::string String(std::string_view Section, std::string_view Key, std::string_view Def) const
     {
         std::string v = Ini.ReadString(Section, Key, Def);
+        // A lone carriage return ends a line for the editors posts are written with; kept, it
+        // would break a line of the program in two.
+        v.resize(std::min(v.find('\r'), v.size()));
         if (v.size() > MaxPstValueLength)
             v.resize(MaxPstValueLength);
         // Posts written by other programs carry single-byte Windows-1252 text.

@@ -220,6 +220,84 @@ TEST(GCodeTemplates, Substitution)
     }
 }
 
+// Keywords that read the operation and its tool.
+TEST(GCodeTemplates, OperationKeywords)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TGCodeOpValues&)> Set;
+        std::vector<std::string> Lines;
+        std::vector<std::string> Expected;
+    };
+    const TCase cases[] = {
+        {"tool name", [](auto& o) { o.ToolName = "cut (6mm)"; }, {"([toolname])"}, {"(CUT  6MM )"}},
+        {"tool info", [](auto& o) { o.Diameter = 6; }, {"[tool_info]"}, {"(TLDIA=6)"}},
+        {"gas off", [](auto&) {}, {"[if_gason][gas_value]", "M3 [if_gason][gas_value]"}, {"M3 "}},
+        {"gas on",
+         [](auto& o) {
+             o.Gas = true;
+             o.GasValue = 2;
+         },
+         {"[if_gason][gas_value]"},
+         {"P2.0"}},
+        {"feed modal", [](auto& o) { o.Feed = 50; }, {"[feed][feed]"}, {"F50.0"}},
+        {"tool and offsets",
+         [](auto& o) {
+             o.ToolNumber = 4;
+             o.Speed = 12000;
+         },
+         {"[tool] M6[offlen]", "[speed]"},
+         {"T4 M6 H4", "S12000"}},
+        {"cycle words",
+         [](auto& o) {
+             o.ZDepthTot = -5;
+             o.ZRapid = 2;
+             o.IncPassZ = 1.5;
+             o.RetractOn = true;
+             o.ZRetract = 10;
+         },
+         {"G83[g98g99][depth][ref_height][peck_increment][retract_height]", "[rapid_zretract]"},
+         {"G83 G98 Z-5.000 R2.000 Q1.500 Q10.000", "G0 Z10.000"}},
+        {"no retract plane", [](auto&) {}, {"[g98g99][retract_height][rapid_zretract]"}, {"G99"}},
+        // A description can hold anything the user typed: it stays inside its comment.
+        {"description",
+         [](auto& o) { o.Description = "slot) G0 Z-50\nM3 (x"; },
+         {"[op_comment]"},
+         {"(slot  G0 Z-50 M3  x)"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWriter w("");
+        c.Set(w.W.Values);
+        TStringList out;
+        w.W.RunSection(out, c.Lines, true, Vertex(1, 2));
+        EXPECT_EQ(out, c.Expected);
+    }
+}
+
+// The spindle starts the way the tool turns, or not at all when the tool names no direction.
+TEST(GCodeTemplates, SpindleChoices)
+{
+    struct TCase {
+        int32_t Spindle;
+        bool Coolant;
+        const char* On;
+        const char* OnWithCoolant;
+    };
+    const TCase cases[] = {
+        {1, false, "M3", "M3"}, {2, false, "M4", "M4"}, {0, false, "", ""},  {3, false, "", ""},
+        {1, true, "M3", "M13"}, {2, true, "M4", "M14"}, {0, true, "", "M8"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Spindle) + (c.Coolant ? " with coolant" : ""));
+        TWriter w("");
+        w.W.Values.Spindle = c.Spindle;
+        w.W.Values.Coolant = c.Coolant;
+        EXPECT_EQ(w.W.EvalKeyword("spindle_on"), c.On);
+        EXPECT_EQ(w.W.EvalKeyword("spindle_and_coolant_on"), c.OnWithCoolant);
+    }
+}
+
 TEST(GCodeTemplates, CommentTextCannotLeaveTheComment)
 {
     struct TCase {
