@@ -1,6 +1,7 @@
 #include "UnitGCode.h"
 
 #include "FileReplace.h"
+#include "JobProgress.h"
 #include "QVFormat.h"
 
 #include <algorithm>
@@ -130,7 +131,7 @@ bool SameText(std::string_view a, std::string_view b)
 
 TScriveGCode::TScriveGCode()
     : Keywords(KeywordNames.begin(), KeywordNames.end()),
-      KeywordHelp(KeywordHelpLines.begin(), KeywordHelpLines.end())
+      KeywordHelp(KeywordHelpLines.begin(), KeywordHelpLines.end()), Progress(&NoProgress())
 {
     LastPos.Point = {UnknownPosition, UnknownPosition, 0};
     ResetModal();

@@ -11,12 +11,13 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class TOpManagerField;
+class TJobProgress;
 
 // The program cannot be written; the message says why and names the operation when one is at fault.
 class EGCodeError : public std::runtime_error {
@@ -58,6 +59,38 @@ struct TGCodeOpValues {
     std::string Title;
 };
 
+// The kinds of operation the writer tells apart (the operation type byte).
+enum TGCodeOpKind : uint8_t {
+    okContour = 1, // and every type without a writer of its own
+    okDrill = 3,
+    okRotary = 4,
+    okLatheFinish = 7,
+    okLaserEngrave = 8,
+    okLaserCut = 9,
+    okLatheRough = 11,
+};
+
+// One toolpath curve as the writer reads it.
+struct TGCodePath {
+    std::span<const TAVertice3d> Vertices;
+    int16_t CompCode = 0; // cutter compensation: 41 left, 42 right, 0 none
+    int32_t Code = 0;     // 0 ordinary path, 76 to 79 laser engraving, 81 to 83 drilling cycle 1 to 3
+};
+
+// An operation as the writer reads it: its type, its values and its toolpath in order.
+struct TGCodeOperation {
+    uint8_t OpType = okContour;
+    TGCodeOpValues Values;
+    std::vector<TGCodePath> Paths;
+
+    // The first vertex of the first path that has one; null when there is none.
+    const TAVertice3d* FirstVertex() const;
+    // The last vertex of the last path that has one; null when there is none.
+    const TAVertice3d* LastVertex() const;
+};
+
+// A hole is drilled in at most this many pecks.
+inline constexpr int64_t MaxPeckPasses = 100000;
 // The feed value that stands for a rapid move in FeedWord.
 inline constexpr double RapidFeedValue = -2;
 // LastPos X and Y while no position is known.
@@ -73,6 +106,15 @@ public:
     void Clear() { Output.clear(); }
     int32_t LineCount() const { return static_cast<int32_t>(Output.size()) - 1; }
     void AddLine(const std::string& Line);
+    // Starts a program with Op: the memory of the words reset, [Start_of_file] written. False,
+    // and nothing else done, when the operation has no toolpath vertex.
+    bool BeginProgram(const TGCodeOperation& AOp);
+    void EndProgram(const TGCodeOperation& AOp);
+    // Checks the operation and writes it with the writer of its type; Index is its place in the
+    // program's list (0 for a program of one operation). Raises EGCodeError, naming the
+    // operation, when it has no toolpath, its feed is not a number above 0 or a value is not
+    // finite.
+    void WriteOperation(const TGCodeOperation& AOp, int32_t Index);
     // Writes Output to FileName, lines ending with CR LF, through a temporary file renamed over
     // the old one only once the whole program is written. Raises EGCodeError with the reason.
     void SaveToFile() const;
@@ -112,6 +154,15 @@ public:
     // A number with DelZero's trailing zeros stripped; raises EGCodeError when V is not finite.
     std::string FormatStripped(const TNumberFormat& Format, double V) const;
 
+    // ---- Operation writers ----
+    void WriteContour(const TGCodeOperation& AOp);
+    void WriteLaserCut(const TGCodeOperation& AOp, int32_t Index);
+    void WriteLathe(const TGCodeOperation& AOp);
+    void WriteDrill(const TGCodeOperation& AOp);
+    void WriteLaserEngraving(const TGCodeOperation& AOp);
+    void WriteRotary(const TGCodeOperation& AOp);
+    void WriteExplodedCycle(const TGCodePath& Path, int Cycle);
+
     // ---- Motion lines ----
     std::string MoveLine(const TAVertice3d& V, bool Rapid);
     std::string MoveLineXYZ(const TAVertice3d& V, bool Rapid);
@@ -127,11 +178,12 @@ public:
     std::array<std::string, 5> LastText;
     int32_t CurrentTool = 0;
     std::string FileName;
-    const TOpManagerField* Op = nullptr;
-    TGCodeOpValues Values; // of Op
+    TGCodeOpValues Values; // of the operation being written
     bool FirstMove = false;
     TStringList Keywords;
     TStringList KeywordHelp;
+    // Told of the laser engraving's progress; breaking it off ends the program unwritten.
+    TJobProgress* Progress;
 
 private:
     enum TLastText { ltX = 0, ltY = 1, ltZ = 2, ltG = 3, ltF = 4 };
@@ -146,6 +198,15 @@ private:
     std::string HEILine(const TAVertice3d& V, bool Rapid);
     std::string SBOLine(const TAVertice3d& V, bool Rapid);
     void ResetProgram();
+    void SetOperation(const TGCodeOperation& AOp);
+    void ToolChange(const TGCodeOperation& AOp);
+    void Approach(const TAVertice3d& S, bool ViaRetract);
+    void WritePaths(const TGCodeOperation& AOp, bool Laser, int32_t Index);
+    void FeedMoves(const TGCodePath& Path, bool XYOnly);
+    void CycleMoveLines(const TGCodePath& Path, int Cycle);
+    bool AtLastPos(const TAVertice3d& V) const;
+    void WriteEngravingLine(const TGCodePath& Path, bool& First);
+    void WriteEngravingDots(const TGCodePath& Path, int Step, bool Grey);
 
     // The keywords that read the operation and its tool, by their index in Keywords.
     std::string OperationKeyword(int Index);
