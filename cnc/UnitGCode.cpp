@@ -8,8 +8,6 @@
 #include <cmath>
 #include <filesystem>
 
-TScriveGCode GCodeWriter;
-
 namespace {
 
 constexpr std::array<const char*, 52> KeywordNames = {"n",

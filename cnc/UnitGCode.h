@@ -213,6 +213,3 @@ private:
 
     bool BlockFlag = false;
 };
-
-// The program-wide writer; every chosen post is loaded into it.
-extern TScriveGCode GCodeWriter;
