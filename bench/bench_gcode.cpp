@@ -1,7 +1,8 @@
 // Writing a contour of N vertices with the shipped ISO post into an NC file, beside the least such
 // a program can cost: the same 3 N coordinates formatted with std::to_chars (three decimals) and
-// written, in the same run. "lines/s" is the writer's speed; "writer_over_to_chars" its time over
-// the reference's (goal: 3 or less); "ns_per_vertex" at two sizes shows whether it stays linear.
+// saved the same safe way, in the same run. "lines/s" is the writer's speed; "writer_over_to_chars" its time
+// over the reference's (goal: 3 or less); "ns_per_vertex" at two sizes shows whether it stays linear.
+#include "FileReplace.h"
 #include "IniFile.h"
 #include "UnitGCode.h"
 
@@ -41,7 +42,7 @@ std::string TempName()
     return pattern;
 }
 
-// The reference: three numbers a vertex, to_chars into one buffer, written at once.
+// The reference: three numbers a vertex, to_chars into one buffer, saved at once.
 void ToCharsProgram(const std::vector<TAVertice3d>& Vertices, const std::string& Name)
 {
     std::string text;
@@ -55,9 +56,8 @@ void ToCharsProgram(const std::vector<TAVertice3d>& Vertices, const std::string&
         }
         text.append("\r\n");
     }
-    std::FILE* f = std::fopen(Name.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    // Saved as the writer saves: a new file beside the old one, synced, renamed over it.
+    ReplaceFileContents(Name, text.data(), text.size());
 }
 
 void WriterProgram(TScriveGCode& W, const TGCodeOperation& Op)

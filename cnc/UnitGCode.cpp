@@ -145,7 +145,11 @@ void TScriveGCode::AddLine(const std::string& Line)
 
 void TScriveGCode::SaveToFile() const
 {
+    size_t size = 0;
+    for (const std::string& line : Output)
+        size += line.size() + 2;
     std::string text;
+    text.reserve(size);
     for (const std::string& line : Output)
         text.append(line).append("\r\n");
     try {
@@ -361,7 +365,7 @@ std::string TScriveGCode::EvalKeyword(std::string_view Keyword)
     case 35:
         return FormatCoord(Values.Diameter);
     case 37:
-        return "S" + std::to_string(v.Tag);
+        return std::string("S").append(std::to_string(v.Tag));
     case 38:
         return "S0";
     case 43:

@@ -28,7 +28,8 @@ std::string TScriveGCode::OperationKeyword(int Index)
     case 5:
         if (!std::isfinite(o.Speed))
             throw EGCodeError("the spindle speed is not a number");
-        return "S" + std::to_string(std::llround(o.Speed));
+        // Appending instead of "S" + text keeps g++ 12 from a false -Wrestrict warning.
+        return std::string("S").append(std::to_string(std::llround(o.Speed)));
     case 6:
         return o.Spindle == 1 ? SpindleCW : o.Spindle == 2 ? SpindleCCW : std::string();
     case 10:

@@ -135,7 +135,7 @@ bool TNumberFormat::Parse(std::string_view Text, bool IsInteger, TNumberFormat& 
     f.Precision = IsInteger ? 1 : 6; // as printf without a precision
     if (f.HasPrecision && !SmallNumber(Text.substr(dot + 1), MaxFormatPrecision, f.Precision))
         return false;
-    f.Spec = "%" + std::string(Text) + (IsInteger ? "d" : "f");
+    f.Spec = std::string("%").append(Text).append(IsInteger ? "d" : "f");
     Result = f;
     return true;
 }

@@ -54,7 +54,10 @@ const TPeerOp PeerOps[] = {
     {"peck drilling", okDrill, 82, 3, {{V(5, 5, -10)}}},
 };
 
-void PrintTo(const TPeerOp& P, std::ostream* Out) { *Out << P.Name; }
+void PrintTo(const TPeerOp& P, std::ostream* Out)
+{
+    *Out << P.Name;
+}
 
 // What the toolpath asks of the machine, move by move.
 std::vector<TGcodeMove> ToolpathMoves(const TPeerOp& P)
