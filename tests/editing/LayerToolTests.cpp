@@ -262,7 +262,7 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
     int edits = 0;
     for (int step = 0; step < 60; ++step) {
         const int records = Undo.RecordCount();
-        switch (rng() % 9) {
+        switch (rng() % 10) {
         case 0: // a line drawn
             Prog.StartOperation(
                 StateClass<TQV_40DrawSizedPrimitive>(),
@@ -308,6 +308,31 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
             StartPlacing(Prog, std::move(made));
             Move(double(rng() % 90), double(rng() % 30));
             Click(double(rng() % 90), double(rng() % 30));
+            break;
+        }
+        case 7: { // the end point of a line dragged
+            std::vector<TObject2D*> lines;
+            for (TObject2D* o : All())
+                if (dynamic_cast<TLine2D*>(o))
+                    lines.push_back(o);
+            if (lines.empty())
+                break;
+            TObject2D& line = *lines[rng() % lines.size()];
+            const TPoint2D a = World(line, 0), b = World(line, 1);
+            Prog.StartOperation(
+                StateClass<TQV_50Seleziona1Ogg>(),
+                std::make_unique<TQV_50SelectObjectsParam>(5, StateClass<TQV_60EditSelectedPrimitive>()));
+            Click((a.X + b.X) / 2, (a.Y + b.Y) / 2);
+            Move(b.X, b.Y);
+            Down(b.X, b.Y);
+            const double x = b.X + 1 + double(rng() % 7), y = b.Y - double(rng() % 5);
+            Move(x, y);
+            Up(x, y);
+            // The pick may have found another object, or none: nothing of it must stay running.
+            if (Prog.OperationRunning)
+                Prog.SendUserEvent(ueDone);
+            if (Prog.OperationRunning)
+                Prog.SendUserEvent(ueCancel);
             break;
         }
         default: {
