@@ -271,8 +271,13 @@ struct TransformPages : TEditCommands {
         QTest::mouseEvent(QTest::MouseClick, Main().windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::qWait(QApplication::doubleClickInterval() / 2 + 10);
     }
-    // Enter where the user's keys go: the main window previews them.
-    void Enter() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }
+    // A key where the user's keys go, in the main window, which previews them.
+    void Key(Qt::Key K)
+    {
+        Main().activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &Main(); }));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &Main(), K);
+    }
     void ClickRadio(const char* Name)
     {
         auto* r = ToolWin().findChild<QRadioButton*>(Name);
@@ -402,7 +407,7 @@ TEST_F(TransformPages, TypedValuesMoveTheSelectionAndOkAppliesThem)
         const int32_t records = UndoRedo->RecordCount();
         Main().Command(c.Command)->trigger();
         ClickView(10, 10);
-        Enter();
+        Key(Qt::Key_Return);
         ASSERT_TRUE(ToolWin().isVisible());
         ASSERT_TRUE(CADProgram->OperationRunning);
         for (const char* r : c.Radios)
@@ -437,7 +442,7 @@ TEST_F(TransformPages, ThePanelShowsWhereTheShownObjectHasGone)
     // Moved by the translate page: the panel shows it there, not where it was.
     Main().Command("mnuTranslate")->trigger();
     ClickView(10, 10);
-    Enter();
+    Key(Qt::Key_Return);
     ClickRadio("rbtTransMove");
     Type("txtTransDx", "5");
     Type("txtTransDy", "0");
@@ -448,7 +453,7 @@ TEST_F(TransformPages, ThePanelShowsWhereTheShownObjectHasGone)
     // Undone: the panel hides; the next operation's end shows the line where it is again.
     ClickUndo();
     Main().Command("mnuDelete")->trigger();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    Key(Qt::Key_Escape);
     ASSERT_NE(InfoEdit->Entity, nullptr);
     EXPECT_EQ(PanelColumn(0), (std::vector<std::string>{"10", "20"}));
 }
