@@ -5,6 +5,7 @@
 #include "QVEntity.h"
 #include "QVGeometry.h"
 #include "QVRegistry.h"
+#include "QVServices.h"
 #include "QVStream.h"
 #include "QVVariabili.h"
 #include "UndoRedo.h"
@@ -118,6 +119,59 @@ TEST_F(TChains, LinkingTable)
         EXPECT_EQ(list->Chain(0).Closed, c.Closed);
         EXPECT_FALSE(list->Chain(0).Reversed);
     }
+}
+
+// Chains saved with a drawing keep their IDs (tabs name their chain by it). A later run that
+// loads the drawing starts its counter again, yet the chains it makes must not take those IDs.
+TEST_F(TChains, ChainsMadeAfterALoadTakeIdsOfTheirOwn)
+{
+    RegisterDrawingClasses();
+    Line({0, 0, 10, 0});
+    Line({10, 0, 10, 10});
+    Line({30, 0, 40, 0});
+    TListaCatene saved;
+    ChainAll(Drawing, saved, false);
+    ASSERT_EQ(saved.Count(), 2);
+    std::vector<int32_t> savedIds;
+    for (int32_t i = 0; i < saved.Count(); ++i)
+        savedIds.push_back(saved.Chain(i).ID);
+
+    struct THooks {
+        ~THooks()
+        {
+            OpsStreamWriter = nullptr;
+            OpsStreamReader = nullptr;
+        }
+    } hooks;
+    OpsStreamWriter = [&](TStreamWriter& S) {
+        S.WriteInt32(saved.Count());
+        for (int32_t i = 0; i < saved.Count(); ++i)
+            saved.Chain(i).SaveToStream(S);
+        S.WriteInt32(0);
+    };
+    TStreamWriter w;
+    Drawing.SaveToStream(w);
+    ChainIDs.Counter = 0; // the next run
+    TListaCatene loaded;
+    OpsStreamReader = [&](TStreamReader& S, const std::string& Tag) {
+        for (int32_t n = S.ReadInt32(); n > 0; --n) {
+            auto c = std::make_unique<TCatena>();
+            c->LoadFromStream(S, Tag);
+            loaded.AddChain(std::move(c));
+        }
+    };
+    TQV_01Cmp2D back;
+    TStreamReader r(w.Bytes());
+    back.LoadFromStream(r, false);
+    ASSERT_EQ(loaded.Count(), 2);
+    for (int32_t i = 0; i < loaded.Count(); ++i)
+        EXPECT_EQ(loaded.Chain(i).ID, savedIds[size_t(i)]);
+
+    TListaCatene fresh;
+    ChainAll(back, fresh, false);
+    ASSERT_EQ(fresh.Count(), 2);
+    for (int32_t i = 0; i < fresh.Count(); ++i)
+        EXPECT_GT(fresh.Chain(i).ID, *std::max_element(savedIds.begin(), savedIds.end()));
 }
 
 TEST_F(TChains, ShapesAloneTable)
