@@ -1,5 +1,5 @@
 // Move and copy to a layer, explode, control-point editing, and a seeded run of every edit of
-// the drawing tools (patterns placed included) taken back by undo.
+// the drawing tools (patterns and texts placed included) taken back by undo.
 #include "EditingFixture.h"
 #include "FakeToolWindow.h"
 
@@ -19,6 +19,8 @@
 #include "QVTasks.h"
 #include "QVTransformTasks.h"
 #include "QVVectText.h"
+#include "TestStrokeFont.h"
+#include "UnitTesto2.h"
 
 #include <cmath>
 #include <memory>
@@ -238,6 +240,10 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
 {
     TInfoEdit panel(true);
     InfoEdit = &panel;
+    // Texts in a stroke font of the test's own.
+    CADCoreClearFontRegistry();
+    ASSERT_TRUE(RegisterTestFont(1, *MakeTestStrokeFont()));
+    Testo2Container = TTesto2Container();
     for (int i = 0; i < 12; ++i)
         Line(i * 7 % 90, i * 13 % 40, i * 11 % 90 + 1, i * 5 % 40, uint8_t(i % 3));
     const TPoint2D zig[] = {{0, 0, 1}, {1, 0.05, 1}, {2, 0, 1}, {3, 0.05, 1}, {4, 0, 1}};
@@ -292,14 +298,19 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
         case 5:
             RunOn(StateClass<TQV2D_Esplode>(), pick());
             break;
-        case 6: { // a pattern, or an object built from typed values, placed with a click
+        case 6: { // a pattern, a text, or an object built from typed values, placed with a click
             std::unique_ptr<TObject2D> made;
-            switch (rng() % 3) {
+            switch (rng() % 4) {
             case 0:
                 made = MakePointGrid(3, 2, 1 + rng() % 4, rng() % 3, double(rng() % 360));
                 break;
             case 1:
                 made = MakeBoltCircle(5 + rng() % 20, 0, 45, 1 + rng() % 8, double(rng() % 3));
+                break;
+            case 2:
+                Testo2Container.SetHeight(2 + double(rng() % 10));
+                Testo2Container.SetAngle(double(rng() % 360));
+                made = Testo2Container.StrokeFontToContainer({"AOi", "eA"});
                 break;
             default:
                 made = MakePolarArc(2 + rng() % 20, 0, double(rng() % 360));
@@ -355,6 +366,8 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
         Undo.Undo();
     EXPECT_EQ(Bytes(), start);
     InfoEdit = nullptr;
+    Testo2Container = TTesto2Container();
+    CADCoreClearFontRegistry();
 }
 
 } // namespace

@@ -265,10 +265,8 @@ struct TransformPages : TEditCommands {
         Main().activateWindow();
         ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &Main(); }));
         QApplication::processEvents();
-        const TPoint s = DrawingView->WorldToScreen(P(X, Y));
-        const QPoint at = Main().Viewer()->mapTo(&Main(), QPoint(s.X, s.Y));
-        QTest::mouseEvent(QTest::MouseMove, Main().windowHandle(), Qt::NoButton, Qt::NoModifier, at);
-        QTest::mouseEvent(QTest::MouseClick, Main().windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        ViewMouse(QTest::MouseMove, X, Y);
+        ViewMouse(QTest::MouseClick, X, Y);
         QTest::qWait(QApplication::doubleClickInterval() / 2 + 10);
     }
     // A key where the user's keys go, in the main window, which previews them.
