@@ -416,6 +416,15 @@ void FreeLargeArray(void* p, [[maybe_unused]] std::size_t bytes) noexcept
     ::operator delete(p);
 }
 
+void AdviseHugePages(const void* p, std::size_t bytes) noexcept
+{
+    const auto first = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t from = RoundToHugePages(first);
+    const std::uintptr_t to = (first + bytes) & ~(HugePageBytes - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 void FreeObjectMemory(void* p, std::size_t size) noexcept
 {
     if (!p)

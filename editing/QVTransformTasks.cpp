@@ -312,10 +312,8 @@ void ApplyTransformToObjects(TQV_80TransformObjectsParam& P, TQV_01Cmp2D& Drawin
                 record.Changed(*o);
             record.Push(*UndoRedo);
         }
-        for (TObject2D* o : P.Objects) {
-            o->SetModelTransform(P.Matrix);
-            o->ApplyTransform();
-        }
+        for (TObject2D* o : P.Objects)
+            o->CommitTransform(P.Matrix);
     }
 }
 
