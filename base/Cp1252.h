@@ -13,3 +13,5 @@ std::string Utf8ToWindows1252(std::string_view text);
 // The first Count characters of a UTF-8 text, those that become the first Count bytes of
 // Utf8ToWindows1252 (an invalid byte counts as one character).
 std::string_view Utf8Prefix(std::string_view text, size_t count);
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool IsValidUtf8(std::string_view s);

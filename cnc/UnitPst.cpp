@@ -1,0 +1,383 @@
+#include "UnitPst.h"
+
+#include "Cp1252.h"
+#include "IniFile.h"
+#include "QVGeometry.h"
+#include "QVLanguage.h"
+#include "QVServices.h"
+#include "UnitConfig.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+const std::array<const char*, psSectionCount> PstSectionNames = {"Start_of_file",
+                                                                 "Tool_change",
+                                                                 "End_of_file",
+                                                                 "BeforeLaserRapidMove",
+                                                                 "FirstLaserEngDotMove",
+                                                                 "LaserEngDotMove",
+                                                                 "FirstLaserEngDotGreyMove",
+                                                                 "LaserEngDotGreyMove",
+                                                                 "LaserEngGreyFeedMove",
+                                                                 "LaserEngRapidMove",
+                                                                 "LaserEngFeedMove",
+                                                                 "BeforeFirstFeedMove",
+                                                                 "AfterFirstFeedMove",
+                                                                 "BeforeLastFeedMove",
+                                                                 "AfterLastFeedMove"};
+
+TPostPageHooks PostPageHooks;
+
+namespace {
+
+bool AllDigits(std::string_view s)
+{
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Digits of at most a few characters, so the value fits and the bound decides.
+bool SmallNumber(std::string_view s, int Max, int& Value)
+{
+    if (!AllDigits(s) || s.size() > 3)
+        return false;
+    int v = 0;
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    if (v > Max)
+        return false;
+    Value = v;
+    return true;
+}
+
+// Pads Digits (a sign may lead) to the format's width: spaces in front, or zeros after the sign.
+std::string Pad(std::string Digits, int Width, bool ZeroPad)
+{
+    if (static_cast<int>(Digits.size()) >= Width)
+        return Digits;
+    const size_t missing = static_cast<size_t>(Width) - Digits.size();
+    if (!ZeroPad)
+        return std::string(missing, ' ') + Digits;
+    const size_t at = (!Digits.empty() && Digits[0] == '-') ? 1 : 0;
+    Digits.insert(at, missing, '0');
+    return Digits;
+}
+
+// The reading rules of the posts' file format on top of the ini object.
+class TPstReader {
+public:
+    explicit TPstReader(const TMemIniFile& Ini) : Ini(Ini) {}
+
+    std::string String(std::string_view Section, std::string_view Key, std::string_view Def) const
+    {
+        std::string v = Ini.ReadString(Section, Key, Def);
+        if (v.size() > MaxPstValueLength)
+            v.resize(MaxPstValueLength);
+        // Posts written by other programs carry single-byte Windows-1252 text.
+        if (!IsValidUtf8(v))
+            v = Windows1252ToUtf8(v);
+        return v;
+    }
+    int32_t Int(std::string_view Section, std::string_view Key, int32_t Def) const
+    {
+        return Ini.ReadInteger(Section, Key, Def);
+    }
+    bool Bool(std::string_view Section, std::string_view Key, bool Def) const
+    {
+        return Ini.ReadBool(Section, Key, Def);
+    }
+    double Float(std::string_view Section, std::string_view Key, double Def) const
+    {
+        return Ini.ReadFloat(Section, Key, Def);
+    }
+    // A Format key: digits[.digits] within bounds, else the default.
+    TNumberFormat Format(std::string_view Section, std::string_view Key, std::string_view Def,
+                         bool Integer) const
+    {
+        TNumberFormat f;
+        if (!TNumberFormat::Parse(String(Section, Key, Def), Integer, f))
+            TNumberFormat::Parse(Def, Integer, f);
+        return f;
+    }
+    // Keys "1" to Count in order; a missing or empty key is skipped.
+    TStringList Lines(std::string_view Section, int32_t Count) const
+    {
+        TStringList lines;
+        for (int32_t i = 1; i <= Count; ++i) {
+            std::string line = String(Section, std::to_string(i), "");
+            if (!line.empty())
+                lines.push_back(std::move(line));
+        }
+        return lines;
+    }
+
+private:
+    const TMemIniFile& Ini;
+};
+
+} // namespace
+
+bool TNumberFormat::Parse(std::string_view Text, bool IsInteger, TNumberFormat& Result)
+{
+    const size_t dot = Text.find('.');
+    const std::string_view widthText = Text.substr(0, dot);
+    TNumberFormat f;
+    f.Integer = IsInteger;
+    if (!SmallNumber(widthText, MaxFormatWidth, f.Width))
+        return false;
+    f.ZeroPad = widthText.size() > 1 && widthText[0] == '0';
+    f.HasPrecision = dot != std::string_view::npos;
+    f.Precision = IsInteger ? 1 : 6; // as printf without a precision
+    if (f.HasPrecision && !SmallNumber(Text.substr(dot + 1), MaxFormatPrecision, f.Precision))
+        return false;
+    f.Spec = "%" + std::string(Text) + (IsInteger ? "d" : "f");
+    Result = f;
+    return true;
+}
+
+std::string TNumberFormat::Format(double Value) const
+{
+    if (Integer)
+        return Format(static_cast<int64_t>(std::llround(std::clamp(Value, -9e18, 9e18))));
+    if (!std::isfinite(Value))
+        return Pad(std::isnan(Value) ? "nan" : (Value < 0 ? "-inf" : "inf"), Width, false);
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::fixed, Precision);
+    std::string text(buf, ec == std::errc() ? end : buf);
+    // A value that rounds to zero is written without its minus sign.
+    if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
+    return Pad(std::move(text), Width, ZeroPad);
+}
+
+std::string TNumberFormat::Format(int64_t Value) const
+{
+    const bool negative = Value < 0;
+    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
+    std::string digits = std::to_string(magnitude);
+    if (static_cast<int>(digits.size()) < Precision)
+        digits.insert(0, static_cast<size_t>(Precision) - digits.size(), '0');
+    if (negative)
+        digits.insert(0, 1, '-');
+    // printf ignores the 0 flag of an integer format with a precision.
+    return Pad(std::move(digits), Width, ZeroPad && !HasPrecision);
+}
+
+TPostProcessor::TPostProcessor()
+{
+    SetDefaults(1);
+}
+
+TPostProcessor::~TPostProcessor() = default;
+
+void TPostProcessor::SetDefaults(uint8_t Units)
+{
+    const bool inch = Units == 0;
+    UnitPrefix = inch ? "INCH" : "MM";
+    TNumberFormat::Parse(inch ? "1.4" : "1.3", false, AxisFormat);
+    TNumberFormat::Parse(inch ? "1.2" : "1.1", false, FeedFormat);
+    TNumberFormat::Parse(inch ? "1.2" : "1.1", false, DwellFormat);
+    TNumberFormat::Parse("1.3", false, RotaryFormat);
+    TNumberFormat::Parse("1.1", true, ToolFormat);
+}
+
+std::string TPostProcessor::PostFileName(const std::string& Dir, const std::string& Name)
+{
+    return Dir + "/pst/" + Name + ".pst";
+}
+
+void TPostProcessor::LoadPost(const std::string& Dir)
+{
+    const std::string name = AppConfig ? AppConfig->Pst : std::string(DefPostNames[1]);
+    const uint8_t units = AppConfig ? AppConfig->Units : 1;
+    const std::string fileName = PostFileName(Dir, name);
+
+    // The post's own tool-window texts, or the configured language again after such a post.
+    const std::string lngName = fileName.substr(0, fileName.size() - 4) + ".lng";
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(lngName, ec)) {
+        TMemIniFile lng(lngName);
+        lng.Load();
+        if (PostPageHooks.Translate)
+            PostPageHooks.Translate(lng);
+        if (AppConfig)
+            AppConfig->PostLangApplied = true;
+    } else if (AppConfig && AppConfig->PostLangApplied) {
+        const std::unique_ptr<TMemIniFile> lang = OpenLanguageFile("languages/" + AppConfig->Language);
+        if (lang && PostPageHooks.Translate)
+            PostPageHooks.Translate(*lang);
+        AppConfig->PostLangApplied = false;
+    }
+
+    TMemIniFile ini(fileName);
+    const bool exists = std::filesystem::exists(fileName, ec);
+    if (!ini.Load() && exists) {
+        ReadPost(TMemIniFile(), name, units);
+        MainWindow().MessageBox(GetLangString(783) + "\n" + fileName, GetLangString(450), TMsgIcon::Error,
+                                TMsgButtons::Ok);
+        throw EPostFileError("Cannot read the post-processor file \"" + fileName + "\".");
+    }
+    ReadPost(ini, name, units);
+    if (PostPageHooks.Loaded)
+        PostPageHooks.Loaded(*this);
+}
+
+void TPostProcessor::ReadPost(const TMemIniFile& Ini, const std::string& Name, uint8_t Units)
+{
+    const TPstReader r(Ini);
+    const bool inch = Units == 0;
+    SetDefaults(Units);
+
+    PstVersion = r.Int("Default", "PstVersion", 2);
+    PostName = Name;
+
+    OutputSeq = r.Bool("Block Numbering", "OutputSeq", false);
+    SeqPref = r.String("Block Numbering", "Pref", "N");
+    SeqStart = r.Int("Block Numbering", "SeqStart", 1);
+    SeqInc = r.Int("Block Numbering", "SeqInc", 1);
+    SeqMax = r.Int("Block Numbering", "SeqMax", 999999);
+    SeqCounter = SeqStart;
+
+    const std::string u = UnitPrefix;
+    AxisFormat = r.Format("Units", u + "_FormatAxis", inch ? "1.4" : "1.3", false);
+    FeedFormat = r.Format("Units", u + "_FormatF", inch ? "1.2" : "1.1", false);
+    UnitGCode = r.String("Units", u + "_GCode", "");
+    DwellFormat = r.Format("Units", u + "_FormatDwell", inch ? "1.2" : "1.1", false);
+
+    XPref = r.String("X Axis", "Pref", "X");
+    XScale = r.Float("X Axis", "Scale", 1.0);
+    YPref = r.String("Y Axis", "Pref", "Y");
+    YScale = r.Float("Y Axis", "Scale", 1.0);
+    ZPref = r.String("Z Axis", "Pref", "Z");
+    ZScale = r.Float("Z Axis", "Scale", 1.0);
+    ScaleActive = !IsEqual(XScale, 1) || !IsEqual(YScale, 1) || !IsEqual(ZScale, 1);
+    RotaryPref = r.String("Rotary Axis", "Pref", "C");
+    RotaryFormat = r.Format("Rotary Axis", "Format", "1.3", false);
+
+    IPref = r.String("ArcDef", "IPref", "I");
+    JPref = r.String("ArcDef", "JPref", "J");
+    KPref = r.String("ArcDef", "KPref", "K");
+    RPref = r.String("ArcDef", "RPref", "R");
+    XYModal = r.Bool("ArcDef", "XYModal", true);
+    // A value the writer does not know would drop the arc's centre and leave a controller to
+    // guess it; such a value reads as the default.
+    ArcOutput = r.Int("ArcDef", "ArcOutput", 0);
+    if (ArcOutput < 0 || ArcOutput > 2)
+        ArcOutput = 0;
+    ArcCenter = r.Int("ArcDef", "ArcCenter", 1);
+    if (ArcCenter < 1 || ArcCenter > 4)
+        ArcCenter = 1;
+
+    ToolPref = r.String("Tool", "Pref", "T");
+    ToolFormat = r.Format("Tool", "Format", "1.1", true);
+    Tofflen = r.String("Tool", "Tofflen", "H");
+    FeedPref = r.String("Feed", "Pref", "F");
+    FeedRapid = r.String("Feed", "Rapid", "");
+    HasRapidWord = !FeedRapid.empty();
+    RapidFeedrate = r.Float("Feed", "RapidFeedrate", 2000.0);
+    DwellPref = r.String("Dwell", "Pref", "P");
+    GasValuePref = r.String("Gas", "ValuePref", "P");
+    GasDelayPref = r.String("Gas", "DelayPref", "P");
+    Power1Pref = r.String("Power", "Power1Pref", "S");
+    Power2Pref = r.String("Power", "Power2Pref", "S");
+
+    SpindleCW = r.String("MCode", "SpindleCW", "M3");
+    SpindleCCW = r.String("MCode", "SpindleCCW", "M4");
+    SpindleOff = r.String("MCode", "SpindleOff", "M5");
+    CoolantOn = r.String("MCode", "CoolantOn", "M8");
+    CoolantOff = r.String("MCode", "CoolantOff", "M9");
+    SpindleCWCoolOn = r.String("MCode", "SpindleCWCoolOn", "M13");
+    SpindleCCWCoolOn = r.String("MCode", "SpindleCCWCoolOn", "M14");
+
+    MotionCode[0] = r.String("GCode", "Rapid", "G0");
+    MotionCode[1] = r.String("GCode", "Linear", "G1");
+    MotionCode[2] = r.String("GCode", "Circular_CW", "G2");
+    MotionCode[3] = r.String("GCode", "Circular_CCW", "G3");
+    XILSuffixCW = r.String("GCode", "XILSuffix_CW", "");
+    XILSuffixCCW = r.String("GCode", "XILSuffix_CCW", "");
+    SBOXYPref = r.String("ShopBot", "SBO_XYPref", "");
+    SBOXYZPref = r.String("ShopBot", "SBO_XYZPref", "");
+
+    GModal = r.Bool("Default", "GModal", false);
+    ModalG[0] = r.Bool("Default", "G0Modal", GModal);
+    ModalG[1] = r.Bool("Default", "G1Modal", GModal);
+    ModalG[2] = ModalG[3] = r.Bool("Default", "G2-G3Modal", GModal);
+    XYZModal = r.Bool("Default", "XYZModal", false);
+    FModal = r.Bool("Default", "FModal", true);
+    DelZero = r.Bool("Default", "DelZero", false);
+    IncrementalMode = r.Bool("Default", "Incremental_mode", false);
+    OmitZ = r.Bool("Default", "Omit_Z", false);
+    LPJPost = r.Bool("Default", "LPJ_Post", false);
+    Spaces = r.Bool("Default", "Spaces", true);
+    Separator = Spaces ? " " : "";
+    FileExtension = r.String("Default", "File_extension", "NC");
+    std::transform(FileExtension.begin(), FileExtension.end(), FileExtension.begin(),
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+    StartComment = r.String("Default", "StartComment", "(");
+    EndComment = r.String("Default", "EndComment", ")");
+
+    CCompLeft = r.String("CComp", "Left", "G41");
+    CCompRight = r.String("CComp", "Right", "G42");
+    CCompNone = r.String("CComp", "None", "G40");
+    CCompOffset = r.String("CComp", "Offset", "D");
+
+    // Each numbered key is looked up, so a huge count would hang the loading.
+    MaxLinesSection = std::clamp(r.Int("Default", "MaxLinesSection", 20), 0, MaxLinesSectionLimit);
+    DialectName = r.String("Default", "Dialect", "ISO");
+    static constexpr std::array<const char*, 5> dialects = {"ISO", "HEI", "XIL", "SBO", "LASER"};
+    Dialect = pdOther;
+    for (size_t i = 0; i < dialects.size(); ++i)
+        if (DialectName == dialects[i])
+            Dialect = static_cast<TPostDialect>(i);
+
+    PostComment.clear();
+    for (int i = 1; i <= 50; ++i) {
+        std::string line = r.String("Post Comment", std::to_string(i), "");
+        if (line.empty())
+            break;
+        PostComment.push_back(std::move(line));
+    }
+
+    for (size_t s = 0; s < Sections.size(); ++s)
+        Sections[s] = r.Lines(PstSectionNames[s], MaxLinesSection);
+    for (size_t i = 0; i < HasFeedMoveSection.size(); ++i)
+        HasFeedMoveSection[i] = !Sections[psBeforeFirstFeedMove + i].empty();
+
+    DepthPrefix = r.String("Cycle", "DepthPrefix", "Z");
+    RefHeightPrefix = r.String("Cycle", "Ref_heightPrefix", "R");
+    RetractHeightPrefix = r.String("Cycle", "Retract_heightPrefix", "Q");
+    ReturnRPlane = r.String("Cycle", "ReturnRPlane", "G99");
+    ReturnZPlane = r.String("Cycle", "ReturnZPlane", "G98");
+    PeckIncrementPrefix = r.String("Cycle", "Peck_incrementPrefix", "Q");
+    PitchPrefix = r.String("Cycle", "PitchPrefix", "F");
+    for (size_t c = 0; c < 3; ++c) {
+        const std::string section = "Cycle_" + std::to_string(c + 1);
+        CycleExploded[c] = r.Bool(section, "Exploded", true);
+        CycleDef[c].clear();
+        CycleMove[c].clear();
+        CycleCancel[c].clear();
+        const auto add = [&](TStringList& list, const char* key) {
+            std::string line = r.String(section, key, "");
+            if (!line.empty())
+                list.push_back(std::move(line));
+        };
+        add(CycleDef[c], "BeforeCycle_def");
+        add(CycleDef[c], "Cycle_def");
+        add(CycleMove[c], "Cycle_move");
+        add(CycleCancel[c], "Cycle_cancel");
+        add(CycleCancel[c], "AfterCycle_cancel");
+    }
+
+    MachineType = r.String("Default", "MachineType", "");
+    LatheMachine = MachineType == "Lathe";
+    if (AppConfig)
+        AppConfig->LatheMode = LatheMachine;
+    if (LatheMachine)
+        Dialect = pdLathe;
+    XMode = r.String("X Axis", "X_Mode", "");
+    DiameterMode = XMode == "Diameter";
+    HomeX = r.Float("HomePosition", "X", 5.0);
+    HomeZ = r.Float("HomePosition", "Z", 1.0);
+}

@@ -1,0 +1,196 @@
+#pragma once
+// The post-processor: one machine's NC dialect, read from an ini file "<name>.pst" in the folder
+// "pst" of the data folder. It says how words are spelled and formatted, which codes switch the
+// spindle, coolant and laser, and which template lines the program writes at its start, at tool
+// changes, at its end and around particular moves. A missing file or key reads as its default, so
+// a missing post is a working ISO post.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TMemIniFile;
+
+// The dialect code of the loaded post.
+enum TPostDialect : uint8_t {
+    pdISO = 0,
+    pdHEI = 1, // conversational: line and circle words
+    pdXIL = 2, // arc suffixes
+    pdSBO = 3, // comma commands
+    pdLASER = 4,
+    pdLathe = 5, // the post's machine type is "Lathe"
+    pdOther = 6,
+};
+
+// A printf-like number format "%<width>.<precision>f" (or "d"), built from a Format key's
+// "width[.precision]" text. Only digits get in: the text never reaches a printf, and numbers are
+// formatted with '.' whatever the locale.
+struct TNumberFormat {
+    int Width = 1;
+    int Precision = 3;
+    bool HasPrecision = true;
+    bool ZeroPad = false; // the width was written with a leading 0 ("08.3")
+    bool Integer = false; // "d": a whole number, the precision is its least number of digits
+    std::string Spec = "%1.3f";
+
+    // The format of Text ("1.3", "08.3", "2"), or nothing when Text is not digits[.digits]
+    // within the bounds below.
+    static bool Parse(std::string_view Text, bool Integer, TNumberFormat& Format);
+    std::string Format(double Value) const; // a fixed-point number; a zero shows no minus
+    std::string Format(int64_t Value) const;
+};
+inline constexpr int MaxFormatWidth = 40;
+inline constexpr int MaxFormatPrecision = 12;
+// Line sections read at most this many numbered keys, whatever MaxLinesSection says.
+inline constexpr int32_t MaxLinesSectionLimit = 999;
+// Values are read up to this many characters, as the profile-file rules of the posts' home.
+inline constexpr size_t MaxPstValueLength = 2047;
+
+// The fifteen sections of template lines.
+enum TPstSection : uint8_t {
+    psStartOfFile,
+    psToolChange,
+    psEndOfFile,
+    psBeforeLaserRapidMove,
+    psFirstLaserEngDotMove,
+    psLaserEngDotMove,
+    psFirstLaserEngDotGreyMove,
+    psLaserEngDotGreyMove,
+    psLaserEngGreyFeedMove,
+    psLaserEngRapidMove,
+    psLaserEngFeedMove,
+    psBeforeFirstFeedMove,
+    psAfterFirstFeedMove,
+    psBeforeLastFeedMove,
+    psAfterLastFeedMove,
+    psSectionCount
+};
+// The section names in the file, by TPstSection.
+extern const std::array<const char*, psSectionCount> PstSectionNames;
+
+using TStringList = std::vector<std::string>;
+
+class TPostProcessor {
+public:
+    TPostProcessor();
+    virtual ~TPostProcessor();
+    TPostProcessor(const TPostProcessor&) = delete;
+    TPostProcessor& operator=(const TPostProcessor&) = delete;
+
+    // Loads the post named by the configuration's Pst from Dir + "/pst/": applies its ".lng"
+    // overlay to the tool window (or puts the configured language back), reads every key and
+    // tells the post page through PostPageHooks. A file that exists but cannot be read shows
+    // text 783 and raises EPostFileError; the fields keep their defaults.
+    void LoadPost(const std::string& Dir);
+    // Reads every key from Ini; Units 0 inch, 1 millimetre. Sets the configuration's lathe flag
+    // when a configuration exists.
+    void ReadPost(const TMemIniFile& Ini, const std::string& Name, uint8_t Units);
+    // The file LoadPost reads for the post Name.
+    static std::string PostFileName(const std::string& Dir, const std::string& Name);
+
+    // [Default]
+    int32_t PstVersion = 2;
+    bool XYZModal = false;
+    bool GModal = false;
+    bool FModal = true;
+    bool DelZero = false;
+    bool IncrementalMode = false;
+    bool OmitZ = false;
+    bool LPJPost = false;
+    bool Spaces = true;
+    std::string FileExtension = "nc";
+    std::string StartComment = "(";
+    std::string EndComment = ")";
+    int32_t MaxLinesSection = 20;
+    std::string DialectName = "ISO";
+    std::string MachineType;
+
+    // [Block Numbering]
+    bool OutputSeq = false;
+    std::string SeqPref = "N";
+    int32_t SeqStart = 1;
+    int32_t SeqInc = 1;
+    int32_t SeqMax = 999999;
+
+    // Axes
+    std::string XPref = "X", YPref = "Y", ZPref = "Z", RotaryPref = "C";
+    double XScale = 1, YScale = 1, ZScale = 1;
+    std::string XMode;
+
+    // [ArcDef]
+    std::string IPref = "I", JPref = "J", KPref = "K", RPref = "R";
+    bool XYModal = true;
+    int32_t ArcOutput = 0; // 0 centre words, 1 radius, 2 radius negative over 180 degrees
+    int32_t ArcCenter = 1; // 1 absolute, 2 centre - start, 3 start - centre, 4 |start - centre|
+
+    // Tool, feed and laser
+    std::string ToolPref = "T";
+    std::string Tofflen = "H";
+    std::string FeedPref = "F";
+    std::string FeedRapid;
+    double RapidFeedrate = 2000.0;
+    std::string DwellPref = "P";
+    std::string GasValuePref = "P", GasDelayPref = "P";
+    std::string Power1Pref = "S", Power2Pref = "S";
+
+    // [MCode]
+    std::string SpindleCW = "M3", SpindleCCW = "M4", SpindleOff = "M5";
+    std::string CoolantOn = "M8", CoolantOff = "M9";
+    std::string SpindleCWCoolOn = "M13", SpindleCCWCoolOn = "M14";
+    // [GCode], [ShopBot], [CComp]
+    std::string XILSuffixCW, XILSuffixCCW;
+    std::string SBOXYPref, SBOXYZPref;
+    std::string CCompLeft = "G41", CCompRight = "G42", CCompNone = "G40", CCompOffset = "D";
+
+    // [Cycle]
+    std::string DepthPrefix = "Z", RefHeightPrefix = "R", RetractHeightPrefix = "Q";
+    std::string ReturnRPlane = "G99", ReturnZPlane = "G98";
+    std::string PeckIncrementPrefix = "Q", PitchPrefix = "F";
+
+    // Derived values
+    std::string PostName;
+    std::string UnitPrefix = "MM";
+    TNumberFormat AxisFormat, FeedFormat, DwellFormat, RotaryFormat, ToolFormat;
+    std::string UnitGCode;
+    std::string Separator = " ";
+    bool ScaleActive = false;
+    int32_t SeqCounter = 1;
+    bool HasRapidWord = false;
+    bool DiameterMode = false;
+    double HomeX = 5.0, HomeZ = 1.0;
+    std::array<std::string, 4> MotionCode = {"G0", "G1", "G2", "G3"};
+    std::array<bool, 4> ModalG = {false, false, false, false};
+    TPostDialect Dialect = pdISO;
+    bool LatheMachine = false; // MachineType is exactly "Lathe"
+
+    std::vector<std::string> PostComment; // [Post Comment], shown on the post page
+    std::array<TStringList, psSectionCount> Sections;
+    // BeforeFirstFeedMove, AfterFirstFeedMove, BeforeLastFeedMove, AfterLastFeedMove hold lines.
+    std::array<bool, 4> HasFeedMoveSection = {false, false, false, false};
+    // Drilling cycles 1 to 3 at indices 0 to 2.
+    std::array<TStringList, 3> CycleDef, CycleMove, CycleCancel;
+    std::array<bool, 3> CycleExploded = {true, true, true};
+
+    const TStringList& Section(TPstSection S) const { return Sections[S]; }
+
+private:
+    void SetDefaults(uint8_t Units);
+};
+
+// A post file that exists could not be read.
+class EPostFileError : public std::runtime_error {
+public:
+    explicit EPostFileError(const std::string& msg) : std::runtime_error(msg) {}
+};
+
+// What the post loader tells the tool window, filled by the tool window when it is made.
+struct TPostPageHooks {
+    // Puts a language file's texts on the tool window's controls.
+    std::function<void(const TMemIniFile& Texts)> Translate;
+    // Shows the loaded post: the unit radio buttons, the comment list and the extension field.
+    std::function<void(const TPostProcessor& Post)> Loaded;
+};
+extern TPostPageHooks PostPageHooks;
