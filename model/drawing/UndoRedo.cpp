@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <typeinfo>
+#include <utility>
 
 TUndoRedo* UndoRedo = nullptr;
 
@@ -106,6 +107,12 @@ void TUndoRedo::MakeRoom(size_t More)
         Stream.Reserve(std::max(size + More, 2 * Stream.Capacity()));
 }
 
+void TUndoRedo::ExpectRecords(size_t Count)
+{
+    Expected = Count;
+    Records.reserve(Records.size() + Count);
+}
+
 void TUndoRedo::DropFrom(const TUndoObj& Rec)
 {
     Stream.Truncate(static_cast<size_t>(Rec.Position));
@@ -151,23 +158,35 @@ void TUndoRedo::AddUndo(uint8_t Kind, std::span<const int32_t> IDs)
 
 void TUndoRedo::WriteImages(TUndoObj& Rec, std::span<const int32_t> IDs)
 {
+    // A large record holds long runs of one class: its index is looked up once per run.
+    const std::type_info* lastType = nullptr;
+    int16_t index = NoObject;
     for (const int32_t id : IDs) {
         TGraphicObject* obj = FDrawing->TQV_01Cmp::GetObject(id);
+        if (!obj)
+            break;
+        if (const std::type_info& type = typeid(*obj); &type != lastType) {
+            lastType = &type;
+            const std::string_view name = obj->ClassName();
+            index = QV_00HasClassIndex(name) ? QV_00FindClassIndex(name) : NoObject;
+        }
         // A class without a stream index (an auxiliary object) ends the record as a missing
         // object does.
-        if (!obj || !QV_00HasClassIndex(obj->ClassName()))
+        if (index == NoObject)
             break;
         MakeRoom(ImageRoom);
         const size_t at = Stream.Size();
-        SaveIndexedObject(Stream, *obj);
+        SaveIndexedObject(Stream, *obj, index);
         const TGraphicObject* next = FDrawing->Objects.NextAfter(id);
         NextIDs.push_back(next ? next->ID : -1);
-        if (++Rec.Written == 1 && IDs.size() > 1) {
-            // Room for as many images of the first one's size: a large delete then fills its
-            // record without copying it over and over as it grows. Pages not written are never
-            // taken, so a guess too large costs nothing but address space.
-            MakeRoom(std::min((Stream.Size() - at) * IDs.size(), MaxReserve) + ImageRoom);
-            NextIDs.reserve(NextIDs.size() + IDs.size());
+        // The images to come: this record's, or those of the records a tool said it will push.
+        const size_t ahead = Rec.Written++ == 0 ? std::max(IDs.size(), std::exchange(Expected, 0)) : 0;
+        if (ahead > 1) {
+            // Room for as many images of the first one's size: a large edit then fills its
+            // records without copying them over and over as they grow. Pages not written are
+            // never taken, so a guess too large costs nothing but address space.
+            MakeRoom(std::min((Stream.Size() - at) * ahead, MaxReserve) + ImageRoom);
+            NextIDs.reserve(NextIDs.size() + ahead);
         }
     }
 }

@@ -72,6 +72,9 @@ public:
     {
         AddUndo(Kind, std::span<const int32_t>(IDs.begin(), IDs.size()));
     }
+    // A tool about to push Count records of one object image each (a delete) says so first: the
+    // room for them is made once, guessed from the first image, and not as they come.
+    void ExpectRecords(size_t Count);
     // Takes back the last record, then repaints; OnUndo is told first, even when the log is empty.
     // The record leaves the log once it has run: while the drawing's objects are being walked
     // (ECADListBlocked) and when a step fails part way, the exception passes on and the record
@@ -135,6 +138,8 @@ private:
     TArray<TUndoObj> Records;
     TArray<int32_t> NextIDs;
     TStreamWriter Stream;
+    // The images a tool said are coming (ExpectRecords), until the next one is written.
+    size_t Expected = 0;
     // The IDs of the objects brought back by the undo running now, and of those they went in
     // front of.
     std::vector<std::pair<int32_t, int32_t>> Placing;

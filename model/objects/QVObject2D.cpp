@@ -6,6 +6,7 @@
 #include "QVStream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <mutex>
 #include <vector>
@@ -51,6 +52,16 @@ public:
         }
     }
 
+    // Asks for the slot where Obj's row is, or would go, to be fetched into the cache. Made
+    // without the lock, so the table's place is read from copies kept for it: a place gone stale
+    // since fetches nothing useful, and a fetch never faults.
+    void Prefetch(const TObject2D* Obj) const
+    {
+        const TSlot* slots = PublishedSlots.load(std::memory_order_relaxed);
+        if (slots)
+            __builtin_prefetch(slots + SlotOf(Obj, PublishedShift.load(std::memory_order_relaxed)), 1);
+    }
+
     // Obj has no row yet: an object's row goes with the object, so no row is left for its
     // address.
     void Add(const TObject2D* Obj, TObject2D::TSide* Side)
@@ -86,8 +97,10 @@ public:
             }
         }
         Slots[hole] = {};
-        if (--Used == 0)
+        if (--Used == 0) {
             Slots = {}; // a freed drawing leaves no table behind
+            Publish();
+        }
     }
 
 private:
@@ -97,9 +110,15 @@ private:
     };
 
     // Fibonacci hashing of the address: objects sit at a fixed stride, which the product spreads.
-    size_t SlotOf(const TObject2D* Obj) const
+    static size_t SlotOf(const TObject2D* Obj, unsigned Shift)
     {
         return static_cast<size_t>((reinterpret_cast<uint64_t>(Obj) * 0x9E3779B97F4A7C15ull) >> Shift);
+    }
+    size_t SlotOf(const TObject2D* Obj) const { return SlotOf(Obj, Shift); }
+    void Publish()
+    {
+        PublishedSlots.store(Slots.data(), std::memory_order_relaxed);
+        PublishedShift.store(Shift, std::memory_order_relaxed);
     }
     size_t Next(size_t i) const { return (i + 1) & (Slots.size() - 1); }
 
@@ -113,6 +132,7 @@ private:
         for (const TSlot& slot : bigger)
             if (slot.Key)
                 Add(slot.Key, slot.Side);
+        Publish();
     }
 
     // Vacant slots are zero bytes: a new table takes its pages only as rows fill them.
@@ -120,6 +140,9 @@ private:
     TArray Slots;
     size_t Used = 0;
     unsigned Shift = 64;
+    // Slots' place and Shift, for Prefetch.
+    std::atomic<const TSlot*> PublishedSlots{nullptr};
+    std::atomic<unsigned> PublishedShift{64};
 };
 
 TSideTable& Sides()
@@ -211,6 +234,11 @@ void TObject2D::DropSide(uint8_t bits)
         table.Remove(this);
     }
     delete side;
+}
+
+void TObject2D::PrefetchSide() const
+{
+    Sides().Prefetch(this);
 }
 
 const TObject2D::TSide* TObject2D::Transforms() const

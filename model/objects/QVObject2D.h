@@ -71,6 +71,9 @@ public:
     // the base followed by M becomes the base, there is no model transform, and the box is
     // recomputed.
     void CommitTransform(const TMatrix4& m);
+    // Asks for the object's row of transforms (or the place it would go) to be fetched into the
+    // cache: an edit of many objects asks for the rows of objects a few ahead of the one it is at.
+    void PrefetchSide() const;
     // HitMiss when disabled; HitInsideBox within the box grown by Aperture (edges included);
     // a control point picked by the handler ranks above that.
     int32_t HitTest(const TPoint2D& pt, double& dist, double aperture) override;
