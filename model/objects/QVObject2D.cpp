@@ -98,7 +98,7 @@ public:
         }
         Slots[hole] = {};
         if (--Used == 0) {
-            Slots = {}; // a freed drawing leaves no table behind
+            TArray().swap(Slots); // a freed drawing leaves no table behind
             Publish();
         }
     }
