@@ -11,6 +11,7 @@
 #include "QVDrawTasks.h"
 #include "QVEditPrimitive.h"
 #include "QVEntity.h"
+#include "QVFonts.h"
 #include "QVInfoEdit.h"
 #include "QVLanguage.h"
 #include "QVLayerTools.h"
@@ -19,6 +20,7 @@
 #include "QVTasks.h"
 #include "QVTransformTasks.h"
 #include "QVVectText.h"
+#include "UnitTesto2.h"
 
 #include <cmath>
 #include <memory>
@@ -238,6 +240,10 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
 {
     TInfoEdit panel(true);
     InfoEdit = &panel;
+    // The program's stroke fonts, for the texts.
+    CADCoreClearFontRegistry();
+    RegisterProgramFonts(ProgramFolder());
+    const TTesto2Container keptText = Testo2Container;
     for (int i = 0; i < 12; ++i)
         Line(i * 7 % 90, i * 13 % 40, i * 11 % 90 + 1, i * 5 % 40, uint8_t(i % 3));
     const TPoint2D zig[] = {{0, 0, 1}, {1, 0.05, 1}, {2, 0, 1}, {3, 0.05, 1}, {4, 0, 1}};
@@ -326,10 +332,26 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
         edits += Undo.RecordCount() - records;
     }
     EXPECT_GT(edits, 30);
+    // Texts, TrueType and in a stroke font, turned and placed with a click: one record each.
+    for (int i = 0; i < 4; ++i) {
+        const int records = Undo.RecordCount();
+        Testo2Container.Angle = double(rng() % 360);
+        std::unique_ptr<TContainer2D> text = i % 2
+                                                 ? Testo2Container.StrokeFontToContainer({"xy", "", "Z"})
+                                                 : Testo2Container.TTFToContainer({"Ab", "c"}, "DejaVu Sans");
+        ASSERT_NE(text, nullptr);
+        StartPlacing(Prog, std::move(text));
+        Move(double(rng() % 90), double(rng() % 30));
+        Click(double(rng() % 90), double(rng() % 30));
+        EXPECT_FALSE(Prog.OperationRunning);
+        EXPECT_EQ(Undo.RecordCount(), records + 1);
+    }
     while (Undo.RecordCount() > 0)
         Undo.Undo();
     EXPECT_EQ(Bytes(), start);
     InfoEdit = nullptr;
+    Testo2Container = keptText;
+    CADCoreClearFontRegistry();
 }
 
 } // namespace
