@@ -84,8 +84,8 @@ public:
         : Items(Items), Tol(Tol), Reach(std::max(Tol, 0.0)), Cell(CellSize(Items, Tol))
     {
         const size_t n = Items.size() * 2;
-        // About two points a bucket.
-        while ((size_t{2} << Bits) < n)
+        // About four points a bucket.
+        while ((size_t{4} << Bits) < n)
             ++Bits;
         BlockBits = std::clamp((Bits - 2) / 2, 1, 15);
         // A counting sort of the points by bucket; MeetsOf holds each point's bucket meanwhile.
@@ -94,13 +94,24 @@ public:
         for (uint32_t k = 0; k < n; ++k) {
             const TVector2D& p = Point(k);
             MeetsOf[k] = static_cast<uint32_t>(Bucket(CellOf(p.X), CellOf(p.Y)));
+        }
+        // The counts and places, in no order, are fetched a little ahead.
+        constexpr uint32_t ahead = 32;
+        for (uint32_t k = 0; k < n; ++k) {
+            if (k + ahead < n)
+                __builtin_prefetch(&First[MeetsOf[k + ahead] + 1]);
             ++First[MeetsOf[k] + 1];
         }
         for (size_t b = 1; b < First.size(); ++b)
             First[b] += First[b - 1];
         ByBucket.resize(n);
-        for (uint32_t k = 0; k < n; ++k)
+        for (uint32_t k = 0; k < n; ++k) {
+            if (k + 2 * ahead < n)
+                __builtin_prefetch(&First[MeetsOf[k + 2 * ahead]]);
+            if (k + ahead < n)
+                __builtin_prefetch(&ByBucket[First[MeetsOf[k + ahead]]]);
             ByBucket[First[MeetsOf[k]]++] = k;
+        }
         // Each bucket's first point moved up to the next bucket's: move the starts back.
         std::copy_backward(First.begin(), First.end() - 1, First.end());
         First[0] = 0;
@@ -148,35 +159,47 @@ private:
     {
         struct TLocal {
             TVector2D At;
-            int64_t X, Y;
+            int64_t X = 0, Y = 0;
         };
+        // The points of a few thousand buckets at a time: fetched in a tight loop first, so that
+        // the reads of the entries, in no order, overlap.
+        constexpr uint32_t chunk = 4096;
         std::vector<TLocal> local;
-        for (size_t b = 0; b + 1 < First.size(); ++b) {
-            const uint32_t from = First[b], to = First[b + 1];
-            local.clear();
-            for (uint32_t i = from; i < to; ++i) {
-                const TVector2D& p = Point(ByBucket[i]);
-                local.push_back({p, CellOf(p.X), CellOf(p.Y)});
+        const size_t buckets = First.size() - 1;
+        for (size_t b = 0; b < buckets;) {
+            size_t e = b + 1;
+            while (e < buckets && First[e + 1] - First[b] <= chunk)
+                ++e;
+            const uint32_t base = First[b], end = First[e];
+            local.resize(end - base);
+            for (uint32_t i = base; i < end; ++i)
+                local[i - base].At = Point(ByBucket[i]);
+            for (TLocal& l : local) {
+                l.X = CellOf(l.At.X);
+                l.Y = CellOf(l.At.Y);
             }
-            for (uint32_t i = from; i < to; ++i) {
-                const TLocal& p = local[i - from];
-                const uint32_t k = ByBucket[i];
-                uint32_t meets = NoPoint;
-                const auto add = [&](uint32_t Q) {
-                    if (Q != k)
-                        meets = meets == NoPoint ? Q : SeveralPoints;
-                };
-                if (CellOf(p.At.X - Reach) == CellOf(p.At.X + Reach) &&
-                    CellOf(p.At.Y - Reach) == CellOf(p.At.Y + Reach)) {
-                    for (uint32_t j = from; j < to && meets != SeveralPoints; ++j) {
-                        const TLocal& q = local[j - from];
-                        if (Near(q.At, p.At) && q.X == p.X && q.Y == p.Y)
-                            add(ByBucket[j]);
+            for (; b < e; ++b) {
+                const uint32_t from = First[b], to = First[b + 1];
+                for (uint32_t i = from; i < to; ++i) {
+                    const TLocal& p = local[i - base];
+                    const uint32_t k = ByBucket[i];
+                    uint32_t meets = NoPoint;
+                    const auto add = [&](uint32_t Q) {
+                        if (Q != k)
+                            meets = meets == NoPoint ? Q : SeveralPoints;
+                    };
+                    if (CellOf(p.At.X - Reach) == CellOf(p.At.X + Reach) &&
+                        CellOf(p.At.Y - Reach) == CellOf(p.At.Y + Reach)) {
+                        for (uint32_t j = from; j < to && meets != SeveralPoints; ++j) {
+                            const TLocal& q = local[j - base];
+                            if (Near(q.At, p.At) && q.X == p.X && q.Y == p.Y)
+                                add(ByBucket[j]);
+                        }
+                    } else {
+                        Around(p.At, add);
                     }
-                } else {
-                    Around(p.At, add);
+                    MeetsOf[k] = meets;
                 }
-                MeetsOf[k] = meets;
             }
         }
     }
@@ -322,13 +345,25 @@ private:
 void Rearrange(std::vector<TEntXCatena>& Items, std::vector<uint32_t>& Order)
 {
     constexpr uint32_t filled = ~uint32_t{0};
+    const auto next = [&](size_t J) { return static_cast<size_t>(Order[J] & ~TLinker::Turned); };
     for (size_t i = 0; i < Order.size(); ++i) {
         if (Order[i] == filled)
             continue;
         const TEntXCatena held = Items[i];
+        // A lead runs ahead along the cycle through the small Order and fetches the entries the
+        // moves will read, so that the moves do not wait for memory one by one.
+        size_t lead = i;
+        for (int s = 0; s < 16 && (s == 0 || lead != i); ++s) {
+            lead = next(lead);
+            __builtin_prefetch(&Items[lead]);
+        }
         for (size_t j = i;;) {
             const uint32_t from = Order[j];
             const size_t k = from & ~TLinker::Turned;
+            if (lead != i) {
+                lead = next(lead);
+                __builtin_prefetch(&Items[lead]);
+            }
             Order[j] = filled;
             Items[j] = TLinker::Walked(k == i ? held : Items[k], from, j == 0);
             if (k == i)
