@@ -1,6 +1,6 @@
 // The monkey: a seeded random walk over the main window for MONKEY_SECONDS (30 by default):
 // toolbar and menu commands, clicks, drags, wheel turns and keys on the view, right clicks on the
-// status bar, tool-window pages shown and closed, values typed into the property panel. It fails
+// status bar, tool-window pages shown, used and closed, values typed into the property panel. It fails
 // on a crash, a sanitizer report, an exception that escapes, or a dialog left open.
 // MONKEY_SEED=<seed> repeats a walk.
 // The commands of later issues join the walk by being actions of the main window.
@@ -12,11 +12,14 @@
 #include "QVVariabili.h"
 #include "SceneWidget.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -26,6 +29,7 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +45,15 @@ void CloseMenus()
 {
     while (QWidget* popup = QApplication::activePopupWidget())
         popup->close();
+}
+
+// The name of the tool window's sheet that holds W; empty when none.
+std::string SheetOf(QWidget* W)
+{
+    for (QWidget* p = W; p; p = p->parentWidget())
+        if (p->objectName().startsWith("sheet"))
+            return p->objectName().toStdString();
+    return {};
 }
 
 // A dialog (other than the program's own windows) left on screen.
@@ -150,13 +163,15 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
     // The update check goes to a port where nothing listens: never to the network.
     ::setenv("RASTREL_UPDATE_URL", "http://127.0.0.1:1/update.html", 1);
 
+    // The pages whose buttons the walk presses: what they start ends with the page.
+    const std::set<std::string> textSheets = {"sheetTextTT", "sheetTextSL", "sheetLetters"};
     TSceneWidget* viewer = Main().Viewer();
     auto somewhere = [&] { return QPoint(m.Below(viewer->width()), m.Below(viewer->height())); };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int steps = 0;
     while (std::chrono::steady_clock::now() < end) {
         ++steps;
-        switch (m.Below(10)) {
+        switch (m.Below(11)) {
         case 0:
         case 1: {
             QAction* a = m.Pick(actions);
@@ -209,8 +224,30 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
                 ::Drawing->AddObject(-1,
                                      std::make_unique<TCerchio2D>(-1, TPoint2D{double(m.Below(100)), 0, 1},
                                                                   TPoint2D{double(m.Below(100)), 5, 1}));
-            else if (ToolWin().isVisible())
+            else if (ToolWin().isVisible() && m.Below(3) == 0)
                 QTest::keyClick(&ToolWin(), Qt::Key_Escape);
+            else if (ToolWin().isVisible()) {
+                // A value or a text typed into the page shown, or a button of the text and label
+                // pages pressed (their texts are built and placed again at each key).
+                std::vector<QWidget*> fields, presses;
+                for (QWidget* w : ToolWin().findChildren<QWidget*>()) {
+                    if (!w->isVisible() || !w->isEnabled())
+                        continue;
+                    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
+                        fields.push_back(w);
+                    else if (qobject_cast<QPushButton*>(w) && textSheets.count(SheetOf(w)))
+                        presses.push_back(w);
+                }
+                if (!presses.empty() && m.Below(2) == 0)
+                    QTest::mouseClick(m.Pick(presses), Qt::LeftButton);
+                else if (!fields.empty()) {
+                    QWidget* f = m.Pick(fields);
+                    f->setFocus();
+                    QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(f, QString::fromStdString(m.Pick(values)));
+                    QTest::keyClick(f, Qt::Key_Tab);
+                }
+            }
             break;
         case 9: {
             // A value typed into the panel's grid: the command of its mode runs again with it.
@@ -225,6 +262,28 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
             if (auto* editor = grid->findChild<QLineEdit*>()) {
                 QTest::keyClicks(editor, text.mid(1));
                 QTest::keyClick(editor, Qt::Key_Return);
+            }
+            break;
+        }
+        case 10: {
+            // The shown pages used: a value typed into one of their edits (with the focus, as a
+            // user types, so that the running task hears of it), or a button or choice clicked.
+            if (!ToolWin().isVisible())
+                break;
+            std::vector<QWidget*> controls;
+            for (QWidget* w : ToolWin().findChildren<QWidget*>())
+                if (w->isVisible() && w->isEnabled() &&
+                    (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractButton*>(w)))
+                    controls.push_back(w);
+            if (controls.empty())
+                break;
+            QWidget* w = m.Pick(controls);
+            if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+                QTest::mouseClick(edit, Qt::LeftButton);
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(edit, QString::fromStdString(m.Pick(values)));
+            } else {
+                QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(4, w->height() / 2));
             }
             break;
         }
