@@ -116,6 +116,44 @@ void JoinThrough(TSkeletonGraph& g, int node)
                  int(&first - g.Branches.data()));
 }
 
+// A stem running on past a joint where another stroke comes in at a slant (a letter's stem
+// above its bowl): of the junction's other two branches, the spur carries one on in line and
+// turns clearly away from the other. Gives the half-width of the one it carries on, measured
+// away from the joint, which widens the ink; 0 for any other spur. A spur at a bend points
+// between its two branches alike, one at a bump across both.
+double RunsOnFrom(const TSkeletonGraph& g, const TMonoBitmap& ink, int junction, int spur, TVector2D tip)
+{
+    constexpr double InLine = 0.6;  // cosine of the largest angle off the line carried on
+    constexpr double Unequal = 0.5; // least difference of the cosines to the two branches
+    const TSkeletonNode& j = g.Nodes[size_t(junction)];
+    if (j.Branches.size() != 3)
+        return 0;
+    const TVector2D out{tip.X - j.Pos.X, tip.Y - j.Pos.Y};
+    const double outLen = std::hypot(out.X, out.Y);
+    double along[2], radius[2];
+    int k = 0;
+    for (const int bi : j.Branches) {
+        if (bi == spur)
+            continue;
+        if (k == 2)
+            return 0; // a loop on the junction
+        const TSkeletonBranch& br = g.Branches[size_t(bi)];
+        const double len = PolylineLength(br.Points);
+        const double s = std::min(0.5 * len, 2 * j.Radius);
+        const TVector2D q = PointAlong(br.Points, br.A == junction ? s : len - s);
+        const double d = Distance(q, j.Pos);
+        if (d < 1e-9 || outLen < 1e-9)
+            return 0;
+        along[k] = -((q.X - j.Pos.X) * out.X + (q.Y - j.Pos.Y) * out.Y) / (d * outLen);
+        radius[k] = InkRadius(ink, int(q.X), int(q.Y));
+        ++k;
+    }
+    if (k != 2)
+        return 0;
+    const int on = along[0] > along[1] ? 0 : 1;
+    return along[on] >= InLine && along[on] - along[1 - on] >= Unequal ? radius[on] : 0;
+}
+
 } // namespace
 
 double InkRadius(const TMonoBitmap& b, int x, int y)
@@ -440,7 +478,16 @@ void PruneSpurs(TSkeletonGraph& g, const TMonoBitmap& ink)
                 beyond = InkReach(ink, end.Pos, {(end.Pos.X - back.X) / dl, (end.Pos.Y - back.Y) / dl},
                                   4 * g.Nodes[size_t(junction)].Radius + 8);
             const double reach = len + beyond;
-            if (reach < BumpReach * g.Nodes[size_t(junction)].Radius + PixelNoise)
+            // Where a stem runs on past a slanting joint, the junction's circle is wider than
+            // the stem: its end is a bump only while it reaches out of that circle by less than
+            // it would out of the stem.
+            const TSkeletonNode& j = g.Nodes[size_t(junction)];
+            const TVector2D tip = dl > 1e-9 ? TVector2D{end.Pos.X + beyond * (end.Pos.X - back.X) / dl,
+                                                        end.Pos.Y + beyond * (end.Pos.Y - back.Y) / dl}
+                                            : end.Pos;
+            const double runsOn = RunsOnFrom(g, ink, junction, bi, tip);
+            const double stroke = runsOn > 0 ? std::min(j.Radius, runsOn) : j.Radius;
+            if (reach < std::min(BumpReach * j.Radius, j.Radius + (BumpReach - 1) * stroke) + PixelNoise)
                 spurs.push_back({bi, junction, reach});
         }
         if (spurs.empty())
