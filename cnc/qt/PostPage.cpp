@@ -27,11 +27,15 @@ TPostPage::TPostPage(QWidget* Parent) : QWidget(Parent), ui(std::make_unique<Ui:
             [this](const QString& Name) { GuardedCall([&] { cboPostNameChange(Name.toStdString()); }); });
     connect(ui->sbtPstEdit, &QPushButton::clicked, this, [this] { sbtPstEditClick(); });
     connect(ui->sbtPstOk, &QPushButton::clicked, this, [] { ToolWindow().Hide(); });
-    connect(ui->txtPstExt, &QLineEdit::editingFinished, this, [this] { GuardedCall([&] { txtPstExtExit(); }); });
+    connect(ui->txtPstExt, &QLineEdit::editingFinished, this,
+            [this] { GuardedCall([&] { txtPstExtExit(); }); });
     PostPageHooks.Loaded = [this](const TPostProcessor& Post) { ShowPost(Post); };
 }
 
-TPostPage::~TPostPage() { PostPageHooks.Loaded = nullptr; }
+TPostPage::~TPostPage()
+{
+    PostPageHooks.Loaded = nullptr;
+}
 
 void TPostPage::showEvent(QShowEvent* Event)
 {
@@ -78,8 +82,8 @@ void TPostPage::cboPostNameChange(const std::string& Name)
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
         // Loading it would quietly give the built-in defaults, which are not what the user chose.
-        MainWindow().MessageBox("The post-processor file \"" + file + "\" does not exist.", GetLangString(450),
-                                TMsgIcon::Error, TMsgButtons::Ok);
+        MainWindow().MessageBox("The post-processor file \"" + file + "\" does not exist.",
+                                GetLangString(450), TMsgIcon::Error, TMsgButtons::Ok);
         return;
     }
     if (PostWriterHooks.ReloadPost)

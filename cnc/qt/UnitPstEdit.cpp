@@ -21,9 +21,9 @@
 
 TPostWriterHooks PostWriterHooks;
 
-const std::vector<std::string> PstLineSections = {"Start_of_file",       "Tool_change",        "End_of_file",
-                                                  "BeforeFirstFeedMove", "AfterFirstFeedMove", "BeforeLastFeedMove",
-                                                  "AfterLastFeedMove"};
+const std::vector<std::string> PstLineSections = {
+    "Start_of_file",      "Tool_change",        "End_of_file",      "BeforeFirstFeedMove",
+    "AfterFirstFeedMove", "BeforeLastFeedMove", "AfterLastFeedMove"};
 
 namespace {
 
@@ -32,7 +32,8 @@ constexpr const char* LangSection = "PstEdit";
 bool SameText(const std::string& A, const std::string& B)
 {
     return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
            });
 }
 
@@ -42,9 +43,18 @@ bool IsLineSection(const std::string& Section)
                        [&](const std::string& s) { return SameText(s, Section); });
 }
 
-std::string DataFolder() { return AppConfig ? AppConfig->DataDir : std::string("."); }
-std::string PostName() { return AppConfig ? AppConfig->Pst : std::string(DefPostNames[1]); }
-std::string PstFolder() { return DataFolder() + "/pst"; }
+std::string DataFolder()
+{
+    return AppConfig ? AppConfig->DataDir : std::string(".");
+}
+std::string PostName()
+{
+    return AppConfig ? AppConfig->Pst : std::string(DefPostNames[1]);
+}
+std::string PstFolder()
+{
+    return DataFolder() + "/pst";
+}
 
 // The test path: a line from X0Y0 to X5Y0, then counter-clockwise around X5Y5 to X10Y5.
 QPixmap TestPathPicture(QSize Size)
@@ -55,12 +65,15 @@ QPixmap TestPathPicture(QSize Size)
     p.setRenderHint(QPainter::Antialiasing);
     const double scale = 12;
     const QPointF origin(30, Size.height() - 40);
-    const auto at = [&](double x, double y) { return QPointF(origin.x() + x * scale, origin.y() - y * scale); };
+    const auto at = [&](double x, double y) {
+        return QPointF(origin.x() + x * scale, origin.y() - y * scale);
+    };
     p.setPen(QPen(Qt::blue, 2));
     p.drawLine(at(0, 0), at(5, 0));
     p.drawArc(QRectF(at(0, 10), at(10, 0)), -90 * 16, 90 * 16);
     p.setPen(Qt::black);
-    for (const auto& [x, y, text] : {std::tuple{0.0, 0.0, "X0Y0"}, {5.0, 0.0, "X5Y0"}, {10.0, 5.0, "X10Y5"}}) {
+    for (const auto& [x, y, text] :
+         {std::tuple{0.0, 0.0, "X0Y0"}, {5.0, 0.0, "X5Y0"}, {10.0, 5.0, "X10Y5"}}) {
         p.drawEllipse(at(x, y), 2, 2);
         p.drawText(at(x, y) + QPointF(-12, 16), text);
     }
@@ -73,7 +86,10 @@ QPixmap TestPathPicture(QSize Size)
 
 } // namespace
 
-std::string TfrmPstEdit::PostFile() { return TPostProcessor::PostFileName(DataFolder(), PostName()); }
+std::string TfrmPstEdit::PostFile()
+{
+    return TPostProcessor::PostFileName(DataFolder(), PostName());
+}
 
 TfrmPstEdit::TfrmPstEdit(QWidget* Parent) : QDialog(Parent), ui(std::make_unique<Ui::TfrmPstEdit>())
 {
@@ -100,7 +116,8 @@ TfrmPstEdit::TfrmPstEdit(QWidget* Parent) : QDialog(Parent), ui(std::make_unique
     connect(ui->mnuEdPstDel, &QAction::triggered, this, [this] { mnuEdPstDelClick(); });
     connect(ui->sbtPstTest, &QPushButton::clicked, this, [this] { GuardedCall([&] { SbtPstTestClick(); }); });
     connect(ui->sbtPstSave, &QPushButton::clicked, this, [this] { GuardedCall([&] { sbtPstSaveClick(); }); });
-    connect(ui->sbtPstSaveAs, &QPushButton::clicked, this, [this] { GuardedCall([&] { sbtPstSaveAsClick(); }); });
+    connect(ui->sbtPstSaveAs, &QPushButton::clicked, this,
+            [this] { GuardedCall([&] { sbtPstSaveAsClick(); }); });
     connect(ui->sbtPstOk, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -166,7 +183,8 @@ void TfrmPstEdit::FormShow()
         ui->PstTab->removeTab(0);
     std::vector<std::string> sections = FPst->ReadSections();
     for (const std::string& standard : PstLineSections)
-        if (std::none_of(sections.begin(), sections.end(), [&](const std::string& s) { return SameText(s, standard); }))
+        if (std::none_of(sections.begin(), sections.end(),
+                         [&](const std::string& s) { return SameText(s, standard); }))
             sections.push_back(standard);
     for (const std::string& section : sections) {
         const int index = ui->PstTab->addTab(QString::fromStdString(section));
@@ -197,7 +215,8 @@ void TfrmPstEdit::PstTabItemClick(int Index)
     FCycle = FSection.find("Cycle") != std::string::npos;
     const std::string testKey = FCycle ? "sbtPstTestC" : "sbtPstTestM";
     const std::string testText = GetLangText(LangSection, testKey);
-    ui->sbtPstTest->setText(testText.empty() ? (FCycle ? "Test cycle" : "Test") : QString::fromStdString(testText));
+    ui->sbtPstTest->setText(testText.empty() ? (FCycle ? "Test cycle" : "Test")
+                                             : QString::fromStdString(testText));
 
     const auto values = FPst->ReadSectionValues(FSection);
     FLineSection = IsLineSection(FSection);
@@ -213,7 +232,8 @@ void TfrmPstEdit::PstTabItemClick(int Index)
             gutter << QString::number(row + 1);
         else
             gutter << (filled ? QString::fromStdString(values[row].first) : QString());
-        grid->setItem(row, 0, new QTableWidgetItem(filled ? QString::fromStdString(values[row].second) : QString()));
+        grid->setItem(row, 0,
+                      new QTableWidgetItem(filled ? QString::fromStdString(values[row].second) : QString()));
     }
     grid->setVerticalHeaderLabels(gutter);
     grid->verticalHeader()->setFixedWidth(110);
@@ -223,7 +243,8 @@ void TfrmPstEdit::PstTabItemClick(int Index)
 void TfrmPstEdit::ShowHelp()
 {
     std::string text = FSection + "\n";
-    const auto help = FHelp ? FHelp->ReadSectionValues(FSection) : std::vector<std::pair<std::string, std::string>>{};
+    const auto help =
+        FHelp ? FHelp->ReadSectionValues(FSection) : std::vector<std::pair<std::string, std::string>>{};
     for (size_t i = 0; i < help.size(); ++i) {
         if (i == 0 && SameText(help[i].first, "Desc"))
             text += help[i].second + "\n\n";
@@ -267,7 +288,10 @@ void TfrmPstEdit::SetModified()
     ui->sbtPstTest->setEnabled(false);
 }
 
-void TfrmPstEdit::NiceGridPstCellChange() { SetModified(); }
+void TfrmPstEdit::NiceGridPstCellChange()
+{
+    SetModified();
+}
 
 void TfrmPstEdit::mnuEdPstInsClick()
 {

@@ -82,7 +82,10 @@ struct PostEditor : testing::Test {
     {
         std::ofstream(PstDir() + "/" + Name, std::ios::binary) << Text;
     }
-    std::string Post(const std::string& Name = "Small") const { return ReadFile(PstDir() + "/" + Name + ".pst"); }
+    std::string Post(const std::string& Name = "Small") const
+    {
+        return ReadFile(PstDir() + "/" + Name + ".pst");
+    }
 
     template <class T> T* Control(const char* Name) const
     {
@@ -140,7 +143,8 @@ struct PostEditor : testing::Test {
     void RowMenu(int Row, const char* Item) const
     {
         QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, CellCentre(Row));
-        QContextMenuEvent event(QContextMenuEvent::Mouse, CellCentre(Row), Grid()->viewport()->mapToGlobal(CellCentre(Row)));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, CellCentre(Row),
+                                Grid()->viewport()->mapToGlobal(CellCentre(Row)));
         QApplication::sendEvent(Grid()->viewport(), &event);
         QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_TRUE(menu) << "no menu";
@@ -162,9 +166,10 @@ struct PostEditor : testing::Test {
 TEST_F(PostEditor, ShowsTheFilesSectionsThenTheMissingLineSections)
 {
     Open();
-    EXPECT_EQ(TabNames(), (std::vector<std::string>{"Default", "Start_of_file", "Cycle_2", "Empty", "Tool_change",
-                                                    "End_of_file", "BeforeFirstFeedMove", "AfterFirstFeedMove",
-                                                    "BeforeLastFeedMove", "AfterLastFeedMove"}));
+    EXPECT_EQ(TabNames(),
+              (std::vector<std::string>{"Default", "Start_of_file", "Cycle_2", "Empty", "Tool_change",
+                                        "End_of_file", "BeforeFirstFeedMove", "AfterFirstFeedMove",
+                                        "BeforeLastFeedMove", "AfterLastFeedMove"}));
     // The first section is shown with its keys in the gutter.
     EXPECT_EQ(Grid()->rowCount(), 2);
     EXPECT_EQ(Grid()->verticalHeaderItem(1)->text(), "File_extension");
@@ -209,7 +214,8 @@ TEST_F(PostEditor, DeletingARowAndSavingRenumbersTheLines)
     TMemIniFile saved(PstDir() + "/Small.pst");
     saved.Load();
     EXPECT_EQ(saved.ReadSectionValues("Start_of_file"),
-              (std::vector<std::pair<std::string, std::string>>{{"1", "%"}, {"2", "G21 G90"}, {"3", "M3"}, {"4", "G0 Z5"}}));
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"1", "%"}, {"2", "G21 G90"}, {"3", "M3"}, {"4", "G0 Z5"}}));
     // The other sections are as they were.
     EXPECT_EQ(saved.ReadString("Cycle_2", "1", ""), "G81 [X] [Y]");
 }
@@ -280,7 +286,10 @@ struct TSaveAsCase {
     std::string CurrentPost;
     size_t Messages;
 };
-void PrintTo(const TSaveAsCase& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const TSaveAsCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 class PostEditorSaveAs : public PostEditor, public testing::WithParamInterface<TSaveAsCase> {};
 
