@@ -247,7 +247,8 @@ std::vector<std::string> TMemIniFile::ReadSections() const
     return names;
 }
 
-std::vector<std::pair<std::string, std::string>> TMemIniFile::ReadSectionValues(std::string_view section) const
+std::vector<std::pair<std::string, std::string>>
+TMemIniFile::ReadSectionValues(std::string_view section) const
 {
     std::vector<std::pair<std::string, std::string>> values;
     if (const TSection* s = FindSection(section))
@@ -316,7 +317,8 @@ void TMemIniFile::WriteString(std::string_view section, std::string_view key, st
 void TMemIniFile::DeleteKey(std::string_view section, std::string_view key)
 {
     if (TSection* s = FindSection(section))
-        std::erase_if(s->Lines, [key](const TLine& line) { return !line.Key.empty() && SameName(line.Key, key); });
+        std::erase_if(s->Lines,
+                      [key](const TLine& line) { return !line.Key.empty() && SameName(line.Key, key); });
 }
 
 void TMemIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value)
