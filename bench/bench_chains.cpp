@@ -1,7 +1,8 @@
 // Chains and offsets at the size of traced drawings.
 // - Linking: N segments of one long outline, given in random order and direction, linked into one
 //   chain, beside a sort of their 2N end points in the same run (the floor of any linking by
-//   order). Reports the ratio and, from 100,000 to 1,000,000 segments, how the time grows.
+//   order). Reports the ratio, also of the times the thread ran (the machine may be busy with
+//   other work), and, from 100,000 to 1,000,000 segments, how the time grows.
 // - Offset: a closed traced outline of 100,000 vertices offset outwards through the integer
 //   paths, beside the polygon-offset library's own offset of the same integer path.
 // - Open offset: a long curled open path that crosses itself every hundred vertices, offset on
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -31,6 +33,15 @@ using TClock = std::chrono::steady_clock;
 double Seconds(TClock::time_point From)
 {
     return std::chrono::duration<double>(TClock::now() - From).count();
+}
+
+// The time this thread has run, page faults included: on a machine shared with other work the
+// ratio of two such times still compares the work itself.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 // A wandering outline of N unit-ish steps, cut into segments and shuffled.
@@ -62,7 +73,7 @@ TListEntXCatena ShuffledSegments(size_t N)
 void BM_LinkBesideSort(benchmark::State& State)
 {
     const auto n = static_cast<size_t>(State.range(0));
-    double link = 0, sort = 0;
+    double link = 0, sort = 0, linkRun = 0, sortRun = 0;
     int32_t linked = 0;
     for (auto _ : State) {
         State.PauseTiming();
@@ -75,19 +86,24 @@ void BM_LinkBesideSort(benchmark::State& State)
         }
         State.ResumeTiming();
         auto t0 = TClock::now();
+        double r0 = ThreadSeconds();
         linked = list.Link();
         link += Seconds(t0);
+        linkRun += ThreadSeconds() - r0;
         t0 = TClock::now();
+        r0 = ThreadSeconds();
         std::sort(ends.begin(), ends.end(), [](const TVector2D& A, const TVector2D& B) {
             return A.X < B.X || (A.X == B.X && A.Y < B.Y);
         });
         sort += Seconds(t0);
+        sortRun += ThreadSeconds() - r0;
         benchmark::DoNotOptimize(ends.data());
     }
     State.counters["linked"] = linked;
     State.counters["link_s"] = link / static_cast<double>(State.iterations());
     State.counters["sort_s"] = sort / static_cast<double>(State.iterations());
     State.counters["link/sort"] = link / sort;
+    State.counters["run link/sort"] = linkRun / sortRun;
 }
 BENCHMARK(BM_LinkBesideSort)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

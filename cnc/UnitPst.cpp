@@ -73,6 +73,9 @@ public:
     std::string String(std::string_view Section, std::string_view Key, std::string_view Def) const
     {
         std::string v = Ini.ReadString(Section, Key, Def);
+        // A lone carriage return ends a line for the editors posts are written with; kept, it
+        // would break a line of the program in two.
+        v.resize(std::min(v.find('\r'), v.size()));
         if (v.size() > MaxPstValueLength)
             v.resize(MaxPstValueLength);
         // Posts written by other programs carry single-byte Windows-1252 text.
@@ -132,7 +135,7 @@ bool TNumberFormat::Parse(std::string_view Text, bool IsInteger, TNumberFormat& 
     f.Precision = IsInteger ? 1 : 6; // as printf without a precision
     if (f.HasPrecision && !SmallNumber(Text.substr(dot + 1), MaxFormatPrecision, f.Precision))
         return false;
-    f.Spec = "%" + std::string(Text) + (IsInteger ? "d" : "f");
+    f.Spec = std::string("%").append(Text).append(IsInteger ? "d" : "f");
     Result = f;
     return true;
 }

@@ -69,51 +69,66 @@ void AddProfileToChain(TOutline2D& Outline, bool Reversed, TACurva& Chain)
 
 // The end points of the entries grouped by the cells of a grid a few ChainTol wide: every point
 // within ChainTol of a query point lies in one of the one to four cells that the query's square
-// of half-width ChainTol overlaps. Each point knows the other end of its entry, so a walk along a
-// chain goes from point to point here without reading the entries, and the cells are laid out so
-// that cells side by side are stored side by side: a walk reads memory it has just read, and a
-// million pieces given in random order link at about the cost of sorting their ends.
+// of half-width ChainTol overlaps. Point K is entry K/2's start (K even) or end, so a point's
+// other end is K^1. Each point knows the other point that meets it when there is just one (as
+// along a plain chain), found for all points cell by cell: a walk along a chain then goes from
+// point to point without searching the grid. The grid is a counting sort of the point numbers
+// by cell and one number per point, so a million pieces given in random order link at about the
+// cost of sorting their ends.
 class TEndPoints {
 public:
-    struct TPoint {
-        TVector2D At;
-        uint32_t End = 0;   // the entry times two, plus one for its end point
-        uint32_t Other = 0; // the index of the entry's other end
-    };
+    static constexpr uint32_t NoPoint = ~uint32_t{0};
+    static constexpr uint32_t SeveralPoints = NoPoint - 1;
 
     TEndPoints(const std::vector<TEntXCatena>& Items, double Tol)
-        : Tol(Tol), Reach(std::max(Tol, 0.0)), Cell(CellSize(Items, Tol))
+        : Items(Items), Tol(Tol), Reach(std::max(Tol, 0.0)), Cell(CellSize(Items, Tol))
     {
         const size_t n = Items.size() * 2;
-        while ((size_t{1} << Bits) < n)
+        // About four points a bucket.
+        while ((size_t{4} << Bits) < n)
             ++Bits;
         BlockBits = std::clamp((Bits - 2) / 2, 1, 15);
-        // A counting sort of the points by bucket.
-        std::vector<uint32_t> bucketOf(n);
+        // A counting sort of the points by bucket; MeetsOf holds each point's bucket meanwhile.
+        MeetsOf.resize(n);
         First.assign((size_t{1} << Bits) + 1, 0);
-        for (size_t k = 0; k < n; ++k) {
-            const TVector2D& p = EndOf(Items, k);
-            bucketOf[k] = Bucket(CellOf(p.X), CellOf(p.Y));
-            ++First[bucketOf[k] + 1];
+        for (uint32_t k = 0; k < n; ++k) {
+            const TVector2D& p = Point(k);
+            MeetsOf[k] = static_cast<uint32_t>(Bucket(CellOf(p.X), CellOf(p.Y)));
+        }
+        // The counts and places, in no order, are fetched a little ahead.
+        constexpr uint32_t ahead = 32;
+        for (uint32_t k = 0; k < n; ++k) {
+            if (k + ahead < n)
+                __builtin_prefetch(&First[MeetsOf[k + ahead] + 1]);
+            ++First[MeetsOf[k] + 1];
         }
         for (size_t b = 1; b < First.size(); ++b)
             First[b] += First[b - 1];
-        Points.resize(n);
-        IndexOf.resize(n);
-        for (size_t k = 0; k < n; ++k) {
-            const uint32_t at = First[bucketOf[k]]++;
-            Points[at].At = EndOf(Items, k);
-            Points[at].End = static_cast<uint32_t>(k);
-            IndexOf[k] = at;
+        ByBucket.resize(n);
+        for (uint32_t k = 0; k < n; ++k) {
+            if (k + 2 * ahead < n)
+                __builtin_prefetch(&First[MeetsOf[k + 2 * ahead]]);
+            if (k + ahead < n)
+                __builtin_prefetch(&ByBucket[First[MeetsOf[k + ahead]]]);
+            ByBucket[First[MeetsOf[k]]++] = k;
         }
         // Each bucket's first point moved up to the next bucket's: move the starts back.
         std::copy_backward(First.begin(), First.end() - 1, First.end());
         First[0] = 0;
-        for (TPoint& p : Points)
-            p.Other = IndexOf[p.End ^ 1];
+        FindMeetingPoints();
     }
 
-    // Calls Visit with the index of every point within ChainTol of P on both axes.
+    const TVector2D& Point(uint32_t K) const
+    {
+        const TEntXCatena& e = Items[K / 2];
+        return (K % 2) ? e.EndPoint : e.StartPoint;
+    }
+
+    // The one other point within ChainTol of point K on both axes; NoPoint for none,
+    // SeveralPoints for more.
+    uint32_t Meets(uint32_t K) const { return MeetsOf[K]; }
+
+    // Calls Visit with every point within ChainTol of P on both axes.
     template <class F> void Around(const TVector2D& P, F Visit) const
     {
         const int64_t x0 = CellOf(P.X - Reach), x1 = CellOf(P.X + Reach);
@@ -121,29 +136,72 @@ public:
         for (int64_t x = x0; x <= x1; ++x)
             for (int64_t y = y0; y <= y1; ++y) {
                 const size_t b = Bucket(x, y);
-                for (uint32_t k = First[b]; k < First[b + 1]; ++k) {
-                    const TVector2D& q = Points[k].At;
-                    if (std::fabs(q.X - P.X) > Tol || std::fabs(q.Y - P.Y) > Tol)
-                        continue;
-                    // A bucket may hold other cells; only points of the square's cells count
-                    // (broken coordinates pass the test above, but lie in their own cells).
-                    const int64_t cx = CellOf(q.X), cy = CellOf(q.Y);
-                    if (cx == x && cy == y)
+                for (uint32_t i = First[b]; i < First[b + 1]; ++i) {
+                    const uint32_t k = ByBucket[i];
+                    const TVector2D& q = Point(k);
+                    if (Near(q, P) && CellOf(q.X) == x && CellOf(q.Y) == y)
                         Visit(k);
                 }
             }
     }
 
-    // The index of entry I's start (End false) or end point.
-    uint32_t IndexOfEnd(uint32_t I, bool End) const { return IndexOf[I * 2 + (End ? 1 : 0)]; }
-
-    std::vector<TPoint> Points;
-
 private:
-    static const TVector2D& EndOf(const std::vector<TEntXCatena>& Items, size_t K)
+    // Within ChainTol on both axes. A bucket may hold other cells, so a point also counts only
+    // in its own cell (broken coordinates pass this test, but lie in their own cells).
+    bool Near(const TVector2D& Q, const TVector2D& P) const
     {
-        const TEntXCatena& e = Items[K / 2];
-        return (K % 2) ? e.EndPoint : e.StartPoint;
+        return !(std::fabs(Q.X - P.X) > Tol || std::fabs(Q.Y - P.Y) > Tol);
+    }
+
+    // Bucket by bucket. A point whose square lies in its own cell, as nearly all do, meets only
+    // points of its own bucket, compared here without the grid's look-up.
+    void FindMeetingPoints()
+    {
+        struct TLocal {
+            TVector2D At;
+            int64_t X = 0, Y = 0;
+        };
+        // The points of a few thousand buckets at a time: fetched in a tight loop first, so that
+        // the reads of the entries, in no order, overlap.
+        constexpr uint32_t chunk = 4096;
+        std::vector<TLocal> local;
+        const size_t buckets = First.size() - 1;
+        for (size_t b = 0; b < buckets;) {
+            size_t e = b + 1;
+            while (e < buckets && First[e + 1] - First[b] <= chunk)
+                ++e;
+            const uint32_t base = First[b], end = First[e];
+            local.resize(end - base);
+            for (uint32_t i = base; i < end; ++i)
+                local[i - base].At = Point(ByBucket[i]);
+            for (TLocal& l : local) {
+                l.X = CellOf(l.At.X);
+                l.Y = CellOf(l.At.Y);
+            }
+            for (; b < e; ++b) {
+                const uint32_t from = First[b], to = First[b + 1];
+                for (uint32_t i = from; i < to; ++i) {
+                    const TLocal& p = local[i - base];
+                    const uint32_t k = ByBucket[i];
+                    uint32_t meets = NoPoint;
+                    const auto add = [&](uint32_t Q) {
+                        if (Q != k)
+                            meets = meets == NoPoint ? Q : SeveralPoints;
+                    };
+                    if (CellOf(p.At.X - Reach) == CellOf(p.At.X + Reach) &&
+                        CellOf(p.At.Y - Reach) == CellOf(p.At.Y + Reach)) {
+                        for (uint32_t j = from; j < to && meets != SeveralPoints; ++j) {
+                            const TLocal& q = local[j - base];
+                            if (Near(q.At, p.At) && q.X == p.X && q.Y == p.Y)
+                                add(ByBucket[j]);
+                        }
+                    } else {
+                        Around(p.At, add);
+                    }
+                    MeetsOf[k] = meets;
+                }
+            }
+        }
     }
 
     // About as wide as an entity is long, so that a walk along a chain goes from a cell to its
@@ -191,13 +249,14 @@ private:
                ((size_t{1} << Bits) - 1);
     }
 
+    const std::vector<TEntXCatena>& Items;
     double Tol, Reach, Cell;
     int Bits = 4;
     int BlockBits = 1;
-    // The first point of each bucket, and one past the last.
+    // The first place in ByBucket of each bucket, and one past the last.
     std::vector<uint32_t> First;
-    // A point's index by the entry times two plus one for its end point.
-    std::vector<uint32_t> IndexOf;
+    std::vector<uint32_t> ByBucket;
+    std::vector<uint32_t> MeetsOf;
 };
 
 // Greedy end-to-start linking over the entries' end points. Each run starts at the earliest
@@ -205,68 +264,114 @@ private:
 // first) or end meets the current end: what a scan of the list in order would take.
 class TLinker {
 public:
-    explicit TLinker(std::vector<TEntXCatena>& Items)
-        : Items(Items), Ends(Items, ChainTol()), Taken(Ends.Points.size(), 0)
+    // Set on a run's entry that the walk turned: the first entry walked from its end, or a later
+    // one entered by its end.
+    static constexpr uint32_t Turned = uint32_t{1} << 31;
+
+    explicit TLinker(const std::vector<TEntXCatena>& Items) : Ends(Items, ChainTol()), Taken(Items.size(), 0)
     {
     }
 
-    // The run from entry First, as indices into Items in linking order.
-    std::vector<uint32_t> Run(uint32_t First)
+    // Appends to Run the run from entry First: entry indices in linking order, with Turned.
+    void Run(uint32_t First, std::vector<uint32_t>& Run)
     {
-        std::vector<uint32_t> run{First};
-        uint32_t at = Ends.IndexOfEnd(First, true);
-        Take(at);
+        const size_t start = Run.size();
+        Run.push_back(First);
+        Taken[First] = 1;
+        uint32_t at = First * 2 + 1;
         int turns = 0;
         for (;;) {
-            uint32_t best = NoEntry, bestAt = 0;
-            Ends.Around(Ends.Points[at].At, [&](uint32_t k) {
-                const uint32_t entry = Ends.Points[k].End / 2;
-                if (entry > best || Taken[k])
-                    return;
-                // The start is tested first: an entity whose two ends both meet is walked
-                // forwards.
-                if (entry < best || Ends.Points[k].End % 2 == 0) {
-                    best = entry;
-                    bestAt = k;
-                }
-            });
-            if (best != NoEntry) {
-                if (Ends.Points[bestAt].End % 2) {
-                    Items[best].Reversed = 1;
-                    Items[best].SwapEnds();
-                }
-                Take(bestAt);
-                run.push_back(best);
-                at = Ends.Points[bestAt].Other;
+            uint32_t next = Ends.Meets(at);
+            if (next == TEndPoints::SeveralPoints)
+                next = Earliest(at);
+            else if (next != TEndPoints::NoPoint && Taken[next / 2])
+                next = TEndPoints::NoPoint;
+            if (next != TEndPoints::NoPoint) {
+                Taken[next / 2] = 1;
+                Run.push_back(next / 2 | (next % 2 ? Turned : 0));
+                at = next ^ 1;
                 continue;
             }
-            if (run.size() > 1)
-                return run;
+            if (Run.size() - start > 1)
+                return;
             // Nothing beyond the first entry's end: try from its other end once.
-            TEntXCatena& first = Items[First];
-            first.Reversed = first.Reversed ? 0 : 1;
-            first.SwapEnds();
-            at = Ends.Points[at].Other;
+            Run[start] ^= Turned;
+            at ^= 1;
             if (++turns == 2)
-                return run;
+                return;
         }
     }
 
-    bool IsTaken(uint32_t I) const { return Taken[Ends.IndexOfEnd(I, false)] != 0; }
+    // Entry K of a run as the walk left it: a turned first entry has its direction flipped, a
+    // later one entered by its end is walked from it.
+    static TEntXCatena Walked(const TEntXCatena& Entry, uint32_t K, bool First)
+    {
+        TEntXCatena e = Entry;
+        if (K & Turned) {
+            e.Reversed = First ? static_cast<uint8_t>(!e.Reversed) : uint8_t{1};
+            e.SwapEnds();
+        }
+        return e;
+    }
+
+    bool IsTaken(uint32_t I) const { return Taken[I] != 0; }
 
 private:
-    void Take(uint32_t At)
+    // The earliest free entry's point that meets point At, its start before its end.
+    uint32_t Earliest(uint32_t At) const
     {
-        Taken[At] = 1;
-        Taken[Ends.Points[At].Other] = 1;
+        uint32_t best = NoEntry, bestAt = TEndPoints::NoPoint;
+        Ends.Around(Ends.Point(At), [&](uint32_t k) {
+            const uint32_t entry = k / 2;
+            if (entry > best || Taken[entry])
+                return;
+            if (entry < best || k % 2 == 0) {
+                best = entry;
+                bestAt = k;
+            }
+        });
+        return bestAt;
     }
 
     static constexpr uint32_t NoEntry = ~uint32_t{0};
-    std::vector<TEntXCatena>& Items;
     TEndPoints Ends;
-    // By point: both ends of a linked entry.
+    // By entry: linked into a run.
     std::vector<uint8_t> Taken;
 };
+
+// Puts the entries in Order in place: Items[j] becomes the old Items[Order[j]], as the walk left
+// it. Follows the cycles of the permutation, marking in Order the places filled, so that a
+// million entries need no second copy.
+void Rearrange(std::vector<TEntXCatena>& Items, std::vector<uint32_t>& Order)
+{
+    constexpr uint32_t filled = ~uint32_t{0};
+    const auto next = [&](size_t J) { return static_cast<size_t>(Order[J] & ~TLinker::Turned); };
+    for (size_t i = 0; i < Order.size(); ++i) {
+        if (Order[i] == filled)
+            continue;
+        const TEntXCatena held = Items[i];
+        // A lead runs ahead along the cycle through the small Order and fetches the entries the
+        // moves will read, so that the moves do not wait for memory one by one.
+        size_t lead = i;
+        for (int s = 0; s < 16 && (s == 0 || lead != i); ++s) {
+            lead = next(lead);
+            __builtin_prefetch(&Items[lead]);
+        }
+        for (size_t j = i;;) {
+            const uint32_t from = Order[j];
+            const size_t k = from & ~TLinker::Turned;
+            if (lead != i) {
+                lead = next(lead);
+                __builtin_prefetch(&Items[lead]);
+            }
+            Order[j] = filled;
+            Items[j] = TLinker::Walked(k == i ? held : Items[k], from, j == 0);
+            if (k == i)
+                break;
+            j = k;
+        }
+    }
+}
 
 void AddChainNode(TLineStrip& Strip, const TVector2D& P, double Z)
 {
@@ -437,17 +542,20 @@ int32_t TListEntXCatena::Link()
 {
     if (Items.size() < 2)
         return 1;
-    TLinker linker(Items);
-    const std::vector<uint32_t> run = linker.Run(0);
-    std::vector<TEntXCatena> ordered;
-    ordered.reserve(Items.size());
-    for (uint32_t k : run)
-        ordered.push_back(Items[k]);
-    for (uint32_t k = 0; k < Items.size(); ++k)
-        if (!linker.IsTaken(k))
-            ordered.push_back(Items[k]);
-    Items = std::move(ordered);
-    return static_cast<int32_t>(run.size());
+    // The run, then the rest in list order.
+    std::vector<uint32_t> order;
+    order.reserve(Items.size());
+    int32_t length = 0;
+    {
+        TLinker linker(Items);
+        linker.Run(0, order);
+        length = static_cast<int32_t>(order.size());
+        for (uint32_t k = 0; k < Items.size(); ++k)
+            if (!linker.IsTaken(k))
+                order.push_back(k);
+    }
+    Rearrange(Items, order);
+    return length;
 }
 
 void TListEntXCatena::TrimToChain()
@@ -461,12 +569,16 @@ void TListEntXCatena::BuildChains(TQV_01Cmp2D& Drawing, TListaCatene& Chains)
     // One grid for all runs: each run starts at the earliest entry left, as linking the rest of
     // the list again would.
     TLinker linker(Items);
+    std::vector<uint32_t> order;
     for (uint32_t first = 0; first < Items.size(); ++first) {
         if (linker.IsTaken(first))
             continue;
+        order.clear();
+        linker.Run(first, order);
         TListEntXCatena run;
-        for (uint32_t k : linker.Run(first))
-            run.Items.push_back(Items[k]);
+        run.Items.reserve(order.size());
+        for (uint32_t k : order)
+            run.Items.push_back(TLinker::Walked(Items[k & ~TLinker::Turned], k, run.Items.empty()));
         run.MakeChain(Drawing, Chains);
     }
     Items.clear();

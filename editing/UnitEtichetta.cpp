@@ -3,6 +3,7 @@
 #include "CADExceptions.h"
 #include "QVCmp.h"
 #include "QVContainer.h"
+#include "QVDrawTasks.h"
 #include "QVEntity.h"
 #include "QVFonts.h"
 #include "QVRegistry.h"
@@ -18,6 +19,39 @@
 namespace {
 // The smallest row record: an empty text's count and four Singles.
 constexpr size_t MinRowBytes = 4 + 4 * 4;
+// The rows' strokes, each row from its own X and Y, in the label's own font whatever the text
+// pages chose last (an index that names no font falls back to the first); the text settings are
+// left as they were.
+void WriteRows(int32_t FontIndex, const std::vector<TDatiEtichetta>& Rows,
+               std::vector<std::unique_ptr<TPolyline2D>>& Strokes)
+{
+    const int16_t keptFont = Testo2Container.CurrentFont;
+    const double keptHeight = Testo2Container.Height, keptSpacing = Testo2Container.CharSpacing;
+    const auto restore = [&] {
+        Testo2Container.CurrentFont = keptFont;
+        Testo2Container.Height = keptHeight;
+        Testo2Container.CharSpacing = keptSpacing;
+    };
+    int16_t slot = static_cast<int16_t>(std::clamp(FontIndex, 0, FontRegistrySlots - 2) + 1);
+    try {
+        CADCoreFindFontByIndex(slot);
+    } catch (const ECADObjClassNotFound&) {
+        slot = 1;
+    }
+    Testo2Container.CurrentFont = slot;
+    try {
+        for (const TDatiEtichetta& r : Rows) {
+            Testo2Container.Height = r.Height;
+            Testo2Container.CharSpacing = r.CharSpacing;
+            Testo2Container.StrokeTextToPolylines(r.Text, r.X, r.Y, Strokes);
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
 } // namespace
 
 TEtichetta::TEtichetta(int32_t id) : TObject2D(id)
@@ -108,34 +142,8 @@ void TEtichetta::BuildGeometry(TQV_01Cmp2D* Drawing)
     *Placed = nullptr;
     if (DrawingView)
         DrawingView->RebuildAll(false);
-    // The label's own font, whatever the text pages chose last; an index from a file that names
-    // no font falls back to the first.
-    const int16_t keptFont = Testo2Container.CurrentFont;
-    const double keptHeight = Testo2Container.Height, keptSpacing = Testo2Container.CharSpacing;
-    int16_t slot = static_cast<int16_t>(std::clamp(FontIndex, 0, FontRegistrySlots - 2) + 1);
-    try {
-        CADCoreFindFontByIndex(slot);
-    } catch (const ECADObjClassNotFound&) {
-        slot = 1;
-    }
-    Testo2Container.CurrentFont = slot;
     std::vector<std::unique_ptr<TPolyline2D>> strokes;
-    try {
-        for (const TDatiEtichetta& r : Rows) {
-            Testo2Container.Height = r.Height;
-            Testo2Container.CharSpacing = r.CharSpacing;
-            Testo2Container.StrokeTextToPolylines(r.Text, r.X, r.Y, strokes);
-        }
-    } catch (...) {
-        Testo2Container.CurrentFont = keptFont;
-        Testo2Container.Height = keptHeight;
-        Testo2Container.CharSpacing = keptSpacing;
-        throw;
-    }
-    Testo2Container.CurrentFont = keptFont;
-    Testo2Container.Height = keptHeight;
-    Testo2Container.CharSpacing = keptSpacing;
-
+    WriteRows(FontIndex, Rows, strokes);
     auto container = std::make_unique<TContainer2D>(-1);
     for (auto& s : strokes)
         container->Objects.Add(std::move(s));
@@ -181,6 +189,52 @@ void TEtichetta::ApplyLabel(TQV_01Cmp2D* Drawing)
     BuildGeometry(Drawing);
     if (TCurrentOperation* op = Machining().CurrentOp(); op && op->Chains())
         MakeChains(*op->Chains());
+}
+
+TLabelRowParam::TLabelRowParam(std::unique_ptr<TContainer2D> Text,
+                               std::function<void(double X, double Y)> Placed)
+    : TQV_40PositionObjectParam(StateClass<TLabelRowPlaced>(), std::move(Text)), OnPlaced(std::move(Placed))
+{
+}
+
+TLabelRowPlaced::TLabelRowPlaced(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam,
+                                 TCADStateClass& NextState)
+    : TQV_00State(CADPrg, StateParam, NextState)
+{
+    auto* p = dynamic_cast<TLabelRowParam*>(Param);
+    auto* text = p ? dynamic_cast<TContainer2D*>(p->Entity.get()) : nullptr;
+    if (!text)
+        throw ECADCoreException("TLabelRowPlaced: Invalid param");
+    // Where the row's start went: the box corner less the base point that stood for it.
+    const double x = text->Box.First.X - text->BasePoint.X, y = text->Box.First.Y - text->BasePoint.Y;
+    const std::function<void(double, double)> placed = p->OnPlaced;
+    // The preview goes and the operation ends before the row is written, which may start another.
+    Cancel(NextState);
+    if (placed)
+        placed(x, y);
+}
+
+bool StartPlacingRow(TQV_00CADProg& Prog, const TEtichetta& Label, int32_t Row,
+                     std::function<void(double X, double Y)> OnPlaced)
+{
+    Prog.SendUserEvent(ueCancel);
+    if (Row < 0 || Row >= Label.RowCount() || Label.Rows[static_cast<size_t>(Row)].Text.empty())
+        return false;
+    TDatiEtichetta row = Label.Rows[static_cast<size_t>(Row)];
+    row.X = row.Y = 0;
+    std::vector<std::unique_ptr<TPolyline2D>> strokes;
+    WriteRows(Label.FontIndex, {row}, strokes);
+    if (strokes.empty())
+        return false;
+    auto text = std::make_unique<TContainer2D>(-1);
+    for (auto& s : strokes)
+        text->Objects.Add(std::move(s));
+    text->UpdateBox();
+    // The row's start (its origin) is the point the cursor carries.
+    text->SetBasePoint(text->Box.First.X, text->Box.First.Y);
+    Prog.StartOperation(StateClass<TQV_40PositionObject>(),
+                        std::make_unique<TLabelRowParam>(std::move(text), std::move(OnPlaced)));
+    return true;
 }
 
 void RegisterLabel()

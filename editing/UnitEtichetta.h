@@ -6,9 +6,11 @@
 //
 // Stream, after the 2D object's part: Int32 row count; per row the text (Int32 byte count and
 // Windows-1252 bytes), X, Y, height and character spacing as Singles; Int32 font index.
+#include "QVDrawTasks.h"
 #include "QVObject2D.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +69,24 @@ private:
     std::shared_ptr<TContainer2D*> Placed = std::make_shared<TContainer2D*>(nullptr);
     TQV_01Cmp2D* PlacedIn = nullptr;
 };
+
+// A row's text placed with the cursor, which carries the row's start; the click hands that point
+// to OnPlaced and adds nothing to the drawing.
+class TLabelRowParam : public TQV_40PositionObjectParam {
+public:
+    TLabelRowParam(std::unique_ptr<TContainer2D> Text, std::function<void(double X, double Y)> OnPlaced);
+    std::function<void(double X, double Y)> OnPlaced;
+};
+
+class TLabelRowPlaced : public TQV_00State {
+public:
+    TLabelRowPlaced(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam, TCADStateClass& NextState);
+};
+
+// Cancels the running task and starts placing row Row of Label; false (nothing started) for an
+// empty row or one that gives no strokes.
+bool StartPlacingRow(TQV_00CADProg& Prog, const TEtichetta& Label, int32_t Row,
+                     std::function<void(double X, double Y)> OnPlaced);
 
 // Registers the label class at its stream index and makes a label read from a drawing file the
 // drawing's label.

@@ -53,6 +53,11 @@ bool MyDeleteSmallClick(TCommandContext& C);
 bool MyInfoClick(TCommandContext& C);
 bool MyShowEndPtClick(TCommandContext& C);
 
+// ---- text (CommandsText.cpp): TrueType and stroke-font text placed with the cursor, the label
+bool TextTTClick(TCommandContext& C);
+bool TextSLClick(TCommandContext& C);
+bool mnuLabelClick(TCommandContext& C);
+
 // ---- edit (CommandsEdit.cpp)
 bool sbtUndoClick(TCommandContext& C);
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QFontDialog>
 #include <QMessageBox>
 
 #include <utility>
@@ -117,4 +118,30 @@ std::optional<int32_t> AskColour(int32_t Start)
 TColourDialogAnswerer SetColourDialogAnswerer(TColourDialogAnswerer NewAnswerer)
 {
     return std::exchange(ColourAnswerer(), std::move(NewAnswerer));
+}
+
+namespace {
+TFontDialogAnswerer& FontAnswerer()
+{
+    static TFontDialogAnswerer answerer;
+    return answerer;
+}
+} // namespace
+
+std::optional<std::string> AskFontFamily(const std::string& Start)
+{
+    if (FontAnswerer())
+        return FontAnswerer()(Start);
+    bool ok = false;
+    const QFont chosen =
+        QFontDialog::getFont(&ok, QFont(QString::fromStdString(Start), 28), QApplication::activeWindow(),
+                             QString(), QFontDialog::ScalableFonts);
+    if (!ok)
+        return std::nullopt;
+    return chosen.family().toStdString();
+}
+
+TFontDialogAnswerer SetFontDialogAnswerer(TFontDialogAnswerer NewAnswerer)
+{
+    return std::exchange(FontAnswerer(), std::move(NewAnswerer));
 }

@@ -37,3 +37,10 @@ using TColourDialogAnswerer = std::function<std::optional<int32_t>(int32_t Start
 
 std::optional<int32_t> AskColour(int32_t Start);
 TColourDialogAnswerer SetColourDialogAnswerer(TColourDialogAnswerer Answerer);
+
+// The font dialog too, offering scalable fonts: with an answerer installed no dialog opens and the
+// answerer's family is returned; none for a cancel.
+using TFontDialogAnswerer = std::function<std::optional<std::string>(const std::string& Start)>;
+
+std::optional<std::string> AskFontFamily(const std::string& Start);
+TFontDialogAnswerer SetFontDialogAnswerer(TFontDialogAnswerer Answerer);

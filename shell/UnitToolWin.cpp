@@ -3,12 +3,14 @@
 #include "ui_UnitToolWin.h"
 
 #include "DrawingPages.h"
-#include "ToolPages.h"
+#include "LabelPage.h"
 #include "QVGuard.h"
 #include "QVLanguage.h"
 #include "QVPrg2D.h"
 #include "QVScene.h"
 #include "QVVariabili.h"
+#include "TextPages.h"
+#include "ToolPages.h"
 #include "TracingPage.h"
 #include "UnitConfig.h"
 #include "UnitMain.h"
@@ -56,6 +58,8 @@ TfrmToolWin::TfrmToolWin(TfrmMain& M) : QWidget(&M, Qt::Tool), ui(new Ui::TfrmTo
     ui->setupUi(this);
     BuildDrawingPages(*this, Main);
     ToolPages = new TToolPages(*this);
+    TextPages = new TTextPages(*this);
+    LabelPage = new TLabelPage(*this);
     if (QWidget* sheet = Sheet("tabVectorize")) {
         auto* layout = new QVBoxLayout(sheet);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -21,6 +21,8 @@ namespace Ui {
 class TfrmToolWin;
 }
 class QTabWidget;
+class TLabelPage;
+class TTextPages;
 class TToolPages;
 class TTracingPage;
 class TfrmMain;
@@ -47,6 +49,10 @@ public:
     TTracingPage* TracingPage = nullptr;
     // The pages of the offset, points-along, delete-small and report commands.
     TToolPages* ToolPages = nullptr;
+    // The TrueType and stroke-font text pages.
+    TTextPages* TextPages = nullptr;
+    // The drawing's label page.
+    TLabelPage* LabelPage = nullptr;
     // The tab items' names in the tab control's order.
     static const std::vector<std::pair<std::string, std::string>>& TabSheets();
 

@@ -408,6 +408,56 @@ TVector2D ArmDirection(const TMonoBitmap& ink, TVector2D at, TVector2D dir, doub
     return best < start - 1 && best < 0.75 * start ? out : dir;
 }
 
+// Where an arm meets a bar at a slant, its line near the bar lies in the joint's ink and is
+// seen poorly, while its edges are seen well where they leave the bar's side: along a line just
+// off that side, the arm's ink is one run whose middle lies on the arm's middle line and whose
+// length is its width over the sine of the angle between arm and bar. The junction is placed
+// from that run when it agrees with the line's meeting point, meet, to within the arm's width.
+TVector2D MeetAtBarSide(const TMonoBitmap& ink, TVector2D meet, TVector2D bar, double barRadius,
+                        TVector2D armDir, double armRadius)
+{
+    constexpr double Off = 1.5;          // pixels off the bar's side
+    constexpr double Sample = 0.25;      // pixels between samples along it
+    constexpr double MaxDisagree = 0.26; // radians between the run's angle and the line's
+    TVector2D normal{-bar.Y, bar.X};     // towards the side the arm comes from
+    if (normal.X * armDir.X + normal.Y * armDir.Y > 0)
+        normal = {-normal.X, -normal.Y};
+    const double sine = std::abs(armDir.X * bar.Y - armDir.Y * bar.X);
+    const double cosine = armDir.X * bar.X + armDir.Y * bar.Y; // the arm's drift along the bar
+    if (sine < 0.3 || armRadius < 2)
+        return meet;
+    // Where the arm's line crosses the line off the bar's side, and the run of ink there.
+    const double d = barRadius + Off;
+    const TVector2D c{meet.X + d * normal.X - d * cosine / sine * bar.X,
+                      meet.Y + d * normal.Y - d * cosine / sine * bar.Y};
+    auto inkAt = [&](double s) {
+        return ink.Ink(int(std::floor(c.X + s * bar.X)), int(std::floor(c.Y + s * bar.Y)));
+    };
+    if (!inkAt(0))
+        return meet;
+    const double most = 2 * armRadius / sine + armRadius;
+    double lo = 0, hi = 0;
+    while (lo > -most && inkAt(lo - Sample))
+        lo -= Sample;
+    while (hi < most && inkAt(hi + Sample))
+        hi += Sample;
+    if (lo <= -most || hi >= most)
+        return meet;
+    const double runSine = std::min(1.0, 2 * armRadius / (hi - lo + Sample));
+    const double runAngle = std::asin(runSine), lineAngle = std::asin(std::min(1.0, sine));
+    if (std::abs(runAngle - lineAngle) > MaxDisagree)
+        return meet;
+    // Near a right angle the run's length hardly changes with the angle: there the line's
+    // angle holds.
+    constexpr double SteepSine = 0.9;
+    const double useSine = runSine < SteepSine ? runSine : sine;
+    const double drift = (cosine < 0 ? -1 : 1) * std::sqrt(std::max(0.0, 1 - useSine * useSine)) / useSine;
+    const double mid = 0.5 * (lo + hi);
+    const TVector2D m{c.X + mid * bar.X, c.Y + mid * bar.Y};
+    const TVector2D at{m.X - d * normal.X + d * drift * bar.X, m.Y - d * normal.Y + d * drift * bar.Y};
+    return Distance(at, meet) <= armRadius ? at : meet;
+}
+
 // Stage: every junction becomes the one point closest to the lines in which its chains
 // arrive (least squares, held near the junction's pixels where the lines are nearly
 // parallel); each chain is carried straight on to it, so all of them share that point.
@@ -509,15 +559,35 @@ void PlaceJunctions(const TMonoBitmap& ink, const TSkeletonGraph& g, std::vector
                 TVector2D nearA, farA, nearB, farB;
                 ends(a, nearA, farA);
                 ends(b, nearB, farB);
-                const TVector2D bar = Unit(farB, farA), ua = Unit(nearA, farA), ub = Unit(nearB, farB);
+                const TVector2D ua = Unit(nearA, farA), ub = Unit(nearB, farB);
                 constexpr double InLine = 0.966; // cosine of the largest angle between the pieces
-                if (ua.X * bar.X + ua.Y * bar.Y < InLine || -(ub.X * bar.X + ub.Y * bar.Y) < InLine ||
-                    -(ua.X * ub.X + ua.Y * ub.Y) < InLine)
+                // A stub (a stem running on past a joint) is too short to show a direction of
+                // its own, and thinning bends it towards the joint: its end lies roughly ahead of
+                // the other piece, whose line is the bar's.
+                constexpr double StubInLine = 0.866;
+                auto stub = [&](const TArrival& arm, TVector2D near, TVector2D far, TVector2D otherNear,
+                                TVector2D otherFar) {
+                    const TCentreChain& c = chains[arm.Chain];
+                    const TVector2D ahead = Unit(otherFar, otherNear), to = Unit(otherNear, far);
+                    return (arm.AtA ? c.FreeB : c.FreeA) && Distance(near, far) < 2 * c.Radius &&
+                           ahead.X * to.X + ahead.Y * to.Y >= StubInLine;
+                };
+                const bool stubA = stub(a, nearA, farA, nearB, farB),
+                           stubB = !stubA && stub(b, nearB, farB, nearA, farA);
+                const TVector2D bar = stubA   ? Unit(farB, nearB)
+                                      : stubB ? Unit(nearA, farA)
+                                              : Unit(farB, farA);
+                const TVector2D through = stubB ? farA : farB;
+                if ((!stubA && ua.X * bar.X + ua.Y * bar.Y < InLine) ||
+                    (!stubB && -(ub.X * bar.X + ub.Y * bar.Y) < InLine) ||
+                    (!stubA && !stubB && -(ua.X * ub.X + ua.Y * ub.Y) < InLine))
                     continue;
                 TVector2D meet;
-                if (Meet(farB, bar, t.Line.At, t.Line.Dir, meet) &&
+                if (Meet(through, bar, t.Line.At, t.Line.Dir, meet) &&
                     Distance(meet, n.Pos) <= JunctionReach(n) + n.Radius) {
-                    point[k] = meet;
+                    point[k] = MeetAtBarSide(ink, meet, bar,
+                                             std::min(chains[a.Chain].Radius, chains[b.Chain].Radius),
+                                             t.Line.Dir, chains[t.Chain].Radius);
                     break;
                 }
             }
@@ -566,10 +636,16 @@ void PlaceJunctions(const TMonoBitmap& ink, const TSkeletonGraph& g, std::vector
 // fewer pixels is taken. Where both differ alike, as for strokes a few pixels wide whose
 // round and flat ends may be the very same pixels, the end is put between the two. The stretch
 // behind stops where the ink across it widens: a short arm's stretch would otherwise reach
-// into the junction it leaves.
+// into the junction it leaves. A stub past a joint starts in the joint's ink, which reaches
+// further to one side: there the nearer side gives the half-width.
 double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double edge, double limit)
 {
-    const double guess = HalfWidthAcross(ink, at, dir, limit);
+    constexpr double StubWidening = 1.25;
+    double left = 0, right = 0;
+    InkReachBothWays(ink, at, {-dir.Y, dir.X}, limit, left, right);
+    const double guess = std::max(left, right) > StubWidening * std::min(left, right) + 1
+                             ? std::min(left, right)
+                             : 0.5 * (left + right);
     if (guess <= 0)
         return edge;
     const TVector2D normal{-dir.Y, dir.X};

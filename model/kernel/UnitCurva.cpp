@@ -8,6 +8,7 @@
 #include "UnitConfig.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -311,6 +312,9 @@ void TACurva::LoadFromStream(TStreamReader& Stream, std::string_view VersionTag)
         SavedReversed = Stream.ReadUInt16();
         Reversed = SavedReversed != 0;
         ID = Stream.ReadInt32();
+        // Chains of a loaded drawing keep their IDs (tabs name their chain by it), so chains
+        // made afterwards must take others.
+        ChainIDs.KeepPast(ID);
     }
     if (last < 0)
         return;
@@ -342,6 +346,13 @@ void TCurvaNci::LoadFromStream(TStreamReader& Stream, std::string_view VersionTa
     TACurva::LoadFromStream(Stream, VersionTag);
     LegacyValue = Stream.ReadDouble();
     LegacyCode = Stream.ReadInt32();
+}
+
+void TGestioneID::KeepPast(int32_t ID)
+{
+    // The largest ID cannot be kept past; such a file is damaged, and counting on would overflow.
+    if (ID > Counter && ID < std::numeric_limits<int32_t>::max())
+        Counter = ID;
 }
 
 TACurva* TListaDiCurve::Add(std::unique_ptr<TACurva> C)

@@ -225,6 +225,8 @@ class TGestioneID {
 public:
     // The first ID is 1.
     int32_t NextID() { return ++Counter; }
+    // An ID read from a file is never given again: the next one lies beyond it.
+    void KeepPast(int32_t ID);
 
     int32_t Counter = 0;
 };

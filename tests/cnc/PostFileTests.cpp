@@ -163,6 +163,7 @@ TEST(PostFile, BadValuesReadAsDefaults)
         {"[ArcDef]\nArcCenter=0\n", [](const auto& p) { EXPECT_EQ(p.ArcCenter, 1); }},
         {"[ArcDef]\nArcOutput=3\n", [](const auto& p) { EXPECT_EQ(p.ArcOutput, 0); }},
         {"[X Axis]\nScale=nan\n", [](const auto& p) { EXPECT_FALSE(p.ScaleActive); }},
+        {"[Default]\nEndComment=)\rG0 Z-5\n", [](const auto& p) { EXPECT_EQ(p.EndComment, ")"); }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Text);

@@ -5,6 +5,7 @@
 #include "QVEntity.h"
 #include "QVGeometry.h"
 #include "QVRegistry.h"
+#include "QVServices.h"
 #include "QVStream.h"
 #include "QVVariabili.h"
 #include "UndoRedo.h"
@@ -120,6 +121,59 @@ TEST_F(TChains, LinkingTable)
     }
 }
 
+// Chains saved with a drawing keep their IDs (tabs name their chain by it). A later run that
+// loads the drawing starts its counter again, yet the chains it makes must not take those IDs.
+TEST_F(TChains, ChainsMadeAfterALoadTakeIdsOfTheirOwn)
+{
+    RegisterDrawingClasses();
+    Line({0, 0, 10, 0});
+    Line({10, 0, 10, 10});
+    Line({30, 0, 40, 0});
+    TListaCatene saved;
+    ChainAll(Drawing, saved, false);
+    ASSERT_EQ(saved.Count(), 2);
+    std::vector<int32_t> savedIds;
+    for (int32_t i = 0; i < saved.Count(); ++i)
+        savedIds.push_back(saved.Chain(i).ID);
+
+    struct THooks {
+        ~THooks()
+        {
+            OpsStreamWriter = nullptr;
+            OpsStreamReader = nullptr;
+        }
+    } hooks;
+    OpsStreamWriter = [&](TStreamWriter& S) {
+        S.WriteInt32(saved.Count());
+        for (int32_t i = 0; i < saved.Count(); ++i)
+            saved.Chain(i).SaveToStream(S);
+        S.WriteInt32(0);
+    };
+    TStreamWriter w;
+    Drawing.SaveToStream(w);
+    ChainIDs.Counter = 0; // the next run
+    TListaCatene loaded;
+    OpsStreamReader = [&](TStreamReader& S, const std::string& Tag) {
+        for (int32_t n = S.ReadInt32(); n > 0; --n) {
+            auto c = std::make_unique<TCatena>();
+            c->LoadFromStream(S, Tag);
+            loaded.AddChain(std::move(c));
+        }
+    };
+    TQV_01Cmp2D back;
+    TStreamReader r(w.Bytes());
+    back.LoadFromStream(r, false);
+    ASSERT_EQ(loaded.Count(), 2);
+    for (int32_t i = 0; i < loaded.Count(); ++i)
+        EXPECT_EQ(loaded.Chain(i).ID, savedIds[size_t(i)]);
+
+    TListaCatene fresh;
+    ChainAll(back, fresh, false);
+    ASSERT_EQ(fresh.Count(), 2);
+    for (int32_t i = 0; i < fresh.Count(); ++i)
+        EXPECT_GT(fresh.Chain(i).ID, *std::max_element(savedIds.begin(), savedIds.end()));
+}
+
 TEST_F(TChains, ShapesAloneTable)
 {
     struct TCase {
@@ -232,6 +286,43 @@ size_t ScanLink(std::vector<TEntXCatena>& Items)
     }
 }
 
+// Linking the lines of IDs, and chaining every one of them, give what the scan gives: the same
+// entries in the same order, turned the same way, and the same chains.
+void ExpectLinkingAsTheScan(TQV_01Cmp2D& Drawing, const std::vector<int32_t>& IDs)
+{
+    std::vector<TEntXCatena> items;
+    for (int32_t id : IDs)
+        items.push_back(TEntXCatena::Create(*Drawing.GetObject(id)));
+    TListEntXCatena linked;
+    linked.Items = items;
+    const int32_t length = linked.Link();
+    std::vector<TEntXCatena> want = items;
+    ASSERT_EQ(static_cast<size_t>(length), ScanLink(want));
+    for (size_t k = 0; k < want.size(); ++k) {
+        EXPECT_EQ(linked.Items[k].EntityID, want[k].EntityID) << k;
+        EXPECT_EQ(linked.Items[k].Reversed, want[k].Reversed) << k;
+        const auto same = [](const TVector2D& A, const TVector2D& B) { return A.X == B.X && A.Y == B.Y; };
+        EXPECT_TRUE(same(linked.Items[k].StartPoint, want[k].StartPoint)) << k;
+        EXPECT_TRUE(same(linked.Items[k].EndPoint, want[k].EndPoint)) << k;
+    }
+
+    TListaCatene got, expected;
+    ChainSelection(Drawing, IDs, got);
+    for (std::vector<TEntXCatena> rest = items; !rest.empty();) {
+        TListEntXCatena run;
+        run.Items = rest;
+        const size_t n = ScanLink(run.Items);
+        rest.assign(run.Items.begin() + static_cast<std::ptrdiff_t>(n), run.Items.end());
+        run.Items.resize(n);
+        run.MakeChain(Drawing, expected);
+    }
+    ASSERT_EQ(got.Count(), expected.Count());
+    for (int32_t c = 0; c < got.Count(); ++c) {
+        ExpectPoints(PointsOf(got.Chain(c)), PointsOf(expected.Chain(c)));
+        EXPECT_EQ(got.Chain(c).Closed, expected.Chain(c).Closed) << c;
+    }
+}
+
 // Seeded tangles of pieces meeting at the nodes of a lattice, many at one node (branching), with
 // their ends moved off the nodes by less or more than ChainTol, on lattices finer than ChainTol
 // and coarser than the grid's cells, around negative coordinates: linking, and chaining every
@@ -256,40 +347,58 @@ TEST_F(TChains, LinkingMatchesTheScanOfTheList)
         };
         Drawing.DeleteAllObjects();
         std::vector<int32_t> ids;
-        std::vector<TEntXCatena> items;
         const int count = 5 + static_cast<int>(rng() % 120);
         for (int i = 0; i < count; ++i) {
             const TVector2D a = node(), b = node();
-            TLine2D* line = Line({a.X, a.Y, b.X, b.Y});
-            ids.push_back(line->ID);
-            items.push_back(TEntXCatena::Create(*line));
+            ids.push_back(Line({a.X, a.Y, b.X, b.Y})->ID);
         }
+        ExpectLinkingAsTheScan(Drawing, ids);
+    }
+}
 
-        TListEntXCatena linked;
-        linked.Items = items;
-        const int32_t length = linked.Link();
-        std::vector<TEntXCatena> want = items;
-        ASSERT_EQ(static_cast<size_t>(length), ScanLink(want));
-        for (size_t k = 0; k < want.size(); ++k) {
-            EXPECT_EQ(linked.Items[k].EntityID, want[k].EntityID) << k;
-            EXPECT_EQ(linked.Items[k].Reversed, want[k].Reversed) << k;
+// Seeded wandering paths cut into pieces and given in random order and direction, as traced
+// outlines are: open and closed, with gaps just inside and just outside ChainTol, pieces of no
+// length, pieces a few ChainTol long, and pieces that join one path's end to another's
+// (branching): linking, and chaining every piece, give what the scan gives.
+TEST_F(TChains, LinkingShuffledPathsMatchesTheScanOfTheList)
+{
+    const double tol = ChainTol();
+    const double gaps[] = {0, 0, 0, 0.9 * tol, -0.6 * tol, 1.1 * tol};
+    const double steps[] = {1, 3 * tol, 0.37};
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> unit(-1, 1);
+        const double step = steps[seed % 3];
+        std::vector<TSeg> segs;
+        std::vector<TVector2D> ends;
+        const int paths = 1 + static_cast<int>(rng() % 4);
+        for (int p = 0; p < paths; ++p) {
+            TVector2D at{20 * step * unit(rng), 20 * step * unit(rng)};
+            const TVector2D first = at;
+            double heading = 4 * unit(rng);
+            const int pieces = 10 + static_cast<int>(rng() % 150);
+            for (int i = 0; i < pieces; ++i) {
+                const TVector2D from{at.X + gaps[rng() % std::size(gaps)],
+                                     at.Y + gaps[rng() % std::size(gaps)]};
+                heading += 0.6 * unit(rng);
+                at = {at.X + step * std::cos(heading), at.Y + step * std::sin(heading)};
+                if (rng() % 25 == 0)
+                    segs.push_back({from.X, from.Y, from.X, from.Y});
+                segs.push_back({from.X, from.Y, at.X, at.Y});
+            }
+            if (rng() % 2)
+                segs.push_back({at.X, at.Y, first.X, first.Y});
+            ends.push_back(at);
         }
-
-        TListaCatene got, expected;
-        ChainSelection(Drawing, ids, got);
-        for (std::vector<TEntXCatena> rest = items; !rest.empty();) {
-            TListEntXCatena run;
-            run.Items = rest;
-            const size_t n = ScanLink(run.Items);
-            rest.assign(run.Items.begin() + static_cast<std::ptrdiff_t>(n), run.Items.end());
-            run.Items.resize(n);
-            run.MakeChain(Drawing, expected);
-        }
-        ASSERT_EQ(got.Count(), expected.Count());
-        for (int32_t c = 0; c < got.Count(); ++c) {
-            ExpectPoints(PointsOf(got.Chain(c)), PointsOf(expected.Chain(c)));
-            EXPECT_EQ(got.Chain(c).Closed, expected.Chain(c).Closed) << c;
-        }
+        for (size_t b = 1; b < ends.size(); ++b)
+            segs.push_back({ends[b - 1].X, ends[b - 1].Y, ends[b].X, ends[b].Y});
+        std::shuffle(segs.begin(), segs.end(), rng);
+        Drawing.DeleteAllObjects();
+        std::vector<int32_t> ids;
+        for (const TSeg& s : segs)
+            ids.push_back(Line(rng() % 2 ? s : TSeg{s.X2, s.Y2, s.X1, s.Y1})->ID);
+        ExpectLinkingAsTheScan(Drawing, ids);
     }
 }
 

@@ -298,6 +298,8 @@ struct TThickCase {
     size_t Polylines; // lines and points traced
     double MeanError; // mean distance both ways between traced and true lines, px
     double EndError;  // how far each true stroke end may lie from a traced end, px
+    TCap Cap = TCap::Round;
+    int Side = 170; // of the square picture
 };
 
 std::vector<TThickCase> ThickCases()
@@ -327,6 +329,30 @@ std::vector<TThickCase> ThickCases()
          3,
          0.6,
          5},
+        // A letter's flat-ended stem running on past the joints where its bowl comes in at a
+        // slant: the joints' ink is wider than either stroke, yet the stem's ends are no bumps.
+        {"flat-ended stem running on past its bowl",
+         60,
+         {{{{382.9, 40}, {382.9, 440}}},
+          {{{382.9, 125.7},
+            {325.7, 68.6},
+            {268.6, 40},
+            {182.9, 40},
+            {125.7, 68.6},
+            {68.6, 125.7},
+            {40, 211.4},
+            {40, 268.6},
+            {68.6, 354.3},
+            {125.7, 411.4},
+            {182.9, 440},
+            {268.6, 440},
+            {325.7, 411.4},
+            {382.9, 354.3}}}},
+         4,
+         0.8,
+         3,
+         TCap::Butt,
+         480},
     };
 }
 
@@ -338,7 +364,7 @@ TEST(CentreLine, ThickRoundStrokesDotsBendsJointsAndEnds)
     params.CentreLine = true;
     for (const TThickCase& c : ThickCases()) {
         SCOPED_TRACE(c.Name);
-        const TStrokePicture p = DrawStrokes("thick", c.Name, 170, 170, c.Width, TCap::Round, c.Strokes);
+        const TStrokePicture p = DrawStrokes("thick", c.Name, c.Side, c.Side, c.Width, c.Cap, c.Strokes);
         const TTraceResult r = Trace(p.Bits, params);
         const TCentreLineScore s = ScoreTrace(p, r);
         std::printf("%s: %zu polylines, %.2f %.2f px\n", c.Name, r.Polylines.size(), s.TracedToTrue,

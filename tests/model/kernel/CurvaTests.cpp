@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -433,6 +434,24 @@ TEST(Curva, IdsAreCountedFromOne)
     EXPECT_EQ(ids.NextID(), 2);
     const int32_t next = ChainIDs.Counter + 1;
     EXPECT_EQ(ChainIDs.NextID(), next);
+}
+
+// An ID read from a file moves the counter past it; a smaller, negative or the largest ID does
+// not (counting on from the largest would overflow).
+TEST(Curva, IdsReadKeepTheCounterPastThem)
+{
+    const struct {
+        int32_t Counter, Read, Next;
+    } cases[] = {
+        {3, 10, 11}, {10, 3, 11}, {10, 10, 11},
+        {0, -1, 1},  {0, 0, 1},   {7, std::numeric_limits<int32_t>::max(), 8},
+    };
+    for (const auto& c : cases) {
+        TGestioneID ids;
+        ids.Counter = c.Counter;
+        ids.KeepPast(c.Read);
+        EXPECT_EQ(ids.NextID(), c.Next) << c.Counter << " " << c.Read;
+    }
 }
 
 TEST(Curva, AreaImposesItsToleranceWhileItExists)

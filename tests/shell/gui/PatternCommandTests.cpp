@@ -62,21 +62,6 @@ struct PatternCommands : TShellFixture {
         QTest::keyClicks(editor, QString::fromStdString(Text.substr(1)));
         QTest::keyClick(editor, Qt::Key_Return);
     }
-    // The system's events through the main window at a world point of the view.
-    void ViewMouse(QTest::MouseAction Action, double X, double Y)
-    {
-        TSceneWidget* viewer = Main().Viewer();
-        const TPoint p = DrawingView->WorldToScreen({X, Y, 1});
-        QTest::mouseEvent(Action, Main().windowHandle(),
-                          Action == QTest::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier,
-                          viewer->mapTo(&Main(), QPoint(p.X, p.Y)));
-    }
-    void ClickUndo()
-    {
-        auto* b = qobject_cast<QToolButton*>(Form().tbrEdit->widgetForAction(Form().sbtUndo));
-        ASSERT_NE(b, nullptr);
-        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(4, b->height() / 2));
-    }
     std::vector<TObject2D*> Objects()
     {
         std::vector<TObject2D*> out;

@@ -1,7 +1,9 @@
 #pragma once
 // The program's windows as the program makes them, over a data folder of the test's own. Every
 // message box is answered by the test (Answers, else OK / No / Cancel) and recorded in Boxes.
+#include "QVScene.h"
 #include "QVVariabili.h"
+#include "SceneWidget.h"
 #include "ShellMessages.h"
 #include "ShellProgram.h"
 #include "TempFolder.h"
@@ -121,6 +123,23 @@ public:
         Controls.reset();
         Program = std::make_unique<TShellProgram>(FileToOpen);
         Controls = std::make_unique<TMainControls>(Main());
+    }
+
+    // The system's events through the main window at a world point of the view.
+    void ViewMouse(QTest::MouseAction Action, double X, double Y)
+    {
+        TSceneWidget* viewer = Main().Viewer();
+        const TPoint p = DrawingView->WorldToScreen({X, Y, 1});
+        QTest::mouseEvent(Action, Main().windowHandle(),
+                          Action == QTest::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier,
+                          viewer->mapTo(&Main(), QPoint(p.X, p.Y)));
+    }
+    // The edit toolbar's undo button, clicked.
+    void ClickUndo()
+    {
+        auto* b = qobject_cast<QToolButton*>(Form().tbrEdit->widgetForAction(Form().sbtUndo));
+        ASSERT_NE(b, nullptr);
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(4, b->height() / 2));
     }
 
     // Closes with Yes, as the user ends the program.

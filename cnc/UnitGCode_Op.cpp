@@ -1,0 +1,82 @@
+// The keywords that read the operation being written and its tool.
+#include "UnitGCode.h"
+
+#include "QVFormat.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::string Upper(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
+    return s;
+}
+
+} // namespace
+
+std::string TScriveGCode::OperationKeyword(int Index)
+{
+    const TGCodeOpValues& o = Values;
+    switch (Index) {
+    case 1:
+        return Upper(CommentSafe(o.ToolName));
+    case 2:
+        return StartComment + "TLDIA=" + FormatCoord(o.Diameter) + EndComment;
+    case 5:
+        if (!std::isfinite(o.Speed))
+            throw EGCodeError("the spindle speed is not a number");
+        // Appending instead of "S" + text keeps g++ 12 from a false -Wrestrict warning.
+        return std::string("S").append(std::to_string(std::llround(o.Speed)));
+    case 6:
+        return o.Spindle == 1 ? SpindleCW : o.Spindle == 2 ? SpindleCCW : std::string();
+    case 10:
+        return Tofflen + std::to_string(o.ToolNumber);
+    case 13:
+        return o.Coolant ? CoolantOn : std::string();
+    case 15:
+        // The spindle turns the way the tool says, with or without coolant; a tool that names no
+        // direction starts no spindle.
+        if (o.Spindle == 1)
+            return o.Coolant ? SpindleCWCoolOn : SpindleCW;
+        if (o.Spindle == 2)
+            return o.Coolant ? SpindleCCWCoolOn : SpindleCCW;
+        return o.Coolant ? CoolantOn : std::string();
+    case 22:
+        return PrefixedValue(DepthPrefix, AxisFormat, o.ZDepthTot);
+    case 23:
+        return PrefixedValue(RefHeightPrefix, AxisFormat, o.ZRapid);
+    case 24:
+        return PrefixedValue(PeckIncrementPrefix, AxisFormat, o.IncPassZ);
+    case 25:
+        return PrefixedValue(PitchPrefix, AxisFormat, o.StockXY);
+    case 36:
+        return StartComment + "TOOL/STANDARD," + FormatCoordSpTrim(o.ToolAngle) + "," +
+               FormatCoordSpTrim(90 - o.ToolAngle - o.InsertAngle) + "," + FormatCoordSpTrim(o.Diameter) +
+               "," + FormatCoordSpTrim(o.CornerRadius) + ",3" + EndComment;
+    case 39:
+        return PrefixedValue(DwellPref, DwellFormat, o.Dwell1);
+    case 40:
+        return PrefixedValue(DwellPref, DwellFormat, o.Dwell2);
+    case 41:
+        return o.Gas ? PrefixedValue(GasValuePref, DwellFormat, o.GasValue) : std::string();
+    case 42:
+        return o.Gas ? PrefixedValue(GasDelayPref, DwellFormat, o.GasDelay) : std::string();
+    case 44:
+        return PrefixedValue(Power1Pref, DwellFormat, o.Speed);
+    case 45:
+        return PrefixedValue(Power2Pref, DwellFormat, o.Spindle);
+    case 46:
+        return ZWord(o.ZDepthTot);
+    case 47:
+        return o.Description.empty() ? std::string() : StartComment + CommentSafe(o.Description) + EndComment;
+    case 50:
+        return o.RetractOn ? PrefixedValue(RetractHeightPrefix, AxisFormat, o.ZRetract) : std::string();
+    case 51:
+        return o.RetractOn ? ReturnZPlane : ReturnRPlane;
+    default:
+        return {};
+    }
+}

@@ -1,0 +1,370 @@
+// The words of a line and the motion lines of each dialect.
+#include "UnitGCode.h"
+
+#include "QVGeometry.h"
+#include "UnitCurva.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+// The value a number text stands for (leading blanks of a width skipped).
+double TextValue(const std::string& Text)
+{
+    const size_t b = Text.find_first_not_of(' ');
+    double v = 0;
+    if (b != std::string::npos)
+        std::from_chars(Text.data() + b, Text.data() + Text.size(), v);
+    return v;
+}
+
+} // namespace
+
+std::string TScriveGCode::FormatStripped(const TNumberFormat& Format, double V) const
+{
+    if (!std::isfinite(V))
+        throw EGCodeError("a coordinate or value is not a number");
+    std::string t = Format.Format(V);
+    if (DelZero && t.find('.') != std::string::npos)
+        while (!t.empty() && t.back() == '0')
+            t.pop_back();
+    return t;
+}
+
+const std::string& TScriveGCode::AxisPref(int Axis) const
+{
+    return Axis == 0 ? XPref : Axis == 1 ? YPref : ZPref;
+}
+
+double TScriveGCode::AxisScale(int Axis) const
+{
+    if (!ScaleActive)
+        return 1.0;
+    return Axis == 0 ? XScale : Axis == 1 ? YScale : ZScale;
+}
+
+bool TScriveGCode::AxisValue(int Axis, double V, double Factor, double& Out, std::string& Text)
+{
+    if (!std::isfinite(V))
+        throw EGCodeError("a coordinate is not a number");
+    const auto a = static_cast<size_t>(Axis);
+    double v = V;
+    if (IncrementalMode) {
+        v = V - LastAbs[a];
+        if (IsEqual(v, 0) && XYZModal)
+            return false;
+    }
+    v *= Factor * AxisScale(Axis);
+    Out = v;
+    Text = FormatStripped(AxisFormat, v);
+    return true;
+}
+
+std::string TScriveGCode::AxisWord(int Axis, double V, double Factor)
+{
+    double v = 0;
+    std::string t;
+    if (!AxisValue(Axis, V, Factor, v, t))
+        return {};
+    const auto a = static_cast<size_t>(Axis);
+    if (IncrementalMode) {
+        // The machine moves by the value written, not by the exact difference: the memory
+        // follows the machine, so rounding does not add up over a long path.
+        LastAbs[a] += TextValue(t) / (Factor * AxisScale(Axis));
+        LastText[a] = t;
+        return AxisPref(Axis) + t;
+    }
+    if (t != LastText[a] || !XYZModal) {
+        LastText[a] = t;
+        return AxisPref(Axis) + t;
+    }
+    return {};
+}
+
+std::string TScriveGCode::FormatAxisValue(int Axis, double V)
+{
+    double v = 0;
+    std::string t;
+    if (!AxisValue(Axis, V, 1.0, v, t))
+        return {};
+    if (IncrementalMode)
+        LastAbs[static_cast<size_t>(Axis)] += TextValue(t) / AxisScale(Axis);
+    return t;
+}
+
+std::string TScriveGCode::IWord(double V) const
+{
+    return IPref + FormatStripped(AxisFormat, V * AxisScale(0));
+}
+std::string TScriveGCode::JWord(double V) const
+{
+    return JPref + FormatStripped(AxisFormat, V * AxisScale(1));
+}
+std::string TScriveGCode::KWord(double V) const
+{
+    return KPref + FormatStripped(AxisFormat, V * AxisScale(0));
+}
+std::string TScriveGCode::RWord(double V) const
+{
+    return RPref + FormatStripped(AxisFormat, V * AxisScale(0));
+}
+
+std::string TScriveGCode::RotaryWord(double Degrees) const
+{
+    return RotaryPref + FormatStripped(RotaryFormat, Degrees);
+}
+
+std::string TScriveGCode::PrefixedValue(const std::string& Prefix, const TNumberFormat& Format,
+                                        double V) const
+{
+    if (!std::isfinite(V))
+        throw EGCodeError("a value is not a number");
+    if (IncrementalMode && XYZModal && IsEqual(V, 0))
+        return {};
+    return Prefix + FormatStripped(Format, V * AxisScale(2));
+}
+
+std::string TScriveGCode::GWord(int Motion)
+{
+    const auto m = static_cast<size_t>(Motion);
+    const std::string& c = MotionCode[m];
+    if (c == LastText[ltG] && ModalG[m])
+        return {};
+    LastText[ltG] = c;
+    return c;
+}
+
+std::string TScriveGCode::FeedWord(double F)
+{
+    if (F == RapidFeedValue)
+        return HasRapidWord ? Separator + FeedRapid : std::string();
+    if (!std::isfinite(F))
+        throw EGCodeError("a feed is not a number");
+    const std::string t = FeedFormat.Format(F);
+    const bool write = !FModal || t != LastText[ltF];
+    LastText[ltF] = t;
+    return write ? FeedPref + t : std::string();
+}
+
+std::string TScriveGCode::ToolWord(int32_t N)
+{
+    CurrentTool = N;
+    LastPos.Point.X = UnknownPosition;
+    LastPos.Point.Y = UnknownPosition;
+    return ToolPref + ToolFormat.Format(static_cast<int64_t>(N));
+}
+
+std::string TScriveGCode::ArcCentreWords(const TAVertice3d& V)
+{
+    const TVector2D s{LastPos.Point.X, LastPos.Point.Y};
+    const TVector2D c{V.Centre.X, V.Centre.Y};
+    TVector2D o = c; // ArcCenter 1, and any value the reader did not know
+    switch (ArcCenter) {
+    case 2:
+        o = {c.X - s.X, c.Y - s.Y};
+        break;
+    case 3:
+        o = {s.X - c.X, s.Y - c.Y};
+        break;
+    case 4:
+        o = {std::fabs(s.X - c.X), std::fabs(s.Y - c.Y)};
+        break;
+    default:
+        break;
+    }
+    switch (ArcOutput) {
+    case 0:
+        if (Dialect == pdLathe)
+            return IWord(o.Y) + Separator + KWord(o.X);
+        return IWord(o.X) + Separator + JWord(o.Y);
+    case 1:
+        return RWord(std::hypot(V.Point.X - c.X, V.Point.Y - c.Y));
+    case 2: {
+        const double r = std::hypot(V.Point.X - c.X, V.Point.Y - c.Y);
+        const TAArco arc = TAArco::CreateFromPoints(s, {V.Point.X, V.Point.Y}, c, V.Kind == 1, 0);
+        return RWord(arc.Sweep() <= 3.1415926535897932385 ? r : -r);
+    }
+    default:
+        return {};
+    }
+}
+
+std::string TScriveGCode::JoinWords(std::initializer_list<std::string_view> Words) const
+{
+    std::string line;
+    for (std::string_view w : Words) {
+        if (w.empty())
+            continue;
+        if (!line.empty())
+            line.append(Separator);
+        line.append(w);
+    }
+    return line;
+}
+
+namespace {
+
+int FeedMotion(const TAVertice3d& V)
+{
+    return V.Kind == 0 ? mtLinear : V.Kind == 1 ? mtArcCCW : mtArcCW;
+}
+
+} // namespace
+
+std::string TScriveGCode::ISOLine(const TAVertice3d& V, bool Rapid, bool WithZ)
+{
+    const int m = Rapid ? mtRapid : FeedMotion(V);
+    const std::string x = XWord(V.Point.X);
+    const std::string y = YWord(V.Point.Y);
+    const std::string z = WithZ ? ZWord(V.Point.Z) : std::string();
+    const std::string c = m >= mtArcCW ? ArcCentreWords(V) : std::string();
+    LastPos = V;
+    if (x.empty() && y.empty() && z.empty() && c.empty())
+        return {};
+    const std::string g = GWord(m);
+    const std::string f = m != mtRapid ? FeedWord(Values.Feed) : std::string();
+    const std::string n = NextBlockNumber();
+    return JoinWords({n, g, x, y, z, c, f});
+}
+
+// The motion code of the HEI, XIL and SBO lines is taken only for a line that is written: a code
+// remembered for a dropped line would leave the next line without the code the machine needs.
+std::string TScriveGCode::XILLine(const TAVertice3d& V, bool Rapid)
+{
+    const int m = Rapid ? mtRapid : FeedMotion(V);
+    const std::string x = XWord(V.Point.X);
+    const std::string y = YWord(V.Point.Y);
+    const std::string c = m >= mtArcCW ? ArcCentreWords(V) : std::string();
+    const std::string s = m == mtArcCW ? XILSuffixCW : m == mtArcCCW ? XILSuffixCCW : std::string();
+    LastPos = V;
+    if (x.empty() && y.empty() && c.empty())
+        return {};
+    const std::string g = GWord(m);
+    const std::string f = m != mtRapid ? FeedWord(Values.Feed) : std::string();
+    const std::string n = NextBlockNumber();
+    return JoinWords({n, g, x, y, c, s, f});
+}
+
+std::string TScriveGCode::HEILine(const TAVertice3d& V, bool Rapid)
+{
+    const int m = Rapid ? mtRapid : FeedMotion(V);
+    const std::string x = XWord(V.Point.X);
+    const std::string y = YWord(V.Point.Y);
+    const std::string c = m >= mtArcCW ? ArcCentreWords(V) : std::string();
+    LastPos = V;
+    if (x.empty() && y.empty() && c.empty())
+        return {};
+    const std::string g = GWord(m);
+    const std::string f = m == mtRapid ? FeedRapid : FeedWord(Values.Feed);
+    if (m < mtArcCW) {
+        const std::string n = NextBlockNumber();
+        return JoinWords({n, g, x, y, f});
+    }
+    const std::string centreBlock = NextBlockNumber();
+    AddLine(JoinWords({centreBlock, "CC", c, f}));
+    const std::string n = NextBlockNumber();
+    return JoinWords({n, "C", x, y, g});
+}
+
+std::string TScriveGCode::SBOLine(const TAVertice3d& V, bool Rapid)
+{
+    const int m = Rapid ? mtRapid : FeedMotion(V);
+    std::string command, c;
+    // Each value is formatted once: with incremental output a second formatting would take the
+    // move from the memory a second time.
+    if (m <= mtLinear) {
+        const std::string xs = FormatAxisValue(0, V.Point.X);
+        const std::string ys = FormatAxisValue(1, V.Point.Y);
+        if (!xs.empty() && !ys.empty() && xs != LastText[ltX] && ys != LastText[ltY]) {
+            command = SBOXYPref + xs + "," + ys;
+            LastText[ltX] = xs;
+            LastText[ltY] = ys;
+        } else {
+            for (int axis = 0; axis < 2; ++axis) {
+                const std::string& t = axis == 0 ? xs : ys;
+                const auto a = static_cast<size_t>(axis);
+                if (!t.empty() && (IncrementalMode || !XYZModal || t != LastText[a])) {
+                    LastText[a] = t;
+                    command += AxisPref(axis) + t;
+                }
+            }
+        }
+    } else {
+        c = ArcCentreWords(V);
+        const std::string xs = FormatAxisValue(0, V.Point.X);
+        const std::string ys = FormatAxisValue(1, V.Point.Y);
+        command = "CG,," + xs + "," + ys;
+        LastText[ltX] = xs;
+        LastText[ltY] = ys;
+    }
+    LastPos = V;
+    if (command.empty() && c.empty())
+        return {};
+    const std::string g = GWord(m);
+    const std::string n = NextBlockNumber();
+    if (m <= mtLinear)
+        return JoinWords({n, g, command, c});
+    return JoinWords({n, command, c, g});
+}
+
+std::string TScriveGCode::MoveLine(const TAVertice3d& V, bool Rapid)
+{
+    switch (Dialect) {
+    case pdHEI:
+        return HEILine(V, Rapid);
+    case pdXIL:
+        return XILLine(V, Rapid);
+    case pdSBO:
+        return SBOLine(V, Rapid);
+    default:
+        return ISOLine(V, Rapid, false);
+    }
+}
+
+std::string TScriveGCode::MoveLineXYZ(const TAVertice3d& V, bool Rapid)
+{
+    switch (Dialect) {
+    case pdHEI:
+        return HEILine(V, Rapid);
+    case pdXIL:
+        return XILLine(V, Rapid);
+    case pdSBO:
+        return SBOLine(V, Rapid);
+    default:
+        return ISOLine(V, Rapid, true);
+    }
+}
+
+std::string TScriveGCode::LatheMoveLine(const TAVertice3d& V)
+{
+    const int m = V.Kind == 0 ? (V.Tag == 100 ? mtRapid : mtLinear) : V.Kind == 1 ? mtArcCCW : mtArcCW;
+    // The drawing's X axis is the lathe's Z axis and its Y axis the lathe's X axis.
+    const std::string x = XDiameterWord(V.Point.Y);
+    const std::string z = ZWord(V.Point.X);
+    const std::string c = m >= mtArcCW ? ArcCentreWords(V) : std::string();
+    LastPos = V;
+    if (x.empty() && z.empty() && c.empty())
+        return {};
+    const std::string g = GWord(m);
+    const std::string f = m != mtRapid ? FeedWord(Values.Feed) : std::string();
+    const std::string n = NextBlockNumber();
+    return JoinWords({n, g, x, z, c, f});
+}
+
+std::string TScriveGCode::ZMoveLine(int Feed, double Z)
+{
+    const int m = Feed == 1 ? mtLinear : mtRapid;
+    // The words that have a memory are taken only for a line that is written.
+    const std::string z = ZWord(Z);
+    if (z.empty())
+        return {};
+    const std::string g = GWord(m);
+    std::string f;
+    if (Dialect == pdHEI)
+        f = m == mtLinear ? FeedWord(Values.PlungeFeed) : FeedRapid;
+    else if (Dialect != pdSBO && m == mtLinear)
+        f = FeedWord(Values.PlungeFeed);
+    const std::string n = NextBlockNumber();
+    return JoinWords({n, g, z, f});
+}

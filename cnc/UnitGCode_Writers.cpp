@@ -1,0 +1,380 @@
+// The start and end of a program and the writer of each operation type.
+#include "UnitGCode.h"
+
+#include "JobProgress.h"
+#include "QVGeometry.h"
+#include "QVMatrix.h"
+#include "QVVariabili.h"
+
+#include <algorithm>
+#include <cmath>
+
+const TAVertice3d* TGCodeOperation::FirstVertex() const
+{
+    for (const TGCodePath& p : Paths)
+        if (!p.Vertices.empty())
+            return &p.Vertices.front();
+    return nullptr;
+}
+
+const TAVertice3d* TGCodeOperation::LastVertex() const
+{
+    for (auto p = Paths.rbegin(); p != Paths.rend(); ++p)
+        if (!p->Vertices.empty())
+            return &p->Vertices.back();
+    return nullptr;
+}
+
+void TScriveGCode::SetOperation(const TGCodeOperation& AOp)
+{
+    Values = AOp.Values;
+}
+
+bool TScriveGCode::AtLastPos(const TAVertice3d& V) const
+{
+    return IsSamePoint({V.Point.X, V.Point.Y}, {LastPos.Point.X, LastPos.Point.Y});
+}
+
+bool TScriveGCode::BeginProgram(const TGCodeOperation& AOp)
+{
+    SetOperation(AOp);
+    ResetProgram();
+    FirstMove = true;
+    const TAVertice3d* first = AOp.FirstVertex();
+    if (!first)
+        return false;
+    RunSection(Output, Section(psStartOfFile), true, *first);
+    CurrentTool = Values.ToolNumber;
+    return true;
+}
+
+void TScriveGCode::EndProgram(const TGCodeOperation& AOp)
+{
+    SetOperation(AOp);
+    const TAVertice3d zero;
+    const TAVertice3d* first = AOp.FirstVertex();
+    RunSection(Output, Section(psEndOfFile), true, first ? *first : zero);
+}
+
+void TScriveGCode::ToolChange(const TGCodeOperation& AOp)
+{
+    if (Values.ToolNumber == CurrentTool)
+        return;
+    if (const TAVertice3d* first = AOp.FirstVertex())
+        RunSection(Output, Section(psToolChange), true, *first);
+}
+
+void TScriveGCode::WriteOperation(const TGCodeOperation& AOp, int32_t Index)
+{
+    SetOperation(AOp);
+    const auto refused = [&](const std::string& Why) {
+        return EGCodeError("The operation \"" + AOp.Values.Title + "\" cannot be written: " + Why);
+    };
+    if (!AOp.FirstVertex())
+        throw refused("it has no toolpath.");
+    // A feed of 0 or less would stop the machine in the cut or be refused by it; a feed that is
+    // not a number would be written as text a controller cannot read.
+    const auto bad = [](double F) { return !std::isfinite(F) || F <= 0; };
+    const uint8_t type = AOp.OpType;
+    const bool plunges =
+        (type == okDrill) || (!OmitZ && type != okRotary && type != okLaserCut && type != okLaserEngrave &&
+                              type != okLatheFinish && type != okLatheRough);
+    if (type != okRotary && type != okDrill && bad(Values.Feed))
+        throw refused("its feed must be a number above 0.");
+    if (plunges && bad(Values.PlungeFeed))
+        throw refused("its plunge feed must be a number above 0.");
+    try {
+        switch (type) {
+        case okDrill:
+            WriteDrill(AOp);
+            break;
+        case okRotary:
+            WriteRotary(AOp);
+            break;
+        case okLatheFinish:
+        case okLatheRough:
+            WriteLathe(AOp);
+            break;
+        case okLaserEngrave:
+            WriteLaserEngraving(AOp);
+            break;
+        case okLaserCut:
+            WriteLaserCut(AOp, Index);
+            break;
+        default:
+            WriteContour(AOp);
+            break;
+        }
+    } catch (const EGCodeError& e) {
+        throw refused(e.what());
+    }
+}
+
+void TScriveGCode::FeedMoves(const TGCodePath& Path, bool XYOnly)
+{
+    const size_t n = Path.Vertices.size();
+    for (size_t i = 1; i < n; ++i) {
+        const TAVertice3d& v = Path.Vertices[i];
+        if (i == 1 && HasFeedMoveSection[0])
+            RunSection(Output, Section(psBeforeFirstFeedMove), true, v);
+        if (i == n - 1 && HasFeedMoveSection[2])
+            RunSection(Output, Section(psBeforeLastFeedMove), true, v);
+        AddLine(XYOnly ? MoveLine(v, false) : MoveLineXYZ(v, false));
+        if (i == 1 && HasFeedMoveSection[1])
+            RunSection(Output, Section(psAfterFirstFeedMove), true, v);
+        if (i == n - 1 && HasFeedMoveSection[3])
+            RunSection(Output, Section(psAfterLastFeedMove), true, v);
+    }
+}
+
+// To S at the rapid height: by the retract height first when asked, so that the tool clears
+// the clamps before it moves across.
+void TScriveGCode::Approach(const TAVertice3d& S, bool ViaRetract)
+{
+    if (!OmitZ && ViaRetract && Values.RetractOn) {
+        AddLine(ZMoveLine(0, Values.ZRetract));
+        AddLine(MoveLine(S, true));
+    }
+    if (!OmitZ)
+        AddLine(ZMoveLine(0, Values.ZRapid));
+    AddLine(MoveLine(S, true));
+}
+
+// The contour and the laser cut differ in three things: the laser runs [BeforeLaserRapidMove] in
+// the program's first operation, comes in without the retract height and cuts without a plunge.
+void TScriveGCode::WritePaths(const TGCodeOperation& AOp, bool Laser, int32_t Index)
+{
+    SetOperation(AOp);
+    ToolChange(AOp);
+    for (const TGCodePath& path : AOp.Paths) {
+        // An empty path holds nothing to cut; the paths after it are still written.
+        if (path.Vertices.empty())
+            continue;
+        const TAVertice3d& s = path.Vertices.front();
+        CompCode = path.CompCode;
+        if (Laser && Index == 0)
+            RunSection(Output, Section(psBeforeLaserRapidMove), false, s);
+        if (!AtLastPos(s))
+            Approach(s, !Laser);
+        if (!Laser && !OmitZ)
+            AddLine(ZMoveLine(1, s.Point.Z));
+        FeedMoves(path, Laser && OmitZ);
+    }
+    if (!OmitZ)
+        AddLine(ZMoveLine(0, !Laser && Values.RetractOn ? Values.ZRetract : Values.ZRapid));
+}
+
+void TScriveGCode::WriteContour(const TGCodeOperation& AOp)
+{
+    WritePaths(AOp, false, 0);
+}
+
+void TScriveGCode::WriteLaserCut(const TGCodeOperation& AOp, int32_t Index)
+{
+    WritePaths(AOp, true, Index);
+}
+
+void TScriveGCode::WriteLathe(const TGCodeOperation& AOp)
+{
+    SetOperation(AOp);
+    ToolChange(AOp);
+    for (const TGCodePath& path : AOp.Paths)
+        for (const TAVertice3d& v : path.Vertices)
+            AddLine(LatheMoveLine(v));
+}
+
+void TScriveGCode::WriteDrill(const TGCodeOperation& AOp)
+{
+    SetOperation(AOp);
+    ToolChange(AOp);
+    const TAVertice3d* first = AOp.FirstVertex();
+    const TAVertice3d* last = AOp.LastVertex();
+    if (!first || !last)
+        return;
+    if (!AtLastPos(*first))
+        Approach(*first, true);
+    // A path code that names no cycle is drilled as plain moves of cycle 1, and so is a cycle
+    // whose post gives no line for a hole: every hole is drilled, and no line names a cycle that
+    // the post does not define.
+    int cycle = 0;
+    for (const TGCodePath& path : AOp.Paths)
+        if (!path.Vertices.empty()) {
+            cycle = path.Code - 80;
+            break;
+        }
+    const bool known = cycle >= 1 && cycle <= 3;
+    if (!known)
+        cycle = 1;
+    const auto c = static_cast<size_t>(cycle - 1);
+    const bool exploded = !known || CycleExploded[c] || CycleMove[c].empty();
+    if (!exploded)
+        RunSection(Output, CycleDef[c], true, *first);
+    for (const TGCodePath& path : AOp.Paths) {
+        if (exploded)
+            WriteExplodedCycle(path, cycle);
+        else
+            CycleMoveLines(path, cycle);
+    }
+    if (!exploded)
+        RunSection(Output, CycleCancel[c], true, *last);
+    if (!OmitZ)
+        AddLine(ZMoveLine(0, Values.RetractOn ? Values.ZRetract : Values.ZRapid));
+}
+
+void TScriveGCode::CycleMoveLines(const TGCodePath& Path, int Cycle)
+{
+    const std::string& move = CycleMove[static_cast<size_t>(Cycle - 1)].front();
+    for (const TAVertice3d& v : Path.Vertices) {
+        CurrentVertex = &v;
+        // Only the keywords of a move line are written, joined by the separator.
+        std::string line;
+        bool block = false;
+        size_t pos = 0;
+        for (;;) {
+            const size_t open = move.find('[', pos);
+            const size_t close = open == std::string::npos ? open : move.find(']', open + 1);
+            if (close == std::string::npos || close == open + 1)
+                break;
+            const std::string token = move.substr(open + 1, close - open - 1);
+            pos = close + 1;
+            if (token == "n") {
+                block = true;
+                continue;
+            }
+            const std::string value = EvalKeyword(token);
+            if (value.empty())
+                continue;
+            if (!line.empty())
+                line.append(Separator);
+            line.append(value);
+        }
+        if (line.empty())
+            continue;
+        if (block && OutputSeq)
+            line = NextBlockNumber() + Separator + line;
+        AddLine(line);
+    }
+}
+
+void TScriveGCode::WriteExplodedCycle(const TGCodePath& Path, int Cycle)
+{
+    if (Path.Vertices.empty())
+        return;
+    const double top = Values.TopStock;
+    const double depth = top - Path.Vertices.front().Point.Z;
+    double step = std::fabs(Values.IncPassZ);
+    // A step-down of zero, or too small to tell from zero, drills in one pass.
+    if (step <= SystemTol())
+        step = depth;
+    int64_t passes = 1;
+    if (Cycle == 2 && step > SystemTol()) {
+        const double ratio = depth / step;
+        if (!std::isfinite(ratio))
+            throw EGCodeError("the hole's depth or the step-down is not a number.");
+        if (ratio > static_cast<double>(MaxPeckPasses))
+            throw EGCodeError("the step-down makes more than " + std::to_string(MaxPeckPasses) + " pecks.");
+        passes = static_cast<int64_t>(std::trunc(ratio));
+        if (depth - step * std::floor(ratio) > SystemTol())
+            ++passes;
+        passes = std::max<int64_t>(passes, 1);
+    }
+    for (const TAVertice3d& v : Path.Vertices) {
+        AddLine(MoveLine(v, true));
+        if (Cycle != 2) {
+            AddLine(ZMoveLine(1, v.Point.Z));
+            AddLine(ZMoveLine(0, Values.ZRapid));
+            continue;
+        }
+        double z = top;
+        double reentry = top;
+        for (int64_t p = 0; p < passes; ++p) {
+            if (p > 0)
+                AddLine(ZMoveLine(0, reentry));
+            z = std::max(z - step, v.Point.Z);
+            AddLine(ZMoveLine(1, z));
+            AddLine(ZMoveLine(0, Values.ZRapid));
+            reentry = z + 0.1 * step;
+        }
+    }
+}
+
+void TScriveGCode::WriteLaserEngraving(const TGCodeOperation& AOp)
+{
+    SetOperation(AOp);
+    const auto count = static_cast<int64_t>(AOp.Paths.size());
+    if (count == 0)
+        return;
+    TJobScope scope(*Progress);
+    const int step = static_cast<int>(std::max<int64_t>(100 / count, 1));
+    bool first = true;
+    for (int64_t i = 0; i < count; ++i) {
+        const TGCodePath& path = AOp.Paths[static_cast<size_t>(i)];
+        switch (path.Code) {
+        case 76:
+        case 78:
+            WriteEngravingLine(path, first);
+            Progress->Report(i, count);
+            break;
+        case 77:
+            WriteEngravingDots(path, step, true);
+            break;
+        case 79:
+            WriteEngravingDots(path, step, false);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void TScriveGCode::WriteEngravingLine(const TGCodePath& Path, bool& First)
+{
+    if (Path.Vertices.empty())
+        return;
+    const TAVertice3d& s = Path.Vertices.front();
+    if (First) {
+        RunSection(Output, Section(psBeforeLaserRapidMove), true, s);
+        First = false;
+    }
+    FirstMove = true;
+    RunSection(Output, Section(psLaserEngRapidMove), true, s);
+    if (HasFeedMoveSection[0])
+        RunSection(Output, Section(psBeforeFirstFeedMove), true, s);
+    const TStringList& feed = Section(Path.Code == 78 ? psLaserEngFeedMove : psLaserEngGreyFeedMove);
+    for (const TAVertice3d& v : Path.Vertices)
+        RunSection(Output, feed, true, v);
+    if (HasFeedMoveSection[3])
+        RunSection(Output, Section(psAfterLastFeedMove), true, Path.Vertices.back());
+}
+
+void TScriveGCode::WriteEngravingDots(const TGCodePath& Path, int Step, bool Grey)
+{
+    const auto n = static_cast<int64_t>(Path.Vertices.size());
+    const int64_t total = (100 / Step) * n;
+    // A curve of fewer than ten dots still reports every dot.
+    const int64_t interval = std::max<int64_t>(n / 10, 1);
+    for (int64_t i = 0; i < n; ++i) {
+        const TAVertice3d& v = Path.Vertices[static_cast<size_t>(i)];
+        if (i == 0)
+            RunSection(Output, Section(Grey ? psFirstLaserEngDotGreyMove : psFirstLaserEngDotMove), true, v);
+        else
+            RunSection(Output, Section(Grey ? psLaserEngDotGreyMove : psLaserEngDotMove), false, v);
+        if (i % interval == 0)
+            Progress->Report(i, total);
+    }
+}
+
+void TScriveGCode::WriteRotary(const TGCodeOperation& AOp)
+{
+    SetOperation(AOp);
+    for (const TGCodePath& path : AOp.Paths)
+        for (const TAVertice3d& v : path.Vertices) {
+            const TVector2D p{v.Point.X, v.Point.Y};
+            const double a = PointsAngle({0, 0}, p);
+            const TVector2D onAxis = RotateVector2D(p, -a);
+            const std::string c = RotaryWord(-a * 180 / 3.14159265358979323846);
+            // The turn is a rapid: a controller would otherwise run it in whatever motion was last
+            // in force, a feed or an arc.
+            AddLine(JoinWords({GWord(mtRapid), c, XWord(onAxis.X)}));
+        }
+}

@@ -1,0 +1,278 @@
+// Programs of every operation type, written with the shipped posts, read back by a real
+// controller's interpreter (rs274), by gcode-toolpath, and streamed to a GRBL controller: each
+// accepts them, and their moves are the toolpath.
+#include "UnitGCode.h"
+
+#include "FakeGrbl.h"
+#include "GcodePeers.h"
+#include "IniFile.h"
+#include "QVLanguage.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using K = TGcodeMove::TKind;
+using namespace std::chrono_literals;
+
+TAVertice3d V(double X, double Y, double Z = 0, int Kind = 0, double CX = 0, double CY = 0)
+{
+    return TAVertice3d::CreateFull(Kind, {X, Y, Z}, {CX, CY, Z}, 0);
+}
+
+constexpr double ZRapid = 2;
+
+// An operation of each writer, its toolpath and the moves a machine makes of it, from (0,0,0).
+struct TPeerOp {
+    const char* Name;
+    uint8_t Type;
+    int32_t Code;
+    double IncPassZ;
+    std::vector<std::vector<TAVertice3d>> Curves;
+};
+
+const TPeerOp PeerOps[] = {
+    {"contour",
+     okContour,
+     0,
+     0,
+     {{V(0, 0, -1), V(10, 0, -1), V(20, 10, -1, 1, 10, 10), V(10, 20, -1, -1, 10, 10), V(0, 0, -1)},
+      {V(30, 0, -2), V(40, 0, -2), V(30, 0, -2, 1, 35, 0)}}},
+    {"pocket of two passes", 2, 0, 0, {{V(0, 0, -1), V(5, 0, -1)}, {V(5, 0, -2), V(0, 0, -2)}}},
+    {"laser cut", okLaserCut, 0, 0, {{V(1, 1, 0), V(6, 1, 0), V(1, 1, 0, 1, 3.5, 1)}}},
+    {"drilling", okDrill, 81, 0, {{V(5, 5, -4), V(15, 5, -6)}}},
+    {"peck drilling", okDrill, 82, 3, {{V(5, 5, -10)}}},
+};
+
+void PrintTo(const TPeerOp& P, std::ostream* Out)
+{
+    *Out << P.Name;
+}
+
+// What the toolpath asks of the machine, move by move.
+std::vector<TGcodeMove> ToolpathMoves(const TPeerOp& P)
+{
+    std::vector<TGcodeMove> moves;
+    std::array<double, 3> at{0, 0, 0};
+    const auto add = [&](K Kind, double X, double Y, double Z, std::array<double, 3> Centre = {},
+                         int Dir = 0) {
+        moves.push_back({Kind, {X, Y, Z}, Centre, Dir, 0, 0});
+        at = {X, Y, Z};
+    };
+    const auto to = [&](const TAVertice3d& v, bool feed) {
+        if (v.Kind == 0 || !feed)
+            add(feed ? K::Line : K::Rapid, v.Point.X, v.Point.Y, v.Point.Z);
+        else
+            add(K::Arc, v.Point.X, v.Point.Y, v.Point.Z, {v.Centre.X, v.Centre.Y, v.Point.Z},
+                v.Kind == 1 ? 1 : -1);
+    };
+    bool first = true;
+    for (const auto& curve : P.Curves) {
+        const TAVertice3d& s = curve.front();
+        if (P.Type == okDrill) {
+            // Holes below the top of the stock at 0, in pecks of IncPassZ when it is set.
+            for (const TAVertice3d& h : curve) {
+                add(K::Rapid, at[0], at[1], ZRapid);
+                add(K::Rapid, h.Point.X, h.Point.Y, ZRapid);
+                const double step = P.IncPassZ > 0 ? P.IncPassZ : -h.Point.Z;
+                for (double z = 0; z > h.Point.Z;) {
+                    if (z < 0)
+                        add(K::Rapid, h.Point.X, h.Point.Y, z + 0.1 * step);
+                    z = std::max(z - step, h.Point.Z);
+                    add(K::Line, h.Point.X, h.Point.Y, z);
+                    add(K::Rapid, h.Point.X, h.Point.Y, ZRapid);
+                }
+            }
+            continue;
+        }
+        if (first || std::fabs(at[0] - s.Point.X) > 1e-9 || std::fabs(at[1] - s.Point.Y) > 1e-9) {
+            add(K::Rapid, at[0], at[1], ZRapid);
+            add(K::Rapid, s.Point.X, s.Point.Y, ZRapid);
+        }
+        first = false;
+        // A laser starts cutting where it is; a mill plunges first.
+        if (P.Type != okLaserCut)
+            add(K::Line, s.Point.X, s.Point.Y, s.Point.Z);
+        for (size_t i = 1; i < curve.size(); ++i)
+            to(curve[i], true);
+    }
+    add(K::Rapid, at[0], at[1], ZRapid);
+    return moves;
+}
+
+// Moves that go nowhere (a rapid repeated to where the machine is) say nothing of the path.
+std::vector<TGcodeMove> Travelled(const std::vector<TGcodeMove>& Moves)
+{
+    std::vector<TGcodeMove> out;
+    std::array<double, 3> at{0, 0, 0};
+    for (const TGcodeMove& m : Moves) {
+        const bool still = m.Kind != K::Arc && std::fabs(m.End[0] - at[0]) < 1e-6 &&
+                           std::fabs(m.End[1] - at[1]) < 1e-6 && std::fabs(m.End[2] - at[2]) < 1e-6;
+        at = m.End;
+        if (!still)
+            out.push_back(m);
+    }
+    return out;
+}
+
+struct TWritten {
+    std::string Program;
+    TArcCentres Centres = TArcCentres::Absolute;
+    double Precision = 0.001;
+};
+
+TWritten Write(const std::string& Post, const TPeerOp& P)
+{
+    TMemIniFile ini(ProgramFolder() + "/pst/" + Post);
+    EXPECT_TRUE(ini.Load()) << Post;
+    TScriveGCode w;
+    w.ReadPost(ini, Post, 1);
+    TGCodeOperation op;
+    op.OpType = P.Type;
+    op.Values.Title = P.Name;
+    op.Values.Description = std::string(P.Name) + " (with brackets)";
+    op.Values.ToolName = "Flat 6mm";
+    op.Values.ToolNumber = 1;
+    op.Values.Speed = 12000;
+    op.Values.Spindle = 1;
+    op.Values.Feed = 600;
+    op.Values.PlungeFeed = 200;
+    op.Values.ZRapid = ZRapid;
+    op.Values.IncPassZ = P.IncPassZ;
+    for (const auto& c : P.Curves)
+        op.Paths.push_back({c, 0, P.Code});
+    w.SetFileName("/tmp/part.nc");
+    EXPECT_TRUE(w.BeginProgram(op));
+    w.WriteOperation(op, 0);
+    w.EndProgram(op);
+    TWritten out;
+    for (const std::string& line : w.Output)
+        out.Program += line + "\n";
+    out.Centres = w.ArcCenter == 1 ? TArcCentres::Absolute : TArcCentres::Relative;
+    out.Precision = std::pow(10.0, -w.AxisFormat.Precision);
+    return out;
+}
+
+std::string CaseName(const testing::TestParamInfo<std::tuple<const char*, TPeerOp>>& Info)
+{
+    std::string name = std::string(std::get<0>(Info.param)) + "_" + std::get<1>(Info.param).Name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+class ShippedPostPeers : public testing::TestWithParam<std::tuple<const char*, TPeerOp>> {};
+
+} // namespace
+
+TEST_P(ShippedPostPeers, Rs274RunsTheToolpath)
+{
+    const auto& [post, op] = GetParam();
+    const TWritten w = Write(post, op);
+    const TPeerReading rs274 = ReadWithRs274(w.Program, w.Centres);
+    ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << w.Program;
+    EXPECT_TRUE(SameMoves(Travelled(ToolpathMoves(op)), Travelled(rs274.Moves), w.Precision, false))
+        << w.Program;
+}
+
+TEST_P(ShippedPostPeers, GcodeToolpathRunsTheToolpath)
+{
+    const auto& [post, op] = GetParam();
+    const TWritten w = Write(post, op);
+    const TPeerReading reading = ReadWithGcodeToolpath(w.Program, w.Centres);
+    ASSERT_TRUE(reading.Accepted) << reading.Error;
+    EXPECT_TRUE(SameMoves(Travelled(ToolpathMoves(op)), Travelled(reading.Moves), w.Precision, false))
+        << w.Program;
+}
+
+INSTANTIATE_TEST_SUITE_P(Posts, ShippedPostPeers,
+                         testing::Combine(testing::Values("ISO.pst", "GRBL.pst"), testing::ValuesIn(PeerOps)),
+                         CaseName);
+
+namespace {
+
+// A serial client that sends a line and waits for its answer.
+class TLineClient {
+public:
+    explicit TLineClient(const std::string& Path) : Fd(::open(Path.c_str(), O_RDWR | O_NOCTTY))
+    {
+        termios raw{};
+        ::tcgetattr(Fd, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(Fd, TCSANOW, &raw);
+    }
+    ~TLineClient() { ::close(Fd); }
+    TLineClient(const TLineClient&) = delete;
+    TLineClient& operator=(const TLineClient&) = delete;
+
+    // The next line that arrives, or empty after three seconds of silence.
+    std::string Next()
+    {
+        for (;;) {
+            const size_t eol = Got.find('\n');
+            if (eol != std::string::npos) {
+                std::string line = Got.substr(0, eol);
+                Got.erase(0, eol + 1);
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                if (!line.empty())
+                    return line;
+                continue;
+            }
+            pollfd p{Fd, POLLIN, 0};
+            char buf[256];
+            if (::poll(&p, 1, 3000) <= 0)
+                return {};
+            const ssize_t n = ::read(Fd, buf, sizeof buf);
+            if (n <= 0)
+                return {};
+            Got.append(buf, static_cast<size_t>(n));
+        }
+    }
+    std::string Send(const std::string& Line)
+    {
+        const std::string bytes = Line + "\n";
+        if (::write(Fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            return "write failed";
+        for (std::string a = Next();; a = Next())
+            if (a.empty() || a == "ok" || a.rfind("error:", 0) == 0)
+                return a;
+    }
+
+private:
+    int Fd;
+    std::string Got;
+};
+
+} // namespace
+
+// The GRBL post's programs stream to a GRBL controller without one refused line.
+TEST(GrblPost, StreamsWithoutAnError)
+{
+    TFakeGrbl grbl;
+    TLineClient port(grbl.PortName());
+    for (std::string line = port.Next(); line.rfind("Grbl ", 0) != 0; line = port.Next())
+        ASSERT_FALSE(line.empty()) << "no greeting";
+    for (const TPeerOp& op : PeerOps) {
+        SCOPED_TRACE(op.Name);
+        const TWritten w = Write("GRBL.pst", op);
+        size_t start = 0;
+        for (size_t eol = w.Program.find('\n'); eol != std::string::npos; eol = w.Program.find('\n', start)) {
+            const std::string line = w.Program.substr(start, eol - start);
+            start = eol + 1;
+            EXPECT_EQ(port.Send(line), "ok") << line;
+        }
+    }
+    EXPECT_EQ(grbl.LostBytes(), 0u);
+}
