@@ -157,6 +157,14 @@ void TDrawTask::Ortho(const TPoint2D& Ref, TPoint2D& P) const
         prog->ApplyOrtho(Ref, P);
 }
 
+TPoint2D TDrawTask::PointFollowing(const TQV_40DrawUnSizedPrimitiveParam& P) const
+{
+    TPoint2D q = SnappedPoint();
+    if (P.OrtoAllowed && P.CurrentPoint > 0)
+        Ortho(P.Primitive().Points().Get(P.CurrentPoint - 1), q);
+    return q;
+}
+
 void TDrawTask::ShowRubberBand()
 {
     if (TQVScene* view = CADPrg.ViewPort(); view && Entity()) {
@@ -227,13 +235,7 @@ bool TQV_40DrawSizedPrimitive::OnEvent(TCADPrgEvent Event, TCADMouseButton Mouse
     TQV_40DrawSizedPrimitiveParam& p = P();
     TPointsSet2D& pts = p.Primitive().Points();
     const bool isPoint = dynamic_cast<TPunto2D*>(&p.Primitive()) != nullptr;
-    // The point being set, constrained from the second one on.
-    const auto constrained = [&] {
-        TPoint2D q = SnappedPoint();
-        if (p.OrtoAllowed && p.CurrentPoint > 0)
-            Ortho(pts.Get(p.CurrentPoint - 1), q);
-        return q;
-    };
+    const auto constrained = [&] { return PointFollowing(p); };
     switch (Event) {
     case ceMouseMove:
         if (p.CurrentPoint > 0 || isPoint) {
@@ -290,12 +292,7 @@ bool TQV_40DrawUnSizedPrimitive::OnEvent(TCADPrgEvent Event, TCADMouseButton Mou
         return false;
     TQV_40DrawUnSizedPrimitiveParam& p = P();
     TPointsSet2D& pts = p.Primitive().Points();
-    const auto constrained = [&] {
-        TPoint2D q = SnappedPoint();
-        if (p.OrtoAllowed && p.CurrentPoint > 0)
-            Ortho(pts.Get(p.CurrentPoint - 1), q);
-        return q;
-    };
+    const auto constrained = [&] { return PointFollowing(p); };
     switch (Event) {
     case ceMouseMove:
         if (p.CurrentPoint > 0) {

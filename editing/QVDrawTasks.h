@@ -94,6 +94,9 @@ protected:
     void AfterClick();
     // With the orthogonal mode on, P keeps its larger offset from Ref.
     void Ortho(const TPoint2D& Ref, TPoint2D& P) const;
+    // The snapped point for the primitive's point CurrentPoint: from the second point on, kept
+    // orthogonal to the one before when the parameter allows it.
+    TPoint2D PointFollowing(const TQV_40DrawUnSizedPrimitiveParam& P) const;
     void ShowRubberBand();
     // The task is complete: handed to AfterState when there is one, else added when it has a
     // shape (or dropped when it has none). Always true: the state is left.

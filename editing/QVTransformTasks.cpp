@@ -334,7 +334,8 @@ TQV_80TrasformaOggetti::TQV_80TrasformaOggetti(TQV_00CADProg& CADPrg, TQV_00CADP
         if (view->HighlightGroup) {
             const TRect2D& b = P().SelectionBox;
             TFrame2D box(-1, b.First, b.Second, 255, 2, IdentityMatrix);
-            box.BuildGLIn(*view->HighlightGroup);
+            // In its own pen: a frame's plain display takes its layer's.
+            box.BuildGLHighlightIn(*view->HighlightGroup);
             view->Repaint();
         }
     }

@@ -65,6 +65,15 @@ void SendUser(uint16_t Code)
         CADProgram->SendUserEvent(Code);
 }
 
+// The OK button of a transform page, last on the page: the running task is done.
+QPushButton* DoneButton(const char* Name, QWidget* Sheet, QVBoxLayout* Layout)
+{
+    QPushButton* ok = Ok(Name, Sheet);
+    Layout->addWidget(ok);
+    QObject::connect(ok, &QPushButton::clicked, ok, [] { GuardedCall([] { SendUser(ueDone); }); });
+    return ok;
+}
+
 // A value edit of a running transform: a complete number typed by the user sends its event.
 void SendWhenTyped(QLineEdit* E, uint16_t Code)
 {
@@ -123,9 +132,7 @@ void BuildTranslate(QWidget* Sheet)
     SendWhenTyped(dx, ueTranslateChanged);
     SendWhenTyped(dy, ueTranslateChanged);
     layout->addWidget(g);
-    QPushButton* ok = Ok("sbtTranslateOk", Sheet);
-    layout->addWidget(ok);
-    QObject::connect(ok, &QPushButton::clicked, ok, [] { GuardedCall([] { SendUser(ueDone); }); });
+    DoneButton("sbtTranslateOk", Sheet, layout);
 }
 
 void BuildRotate(QWidget* Sheet)
@@ -137,9 +144,7 @@ void BuildRotate(QWidget* Sheet)
     static_cast<QFormLayout*>(g->layout())->insertRow(0, "Angle", angle);
     SendWhenTyped(angle, ueRotateChanged);
     layout->addWidget(g);
-    QPushButton* ok = Ok("sbtRotateOk", Sheet);
-    layout->addWidget(ok);
-    QObject::connect(ok, &QPushButton::clicked, ok, [] { GuardedCall([] { SendUser(ueDone); }); });
+    DoneButton("sbtRotateOk", Sheet, layout);
 }
 
 void BuildScale(QWidget* Sheet)
@@ -163,14 +168,13 @@ void BuildScale(QWidget* Sheet)
     lblY->hide();
     sy->hide();
     layout->addWidget(f);
-    QPushButton* ok = Ok("sbtScaleOk", Sheet);
-    layout->addWidget(ok);
-    QObject::connect(sx, &QLineEdit::textChanged, sx, [sx, sy](const QString& Text) {
+    DoneButton("sbtScaleOk", Sheet, layout);
+    // One factor for both: Y takes X's text before the task hears of it.
+    QObject::connect(sx, &QLineEdit::textChanged, sx, [sy](const QString& Text) {
         if (UniformScale)
             sy->setText(Text);
-        if (sx->hasFocus() && NumeroValido(Text.toStdString()))
-            GuardedCall([] { SendUser(ueScaleChanged); });
     });
+    SendWhenTyped(sx, ueScaleChanged);
     SendWhenTyped(sy, ueScaleChanged);
     const auto choose = [=] {
         UniformScale = uniform->isChecked();
@@ -180,7 +184,6 @@ void BuildScale(QWidget* Sheet)
     };
     QObject::connect(uniform, &QRadioButton::clicked, uniform, choose);
     QObject::connect(xy, &QRadioButton::clicked, xy, choose);
-    QObject::connect(ok, &QPushButton::clicked, ok, [] { GuardedCall([] { SendUser(ueDone); }); });
 }
 
 void BuildMirror(QWidget* Sheet)
@@ -199,8 +202,7 @@ void BuildMirror(QWidget* Sheet)
     axis->SetItems({"By two points", "X axis", "Y axis", "Both axes"});
     axis->SetItemIndex(1);
     layout->addWidget(axis);
-    QPushButton* ok = Ok("sbtMirrorOk", Sheet);
-    layout->addWidget(ok);
+    QPushButton* ok = DoneButton("sbtMirrorOk", Sheet, layout);
     for (QRadioButton* b : axis->findChildren<QRadioButton*>())
         QObject::connect(b, &QRadioButton::clicked, axis, [axis, ok] {
             const int i = axis->ItemIndex();
@@ -208,7 +210,6 @@ void BuildMirror(QWidget* Sheet)
             if (i > 0)
                 GuardedCall([] { SendUser(ueMirrorChanged); });
         });
-    QObject::connect(ok, &QPushButton::clicked, ok, [] { GuardedCall([] { SendUser(ueDone); }); });
 }
 
 void BuildExplode(QWidget* Sheet)

@@ -369,7 +369,16 @@ void TInfoEdit::ApplyMode(TPanelMode Mode)
     if (OnShowGeometryTab)
         OnShowGeometryTab();
     SetVisible(true);
-    if (Mode == PanelMode)
+    if (Mode == TPanelMode::None && Entity) {
+        // The operation that ends (or starts) may have moved the shown object, dragged its
+        // points or put it back by an undo: its rows are read from it again, so that they and
+        // Apply never carry values it no longer has.
+        SetReadOnly(false);
+        ShowEntity(*Entity);
+        return;
+    }
+    // A shown point leaves the point command's own mode: that command still needs its rows.
+    if (Mode == PanelMode && !Entity)
         return;
     PanelMode = Mode;
     if (Mode == TPanelMode::None) {
@@ -379,6 +388,9 @@ void TInfoEdit::ApplyMode(TPanelMode Mode)
     const TModeLayout* layout = FindLayout(Mode);
     if (!layout)
         return;
+    // A command's own rows take the grid: the object shown before is no longer what they hold.
+    if (layout->Rows != TRows::Keep)
+        Entity = nullptr;
     FLayout.Caption = TextById(layout->Caption);
     Changed();
     if (layout->ValueBase >= 0)

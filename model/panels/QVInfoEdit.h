@@ -184,7 +184,8 @@ public:
     int32_t GridWidth = 200;
 
     // The object whose data is shown; set by the caller after ShowEntity. Weak: when the attached
-    // drawing frees it, the panel drops its rows and its Apply button and hides.
+    // drawing frees it, the panel drops its rows and its Apply button and hides. SetMode(None)
+    // reads its rows from it again; a command's mode with rows of its own forgets it.
     TObject2D* Entity = nullptr;
     TPanelMode PanelMode = TPanelMode::None;
     int32_t ValueBase = 0;

@@ -276,3 +276,57 @@ TEST(GrblPost, StreamsWithoutAnError)
     }
     EXPECT_EQ(grbl.LostBytes(), 0u);
 }
+
+// Rotary turns and lathe passes, which the mill posts' table above does not hold: rs274 reads the
+// turn's distance from the axis, and the lathe's X and Z (the drawing's Y and X) and arcs in the
+// XZ plane.
+TEST(LatheAndRotaryPeers, Rs274RunsTheToolpath)
+{
+    struct TCase {
+        const char* Name;
+        const char* Post;
+        uint8_t Type;
+        std::vector<TAVertice3d> Curve;
+        std::vector<TGcodeMove> Expected;
+    };
+    TAVertice3d rapid = V(5, 20);
+    rapid.Tag = 100;
+    const TCase cases[] = {
+        {"rotary",
+         "[Rotary Axis]\nPref=A\n[End_of_file]\n1=M2\n",
+         okRotary,
+         {V(0, 10), V(-10, 0)},
+         {{K::Rapid, {10, 0, 0}, {}, 0, 0, -90}, {K::Rapid, {10, 0, 0}, {}, 0, 0, -180}}},
+        {"lathe",
+         "[Default]\nMachineType=Lathe\n[Start_of_file]\n1=G18 G21 G90 G90.1\n[End_of_file]\n1=M2\n",
+         okLatheFinish,
+         {rapid, V(0, 10), V(-5, 10), V(-10, 15, 0, -1, -10, 10)},
+         {{K::Rapid, {20, 0, 5}, {}, 0, 0, 0},
+          {K::Line, {10, 0, 0}, {}, 0, 0, 0},
+          {K::Line, {10, 0, -5}, {}, 0, 0, 0},
+          {K::Arc, {15, 0, -10}, {10, 0, -10}, -1, 0, 0}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScriveGCode w;
+        TMemIniFile ini;
+        ini.Parse(c.Post);
+        w.ReadPost(ini, c.Name, 1);
+        TGCodeOperation op;
+        op.OpType = c.Type;
+        op.Values.Title = c.Name;
+        op.Values.Feed = 100;
+        op.Paths.push_back({c.Curve, 0, 0});
+        ASSERT_TRUE(w.BeginProgram(op));
+        w.WriteOperation(op, 0);
+        w.EndProgram(op);
+        std::string program;
+        for (const std::string& line : w.Output)
+            program += line + "\n";
+        const TPeerReading rs274 = ReadWithRs274(program);
+        ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << program;
+        EXPECT_TRUE(SameMoves(c.Expected, rs274.Moves, 0.001, false)) << program;
+        for (size_t i = 0; i < c.Expected.size() && i < rs274.Moves.size(); ++i)
+            EXPECT_NEAR(rs274.Moves[i].A, c.Expected[i].A, 0.001) << program;
+    }
+}

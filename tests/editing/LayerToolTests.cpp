@@ -1,5 +1,5 @@
 // Move and copy to a layer, explode, control-point editing, and a seeded run of every edit of
-// the drawing tools (patterns placed included) taken back by undo.
+// the drawing tools (patterns and texts placed included) taken back by undo.
 #include "EditingFixture.h"
 #include "FakeToolWindow.h"
 
@@ -19,6 +19,8 @@
 #include "QVTasks.h"
 #include "QVTransformTasks.h"
 #include "QVVectText.h"
+#include "TestStrokeFont.h"
+#include "UnitTesto2.h"
 
 #include <cmath>
 #include <memory>
@@ -238,6 +240,10 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
 {
     TInfoEdit panel(true);
     InfoEdit = &panel;
+    // Texts in a stroke font of the test's own.
+    CADCoreClearFontRegistry();
+    ASSERT_TRUE(RegisterTestFont(1, *MakeTestStrokeFont()));
+    Testo2Container = TTesto2Container();
     for (int i = 0; i < 12; ++i)
         Line(i * 7 % 90, i * 13 % 40, i * 11 % 90 + 1, i * 5 % 40, uint8_t(i % 3));
     const TPoint2D zig[] = {{0, 0, 1}, {1, 0.05, 1}, {2, 0, 1}, {3, 0.05, 1}, {4, 0, 1}};
@@ -262,7 +268,7 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
     int edits = 0;
     for (int step = 0; step < 60; ++step) {
         const int records = Undo.RecordCount();
-        switch (rng() % 9) {
+        switch (rng() % 10) {
         case 0: // a line drawn
             Prog.StartOperation(
                 StateClass<TQV_40DrawSizedPrimitive>(),
@@ -292,14 +298,19 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
         case 5:
             RunOn(StateClass<TQV2D_Esplode>(), pick());
             break;
-        case 6: { // a pattern, or an object built from typed values, placed with a click
+        case 6: { // a pattern, a text, or an object built from typed values, placed with a click
             std::unique_ptr<TObject2D> made;
-            switch (rng() % 3) {
+            switch (rng() % 4) {
             case 0:
                 made = MakePointGrid(3, 2, 1 + rng() % 4, rng() % 3, double(rng() % 360));
                 break;
             case 1:
                 made = MakeBoltCircle(5 + rng() % 20, 0, 45, 1 + rng() % 8, double(rng() % 3));
+                break;
+            case 2:
+                Testo2Container.SetHeight(2 + double(rng() % 10));
+                Testo2Container.SetAngle(double(rng() % 360));
+                made = Testo2Container.StrokeFontToContainer({"AOi", "eA"});
                 break;
             default:
                 made = MakePolarArc(2 + rng() % 20, 0, double(rng() % 360));
@@ -308,6 +319,31 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
             StartPlacing(Prog, std::move(made));
             Move(double(rng() % 90), double(rng() % 30));
             Click(double(rng() % 90), double(rng() % 30));
+            break;
+        }
+        case 7: { // the end point of a line dragged
+            std::vector<TObject2D*> lines;
+            for (TObject2D* o : All())
+                if (dynamic_cast<TLine2D*>(o))
+                    lines.push_back(o);
+            if (lines.empty())
+                break;
+            TObject2D& line = *lines[rng() % lines.size()];
+            const TPoint2D a = World(line, 0), b = World(line, 1);
+            Prog.StartOperation(
+                StateClass<TQV_50Seleziona1Ogg>(),
+                std::make_unique<TQV_50SelectObjectsParam>(5, StateClass<TQV_60EditSelectedPrimitive>()));
+            Click((a.X + b.X) / 2, (a.Y + b.Y) / 2);
+            Move(b.X, b.Y);
+            Down(b.X, b.Y);
+            const double x = b.X + 1 + double(rng() % 7), y = b.Y - double(rng() % 5);
+            Move(x, y);
+            Up(x, y);
+            // The pick may have found another object, or none: nothing of it must stay running.
+            if (Prog.OperationRunning)
+                Prog.SendUserEvent(ueDone);
+            if (Prog.OperationRunning)
+                Prog.SendUserEvent(ueCancel);
             break;
         }
         default: {
@@ -330,6 +366,8 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
         Undo.Undo();
     EXPECT_EQ(Bytes(), start);
     InfoEdit = nullptr;
+    Testo2Container = TTesto2Container();
+    CADCoreClearFontRegistry();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "QVFonts.h"
 #include "QVRegistry.h"
 #include "QVStream.h"
+#include "TestStrokeFont.h"
 #include "UnitCatena.h"
 #include "UnitEtichetta.h"
 #include "UnitTesto2.h"
@@ -28,30 +29,12 @@ struct TStrokeFontFixture : ::testing::Test {
     {
         CADCoreClearFontRegistry();
         for (int slot : {0, 1}) {
-            auto font = std::make_unique<TVectFont>();
-            font->SetChar('A', TVectChar::CreateFromStrokes({{{0, 0, 1}, {0.3, 1, 1}, {0.6, 0, 1}}}));
-            font->SetChar('O', TVectChar::CreateFromStrokes(
-                                   {{{0, 0, 1}, {0.5, 0, 1}, {0.5, 1, 1}, {0, 1, 1}, {0, 0, 1}}}));
-            font->SetChar(
-                'i', TVectChar::CreateFromStrokes({{{0, 0, 1}, {0, 0.6, 1}}, {{0, 0.8, 1}, {0, 0.9, 1}}}));
-            font->SetChar('e', TVectChar::CreateFromStrokes({{}, {{0, 0, 1}, {0.4, 0, 1}}}));
-            Fonts.push_back(std::move(font));
-            RegisterFont(slot, *Fonts.back());
+            Fonts.push_back(MakeTestStrokeFont());
+            ASSERT_TRUE(RegisterTestFont(slot, *Fonts.back()));
         }
         Testo2Container = TTesto2Container();
     }
     void TearDown() override { CADCoreClearFontRegistry(); }
-
-    static void RegisterFont(int Slot, const TVectFont& Font)
-    {
-        TStreamWriter w;
-        Font.SaveToStream(w);
-        const std::string name = ::testing::TempDir() + "font" + std::to_string(Slot) + ".fnd";
-        FILE* f = std::fopen(name.c_str(), "wb");
-        std::fwrite(w.Bytes().data(), 1, w.Bytes().size(), f);
-        std::fclose(f);
-        ASSERT_TRUE(CADCoreRegisterFontFromFile(Slot, name));
-    }
 
     std::vector<std::unique_ptr<TVectFont>> Fonts;
 };

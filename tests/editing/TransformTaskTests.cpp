@@ -10,7 +10,9 @@
 #include "QVTasks.h"
 #include "QVTransformTasks.h"
 #include "QVVectText.h"
+#include "SceneNodes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -228,6 +230,42 @@ TEST_F(TTransforms, ACancelledPreviewLeavesEverythingAsItWas)
     EXPECT_EQ(Bytes(), before);
     EXPECT_EQ(Undo.RecordCount(), 0);
     EXPECT_TRUE(View.OverlayObjects.empty());
+}
+
+TEST_F(TTransforms, EachTransformFramesItsSelectionInRed)
+{
+    // The line's layer draws in its own pen (black): the box must not take it.
+    TObject2D* a =
+        Drawing.AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{10, -5, 1}, TPoint2D{30, 15, 1}));
+    const TSceneColor red = SceneColorFromTColor(255);
+    for (const TCADStateClass starter :
+         {StateClass<TQV_81TraslaSelectedObjects>(), StateClass<TQV_82RuotaSelectedObjects>(),
+          StateClass<TQV_84ScalaSelectedObjects>(), StateClass<TQV_83SpecchiaSelectedObjects>()}) {
+        RunOn(starter, {a});
+        ASSERT_TRUE(Prog.OperationRunning);
+        ASSERT_NE(View.HighlightGroup, nullptr);
+        std::vector<const TLineStrip*> strips;
+        for (int i = 0; i < View.HighlightGroup->Count(); ++i)
+            if (View.HighlightGroup->Child(i)->Kind() == TSceneNodeKind::LineStrip)
+                strips.push_back(static_cast<const TLineStrip*>(View.HighlightGroup->Child(i)));
+        ASSERT_EQ(strips.size(), 1u);
+        EXPECT_EQ(strips[0]->Color(), red);
+        EXPECT_EQ(strips[0]->LineWidth(), 2.0f);
+        // Around the selection: its corners are nodes of the outline.
+        float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+        for (const TVector3f& n : strips[0]->Nodes()) {
+            minX = std::min(minX, n.X);
+            maxX = std::max(maxX, n.X);
+            minY = std::min(minY, n.Y);
+            maxY = std::max(maxY, n.Y);
+        }
+        EXPECT_FLOAT_EQ(minX, 10);
+        EXPECT_FLOAT_EQ(maxX, 30);
+        EXPECT_FLOAT_EQ(minY, -5);
+        EXPECT_FLOAT_EQ(maxY, 15);
+        Prog.SendUserEvent(ueCancel);
+        EXPECT_FALSE(Prog.OperationRunning);
+    }
 }
 
 TEST_F(TTransforms, TypedValuesDriveThePreviewAndDoneAppliesThem)

@@ -743,6 +743,63 @@ TEST_F(InfoEdit, AnObjectFreedByTheDrawingIsForgotten)
     }
 }
 
+TEST_F(InfoEdit, AShownObjectsRowsFollowItAndACommandsRowsReplaceThem)
+{
+    struct TCase {
+        const char* Name;
+        // What happens to the shown line (0,0)-(3,4) between its show and the mode set.
+        std::function<void(TLine2D&)> Change;
+        TPanelMode Mode;
+        bool StillShown;                     // Entity afterwards
+        std::vector<std::string> FirstCells; // column 0 of the rows
+    };
+    const std::vector<TCase> cases = {
+        {"moved by an operation, whose end reads it again",
+         [](TLine2D& l) {
+             l.SetModelTransform(TMatrix4::CreateTranslation(10, 0, 0));
+             l.ApplyTransform();
+         },
+         TPanelMode::None,
+         true,
+         {"10", "13"}},
+        {"a point dragged, and the next command without rows of its own",
+         [](TLine2D& l) { l.Points().SetPoint(1, MakePoint2D(7, 8)); },
+         TPanelMode::None,
+         true,
+         {"0", "7"}},
+        {"the line command's rows take the grid",
+         [](TLine2D&) {},
+         TPanelMode::Line,
+         false,
+         {"", "", "", "", ""}},
+        {"the point command's rows after a shown point's", [](TLine2D&) {}, TPanelMode::Point, false, {""}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQV_01Cmp2D drawing;
+        TInfoEdit panel(true);
+        panel.AttachDrawing(&drawing);
+        TLine2D* line =
+            drawing.AddObject(-1, std::make_unique<TLine2D>(-1, MakePoint2D(0, 0), MakePoint2D(3, 4)));
+        if (c.Mode == TPanelMode::Point) {
+            TPunto2D* point = drawing.AddObject(-1, std::make_unique<TPunto2D>(-1, MakePoint2D(5, 6)));
+            panel.ShowPicked(*point);
+        } else {
+            panel.ShowPicked(*line);
+        }
+        ASSERT_FALSE(panel.Layout().Buttons.empty()); // Apply
+        c.Change(*line);
+        panel.SetMode(c.Mode);
+        EXPECT_EQ(panel.Entity != nullptr, c.StillShown);
+        EXPECT_EQ(FirstColumn(panel), c.FirstCells);
+        if (!c.StillShown) {
+            // Nothing is left to write values back into an object.
+            EXPECT_TRUE(panel.Layout().Buttons.empty());
+        }
+        panel.AttachDrawing(nullptr);
+    }
+}
+
 TEST_F(InfoEdit, ThePolylineAndSplineButtonsSendUserEvents)
 {
     std::vector<uint16_t> sent;

@@ -1,6 +1,7 @@
 // The editing commands in the program's window: each started by its action, its entities and
-// points picked with real mouse events on the view, what it leaves in the drawing, and the undo
-// button giving back the drawing as it was.
+// points picked with real mouse events on the view, the values typed into the transform pages,
+// what it leaves in the drawing, the undo button giving back the drawing as it was, and the
+// property panel following the object it shows.
 #include "ShellFixture.h"
 
 #include "EditTools.h"
@@ -11,16 +12,23 @@
 #include "QVLanguage.h"
 #include "QVPrg2D.h"
 #include "QVScene.h"
+#include "QVTransformTasks.h"
 #include "QVVariabili.h"
 #include "SavedBytes.h"
 #include "SceneWidget.h"
 #include "UndoRedo.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QToolBar>
 
+#include <array>
 #include <functional>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -238,6 +246,214 @@ TEST_F(TEditCommands, AFilletThatCannotBeMadeSaysWhyAndChangesNothing)
     EXPECT_EQ(Saved(*::Drawing), before);
     ASSERT_EQ(Boxes.size(), 1U);
     EXPECT_EQ(Boxes[0].Text, GetLangString("EditParallel"));
+}
+
+// The transform pages: the values typed into the tool window's edits and its buttons clicked.
+struct TransformPages : TEditCommands {
+    void TearDown() override
+    {
+        CopyObjects = true;
+        UniformScale = true;
+        TEditCommands::TearDown();
+    }
+
+    // A click through the window, as the system delivers it: the view hears the move first.
+    void ClickView(double X, double Y)
+    {
+        // The user is back in the main window, whose view has taken its new size (a command
+        // shows or hides the panel beside it).
+        Main().activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &Main(); }));
+        QApplication::processEvents();
+        ViewMouse(QTest::MouseMove, X, Y);
+        ViewMouse(QTest::MouseClick, X, Y);
+        QTest::qWait(QApplication::doubleClickInterval() / 2 + 10);
+    }
+    // A key where the user's keys go, in the main window, which previews them.
+    void Key(Qt::Key K)
+    {
+        Main().activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &Main(); }));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &Main(), K);
+    }
+    void ClickRadio(const char* Name)
+    {
+        auto* r = ToolWin().findChild<QRadioButton*>(Name);
+        ASSERT_NE(r, nullptr) << Name;
+        QTest::mouseClick(r, Qt::LeftButton, Qt::NoModifier, QPoint(5, r->height() / 2));
+    }
+    // Into the page's edit as typed: the edit has the focus, its text is replaced key by key.
+    void Type(const char* Name, const char* Text)
+    {
+        auto* e = ToolWin().findChild<QLineEdit*>(Name);
+        ASSERT_NE(e, nullptr) << Name;
+        ASSERT_TRUE(e->isVisible()) << Name;
+        // A click activates the window and focuses the edit under a window manager; the virtual
+        // display has none.
+        // (A tool window counts as active with its main window: wait for the keys to go to it.)
+        ToolWin().activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &ToolWin(); }));
+        e->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(e->hasFocus()) << Name;
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(e, Text);
+    }
+    void ClickButton(const char* Name)
+    {
+        auto* b = ToolWin().findChild<QPushButton*>(Name);
+        ASSERT_NE(b, nullptr) << Name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    // The item of the mirror page's axis group, as clicked.
+    void ClickAxis(int Item)
+    {
+        auto* group = ToolWin().findChild<QWidget*>("gprMirrorAxis");
+        ASSERT_NE(group, nullptr);
+        const QList<QRadioButton*> items = group->findChildren<QRadioButton*>();
+        ASSERT_LT(Item, items.size());
+        QTest::mouseClick(items[Item], Qt::LeftButton, Qt::NoModifier, QPoint(5, items[Item]->height() / 2));
+    }
+    // The drawing's lines as their end points in the drawing.
+    std::vector<std::array<double, 4>> Lines()
+    {
+        std::vector<std::array<double, 4>> out;
+        auto it = ::Drawing->ObjectsIterator();
+        for (TGraphicObject* obj = it.First(); obj; obj = it.Next())
+            if (auto* l = dynamic_cast<TLine2D*>(obj)) {
+                const TMatrix4 m = l->GetModelTransform();
+                const TPoint2D a = m.TransformPoint2D(l->Points().Get(0));
+                const TPoint2D b = m.TransformPoint2D(l->Points().Get(1));
+                out.push_back({a.X, a.Y, b.X, b.Y});
+            }
+        return out;
+    }
+    // Column Col of the property panel's rows, as the grid shows them.
+    std::vector<std::string> PanelColumn(int Col)
+    {
+        auto* grid = Main().findChild<QTableWidget*>("SGInfoEdit");
+        std::vector<std::string> out;
+        for (int r = 0; grid && r < grid->rowCount(); ++r)
+            out.push_back(grid->item(r, Col) ? grid->item(r, Col)->text().toStdString() : "");
+        return out;
+    }
+};
+
+struct TPageCase {
+    const char* Name;
+    const char* Command;
+    std::vector<const char*> Radios; // clicked in order
+    std::vector<std::pair<const char*, const char*>> Typed;
+    int Axis; // the mirror page's item clicked, or -1
+    const char* Ok;
+    std::vector<std::array<double, 4>> Lines; // the drawing's lines afterwards
+};
+
+TEST_F(TransformPages, TypedValuesMoveTheSelectionAndOkAppliesThem)
+{
+    // The line (10, 10)-(20, 5), picked at its end (on the grid, which snaps); no base point
+    // clicked: the typed values act about the origin.
+    const std::vector<TPageCase> cases = {
+        {"a move by dX and dY",
+         "mnuTranslate",
+         {"rbtTransMove"},
+         {{"txtTransDx", "5"}, {"txtTransDy", "-3"}},
+         -1,
+         "sbtTranslateOk",
+         {{15, 7, 25, 2}}},
+        {"two copies, each one step further",
+         "mnuTranslate",
+         {"rbtTransCopy"},
+         {{"txtTransRepeat", "2"}, {"txtTransDx", "10"}, {"txtTransDy", "0"}},
+         -1,
+         "sbtTranslateOk",
+         {{10, 10, 20, 5}, {20, 10, 30, 5}, {30, 10, 40, 5}}},
+        {"a quarter turn",
+         "mnuRotate",
+         {"rbtRotateMove"},
+         {{"txtRotateAngle", "90"}},
+         -1,
+         "sbtRotateOk",
+         {{-10, 10, -5, 20}}},
+        {"a uniform factor",
+         "mnuScale",
+         {"rbtScaleMove", "rbtScaleUniform"},
+         {{"txtScaleX", "2"}},
+         -1,
+         "sbtScaleOk",
+         {{20, 20, 40, 10}}},
+        {"a factor for each axis",
+         "mnuScale",
+         {"rbtScaleMove", "rbtScaleXy"},
+         {{"txtScaleX", "2"}, {"txtScaleY", "3"}},
+         -1,
+         "sbtScaleOk",
+         {{20, 30, 40, 15}}},
+        {"mirrored in the X axis", "mnuMirror", {"rbtMirrorMove"}, {}, 1, "sbtMirrorOk", {{10, -10, 20, -5}}},
+        {"a mirrored copy in the Y axis",
+         "mnuMirror",
+         {"rbtMirrorCopy"},
+         {},
+         2,
+         "sbtMirrorOk",
+         {{10, 10, 20, 5}, {-10, 10, -20, 5}}},
+    };
+    Line(10, 10, 20, 5);
+    Show();
+    const std::vector<uint8_t> before = Saved(*::Drawing);
+    for (const TPageCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int32_t records = UndoRedo->RecordCount();
+        Main().Command(c.Command)->trigger();
+        ClickView(10, 10);
+        Key(Qt::Key_Return);
+        ASSERT_TRUE(ToolWin().isVisible());
+        ASSERT_TRUE(CADProgram->OperationRunning);
+        for (const char* r : c.Radios)
+            ClickRadio(r);
+        for (const auto& [edit, text] : c.Typed)
+            Type(edit, text);
+        if (c.Axis >= 0)
+            ClickAxis(c.Axis);
+        ClickButton(c.Ok);
+        QApplication::processEvents();
+        EXPECT_FALSE(CADProgram->OperationRunning);
+        EXPECT_FALSE(ToolWin().isVisible());
+        const std::vector<std::array<double, 4>> lines = Lines();
+        ASSERT_EQ(lines.size(), c.Lines.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            for (size_t k = 0; k < 4; ++k)
+                EXPECT_NEAR(lines[i][k], c.Lines[i][k], 1e-6) << i << " " << k;
+        EXPECT_EQ(UndoRedo->RecordCount(), records + 1);
+        ClickUndo();
+        EXPECT_EQ(Saved(*::Drawing), before);
+    }
+}
+
+TEST_F(TransformPages, ThePanelShowsWhereTheShownObjectHasGone)
+{
+    Line(10, 10, 20, 5);
+    Show();
+    Main().Command("mnuSelect")->trigger();
+    ClickView(10, 10);
+    ASSERT_NE(InfoEdit->Entity, nullptr);
+    EXPECT_EQ(PanelColumn(0), (std::vector<std::string>{"10", "20"}));
+    // Moved by the translate page: the panel shows it there, not where it was.
+    Main().Command("mnuTranslate")->trigger();
+    ClickView(10, 10);
+    Key(Qt::Key_Return);
+    ClickRadio("rbtTransMove");
+    Type("txtTransDx", "5");
+    Type("txtTransDy", "0");
+    ClickButton("sbtTranslateOk");
+    QApplication::processEvents();
+    ASSERT_FALSE(CADProgram->OperationRunning);
+    EXPECT_EQ(PanelColumn(0), (std::vector<std::string>{"15", "25"}));
+    // Undone: the panel hides; the next operation's end shows the line where it is again.
+    ClickUndo();
+    Main().Command("mnuDelete")->trigger();
+    Key(Qt::Key_Escape);
+    ASSERT_NE(InfoEdit->Entity, nullptr);
+    EXPECT_EQ(PanelColumn(0), (std::vector<std::string>{"10", "20"}));
 }
 
 } // namespace

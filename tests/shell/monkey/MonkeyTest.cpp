@@ -1,6 +1,6 @@
 // The monkey: a seeded random walk over the main window for MONKEY_SECONDS (30 by default):
 // toolbar and menu commands, clicks, drags, wheel turns and keys on the view, right clicks on the
-// status bar, tool-window pages shown and closed, values typed into the property panel. It fails
+// status bar, tool-window pages shown, used and closed, values typed into the property panel. It fails
 // on a crash, a sanitizer report, an exception that escapes, or a dialog left open.
 // MONKEY_SEED=<seed> repeats a walk.
 // The commands of later issues join the walk by being actions of the main window.
@@ -12,6 +12,7 @@
 #include "QVVariabili.h"
 #include "SceneWidget.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -156,7 +157,7 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
     int steps = 0;
     while (std::chrono::steady_clock::now() < end) {
         ++steps;
-        switch (m.Below(10)) {
+        switch (m.Below(11)) {
         case 0:
         case 1: {
             QAction* a = m.Pick(actions);
@@ -225,6 +226,28 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
             if (auto* editor = grid->findChild<QLineEdit*>()) {
                 QTest::keyClicks(editor, text.mid(1));
                 QTest::keyClick(editor, Qt::Key_Return);
+            }
+            break;
+        }
+        case 10: {
+            // The shown pages used: a value typed into one of their edits (with the focus, as a
+            // user types, so that the running task hears of it), or a button or choice clicked.
+            if (!ToolWin().isVisible())
+                break;
+            std::vector<QWidget*> controls;
+            for (QWidget* w : ToolWin().findChildren<QWidget*>())
+                if (w->isVisible() && w->isEnabled() &&
+                    (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractButton*>(w)))
+                    controls.push_back(w);
+            if (controls.empty())
+                break;
+            QWidget* w = m.Pick(controls);
+            if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+                QTest::mouseClick(edit, Qt::LeftButton);
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(edit, QString::fromStdString(m.Pick(values)));
+            } else {
+                QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(4, w->height() / 2));
             }
             break;
         }
