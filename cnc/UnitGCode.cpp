@@ -137,10 +137,10 @@ TScriveGCode::TScriveGCode()
 
 TScriveGCode::~TScriveGCode() = default;
 
-void TScriveGCode::AddLine(const std::string& Line)
+void TScriveGCode::AddLine(std::string Line)
 {
     if (!Line.empty())
-        Output.push_back(Line);
+        Output.push_back(std::move(Line));
 }
 
 void TScriveGCode::SaveToFile() const

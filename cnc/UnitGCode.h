@@ -105,7 +105,7 @@ public:
     void SetFileName(const std::string& Name) { FileName = Name; }
     void Clear() { Output.clear(); }
     int32_t LineCount() const { return static_cast<int32_t>(Output.size()) - 1; }
-    void AddLine(const std::string& Line);
+    void AddLine(std::string Line);
     // Starts a program with Op: the memory of the words reset, [Start_of_file] written. False,
     // and nothing else done, when the operation has no toolpath vertex.
     bool BeginProgram(const TGCodeOperation& AOp);

@@ -193,6 +193,7 @@ std::string TScriveGCode::ArcCentreWords(const TAVertice3d& V)
 std::string TScriveGCode::JoinWords(std::initializer_list<std::string_view> Words) const
 {
     std::string line;
+    line.reserve(48);
     for (std::string_view w : Words) {
         if (w.empty())
             continue;

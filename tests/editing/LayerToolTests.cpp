@@ -11,6 +11,7 @@
 #include "QVDrawTasks.h"
 #include "QVEditPrimitive.h"
 #include "QVEntity.h"
+#include "QVFonts.h"
 #include "QVInfoEdit.h"
 #include "QVLanguage.h"
 #include "QVLayerTools.h"
@@ -362,6 +363,18 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
         edits += Undo.RecordCount() - records;
     }
     EXPECT_GT(edits, 30);
+    // TrueType texts, turned and placed with a click: one record each.
+    for (int i = 0; i < 2; ++i) {
+        const int records = Undo.RecordCount();
+        Testo2Container.SetAngle(double(rng() % 360));
+        std::unique_ptr<TContainer2D> text = Testo2Container.TTFToContainer({"Ab", "c"}, "DejaVu Sans");
+        ASSERT_NE(text, nullptr);
+        StartPlacing(Prog, std::move(text));
+        Move(double(rng() % 90), double(rng() % 30));
+        Click(double(rng() % 90), double(rng() % 30));
+        EXPECT_FALSE(Prog.OperationRunning);
+        EXPECT_EQ(Undo.RecordCount(), records + 1);
+    }
     while (Undo.RecordCount() > 0)
         Undo.Undo();
     EXPECT_EQ(Bytes(), start);

@@ -187,3 +187,72 @@ TEST_F(TextCommands, TheFontButtonAndTheFontListChooseTheFont)
 }
 
 } // namespace
+
+namespace {
+
+using LabelCommand = TextCommands;
+
+// The label's page: rows typed, added and dropped, Apply writing one container of strokes that a
+// second Apply replaces, a row placed with the cursor, and a drawing cleared under the label.
+TEST_F(LabelCommand, RowsTypedAppliedPlacedAndClearedAway)
+{
+    const auto containers = [] {
+        std::vector<TContainer2D*> out;
+        TGraphicObjIterator it = ::Drawing->ObjectsIterator();
+        for (TGraphicObject* o = it.First(); o; o = it.Next())
+            if (auto* c = dynamic_cast<TContainer2D*>(o))
+                out.push_back(c);
+        return out;
+    };
+    ::Drawing->DeleteAllObjects();
+    DrawingView->ZoomToBox({{-60, -60, 0, 1}, {60, 60, 0, 1}});
+    Main().Command("mnuLabel")->trigger();
+    ASSERT_TRUE(ToolWin().isVisible());
+    EXPECT_EQ(Form().tbrMRU->actions().front()->objectName().toStdString(), "mnuLabel");
+    Retype(Control<QLineEdit>("txtEtiText0"), "AB");
+    Retype(Control<QLineEdit>("txtEtiH0"), "5");
+    QTest::mouseClick(Control<QPushButton>("sbtEtiAdd"), Qt::LeftButton);
+    ASSERT_NE(ToolWin().findChild<QLineEdit*>("txtEtiText1"), nullptr);
+    // The first row's edits were read before its controls were made again.
+    EXPECT_EQ(Control<QLineEdit>("txtEtiText0")->text().toStdString(), "AB");
+    Retype(Control<QLineEdit>("txtEtiText1"), "C");
+    Retype(Control<QLineEdit>("txtEtiY1"), "-20");
+    // An empty height keeps the row's value and shows it again.
+    Retype(Control<QLineEdit>("txtEtiH1"), "");
+    QTest::mouseClick(Control<QPushButton>("sbtEtiApply"), Qt::LeftButton);
+    EXPECT_EQ(Control<QLineEdit>("txtEtiH1")->text().toStdString(), "10");
+    ASSERT_EQ(containers().size(), 1u);
+    const int32_t strokes = containers()[0]->Objects.Count();
+    EXPECT_GT(strokes, 2);
+    EXPECT_NEAR(containers()[0]->Box.First.Y, -20, 1);
+
+    // Applying again replaces the strokes: one container still. A dropped row writes nothing.
+    QTest::mouseClick(Control<QPushButton>("sbtEtiDel"), Qt::LeftButton);
+    EXPECT_EQ(ToolWin().findChild<QLineEdit*>("txtEtiText1"), nullptr);
+    QTest::mouseClick(Control<QPushButton>("sbtEtiApply"), Qt::LeftButton);
+    ASSERT_EQ(containers().size(), 1u);
+    EXPECT_LT(containers()[0]->Objects.Count(), strokes);
+    EXPECT_GT(containers()[0]->Box.First.Y, -1);
+
+    // The row follows the cursor by its start; the click writes that point and applies.
+    QTest::mouseClick(Control<QPushButton>("sbtEtiPosXY0"), Qt::LeftButton);
+    ASSERT_TRUE(CADProgram->OperationRunning);
+    ViewMouse(QTest::MouseMove, 21, 31);
+    ViewMouse(QTest::MouseMove, 20, 30);
+    ViewMouse(QTest::MouseClick, 20, 30);
+    EXPECT_FALSE(CADProgram->OperationRunning);
+    const double tol = DrawingView->PixelSize();
+    EXPECT_NEAR(std::stod(Control<QLineEdit>("txtEtiX0")->text().toStdString()), 20, tol);
+    EXPECT_NEAR(std::stod(Control<QLineEdit>("txtEtiY0")->text().toStdString()), 30, tol);
+    ASSERT_EQ(containers().size(), 1u);
+    EXPECT_NEAR(containers()[0]->Box.First.Y, 30, 1);
+
+    // The drawing cleared under the label: the next Apply frees nothing twice and writes anew.
+    ::Drawing->DeleteAllObjects();
+    QTest::mouseClick(Control<QPushButton>("sbtEtiApply"), Qt::LeftButton);
+    EXPECT_EQ(containers().size(), 1u);
+    ToolWin().close();
+    EXPECT_EQ(ToolWin().findChild<QLineEdit*>("txtEtiText0"), nullptr);
+}
+
+} // namespace

@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,15 @@ void CloseMenus()
 {
     while (QWidget* popup = QApplication::activePopupWidget())
         popup->close();
+}
+
+// The name of the tool window's sheet that holds W; empty when none.
+std::string SheetOf(QWidget* W)
+{
+    for (QWidget* p = W; p; p = p->parentWidget())
+        if (p->objectName().startsWith("sheet"))
+            return p->objectName().toStdString();
+    return {};
 }
 
 // A dialog (other than the program's own windows) left on screen.
@@ -151,6 +163,8 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
     // The update check goes to a port where nothing listens: never to the network.
     ::setenv("RASTREL_UPDATE_URL", "http://127.0.0.1:1/update.html", 1);
 
+    // The pages whose buttons the walk presses: what they start ends with the page.
+    const std::set<std::string> textSheets = {"sheetTextTT", "sheetTextSL", "sheetLetters"};
     TSceneWidget* viewer = Main().Viewer();
     auto somewhere = [&] { return QPoint(m.Below(viewer->width()), m.Below(viewer->height())); };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -210,8 +224,30 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
                 ::Drawing->AddObject(-1,
                                      std::make_unique<TCerchio2D>(-1, TPoint2D{double(m.Below(100)), 0, 1},
                                                                   TPoint2D{double(m.Below(100)), 5, 1}));
-            else if (ToolWin().isVisible())
+            else if (ToolWin().isVisible() && m.Below(3) == 0)
                 QTest::keyClick(&ToolWin(), Qt::Key_Escape);
+            else if (ToolWin().isVisible()) {
+                // A value or a text typed into the page shown, or a button of the text and label
+                // pages pressed (their texts are built and placed again at each key).
+                std::vector<QWidget*> fields, presses;
+                for (QWidget* w : ToolWin().findChildren<QWidget*>()) {
+                    if (!w->isVisible() || !w->isEnabled())
+                        continue;
+                    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
+                        fields.push_back(w);
+                    else if (qobject_cast<QPushButton*>(w) && textSheets.count(SheetOf(w)))
+                        presses.push_back(w);
+                }
+                if (!presses.empty() && m.Below(2) == 0)
+                    QTest::mouseClick(m.Pick(presses), Qt::LeftButton);
+                else if (!fields.empty()) {
+                    QWidget* f = m.Pick(fields);
+                    f->setFocus();
+                    QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(f, QString::fromStdString(m.Pick(values)));
+                    QTest::keyClick(f, Qt::Key_Tab);
+                }
+            }
             break;
         case 9: {
             // A value typed into the panel's grid: the command of its mode runs again with it.
