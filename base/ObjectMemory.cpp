@@ -416,6 +416,19 @@ void FreeLargeArray(void* p, [[maybe_unused]] std::size_t bytes) noexcept
     ::operator delete(p);
 }
 
+void AdviseHugePages(const void* p, std::size_t bytes) noexcept
+{
+    // The advice changes no byte: the buffer stays the caller's to write.
+    auto* const first = static_cast<std::byte*>(const_cast<void*>(p));
+    const auto address = reinterpret_cast<std::uintptr_t>(first);
+    const std::size_t head = RoundToHugePages(address) - address;
+    if (bytes <= head)
+        return;
+    const std::size_t whole = (bytes - head) & ~(HugePageBytes - 1);
+    if (whole > 0)
+        ::madvise(first + head, whole, MADV_HUGEPAGE);
+}
+
 void FreeObjectMemory(void* p, std::size_t size) noexcept
 {
     if (!p)

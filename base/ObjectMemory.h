@@ -42,6 +42,10 @@ constexpr std::size_t LargeArrayMinBytes = std::size_t{4} << 20;
 // from operator new is cleared.
 void* AllocateLargeArray(std::size_t bytes, bool zeroed = false);
 void FreeLargeArray(void* p, std::size_t bytes) noexcept;
+// Advises that the whole 2 MiB pages within the bytes at p be huge pages when first touched: for
+// a large heap buffer about to be filled (the undo log's bytes). Advice only: the contents stay,
+// pages already touched stay as they are, and a refusal changes nothing.
+void AdviseHugePages(const void* p, std::size_t bytes) noexcept;
 
 // The allocator of std::vector for such arrays.
 template <class T> struct TLargeArrayAllocator {

@@ -210,8 +210,7 @@ bool TMatrix4::IsEqual(const TMatrix4& Other) const
 
 void TMatrix4::SaveToStream(TStreamWriter& W) const
 {
-    for (double v : M)
-        W.WriteDouble(v);
+    W.WriteDoubles(M);
 }
 
 void TMatrix4::LoadFromStream(TStreamReader& R)

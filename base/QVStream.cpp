@@ -2,6 +2,7 @@
 
 #include "CADExceptions.h"
 #include "FileReplace.h"
+#include "ObjectMemory.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,8 +10,9 @@
 
 TStreamWriter::TStreamWriter(TFileReplace& File) : File(&File), SpillAt(SpillSize)
 {
-    // Sized once: a spill empties the buffer and keeps its memory for the next piece.
-    Buffer.reserve(SpillSize + 64);
+    // Sized once, with room for the longest run of one write (a matrix): a spill empties the
+    // buffer and keeps its memory for the next piece.
+    Buffer.reserve(SpillSize + 256);
 }
 
 void TStreamWriter::WriteBytes(const void* data, size_t size)
@@ -25,6 +27,23 @@ void TStreamWriter::WriteBytes(const void* data, size_t size)
     }
     Buffer.insert(Buffer.end(), p, p + size);
     SpillWhenFull();
+}
+
+void TStreamWriter::Reserve(size_t n)
+{
+    if (n <= Buffer.capacity())
+        return;
+    if (n < LargeArrayMinBytes) {
+        Buffer.reserve(n);
+        return;
+    }
+    // Advised before the bytes held are copied over: on some machines (virtual ones) each first
+    // touch of a 4 KiB page costs some ten microseconds.
+    std::vector<uint8_t> bigger;
+    bigger.reserve(n);
+    AdviseHugePages(bigger.data(), n);
+    bigger.assign(Buffer.begin(), Buffer.end());
+    Buffer.swap(bigger);
 }
 
 void TStreamWriter::WriteChars(std::string_view s) { WriteBytes(s.data(), s.size()); }

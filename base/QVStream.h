@@ -42,6 +42,19 @@ public:
     void WriteInt64(int64_t v) { PutLE(static_cast<uint64_t>(v)); }
     void WriteSingle(float v) { PutLE(std::bit_cast<uint32_t>(v)); }
     void WriteDouble(double v) { PutLE(std::bit_cast<uint64_t>(v)); }
+    // Each value as WriteDouble writes it, in one step: matrices and points are written in runs.
+    void WriteDoubles(std::span<const double> v)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            const size_t at = Buffer.size();
+            Buffer.resize(at + v.size() * sizeof(double));
+            std::memcpy(Buffer.data() + at, v.data(), v.size() * sizeof(double));
+            SpillWhenFull();
+        } else {
+            for (const double d : v)
+                WriteDouble(d);
+        }
+    }
     void WriteBytes(const void* data, size_t size);
     void WriteChars(std::string_view s);  // the bytes only, no count
 
@@ -61,7 +74,9 @@ public:
         if (!File && Size < Buffer.size())
             Buffer.resize(Size);
     }
-    void Reserve(size_t n) { Buffer.reserve(n); }
+    // Room for n bytes in all; a large buffer is taken in huge pages where the kernel has them.
+    void Reserve(size_t n);
+    size_t Capacity() const { return Buffer.capacity(); }
     // A file writer sends what it still holds; a writer in memory keeps it.
     void Flush();
 

@@ -15,6 +15,8 @@
 void DeleteObjects(TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Objects)
 {
     TTreeUpdate update(Drawing.TreeGeo);
+    if (UndoRedo)
+        UndoRedo->ExpectRecords(Objects.size());
     for (TObject2D* o : Objects) {
         if (dynamic_cast<TBitmap2D*>(o))
             continue;

@@ -312,9 +312,13 @@ void ApplyTransformToObjects(TQV_80TransformObjectsParam& P, TQV_01Cmp2D& Drawin
                 record.Changed(*o);
             record.Push(*UndoRedo);
         }
-        for (TObject2D* o : P.Objects) {
-            o->SetModelTransform(P.Matrix);
-            o->ApplyTransform();
+        // The rows of the objects' transforms are fetched a few objects ahead: each one commits
+        // into a table too large for the cache.
+        constexpr size_t ahead = 8;
+        for (size_t i = 0; i < P.Objects.size(); ++i) {
+            if (i + ahead < P.Objects.size())
+                P.Objects[i + ahead]->PrefetchSide();
+            P.Objects[i]->CommitTransform(P.Matrix);
         }
     }
 }

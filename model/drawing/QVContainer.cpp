@@ -129,7 +129,12 @@ std::string BlockNameToStr(const TBlockName& Name)
 
 void SaveIndexedObject(TStreamWriter& stream, TGraphicObject& obj)
 {
-    stream.WriteInt16(QV_00FindClassIndex(obj.ClassName()));
+    SaveIndexedObject(stream, obj, QV_00FindClassIndex(obj.ClassName()));
+}
+
+void SaveIndexedObject(TStreamWriter& stream, TGraphicObject& obj, int16_t classIndex)
+{
+    stream.WriteInt16(classIndex);
     obj.SaveToStream(stream);
 }
 

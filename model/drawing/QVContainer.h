@@ -226,3 +226,5 @@ void UnbindBlockReferences(TContainer2D& Container);
 
 // An object's class index and record, as containers, drawings and libraries store them.
 void SaveIndexedObject(TStreamWriter& stream, TGraphicObject& obj);
+// The same with the index of its class already looked up.
+void SaveIndexedObject(TStreamWriter& stream, TGraphicObject& obj, int16_t classIndex);

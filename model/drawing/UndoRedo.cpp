@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <typeinfo>
+#include <utility>
 
 TUndoRedo* UndoRedo = nullptr;
 
@@ -17,6 +18,9 @@ namespace {
 constexpr int16_t NoObject = -1;
 // The most a push reserves ahead for its images.
 constexpr size_t MaxReserve = size_t(1) << 30;
+// The room made before each image: most fit, so the bytes of a run of small records (a delete
+// pushes one per object) grow in large steps.
+constexpr size_t ImageRoom = size_t(64) << 10;
 
 // The first Count points of Saved replace those of D.
 void CopyPoints(TPrimitive2D& D, const TPrimitive2D& Saved, int Count)
@@ -90,9 +94,29 @@ void TUndoRedo::ObjectsCleared()
 
 void TUndoRedo::Clear()
 {
-    Records.clear();
-    // Nothing refers to the old bytes any more: the memory goes back too.
+    // Nothing refers to the old records and bytes any more: the memory goes back too.
+    Records = {};
+    NextIDs = {};
     static_cast<void>(Stream.TakeBytes());
+}
+
+void TUndoRedo::MakeRoom(size_t More)
+{
+    const size_t size = Stream.Size();
+    if (Stream.Capacity() - size < More)
+        Stream.Reserve(std::max(size + More, 2 * Stream.Capacity()));
+}
+
+void TUndoRedo::ExpectRecords(size_t Count)
+{
+    Expected = Count;
+    Records.reserve(Records.size() + Count);
+}
+
+void TUndoRedo::DropFrom(const TUndoObj& Rec)
+{
+    Stream.Truncate(static_cast<size_t>(Rec.Position));
+    NextIDs.resize(Rec.NextAt);
 }
 
 void TUndoRedo::AddUndo(uint8_t Kind, std::span<const int32_t> IDs)
@@ -100,51 +124,71 @@ void TUndoRedo::AddUndo(uint8_t Kind, std::span<const int32_t> IDs)
     RASTREL_ASSERT(Kind <= LastKind);
     if (!FDrawing && ::Drawing)
         AttachDrawing(::Drawing);
-    auto rec = std::make_unique<TUndoObj>();
-    rec->Kind = Kind;
-    rec->Count = static_cast<int32_t>(IDs.size());
-    rec->Position = static_cast<int64_t>(Stream.Size());
-    if (Kind == 18) {
-        // Pairs of object ID and old layer; an odd last ID has no layer and is left out.
-        for (size_t i = 0; i + 1 < IDs.size(); i += 2) {
-            Stream.WriteInt32(IDs[i]);
-            Stream.WriteInt32(IDs[i + 1]);
-            ++rec->Written;
-        }
-    } else if (Kind == 20) {
-        for (const int32_t id : IDs) {
-            Stream.WriteInt32(id);
-            Stream.WriteInt32(id);
-            ++rec->Written;
-        }
-    } else if (FDrawing) {
-        rec->NextIDs.reserve(IDs.size());
-        for (const int32_t id : IDs) {
-            TGraphicObject* obj = FDrawing->TQV_01Cmp::GetObject(id);
-            // A class without a stream index (an auxiliary object) ends the record as a missing
-            // object does.
-            if (!obj || !QV_00HasClassIndex(obj->ClassName()))
-                break;
-            const size_t at = Stream.Size();
-            try {
-                SaveIndexedObject(Stream, *obj);
-            } catch (...) {
-                // Nothing is pushed: the next record writes where this one would have begun.
-                Stream.Truncate(static_cast<size_t>(rec->Position));
-                throw;
+    TUndoObj rec;
+    rec.Kind = Kind;
+    rec.Count = static_cast<int32_t>(IDs.size());
+    rec.Position = static_cast<int64_t>(Stream.Size());
+    rec.NextAt = NextIDs.size();
+    try {
+        if (Kind == 18) {
+            // Pairs of object ID and old layer; an odd last ID has no layer and is left out.
+            MakeRoom(IDs.size() * 4);
+            for (size_t i = 0; i + 1 < IDs.size(); i += 2) {
+                Stream.WriteInt32(IDs[i]);
+                Stream.WriteInt32(IDs[i + 1]);
+                ++rec.Written;
             }
-            const TGraphicObject* next = FDrawing->Objects.NextAfter(id);
-            rec->NextIDs.push_back(next ? next->ID : -1);
-            if (++rec->Written == 1 && IDs.size() > 1) {
-                // Room for as many images of the first one's size: a large delete then fills
-                // its record without copying it over and over as it grows. Pages not written are
-                // never taken, so a guess too large costs nothing but address space.
-                const size_t guess = std::min((Stream.Size() - at) * IDs.size(), MaxReserve);
-                Stream.Reserve(Stream.Size() + guess);
+        } else if (Kind == 20) {
+            MakeRoom(IDs.size() * 8);
+            for (const int32_t id : IDs) {
+                Stream.WriteInt32(id);
+                Stream.WriteInt32(id);
+                ++rec.Written;
             }
+        } else if (FDrawing) {
+            WriteImages(rec, IDs);
+        }
+        Records.push_back(rec);
+    } catch (...) {
+        // Nothing is pushed: the next record writes where this one would have begun.
+        DropFrom(rec);
+        throw;
+    }
+}
+
+void TUndoRedo::WriteImages(TUndoObj& Rec, std::span<const int32_t> IDs)
+{
+    // A large record holds long runs of one class: its index is looked up once per run.
+    const std::type_info* lastType = nullptr;
+    int16_t index = NoObject;
+    for (const int32_t id : IDs) {
+        TGraphicObject* obj = FDrawing->TQV_01Cmp::GetObject(id);
+        if (!obj)
+            break;
+        if (const std::type_info& type = typeid(*obj); &type != lastType) {
+            lastType = &type;
+            const std::string_view name = obj->ClassName();
+            index = QV_00HasClassIndex(name) ? QV_00FindClassIndex(name) : NoObject;
+        }
+        // A class without a stream index (an auxiliary object) ends the record as a missing
+        // object does.
+        if (index == NoObject)
+            break;
+        MakeRoom(ImageRoom);
+        const size_t at = Stream.Size();
+        SaveIndexedObject(Stream, *obj, index);
+        const TGraphicObject* next = FDrawing->Objects.NextAfter(id);
+        NextIDs.push_back(next ? next->ID : -1);
+        // The images to come: this record's, or those of the records a tool said it will push.
+        const size_t ahead = Rec.Written++ == 0 ? std::max(IDs.size(), std::exchange(Expected, 0)) : 0;
+        if (ahead > 1) {
+            // Room for as many images of the first one's size: a large edit then fills its
+            // records without copying them over and over as they grow. Pages not written are
+            // never taken, so a guess too large costs nothing but address space.
+            MakeRoom(std::min((Stream.Size() - at) * ahead, MaxReserve) + ImageRoom);
+            NextIDs.reserve(NextIDs.size() + ahead);
         }
     }
-    Records.push_back(std::move(rec));
 }
 
 TUndoRedo::TStep TUndoRedo::StepOf(uint8_t Kind, int32_t Count, int32_t Index)
@@ -356,8 +400,7 @@ void TUndoRedo::RunRecord(const TUndoObj& Rec)
             break;
         case TStep::ReAdd:
             if (auto obj = ReadObject(reader))
-                ReAddObject(std::move(obj),
-                            i < static_cast<int32_t>(Rec.NextIDs.size()) ? Rec.NextIDs[i] : -1);
+                ReAddObject(std::move(obj), NextIDs[Rec.NextAt + static_cast<size_t>(i)]);
             break;
         case TStep::Delete:
             if (const auto obj = ReadObject(reader))
@@ -384,13 +427,13 @@ void TUndoRedo::Undo()
         return;
     if (!FDrawing) {
         // Pushed with no drawing to name: nothing to take back.
-        Stream.Truncate(static_cast<size_t>(Records.back()->Position));
+        DropFrom(Records.back());
         Records.pop_back();
         return;
     }
     if (FDrawing->IsBlocked())
         throw ECADListBlocked("TUndoRedo.Undo: The drawing's objects are in use.");
-    const TUndoObj& rec = *Records.back();
+    const TUndoObj rec = Records.back();
     {
         TTreeUpdate update(FDrawing->TreeGeo);
         try {
@@ -404,7 +447,7 @@ void TUndoRedo::Undo()
         }
     }
     // The next push writes where this record began.
-    Stream.Truncate(static_cast<size_t>(rec.Position));
+    DropFrom(rec);
     Records.pop_back();
     FDrawing->RepaintViews();
 }

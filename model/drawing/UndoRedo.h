@@ -14,6 +14,7 @@
 // bytes, never touches a missing object and never makes two objects of one ID. Objects that come
 // back go onto their own layer and to their old place in the drawing's order, so the drawing is
 // drawn and saved as it was before the edit.
+#include "ObjectMemory.h"
 #include "QVCmp.h"
 #include "QVStream.h"
 
@@ -41,9 +42,10 @@ struct TUndoObj {
     int64_t Position = 0;
     // The images (or ID pairs) actually written: a push stops at the first object it cannot find.
     int32_t Written = 0;
-    // For each object image, the ID of the object that followed it in the drawing when it was
-    // pushed (-1 at the tail): where an object that comes back goes.
-    std::vector<int32_t> NextIDs;
+    // Where the record's entries begin in the log's list of next IDs: for each object image, the
+    // ID of the object that followed it in the drawing when it was pushed (-1 at the tail), which
+    // is where an object that comes back goes.
+    size_t NextAt = 0;
 };
 
 class TUndoRedo : private TDrawingObserver {
@@ -70,6 +72,9 @@ public:
     {
         AddUndo(Kind, std::span<const int32_t>(IDs.begin(), IDs.size()));
     }
+    // A tool about to push Count records of one object image each (a delete) says so first: the
+    // room for them is made once, guessed from the first image, and not as they come.
+    void ExpectRecords(size_t Count);
     // Takes back the last record, then repaints; OnUndo is told first, even when the log is empty.
     // The record leaves the log once it has run: while the drawing's objects are being walked
     // (ECADListBlocked) and when a step fails part way, the exception passes on and the record
@@ -82,7 +87,7 @@ public:
     void Clear();
 
     int32_t RecordCount() const { return static_cast<int32_t>(Records.size()); }
-    const TUndoObj& Record(int32_t Index) const { return *Records[static_cast<size_t>(Index)]; }
+    const TUndoObj& Record(int32_t Index) const { return Records[static_cast<size_t>(Index)]; }
     // The bytes the records hold.
     size_t StreamSize() const { return Stream.Size(); }
 
@@ -112,6 +117,13 @@ private:
     // Puts the objects ReAddObject brought back at their old places.
     void PlaceAll();
     void RunRecord(const TUndoObj& Rec);
+    // The images of the objects of IDs, up to the first that cannot be written, with their next
+    // IDs.
+    void WriteImages(TUndoObj& Rec, std::span<const int32_t> IDs);
+    // Room for at least More bytes past the stream's end, made in steps that at least double it.
+    void MakeRoom(size_t More);
+    // A record's end: its bytes and next IDs go, and the next push writes where it began.
+    void DropFrom(const TUndoObj& Rec);
 
     // ---- the drawing's events
     void ObjectAdded(TGraphicObject&) override {}
@@ -120,8 +132,14 @@ private:
     void ObjectsCleared() override;
 
     TQV_01Cmp2D* FDrawing = nullptr;
-    std::vector<std::unique_ptr<TUndoObj>> Records;
+    // A large edit pushes a record per object (a delete of half a million): the records and
+    // their next IDs are kept in arrays of their own, not one allocation each.
+    template <class T> using TArray = std::vector<T, TLargeArrayAllocator<T>>;
+    TArray<TUndoObj> Records;
+    TArray<int32_t> NextIDs;
     TStreamWriter Stream;
+    // The images a tool said are coming (ExpectRecords), until the next one is written.
+    size_t Expected = 0;
     // The IDs of the objects brought back by the undo running now, and of those they went in
     // front of.
     std::vector<std::pair<int32_t, int32_t>> Placing;

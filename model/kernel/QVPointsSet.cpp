@@ -23,17 +23,12 @@ template <> constexpr const char* SetClassName<TPoint3D>()
 
 void WritePoint(TStreamWriter& W, const TPoint2D& P)
 {
-    W.WriteDouble(P.X);
-    W.WriteDouble(P.Y);
-    W.WriteDouble(P.W);
+    W.WriteDoubles(std::array{P.X, P.Y, P.W});
 }
 
 void WritePoint(TStreamWriter& W, const TPoint3D& P)
 {
-    W.WriteDouble(P.X);
-    W.WriteDouble(P.Y);
-    W.WriteDouble(P.Z);
-    W.WriteDouble(P.W);
+    W.WriteDoubles(std::array{P.X, P.Y, P.Z, P.W});
 }
 
 void ReadPoint(TStreamReader& R, TPoint2D& P)

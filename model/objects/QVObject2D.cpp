@@ -6,21 +6,143 @@
 #include "QVStream.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
 struct TObject2D::TSide {
+    // Rows are many after an edit of a large drawing (a translate of half of it): they come from
+    // the object memory as the objects do.
+    static void* operator new(size_t size) { return AllocateObjectMemory(size); }
+    static void operator delete(void* p, size_t size) noexcept { FreeObjectMemory(p, size); }
+
+    // The model transform exists only while an operation previews a change, so it is kept
+    // apart: the row of a placed object holds its base and no room for a second matrix.
+    struct TModel {
+        static void* operator new(size_t size) { return AllocateObjectMemory(size); }
+        static void operator delete(void* p, size_t size) noexcept { FreeObjectMemory(p, size); }
+        TMatrix4 M;
+    };
+
     const TObject2DHandler* Handler = nullptr;
+    std::unique_ptr<TModel> Model;
     std::optional<TMatrix4> Base;
-    std::optional<TMatrix4> Model;
 };
 
 namespace {
 
-// The sides of all objects; rows are nodes, so a pointer into one stays valid while it exists.
-struct TSideTable {
+// The sides of all objects, by object: open addressing with linear probing in one flat table of
+// a power-of-two size, at most three quarters full, so that a row is found in about one read
+// even when half a million objects have one. A row points to its side, which stays where it is
+// while rows come and go.
+class TSideTable {
+public:
     std::mutex Mutex;
-    std::unordered_map<const TObject2D*, TObject2D::TSide*> Rows;
+
+    TObject2D::TSide* Find(const TObject2D* Obj) const
+    {
+        if (Slots.empty())
+            return nullptr;
+        for (size_t i = SlotOf(Obj);; i = Next(i)) {
+            if (Slots[i].Key == Obj)
+                return Slots[i].Side;
+            if (!Slots[i].Key)
+                return nullptr;
+        }
+    }
+
+    // Asks for the slot where Obj's row is, or would go, to be fetched into the cache. Made
+    // without the lock, so the table's place is read from copies kept for it: a place gone stale
+    // since fetches nothing useful, and a fetch never faults.
+    void Prefetch(const TObject2D* Obj) const
+    {
+        const TSlot* slots = PublishedSlots.load(std::memory_order_relaxed);
+        if (slots)
+            __builtin_prefetch(slots + SlotOf(Obj, PublishedShift.load(std::memory_order_relaxed)), 1);
+    }
+
+    // Obj has no row yet: an object's row goes with the object, so no row is left for its
+    // address.
+    void Add(const TObject2D* Obj, TObject2D::TSide* Side)
+    {
+        if ((Used + 1) * 4 > Slots.size() * 3)
+            Grow();
+        size_t i = SlotOf(Obj);
+        for (; Slots[i].Key; i = Next(i))
+            RASTREL_ASSERT(Slots[i].Key != Obj);
+        Slots[i] = {Obj, Side};
+        ++Used;
+    }
+
+    // Obj's row goes; nothing when it has none.
+    void Remove(const TObject2D* Obj)
+    {
+        if (Slots.empty())
+            return;
+        size_t hole = SlotOf(Obj);
+        while (Slots[hole].Key != Obj) {
+            if (!Slots[hole].Key)
+                return;
+            hole = Next(hole);
+        }
+        // The rows after it that probed past the hole move back into it, so that every row
+        // stays reachable from its home slot without marks for removed rows.
+        for (size_t i = Next(hole); Slots[i].Key; i = Next(i)) {
+            const size_t home = SlotOf(Slots[i].Key);
+            const bool homeAfterHole = hole <= i ? hole < home && home <= i : hole < home || home <= i;
+            if (!homeAfterHole) {
+                Slots[hole] = Slots[i];
+                hole = i;
+            }
+        }
+        Slots[hole] = {};
+        if (--Used == 0) {
+            TArray().swap(Slots); // a freed drawing leaves no table behind
+            Publish();
+        }
+    }
+
+private:
+    struct TSlot {
+        const TObject2D* Key;
+        TObject2D::TSide* Side;
+    };
+
+    // Fibonacci hashing of the address: objects sit at a fixed stride, which the product spreads.
+    static size_t SlotOf(const TObject2D* Obj, unsigned Shift)
+    {
+        return static_cast<size_t>((reinterpret_cast<uint64_t>(Obj) * 0x9E3779B97F4A7C15ull) >> Shift);
+    }
+    size_t SlotOf(const TObject2D* Obj) const { return SlotOf(Obj, Shift); }
+    void Publish()
+    {
+        PublishedSlots.store(Slots.data(), std::memory_order_relaxed);
+        PublishedShift.store(Shift, std::memory_order_relaxed);
+    }
+    size_t Next(size_t i) const { return (i + 1) & (Slots.size() - 1); }
+
+    void Grow()
+    {
+        const size_t size = Slots.empty() ? 64 : 2 * Slots.size();
+        TArray bigger(size);
+        std::swap(Slots, bigger);
+        Shift = 64 - static_cast<unsigned>(std::countr_zero(size));
+        Used = 0;
+        for (const TSlot& slot : bigger)
+            if (slot.Key)
+                Add(slot.Key, slot.Side);
+        Publish();
+    }
+
+    // Vacant slots are zero bytes: a new table takes its pages only as rows fill them.
+    using TArray = std::vector<TSlot, TZeroedArrayAllocator<TSlot>>;
+    TArray Slots;
+    size_t Used = 0;
+    unsigned Shift = 64;
+    // Slots' place and Shift, for Prefetch.
+    std::atomic<const TSlot*> PublishedSlots{nullptr};
+    std::atomic<unsigned> PublishedShift{64};
 };
 
 TSideTable& Sides()
@@ -75,19 +197,20 @@ TObject2D::TSide* TObject2D::Side() const
         return nullptr;
     TSideTable& table = Sides();
     const std::lock_guard lock(table.Mutex);
-    return table.Rows.at(this);
+    TSide* side = table.Find(this);
+    RASTREL_ASSERT(side);
+    return side;
 }
 
 TObject2D::TSide& TObject2D::MakeSide()
 {
     if (TSide* side = Side())
         return *side;
-    auto side = std::make_unique<TSide>();
+    // Not value-initialised: a row is small, but a large edit makes half a million of them.
+    std::unique_ptr<TSide> side(new TSide);
     TSideTable& table = Sides();
     const std::lock_guard lock(table.Mutex);
-    // An object's row goes with the object, so no row is left for its address.
-    const bool added = table.Rows.emplace(this, side.get()).second;
-    RASTREL_ASSERT(added);
+    table.Add(this, side.get());
     return *side.release();
 }
 
@@ -108,21 +231,31 @@ void TObject2D::DropSide(uint8_t bits)
     TSideTable& table = Sides();
     {
         const std::lock_guard lock(table.Mutex);
-        table.Rows.erase(this);
+        table.Remove(this);
     }
     delete side;
 }
 
+void TObject2D::PrefetchSide() const
+{
+    Sides().Prefetch(this);
+}
+
+const TObject2D::TSide* TObject2D::Transforms() const
+{
+    return FSide & TransformsBit ? Side() : nullptr;
+}
+
 const TMatrix4* TObject2D::BaseTransform() const
 {
-    const TSide* side = FSide & TransformsBit ? Side() : nullptr;
+    const TSide* side = Transforms();
     return side && side->Base ? &*side->Base : nullptr;
 }
 
 const TMatrix4* TObject2D::ModelTransform() const
 {
-    const TSide* side = FSide & TransformsBit ? Side() : nullptr;
-    return side && side->Model ? &*side->Model : nullptr;
+    const TSide* side = Transforms();
+    return side && side->Model ? &side->Model->M : nullptr;
 }
 
 const TObject2DHandler* TObject2D::Handler() const
@@ -143,10 +276,12 @@ void TObject2D::SetHandler(const TObject2DHandler* handler)
 void TObject2D::SaveToStream(TStreamWriter& stream)
 {
     TGraphicObject::SaveToStream(stream);
-    if (ModelTransform())
+    const TSide* side = Transforms();
+    if (side && side->Model) {
         SetBaseTransform(GetModelTransform());
-    const TMatrix4* base = BaseTransform();
-    (base ? *base : IdentityMatrix).SaveToStream(stream);
+        side = Transforms();
+    }
+    (side && side->Base ? *side->Base : IdentityMatrix).SaveToStream(stream);
 }
 
 void TObject2D::Assign(const TGraphicObject& source)
@@ -166,8 +301,9 @@ TMatrix4 TObject2D::GetModelTransform() const
 {
     // A lone matrix is returned as it stands: cheaper, and exact even for values that a product
     // with the identity would not keep (an infinity times 0 is NaN).
-    const TMatrix4* base = BaseTransform();
-    const TMatrix4* model = ModelTransform();
+    const TSide* side = Transforms();
+    const TMatrix4* base = side && side->Base ? &*side->Base : nullptr;
+    const TMatrix4* model = side && side->Model ? &side->Model->M : nullptr;
     if (!base)
         return model ? *model : IdentityMatrix;
     if (!model)
@@ -217,6 +353,22 @@ void TObject2D::TransformBy(const TMatrix4& m)
 }
 
 void TObject2D::ApplyTransform() { SetBaseTransform(GetModelTransform()); }
+
+void TObject2D::CommitTransform(const TMatrix4& m)
+{
+    const TMatrix4* base = BaseTransform();
+    std::optional<TMatrix4> placed;
+    if (m.IsEqual(IdentityMatrix)) {
+        if (base)
+            placed = *base;
+    } else if (base) {
+        placed.emplace().Multiply(*base, m);
+    } else {
+        placed = m;
+    }
+    StoreTransforms(placed, std::nullopt);
+    UpdateBox();
+}
 
 int32_t TObject2D::HitTest(const TPoint2D& pt, double& dist, double aperture)
 {
@@ -275,7 +427,12 @@ void TObject2D::StoreTransforms(std::optional<TMatrix4> base, std::optional<TMat
     }
     TSide& side = MakeSide();
     side.Base = base;
-    side.Model = model;
+    if (!model)
+        side.Model.reset();
+    else if (side.Model)
+        side.Model->M = *model;
+    else
+        side.Model.reset(new TSide::TModel{*model});
     FSide |= TransformsBit;
 }
 

@@ -67,6 +67,13 @@ public:
     void TransformBy(const TMatrix4& m) override;
     // The combined transform becomes the base; the model transform is dropped.
     void ApplyTransform() override;
+    // SetModelTransform(M) then ApplyTransform() in one step, as an edit commits its matrix:
+    // the base followed by M becomes the base, there is no model transform, and the box is
+    // recomputed.
+    void CommitTransform(const TMatrix4& m);
+    // Asks for the object's row of transforms (or the place it would go) to be fetched into the
+    // cache: an edit of many objects asks for the rows of objects a few ahead of the one it is at.
+    void PrefetchSide() const;
     // HitMiss when disabled; HitInsideBox within the box grown by Aperture (edges included);
     // a control point picked by the handler ranks above that.
     int32_t HitTest(const TPoint2D& pt, double& dist, double aperture) override;
@@ -122,6 +129,8 @@ public:
 
 private:
     TSide* Side() const;
+    // The side when the object has transforms, else null.
+    const TSide* Transforms() const;
     TSide& MakeSide();
     // Clears the bits and takes the object's row out when nothing is left in it.
     void DropSide(uint8_t bits);

@@ -1,4 +1,5 @@
 #include "CADExceptions.h"
+#include "QVEntity.h"
 #include "QVGeometry.h"
 #include "QVMatrix.h"
 #include "QVObject2D.h"
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -361,4 +364,79 @@ TEST(Object3D, Box3DSetsThePlanBox)
     EXPECT_EQ(obj.Box.First.Y, 2);
     EXPECT_EQ(obj.Box.Second.X, 4);
     EXPECT_EQ(obj.Box.Second.Y, 5);
+}
+
+// An edit commits its matrix in one step; the object ends as after the two steps it stands for.
+TEST(Object2D, CommitTransformIsSetModelThenApply)
+{
+    struct Case {
+        const char* name;
+        std::optional<TMatrix4> base, model, commit;
+    };
+    const Case cases[] = {
+        {"nothing, identity", std::nullopt, std::nullopt, IdentityMatrix},
+        {"nothing, translation", std::nullopt, std::nullopt, Translation(3, -2)},
+        {"base, identity", TMatrix4::CreateRotation(true, 30), std::nullopt, IdentityMatrix},
+        {"base, rotation", Translation(1, 2), std::nullopt, TMatrix4::CreateRotation(true, 45)},
+        {"preview left, translation", Translation(1, 2), Translation(9, 9), Translation(-1, -2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLine2D once(1, {0, 0, 1}, {4, 1, 1}), twice(2, {0, 0, 1}, {4, 1, 1});
+        for (TLine2D* l : {&once, &twice}) {
+            if (c.base)
+                l->SetBaseTransform(*c.base);
+            if (c.model)
+                l->SetModelTransform(*c.model);
+        }
+        once.CommitTransform(*c.commit);
+        twice.SetModelTransform(*c.commit);
+        twice.ApplyTransform();
+        EXPECT_EQ(once.ModelTransform(), nullptr);
+        EXPECT_EQ(once.BaseTransform() != nullptr, twice.BaseTransform() != nullptr);
+        if (twice.BaseTransform()) {
+            EXPECT_TRUE(SameMatrix(once.BaseTransform(), *twice.BaseTransform()));
+        }
+        EXPECT_EQ(std::memcmp(&once.Box, &twice.Box, sizeof(once.Box)), 0);
+    }
+}
+
+// Transforms and handlers live in a table beside the objects: each object keeps its own while
+// thousands of others get theirs and go, in any order.
+TEST(Object2D, TransformsStayWithTheirObjectsAsOthersComeAndGo)
+{
+    struct Case {
+        const char* name;
+        bool (*freed)(size_t i, size_t n);
+    };
+    const Case cases[] = {
+        {"every second", [](size_t i, size_t) { return i % 2 == 0; }},
+        {"the first half", [](size_t i, size_t n) { return i < n / 2; }},
+        {"all but every seventh", [](size_t i, size_t) { return i % 7 != 3; }},
+    };
+    constexpr size_t n = 5000;
+    const TFixedPointHandler handler({0, 0, 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<TObject2D>> objects;
+        for (size_t i = 0; i < n; ++i) {
+            objects.push_back(std::make_unique<TObject2D>(static_cast<int32_t>(i)));
+            objects.back()->SetBaseTransform(Translation(double(i), 0));
+            if (i % 3 == 0)
+                objects.back()->SetHandler(&handler);
+        }
+        // Freed from the last down, so rows leave the table in another order than they came.
+        for (size_t i = n; i-- > 0;)
+            if (c.freed(i, n))
+                objects[i].reset();
+        for (size_t i = 0; i < n; ++i) {
+            if (!objects[i])
+                continue;
+            ASSERT_TRUE(SameMatrix(objects[i]->BaseTransform(), Translation(double(i), 0))) << i;
+            ASSERT_EQ(objects[i]->Handler(), i % 3 == 0 ? &handler : nullptr) << i;
+            objects[i]->ResetTransform();
+            EXPECT_EQ(objects[i]->BaseTransform(), nullptr);
+            ASSERT_EQ(objects[i]->Handler(), i % 3 == 0 ? &handler : nullptr) << i;
+        }
+    }
 }
