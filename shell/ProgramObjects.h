@@ -17,6 +17,7 @@ class TQVScene;
 class TSceneWidget;
 class TUndoRedo;
 class TSetGrid;
+class TPostPage;
 class TSettingsPage;
 class TfrmAbout;
 class TfrmCoord;
@@ -53,6 +54,7 @@ struct TProgramObjects {
     TfrmAbout* About = nullptr;
     // The settings page on the tool window's sheet (the tool window owns it).
     TSettingsPage* SettingsPage = nullptr;
+    TPostPage* PostPage = nullptr; // the tool window's post-processor page
     // The dialogs: children of the main window, made at start.
     TfrmLayer* Layer = nullptr;
     TfrmCoord* Coord = nullptr;

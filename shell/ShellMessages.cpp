@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
 
@@ -46,12 +45,6 @@ QMessageBox::StandardButtons ToQt(TMsgButtons Buttons)
         break;
     }
     return QMessageBox::Ok;
-}
-
-TFileDialogAnswerer& FileAnswerer()
-{
-    static TFileDialogAnswerer answerer;
-    return answerer;
 }
 
 TMsgResult ShowBox(const TMessageRequest& Request)
@@ -101,30 +94,6 @@ TMsgResult ShowMessageBoxWithCheck(const std::string& Text, const std::string& C
 TMessageAnswerer SetMessageAnswerer(TMessageAnswerer NewAnswerer)
 {
     return std::exchange(Answerer(), std::move(NewAnswerer));
-}
-
-std::string AskFileName(const TFileDialogRequest& Request)
-{
-    if (FileAnswerer())
-        return FileAnswerer()(Request);
-    const QString caption = QString::fromStdString(Request.Caption);
-    const QString start = QString::fromStdString(Request.Start);
-    const QString filter = QString::fromStdString(Request.Filter);
-    if (!Request.Save)
-        return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, start, filter)
-            .toStdString();
-    QFileDialog dialog(QApplication::activeWindow(), caption, start, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QString::fromStdString(Request.DefaultSuffix));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().front().toStdString();
-}
-
-TFileDialogAnswerer SetFileDialogAnswerer(TFileDialogAnswerer NewAnswerer)
-{
-    return std::exchange(FileAnswerer(), std::move(NewAnswerer));
 }
 
 namespace {

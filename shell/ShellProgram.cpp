@@ -3,6 +3,7 @@
 #include "CADExceptions.h"
 #include "FileCommands.h"
 #include "MainFileHost.h"
+#include "PostPage.h"
 #include "QVCADPrgAdapter.h"
 #include "QVCmp.h"
 #include "QVContainer.h"
@@ -144,6 +145,8 @@ void TShellProgram::MakeDialogs()
     TfrmMain& main = *FMain;
     o.SettingsPage = new TSettingsPage(o.ToolWin->Sheet("tabSettings"), main, o);
     o.ToolWin->HostPage("tabSettings", o.SettingsPage);
+    o.PostPage = new TPostPage(o.ToolWin->Sheet("tabPostSel"));
+    o.ToolWin->HostPage("tabPostSel", o.PostPage);
     o.Layer = new TfrmLayer(main, *o.Drawing, &o.GeoPage->Tree());
     // The dialogs work on the program's objects: none opens once they are freed.
     main.Hooks.LayerDialog = [this] {

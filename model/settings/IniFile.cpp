@@ -247,6 +247,17 @@ std::vector<std::string> TMemIniFile::ReadSections() const
     return names;
 }
 
+std::vector<std::pair<std::string, std::string>>
+TMemIniFile::ReadSectionValues(std::string_view section) const
+{
+    std::vector<std::pair<std::string, std::string>> values;
+    if (const TSection* s = FindSection(section))
+        for (const TLine& line : s->Lines)
+            if (!line.Key.empty())
+                values.emplace_back(line.Key, ReadString(section, line.Key, ""));
+    return values;
+}
+
 std::string TMemIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const
 {
     const std::string* raw = FindRaw(section, key);
@@ -301,6 +312,13 @@ void TMemIniFile::WriteString(std::string_view section, std::string_view key, st
             return;
         }
     s->Lines.push_back({std::string(key), std::move(v)});
+}
+
+void TMemIniFile::DeleteKey(std::string_view section, std::string_view key)
+{
+    if (TSection* s = FindSection(section))
+        std::erase_if(s->Lines,
+                      [key](const TLine& line) { return !line.Key.empty() && SameName(line.Key, key); });
 }
 
 void TMemIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value)

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A settings or language file could not be written.
@@ -33,9 +34,13 @@ public:
     void UpdateFile() const;
 
     const std::string& GetFileName() const { return FileName; }
+    // The name the next UpdateFile writes to; the content stays.
+    void SetFileName(std::string fileName) { FileName = std::move(fileName); }
 
     bool ValueExists(std::string_view section, std::string_view key) const;
     std::vector<std::string> ReadSections() const;
+    // The keys of a section and their values (as ReadString gives them), in file order.
+    std::vector<std::pair<std::string, std::string>> ReadSectionValues(std::string_view section) const;
 
     // The value with one pair of enclosing quotes removed; def when the key is missing.
     std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
@@ -50,6 +55,7 @@ public:
     void WriteBool(std::string_view section, std::string_view key, bool value);
     // Shortest text that reads back to the same Double, with '.'.
     void WriteFloat(std::string_view section, std::string_view key, double value);
+    void DeleteKey(std::string_view section, std::string_view key);
 
 private:
     struct TLine {

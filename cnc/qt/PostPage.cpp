@@ -1,0 +1,109 @@
+#include "PostPage.h"
+#include "ui_PostPage.h"
+
+#include "IniFile.h"
+#include "PostWriterHooks.h"
+#include "QVGuard.h"
+#include "QVLanguage.h"
+#include "QVServices.h"
+#include "UnitConfig.h"
+#include "UnitPst.h"
+#include "UnitPstEdit.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+// The first post version whose sections this program writes as it expects.
+constexpr int32_t CurrentPstVersion = 3;
+} // namespace
+
+TPostPage::TPostPage(QWidget* Parent) : QWidget(Parent), ui(std::make_unique<Ui::PostPage>())
+{
+    ui->setupUi(this);
+    FEditor = new TfrmPstEdit(this);
+    // Only the user's choice changes the post; filling the list does not.
+    connect(ui->cboPostName, &QComboBox::textActivated, this,
+            [this](const QString& Name) { GuardedCall([&] { cboPostNameChange(Name.toStdString()); }); });
+    connect(ui->sbtPstEdit, &QPushButton::clicked, this, [this] { sbtPstEditClick(); });
+    connect(ui->sbtPstOk, &QPushButton::clicked, this, [] { ToolWindow().Hide(); });
+    connect(ui->txtPstExt, &QLineEdit::editingFinished, this,
+            [this] { GuardedCall([&] { txtPstExtExit(); }); });
+    PostPageHooks.Loaded = [this](const TPostProcessor& Post) { ShowPost(Post); };
+}
+
+TPostPage::~TPostPage()
+{
+    PostPageHooks.Loaded = nullptr;
+}
+
+void TPostPage::showEvent(QShowEvent* Event)
+{
+    QWidget::showEvent(Event);
+    FillPostNames();
+}
+
+void TPostPage::FillPostNames()
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code ec;
+    if (AppConfig)
+        for (const auto& entry : fs::directory_iterator(AppConfig->DataDir + "/pst", ec))
+            if (entry.path().extension() == ".pst")
+                names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    ui->cboPostName->clear();
+    for (const std::string& name : names)
+        ui->cboPostName->addItem(QString::fromStdString(name));
+    const std::string current = AppConfig ? AppConfig->Pst : std::string();
+    ui->cboPostName->setCurrentText(QString::fromStdString(current));
+}
+
+void TPostPage::ShowPost(const TPostProcessor& Post)
+{
+    const bool inch = Post.UnitPrefix == "INCH";
+    ui->rbtPstInch->setChecked(inch);
+    ui->rbtPstMm->setChecked(!inch);
+    ui->lstPstCommento->clear();
+    for (const std::string& line : Post.PostComment)
+        ui->lstPstCommento->addItem(QString::fromStdString(line));
+    ui->txtPstExt->setText(QString::fromStdString(Post.FileExtension));
+}
+
+void TPostPage::cboPostNameChange(const std::string& Name)
+{
+    if (!AppConfig)
+        return;
+    AppConfig->Pst = Name;
+    if (PostWriterHooks.PostChanged)
+        PostWriterHooks.PostChanged(Name);
+    const std::string file = TPostProcessor::PostFileName(AppConfig->DataDir, Name);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        // Loading it would quietly give the built-in defaults, which are not what the user chose.
+        MainWindow().MessageBox("The post-processor file \"" + file + "\" does not exist.",
+                                GetLangString(450), TMsgIcon::Error, TMsgButtons::Ok);
+        return;
+    }
+    if (PostWriterHooks.ReloadPost)
+        PostWriterHooks.ReloadPost();
+    TMemIniFile post(file);
+    post.Load();
+    if (post.ReadInteger("Default", "PstVersion", 2) < CurrentPstVersion)
+        MainWindow().MessageBox(GetLangString(450) + "\n" + GetLangString("469v3"), GetLangString(450),
+                                TMsgIcon::Warning, TMsgButtons::Ok);
+}
+
+void TPostPage::sbtPstEditClick()
+{
+    FEditor->exec();
+    // Save As may have made another post the current one.
+    FillPostNames();
+}
+
+void TPostPage::txtPstExtExit()
+{
+    if (PostWriterHooks.SetFileExtension)
+        PostWriterHooks.SetFileExtension(ui->txtPstExt->text().toStdString());
+}

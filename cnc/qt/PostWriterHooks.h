@@ -1,0 +1,22 @@
+#pragma once
+// What the post page and the post editor need of the program's G-code writer and reader, filled
+// where those are made. Each hook may be empty; what needs it then does nothing.
+#include <functional>
+#include <string>
+#include <vector>
+
+struct TPostWriterHooks {
+    // The help lines of the template keywords.
+    std::function<std::vector<std::string>()> KeywordHelp;
+    // The writer and the reader load the current post again (the configuration's Pst).
+    std::function<void()> ReloadPost;
+    // Writes the test program with the saved current post (drilling with cycle 1 when Cycle, else
+    // a contour) and returns the file written; the writer keeps the output file it had. Raises
+    // with the reason when it cannot.
+    std::function<std::string(bool Cycle)> WriteTest;
+    // The writer's output-file extension, as typed on the post page.
+    std::function<void(const std::string& Extension)> SetFileExtension;
+    // The current post changed: the machining tree shows its name.
+    std::function<void(const std::string& PostName)> PostChanged;
+};
+extern TPostWriterHooks PostWriterHooks;
