@@ -204,7 +204,10 @@ void TOpManagerField::DepthPasses(const std::string& /*ZRapid*/, const std::stri
                           ? std::numeric_limits<int32_t>::max()
                           : std::max(1, int32_t(passes));
     }
-    const std::string word = " " + GetLangString(p.NumPasses > 1 ? 704 : 705) + " ";
+    // Built piece by piece: GCC 12 at -O2 gives a false -Wrestrict on " " + std::string.
+    std::string word = " ";
+    word += GetLangString(p.NumPasses > 1 ? 704 : 705);
+    word += ' ';
     p.LastPassDepth = depth - p.NumPasses * step;
     p.PassDepth = (depth - p.LastPassDepth) / p.NumPasses;
     if (p.LastPassDepth > ChainTol()) {
