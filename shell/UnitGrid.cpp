@@ -254,10 +254,14 @@ void TfrmGrid::SnapChange(QComboBox* Box, QComboBox* Other, bool XChanged)
 
 void TfrmGrid::SizeChange(bool X, const QString& Text)
 {
-    const std::optional<double> v = PositiveValue(Text);
-    if (!v)
+    // A plain double: GCC 12 at -O2 gives a false -Wdangling-pointer on the optional here.
+    const double size = PositiveValue(Text).value_or(0);
+    if (size <= 0)
         return;
-    X ? View.SetGridSizeX(*v) : View.SetGridSizeY(*v);
+    if (X)
+        View.SetGridSizeX(size);
+    else
+        View.SetGridSizeY(size);
     View.RebuildGrid();
 }
 

@@ -489,11 +489,13 @@ int TFakeGrbl::ExecuteSystem(const std::string& line)
         return 0;
     }
     if (s == "G") {
-        std::string modes = "G" + std::to_string(Modal.Motion) + " G" + std::to_string(54 + Modal.Wcs) +
-                            " G" + std::to_string(Modal.Plane) + (Modal.Inches ? " G20" : " G21") +
-                            (Modal.Incremental ? " G91" : " G90") + " G94 M" + std::to_string(Modal.Spindle) +
-                            " M" + std::to_string(Modal.Coolant) + " T" + std::to_string(Modal.Tool) + " F" +
-                            Fixed(Modal.Feed, 0) + " S" + Fixed(Modal.Speed, 0);
+        // Starts from a string of its own: GCC 12 at -O2 gives a false -Wrestrict on "G" + std::string.
+        std::string modes = "G";
+        modes += std::to_string(Modal.Motion) + " G" + std::to_string(54 + Modal.Wcs) + " G" +
+                 std::to_string(Modal.Plane) + (Modal.Inches ? " G20" : " G21") +
+                 (Modal.Incremental ? " G91" : " G90") + " G94 M" + std::to_string(Modal.Spindle) + " M" +
+                 std::to_string(Modal.Coolant) + " T" + std::to_string(Modal.Tool) + " F" +
+                 Fixed(Modal.Feed, 0) + " S" + Fixed(Modal.Speed, 0);
         Answer(grbl11 ? "[GC:" + modes + "]" : "[" + modes + "]");
         return 0;
     }
