@@ -229,8 +229,8 @@ void TQV_01Cmp::LoadFromStream(TStreamReader& Stream, bool Merge)
     }
     MergeFromStream(Stream);
     // The end of the stream may end the drawing here: files of old versions stop after the
-    // objects.
-    const bool operations = !Stream.AtEnd() && Stream.ReadByte() == MarkerOperations;
+    // objects, and files saved without the machining part stop after the marker.
+    const bool operations = !Stream.AtEnd() && Stream.ReadByte() == MarkerOperations && !Stream.AtEnd();
     if (OpsStreamReader)
         OpsStreamReader(operations ? &Stream : nullptr, FileVersionTag, Merge);
 }
