@@ -123,6 +123,10 @@ TfrmGRBL::TfrmGRBL(QWidget* Parent)
     : QWidget(Parent, Qt::Tool | Qt::WindowStaysOnTopHint), ui(new Ui::TfrmGRBL)
 {
     ui->setupUi(this);
+    // The window's places are laid out for a small font.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
     setFixedSize(482, 536);
     ui->SpTBXButton2->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     ui->sbtGRBLReset->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
