@@ -71,16 +71,6 @@ TMachiningMenus::TMachiningMenus(TfrmMain& AMain, TProgramObjects& AObjects, QTr
     Tree.setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(&Tree, &QWidget::customContextMenuRequested, &Tree,
                      [this](const QPoint& P) { GuardedCall([&] { TreeCncContextPopup(P); }); });
-    // An enabled operation's picture follows its node: 1 collapsed, 2 expanded.
-    const auto follow = [this](QTreeWidgetItem* Node, int32_t Image) {
-        TOpManagerField* op = Node ? TCncTreeWidget::OperationOf(*Node) : nullptr;
-        if (op && !op->Disabled && OpManager.Tree() && op->TreeNode)
-            OpManager.Tree()->SetImage(op->TreeNode, Image);
-    };
-    QObject::connect(&Tree, &QTreeWidget::itemCollapsed, &Tree,
-                     [follow](QTreeWidgetItem* Node) { follow(Node, 1); });
-    QObject::connect(&Tree, &QTreeWidget::itemExpanded, &Tree,
-                     [follow](QTreeWidgetItem* Node) { follow(Node, 2); });
     OpManager.OnEditNcFile = [this](const std::string& FileName) {
         EditNcFile(AppConfig && AppConfig->UseExtEditor, FileName);
     };
