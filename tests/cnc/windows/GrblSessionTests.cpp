@@ -226,3 +226,13 @@ TEST(GrblSession, ARefusedLineStopsTheStreamThere)
     EXPECT_TRUE(c.MemoHas("Stopped at line 2: error:22"));
     EXPECT_EQ(c.Grbl.Lines().back(), "G1 X2");
 }
+
+// What the controller sends is shown as it came: bytes that are not UTF-8 and control characters
+// become the replacement character, never a cut or a crash.
+TEST(GrblText, ShowsGarbageAsReplacementCharacters)
+{
+    EXPECT_EQ(GrblText("ok"), "ok");
+    EXPECT_EQ(GrblText("\xC3\x84rger\t1"), QString::fromUtf8("\xC3\x84rger\t1"));
+    const QString garbage = GrblText(std::string("\xff\x01z", 3));
+    EXPECT_EQ(garbage, QString(QChar::ReplacementCharacter) + QChar::ReplacementCharacter + "z");
+}
