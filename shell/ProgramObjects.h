@@ -24,6 +24,7 @@ class TfrmCoord;
 class TfrmGrid;
 class TfrmLayer;
 class TfrmToolWin;
+class TOpGCodeWriter;
 
 struct TProgramObjects {
     TProgramObjects();
@@ -55,6 +56,8 @@ struct TProgramObjects {
     // The settings page on the tool window's sheet (the tool window owns it).
     TSettingsPage* SettingsPage = nullptr;
     TPostPage* PostPage = nullptr; // the tool window's post-processor page
+    // The program's G-code writer (GCodeWriter), with the current post loaded.
+    std::unique_ptr<TOpGCodeWriter> GCode;
     // The dialogs: children of the main window, made at start.
     TfrmLayer* Layer = nullptr;
     TfrmCoord* Coord = nullptr;

@@ -4,6 +4,7 @@
 #include "FileCommands.h"
 #include "MainFileHost.h"
 #include "PostPage.h"
+#include "PostWriterHooks.h"
 #include "QVCADPrgAdapter.h"
 #include "QVCmp.h"
 #include "QVContainer.h"
@@ -27,6 +28,7 @@
 #include "UnitCoord.h"
 #include "UnitCurva.h"
 #include "UnitEtichetta.h"
+#include "UnitGCodeOutput.h"
 #include "UnitGrid.h"
 #include "UnitLayer.h"
 #include "UnitMain.h"
@@ -147,6 +149,9 @@ void TShellProgram::MakeDialogs()
     o.ToolWin->HostPage("tabSettings", o.SettingsPage);
     o.PostPage = new TPostPage(o.ToolWin->Sheet("tabPostSel"));
     o.ToolWin->HostPage("tabPostSel", o.PostPage);
+    o.GCode = std::make_unique<TOpGCodeWriter>();
+    GCodeWriter = o.GCode.get();
+    InstallPostWriterHooks(*o.GCode);
     o.Layer = new TfrmLayer(main, *o.Drawing, &o.GeoPage->Tree());
     // The dialogs work on the program's objects: none opens once they are freed.
     main.Hooks.LayerDialog = [this] {
@@ -205,6 +210,9 @@ void TShellProgram::FinishStart()
     Objects.View->GridRebuildEnabled = true;
     Objects.View->RebuildGrid();
     Objects.ToolWin->FinishStart();
+    // After the translation: a post's own texts overlay the language's.
+    if (PostWriterHooks.ReloadPost)
+        PostWriterHooks.ReloadPost();
 }
 
 void TShellProgram::ReleaseObjects()
@@ -216,6 +224,10 @@ void TShellProgram::ReleaseObjects()
     if (o.ToolWin)
         o.ToolWin->ReleaseObjects();
     InputPanelUserEvent = nullptr;
+    ClearPostWriterHooks();
+    if (GCodeWriter == o.GCode.get())
+        GCodeWriter = nullptr;
+    o.GCode.reset();
     LanguageIni.reset();
     if (o.GeoPage)
         o.GeoPage->AttachUndoLog(nullptr);
