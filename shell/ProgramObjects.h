@@ -18,6 +18,7 @@ class TSceneWidget;
 class TUndoRedo;
 class TSetGrid;
 class TPostPage;
+class TShellSimulation;
 class TSettingsPage;
 class TfrmAbout;
 class TfrmCoord;
@@ -58,6 +59,8 @@ struct TProgramObjects {
     TPostPage* PostPage = nullptr; // the tool window's post-processor page
     // The program's G-code writer (GCodeWriter), with the current post loaded.
     std::unique_ptr<TOpGCodeWriter> GCode;
+    // The toolpath simulator with its page and its scene on the view; freed before the view.
+    std::unique_ptr<TShellSimulation> Simulation;
     // The dialogs: children of the main window, made at start.
     TfrmLayer* Layer = nullptr;
     TfrmCoord* Coord = nullptr;

@@ -22,6 +22,7 @@
 #include "QVTranslate.h"
 #include "QVVariabili.h"
 #include "SettingsPage.h"
+#include "ShellSimulation.h"
 #include "UndoRedo.h"
 #include "UnitAbout.h"
 #include "UnitConfig.h"
@@ -149,9 +150,11 @@ void TShellProgram::MakeDialogs()
     o.ToolWin->HostPage("tabSettings", o.SettingsPage);
     o.PostPage = new TPostPage(o.ToolWin->Sheet("tabPostSel"));
     o.ToolWin->HostPage("tabPostSel", o.PostPage);
+    // The writer's hooks first: the simulation adds its own reloading to them.
     o.GCode = std::make_unique<TOpGCodeWriter>();
     GCodeWriter = o.GCode.get();
     InstallPostWriterHooks(*o.GCode);
+    o.Simulation = std::make_unique<TShellSimulation>(main, *o.ToolWin, *o.View);
     o.Layer = new TfrmLayer(main, *o.Drawing, &o.GeoPage->Tree());
     // The dialogs work on the program's objects: none opens once they are freed.
     main.Hooks.LayerDialog = [this] {
@@ -224,10 +227,6 @@ void TShellProgram::ReleaseObjects()
     if (o.ToolWin)
         o.ToolWin->ReleaseObjects();
     InputPanelUserEvent = nullptr;
-    ClearPostWriterHooks();
-    if (GCodeWriter == o.GCode.get())
-        GCodeWriter = nullptr;
-    o.GCode.reset();
     LanguageIni.reset();
     if (o.GeoPage)
         o.GeoPage->AttachUndoLog(nullptr);
@@ -239,6 +238,13 @@ void TShellProgram::ReleaseObjects()
     if (AppConfig == o.Config.get())
         AppConfig = nullptr;
     o.Config.reset();
+    // The simulator draws into the view and points at the operations: it goes first.
+    o.Simulation.reset();
+    // After the simulation, which gives the hooks back as it found them.
+    ClearPostWriterHooks();
+    if (GCodeWriter == o.GCode.get())
+        GCodeWriter = nullptr;
+    o.GCode.reset();
     if (FMain)
         FMain->Hooks.FreeMachining();
     o.TabMarkerPreview.reset();
