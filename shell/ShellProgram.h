@@ -33,6 +33,7 @@ public:
     TfrmAbout& About() { return *Objects.About; }
     TFileCommands& FileCommands() { return *Objects.FileCommands; }
     TProgramObjects& ProgramObjects() { return Objects; }
+    TShellSimulation& Simulation() { return *Objects.Simulation; }
 
 private:
     void MakeObjects();
