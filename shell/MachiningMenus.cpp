@@ -2,6 +2,8 @@
 
 #include "CncTreeWidget.h"
 #include "GCodeOutput.h"
+#include "NcPadSimulation.h"
+#include "ShellSimulation.h"
 #include "ProgramObjects.h"
 #include "QVCmp.h"
 #include "QVFileDialog.h"
@@ -278,7 +280,10 @@ void TMachiningMenus::EditNcFile(bool UseExternal, const std::string& FileName)
                             TMsgIcon::Error, TMsgButtons::Ok);
         return;
     }
+    if (!NcPadSim && Objects.Simulation)
+        NcPadSim = std::make_unique<TNcPadSimulator>(*Objects.Simulation);
     TNcPadServices services;
+    services.Simulation = NcPadSim.get();
     services.FeedSpeed = Objects.FeedSpeed;
     services.PostName = AppConfig ? AppConfig->Pst : std::string();
     ShowNcEditor(FileName, services);

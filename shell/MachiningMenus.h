@@ -15,6 +15,7 @@ class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
+class TNcPadSimulator;
 class TOpManagerField;
 class TfrmMain;
 struct TProgramObjects;
@@ -68,4 +69,6 @@ private:
     QMenu& Popup;
     QMenu& CncMenu;
     std::unique_ptr<TDropFilter> DropFilter;
+    // The editor's simulation on the program's simulator, made with the editor's first window.
+    std::unique_ptr<TNcPadSimulator> NcPadSim;
 };

@@ -23,6 +23,7 @@
 #include "QVVariabili.h"
 #include "SettingsPage.h"
 #include "ShellSimulation.h"
+#include "UnitSimulatore.h"
 #include "UndoRedo.h"
 #include "UnitAbout.h"
 #include "UnitFeedSpeed.h"
@@ -170,6 +171,19 @@ void TShellProgram::MakeDialogs()
     o.Grbl->MacroIniFile = o.Config->DataDir + "/rastrel.ini";
     o.Grbl->GCodeFolder = [] { return AppConfig ? AppConfig->FilePath_Cnc : std::string(); };
     o.Grbl->LastGCodeFile = [] { return GCodeWriter ? GCodeWriter->OutputFileName() : std::string(); };
+    // The machine's position on the simulator's marker, while the simulator is there.
+    o.Grbl->StartMachineView = [this] {
+        if (Objects.Simulation)
+            Objects.Simulation->Simulator().StartMachineView();
+    };
+    o.Grbl->HideMachineView = [this] {
+        if (Objects.Simulation)
+            Objects.Simulation->Simulator().HideMachineView();
+    };
+    o.Grbl->MoveMachineView = [this](double X, double Y, double Z) {
+        if (Objects.Simulation)
+            Objects.Simulation->Simulator().ShowMachinePosition(X, Y, Z);
+    };
     // The editor is asked at the close; its questions may keep the program open.
     main.Hooks.CloseEditor = [] { return !ncPadFrmMain || ncPadFrmMain->close(); };
     o.Coord = new TfrmCoord(&main);

@@ -13,12 +13,16 @@
 #include "QVFileDialog.h"
 #include "QVGeoPage.h"
 #include "QVGeoTreeModel.h"
+#include "ShellSimulation.h"
 #include "UndoRedo.h"
 #include "UnitConfig.h"
 #include "UnitGRBL.h"
 #include "UnitNcPad.h"
 #include "UnitOpManager.h"
+#include "UnitSimulatore.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
@@ -318,4 +322,31 @@ TEST_F(GeometryTreeCommands, LayersAreHiddenAndShownAndAnObjectDeleted)
     EXPECT_EQ(::Drawing->ObjectsCount(), before - 1);
     UndoRedo->Undo();
     EXPECT_EQ(::Drawing->ObjectsCount(), before);
+}
+
+// The editor opened by the machining commands plays its text on the program's simulator, and the
+// GRBL window's position box starts the simulator's machine view.
+TEST_F(MachiningCommands, TheEditorAndTheGrblWindowUseTheProgramsSimulator)
+{
+    const std::string file = Data.Path() + "/moves.nc";
+    std::ofstream(file) << "G0 X0 Y0 Z5\nG1 Z-1 F100\nG1 X10\nG1 Y10\nG0 Z5\n";
+    Main().Machining().EditNcFile(false, file);
+    ASSERT_TRUE(ncPadFrmMain);
+    QApplication::processEvents();
+    auto* z = ncPadFrmMain->findChild<QLineEdit*>("txtCurrentZ");
+    ASSERT_NE(z, nullptr);
+    EXPECT_TRUE(z->isVisibleTo(ncPadFrmMain)) << "the simulation toolbar shows";
+    ncPadFrmMain->ActiveEditor()->moveCursor(QTextCursor::Start);
+    ncPadFrmMain->sbtPlayClick();
+    EXPECT_FALSE(Program->ProgramObjects().Simulation->Simulator().Running);
+    EXPECT_NE(z->text(), "0") << "the play wrote the current Z";
+
+    auto* grbl = static_cast<TfrmGRBL*>(Main().findChild<QWidget*>("frmGRBL"));
+    grbl->ShowWithNewLink();
+    auto* show = grbl->findChild<QCheckBox*>("chkGRBLShowGPos");
+    show->setEnabled(true);
+    show->click();
+    EXPECT_TRUE(Program->ProgramObjects().Simulation->Simulator().MachineView);
+    grbl->hide();
+    EXPECT_FALSE(Program->ProgramObjects().Simulation->Simulator().MachineView);
 }
