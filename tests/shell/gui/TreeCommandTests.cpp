@@ -343,9 +343,9 @@ TEST_F(MachiningCommands, TheEditorAndTheGrblWindowUseTheProgramsSimulator)
 
     auto* grbl = static_cast<TfrmGRBL*>(Main().findChild<QWidget*>("frmGRBL"));
     grbl->ShowWithNewLink();
-    auto* show = grbl->findChild<QCheckBox*>("chkGRBLShowGPos");
-    show->setEnabled(true);
-    show->click();
+    // The status group is off until a port opens; the box acts all the same.
+    grbl->findChild<QWidget*>("grpGRBLStatus")->setEnabled(true);
+    grbl->findChild<QCheckBox*>("chkGRBLShowGPos")->click();
     EXPECT_TRUE(Program->ProgramObjects().Simulation->Simulator().MachineView);
     grbl->hide();
     EXPECT_FALSE(Program->ProgramObjects().Simulation->Simulator().MachineView);
