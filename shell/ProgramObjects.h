@@ -17,6 +17,7 @@ class TQVScene;
 class TSceneWidget;
 class TUndoRedo;
 class TSetGrid;
+class TMachiningPages;
 class TPostPage;
 class TSettingsPage;
 class TfrmAbout;
@@ -55,6 +56,8 @@ struct TProgramObjects {
     // The settings page on the tool window's sheet (the tool window owns it).
     TSettingsPage* SettingsPage = nullptr;
     TPostPage* PostPage = nullptr; // the tool window's post-processor page
+    // The machining pages on the tool window's sheets (the sheets own the pages' widgets).
+    std::unique_ptr<TMachiningPages> MachiningPages;
     // The dialogs: children of the main window, made at start.
     TfrmLayer* Layer = nullptr;
     TfrmCoord* Coord = nullptr;

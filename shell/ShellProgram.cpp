@@ -1,7 +1,9 @@
 #include "ShellProgram.h"
 
 #include "CADExceptions.h"
+#include "CurrentOperation.h"
 #include "FileCommands.h"
+#include "MachiningPages.h"
 #include "MainFileHost.h"
 #include "PostPage.h"
 #include "QVCADPrgAdapter.h"
@@ -147,6 +149,16 @@ void TShellProgram::MakeDialogs()
     o.ToolWin->HostPage("tabSettings", o.SettingsPage);
     o.PostPage = new TPostPage(o.ToolWin->Sheet("tabPostSel"));
     o.ToolWin->HostPage("tabPostSel", o.PostPage);
+    o.MachiningPages = std::make_unique<TMachiningPages>();
+    for (const auto& [tab, page] : o.MachiningPages->Pages())
+        o.ToolWin->HostPage(tab, page);
+    o.MachiningPages->ShowPages = [this](const std::vector<std::string>& Tabs, const std::string& Caption,
+                                         int32_t Width, int32_t Height) {
+        Objects.ToolWin->ShowPages(Tabs, Caption, Width, Height);
+    };
+    o.MachiningPages->HideWindow = [this] { Objects.ToolWin->hide(); };
+    // The chain and tab tools work on the operation the pages show.
+    SetMachiningServices(&CurrentOperationServices());
     o.Layer = new TfrmLayer(main, *o.Drawing, &o.GeoPage->Tree());
     // The dialogs work on the program's objects: none opens once they are freed.
     main.Hooks.LayerDialog = [this] {
@@ -215,6 +227,9 @@ void TShellProgram::ReleaseObjects()
     TProgramObjects& o = Objects;
     if (o.ToolWin)
         o.ToolWin->ReleaseObjects();
+    // The pages let go of the operation they show before the operations go.
+    SetMachiningServices(nullptr);
+    o.MachiningPages.reset();
     InputPanelUserEvent = nullptr;
     LanguageIni.reset();
     if (o.GeoPage)
