@@ -19,6 +19,7 @@ class TUndoRedo;
 class TSetGrid;
 class TMachiningPages;
 class TPostPage;
+class TShellSimulation;
 class TSettingsPage;
 class TfrmAbout;
 class TfrmCoord;
@@ -58,6 +59,8 @@ struct TProgramObjects {
     TPostPage* PostPage = nullptr; // the tool window's post-processor page
     // The machining pages on the tool window's sheets (the sheets own the pages' widgets).
     std::unique_ptr<TMachiningPages> MachiningPages;
+    // The toolpath simulator with its page and its scene on the view; freed before the view.
+    std::unique_ptr<TShellSimulation> Simulation;
     // The dialogs: children of the main window, made at start.
     TfrmLayer* Layer = nullptr;
     TfrmCoord* Coord = nullptr;

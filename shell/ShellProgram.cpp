@@ -23,6 +23,7 @@
 #include "QVTranslate.h"
 #include "QVVariabili.h"
 #include "SettingsPage.h"
+#include "ShellSimulation.h"
 #include "UndoRedo.h"
 #include "UnitAbout.h"
 #include "UnitConfig.h"
@@ -159,6 +160,7 @@ void TShellProgram::MakeDialogs()
     o.MachiningPages->HideWindow = [this] { Objects.ToolWin->hide(); };
     // The chain and tab tools work on the operation the pages show.
     SetMachiningServices(&CurrentOperationServices());
+    o.Simulation = std::make_unique<TShellSimulation>(main, *o.ToolWin, *o.View);
     o.Layer = new TfrmLayer(main, *o.Drawing, &o.GeoPage->Tree());
     // The dialogs work on the program's objects: none opens once they are freed.
     main.Hooks.LayerDialog = [this] {
@@ -242,6 +244,8 @@ void TShellProgram::ReleaseObjects()
     if (AppConfig == o.Config.get())
         AppConfig = nullptr;
     o.Config.reset();
+    // The simulator draws into the view and points at the operations: it goes first.
+    o.Simulation.reset();
     if (FMain)
         FMain->Hooks.FreeMachining();
     o.TabMarkerPreview.reset();
