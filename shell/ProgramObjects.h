@@ -22,10 +22,13 @@ class TPostPage;
 class TShellSimulation;
 class TSettingsPage;
 class TfrmAbout;
+class TfrmFeedSpeed;
+class TfrmGRBL;
 class TfrmCoord;
 class TfrmGrid;
 class TfrmLayer;
 class TfrmToolWin;
+class TOpGCodeWriter;
 
 struct TProgramObjects {
     TProgramObjects();
@@ -59,12 +62,18 @@ struct TProgramObjects {
     TPostPage* PostPage = nullptr; // the tool window's post-processor page
     // The machining pages on the tool window's sheets (the sheets own the pages' widgets).
     std::unique_ptr<TMachiningPages> MachiningPages;
+    // The program's G-code writer (GCodeWriter), with the current post loaded.
+    std::unique_ptr<TOpGCodeWriter> GCode;
     // The toolpath simulator with its page and its scene on the view; freed before the view.
     std::unique_ptr<TShellSimulation> Simulation;
     // The dialogs: children of the main window, made at start.
     TfrmLayer* Layer = nullptr;
     TfrmCoord* Coord = nullptr;
     TfrmGrid* Grid = nullptr;
+    // The machining windows, made at start though the main window keeps machining switched off:
+    // the speed-and-feed calculator (the G-code editor shows it) and the GRBL window.
+    TfrmFeedSpeed* FeedSpeed = nullptr;
+    TfrmGRBL* Grbl = nullptr;
     // The grid-snap switch, for the whole run.
     std::unique_ptr<TSetGrid> SetGrid;
 };

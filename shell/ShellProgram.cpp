@@ -6,6 +6,7 @@
 #include "MachiningPages.h"
 #include "MainFileHost.h"
 #include "PostPage.h"
+#include "PostWriterHooks.h"
 #include "QVCADPrgAdapter.h"
 #include "QVCmp.h"
 #include "QVContainer.h"
@@ -26,10 +27,15 @@
 #include "ShellSimulation.h"
 #include "UndoRedo.h"
 #include "UnitAbout.h"
+#include "UnitFeedSpeed.h"
+#include "UnitGRBL.h"
+#include "UnitNcPad.h"
+#include "GCodeOutput.h"
 #include "UnitConfig.h"
 #include "UnitCoord.h"
 #include "UnitCurva.h"
 #include "UnitEtichetta.h"
+#include "UnitGCodeOutput.h"
 #include "UnitGrid.h"
 #include "UnitLayer.h"
 #include "UnitMain.h"
@@ -150,6 +156,10 @@ void TShellProgram::MakeDialogs()
     o.ToolWin->HostPage("tabSettings", o.SettingsPage);
     o.PostPage = new TPostPage(o.ToolWin->Sheet("tabPostSel"));
     o.ToolWin->HostPage("tabPostSel", o.PostPage);
+    // The writer's hooks first: the simulation adds its own reloading to them.
+    o.GCode = std::make_unique<TOpGCodeWriter>();
+    GCodeWriter = o.GCode.get();
+    InstallPostWriterHooks(*o.GCode);
     o.MachiningPages = std::make_unique<TMachiningPages>();
     for (const auto& [tab, page] : o.MachiningPages->Pages())
         o.ToolWin->HostPage(tab, page);
@@ -167,6 +177,13 @@ void TShellProgram::MakeDialogs()
         if (!FReleased)
             Objects.Layer->exec();
     };
+    o.FeedSpeed = new TfrmFeedSpeed(&main);
+    o.Grbl = new TfrmGRBL(&main);
+    o.Grbl->MacroIniFile = o.Config->DataDir + "/rastrel.ini";
+    o.Grbl->GCodeFolder = [] { return AppConfig ? AppConfig->FilePath_Cnc : std::string(); };
+    o.Grbl->LastGCodeFile = [] { return GCodeWriter ? GCodeWriter->OutputFileName() : std::string(); };
+    // The editor is asked at the close; its questions may keep the program open.
+    main.Hooks.CloseEditor = [] { return !ncPadFrmMain || ncPadFrmMain->close(); };
     o.Coord = new TfrmCoord(&main);
     o.SetGrid = std::make_unique<TSetGrid>(*o.Prog, *o.Config);
     o.Grid = new TfrmGrid(&main, *o.View, *o.Prog, *o.Config, *o.SetGrid);
@@ -219,6 +236,9 @@ void TShellProgram::FinishStart()
     Objects.View->GridRebuildEnabled = true;
     Objects.View->RebuildGrid();
     Objects.ToolWin->FinishStart();
+    // After the translation: a post's own texts overlay the language's.
+    if (PostWriterHooks.ReloadPost)
+        PostWriterHooks.ReloadPost();
 }
 
 void TShellProgram::ReleaseObjects()
@@ -246,6 +266,11 @@ void TShellProgram::ReleaseObjects()
     o.Config.reset();
     // The simulator draws into the view and points at the operations: it goes first.
     o.Simulation.reset();
+    // After the simulation, which gives the hooks back as it found them.
+    ClearPostWriterHooks();
+    if (GCodeWriter == o.GCode.get())
+        GCodeWriter = nullptr;
+    o.GCode.reset();
     if (FMain)
         FMain->Hooks.FreeMachining();
     o.TabMarkerPreview.reset();
@@ -286,6 +311,8 @@ void TShellProgram::Shutdown()
     }
     // The dialogs refer to the program's objects: they go with them.
     delete std::exchange(Objects.Grid, nullptr);
+    delete std::exchange(Objects.Grbl, nullptr);
+    delete std::exchange(Objects.FeedSpeed, nullptr);
     delete std::exchange(Objects.Coord, nullptr);
     delete std::exchange(Objects.Layer, nullptr);
     Objects.SetGrid.reset();

@@ -3,6 +3,8 @@
 #include "ui_UnitMain.h"
 
 #include "CncTreeWidget.h"
+#include "Commands.h"
+#include "MachiningMenus.h"
 #include "CommandsView.h"
 #include "EditTools.h"
 #include "FileCommands.h"
@@ -168,8 +170,11 @@ void TfrmMain::Attach()
     if (QTreeView* tree = Objects.GeoPage ? Objects.GeoPage->TreeView() : nullptr) {
         QMenu* treeMenu = FCommands->Menu("PopupTreeGeo");
         tree->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(tree, &QWidget::customContextMenuRequested, this,
-                [treeMenu, tree](const QPoint& P) { treeMenu->popup(tree->viewport()->mapToGlobal(P)); });
+        connect(tree, &QWidget::customContextMenuRequested, this, [this, treeMenu, tree](const QPoint& P) {
+            TCommandContext context{*this, Objects};
+            if (TreeGeoPreparePopup(context, tree->indexAt(P)))
+                treeMenu->popup(tree->viewport()->mapToGlobal(P));
+        });
     }
     Objects.FileCommands->RecentFiles().OnChanged = [this] { UpdateRecentMenu(); };
     UpdateRecentMenu();
@@ -279,6 +284,11 @@ void TfrmMain::BuildMachiningMenus()
                 Objects.View->RebuildAll(false);
         });
     });
+    FMachining = std::make_unique<TMachiningMenus>(*this, Objects, *ui->TreeCnc, *FPopupTreeCnc, *FCncMenu);
+    connect(ui->sbtChangePst, &QToolButton::clicked, this,
+            [this] { RunCommand([&] { GuardedCall([&] { FMachining->mnuSelPostClick(); }); }); });
+    connect(ui->sbtRunPst, &QToolButton::clicked, this,
+            [this] { RunCommand([&] { GuardedCall([&] { FMachining->ScriveIso(false); }); }); });
 }
 
 QStringList TfrmMain::RecentFiles() const
