@@ -187,7 +187,10 @@ void FoldBends(const TMonoBitmap& ink, std::vector<TVector2D>& fine, std::vector
                 const double t = ((at(j).X - at(i).X) * v.Y - (at(j).Y - at(i).Y) * v.X) / cross;
                 const TVector2D corner{at(i).X + t * u.X, at(i).Y + t * u.Y};
                 const TVector2D middle{0.5 * (at(i).X + at(j).X), 0.5 * (at(i).Y + at(j).Y)};
-                if (t < 0 || Distance(corner, middle) > window + 2 * radius)
+                // The corner of two strokes lies in their joint's ink; where the lines meet out
+                // on the paper, as at a cusp whose legs run on nearly parallel, the bend is none.
+                if (t < 0 || Distance(corner, middle) > window + 2 * radius ||
+                    !ink.Ink(int(std::floor(corner.X)), int(std::floor(corner.Y))))
                     continue;
                 // Where strokes meet at a sharp joint, the ink is wider than either stroke;
                 // along a curved stroke it is not. At a round joint it is not wider, but the

@@ -318,6 +318,24 @@ std::vector<TThickCase> ThickCases()
         {"thick X", 30, {{{{25, 25}, {145, 145}}}, {{{25, 145}, {145, 25}}}}, 4, 0.6, 1.5},
         {"thick X with short arms", 40, {{{{40, 40}, {130, 130}}}, {{{40, 130}, {130, 40}}}}, 4, 0.6, 1.5},
         {"thick plus", 44, {{{{25, 85}, {145, 85}}}, {{{85, 25}, {85, 145}}}}, 4, 0.6, 1.5},
+        // A thin stroke turning back in a tight U between legs that part at a slant: the
+        // legs' lines meet out on the paper, where no corner of the ink is.
+        {"thin stroke turning back in a tight U",
+         3,
+         {{{{49.6, 11},
+            {46.7, 18.1},
+            {43.9, 22.4},
+            {41, 25.3},
+            {38.1, 26.7},
+            {36.7, 26.7},
+            {35.3, 25.3},
+            {35.3, 21},
+            {36.7, 13.9}}}},
+         1,
+         0.4,
+         1.5,
+         TCap::Round,
+         60},
         // A round cap's centre is where the line ends.
         {"round-capped ends", 40, {{{{35, 60}, {140, 95}}}}, 1, 0.5, 1.0},
         // A letter's bowl turning into its stem within the joint's reach: the bowl arrives in
