@@ -96,7 +96,9 @@ void CentrePieces(const TMonoBitmap& ink, std::vector<TVector2D>& p, const std::
         // quarter and three quarters of its length too.
         for (const double f : {0.25, 0.5, 0.75})
             if (to > from && (to - from >= 8 || f == 0.5) &&
-                OffsetFromMiddle(ink, PointAlong({a, b}, from + f * (to - from)), u, maxShift, offset)) {
+                OffsetFromMiddle(ink,
+                                 {a.X + (from + f * (to - from)) * u.X, a.Y + (from + f * (to - from)) * u.Y},
+                                 u, maxShift, offset)) {
                 sum += offset;
                 ++count;
             }
@@ -933,13 +935,31 @@ std::vector<TSkeletonChain> DropDots(const TMonoBitmap& ink, std::vector<TSkelet
             group[root(byNode[k].second)] = root(byNode[k - 1].second);
     // Per group: its length, and its deepest point.
     struct TGroup {
-        double Length = 0, Depth = -1;
+        double Length = 0, Depth = -1, Bound = -1;
         int X = 0, Y = 0;
     };
     std::vector<TGroup> groups(chains.size());
+    for (size_t i = 0; i < chains.size(); ++i)
+        groups[root(i)].Length += PolylineLength(chains[i].Points);
+    // The depth changes by at most the distance moved: a few points spread along a group bound
+    // its depth from above, which rules out most groups, long beside their depth, at little cost.
+    auto step = [&](size_t i) { return std::max<size_t>(2, size_t(groups[root(i)].Length / 8)); };
+    auto isDot = [](const TGroup& gr, double depth) { return depth >= 0 && gr.Length < 4 * (depth + 1); };
     for (size_t i = 0; i < chains.size(); ++i) {
         TGroup& gr = groups[root(i)];
-        gr.Length += PolylineLength(chains[i].Points);
+        const std::vector<TVector2D>& p = chains[i].Points;
+        const size_t s = step(i);
+        for (size_t k = 0; k < p.size(); k += s) {
+            k = std::min(k, p.size() - 1); // the last point is one of them
+            gr.Bound = std::max(gr.Bound, InkRadius(ink, int(p[k].X), int(p[k].Y)) + double(s));
+            if (k + 1 == p.size())
+                break;
+        }
+    }
+    for (size_t i = 0; i < chains.size(); ++i) {
+        TGroup& gr = groups[root(i)];
+        if (!isDot(gr, gr.Bound))
+            continue;
         for (size_t k = 0; k < chains[i].Points.size(); k += 2) {
             const int x = int(chains[i].Points[k].X), y = int(chains[i].Points[k].Y);
             if (const double depth = InkRadius(ink, x, y); depth > gr.Depth) {
@@ -951,7 +971,7 @@ std::vector<TSkeletonChain> DropDots(const TMonoBitmap& ink, std::vector<TSkelet
     }
     std::vector<char> dot(chains.size(), 0);
     for (size_t i = 0; i < chains.size(); ++i)
-        if (root(i) == i && groups[i].Depth >= 0 && groups[i].Length < 4 * (groups[i].Depth + 1))
+        if (root(i) == i && isDot(groups[i], groups[i].Depth))
             dot[i] = takeDot(groups[i].X, groups[i].Y);
     std::vector<TSkeletonChain> kept;
     for (size_t i = 0; i < chains.size(); ++i)
