@@ -22,6 +22,12 @@ TVector2D Unit(TVector2D from, TVector2D to)
     return l > 1e-9 ? TVector2D{(to.X - from.X) / l, (to.Y - from.Y) / l} : TVector2D{0, 0};
 }
 
+// Whether the pixel holding p is ink: where lines of strokes meet or end, they are in the ink.
+bool InkAt(const TMonoBitmap& ink, TVector2D p)
+{
+    return ink.Ink(int(std::floor(p.X)), int(std::floor(p.Y)));
+}
+
 // Half the stroke's width at p across the direction dir, measured to both edges.
 double HalfWidthAcross(const TMonoBitmap& ink, TVector2D p, TVector2D dir, double limit)
 {
@@ -191,8 +197,7 @@ void FoldBends(const TMonoBitmap& ink, std::vector<TVector2D>& fine, std::vector
                 const TVector2D middle{0.5 * (at(i).X + at(j).X), 0.5 * (at(i).Y + at(j).Y)};
                 // The corner of two strokes lies in their joint's ink; where the lines meet out
                 // on the paper, as at a cusp whose legs run on nearly parallel, the bend is none.
-                if (t < 0 || Distance(corner, middle) > window + 2 * radius ||
-                    !ink.Ink(int(std::floor(corner.X)), int(std::floor(corner.Y))))
+                if (t < 0 || Distance(corner, middle) > window + 2 * radius || !InkAt(ink, corner))
                     continue;
                 // Where strokes meet at a sharp joint, the ink is wider than either stroke;
                 // along a curved stroke it is not. At a round joint it is not wider, but the
@@ -589,7 +594,7 @@ void PlaceJunctions(const TMonoBitmap& ink, const TSkeletonGraph& g, std::vector
                     continue;
                 TVector2D meet;
                 if (Meet(through, bar, t.Line.At, t.Line.Dir, meet) &&
-                    Distance(meet, n.Pos) <= JunctionReach(n) + n.Radius) {
+                    Distance(meet, n.Pos) <= JunctionReach(n) + n.Radius && InkAt(ink, meet)) {
                     point[k] = MeetAtBarSide(ink, meet, bar,
                                              std::min(chains[a.Chain].Radius, chains[b.Chain].Radius),
                                              t.Line.Dir, chains[t.Chain].Radius);
@@ -620,7 +625,7 @@ void PlaceJunctions(const TMonoBitmap& ink, const TSkeletonGraph& g, std::vector
         r1 += Pull * n.Pos.Y;
         const double det = q00 * q11 - q01 * q01;
         const TVector2D p{(r0 * q11 - r1 * q01) / det, (q00 * r1 - q01 * r0) / det};
-        if (Distance(p, n.Pos) <= JunctionReach(n) + n.Radius)
+        if (Distance(p, n.Pos) <= JunctionReach(n) + n.Radius && InkAt(ink, p))
             point[k] = p;
     }
     for (TCentreChain& c : chains) {
@@ -812,6 +817,9 @@ bool ExtendStraightEnd(const TMonoBitmap& ink, TCentreChain& c, bool atA)
     const TVector2D start{mx + t0 * u.X, my + t0 * u.Y};
     const double limit = 4 * c.Radius + 8;
     const double end = EndDistance(ink, start, u, InkReach(ink, start, u, limit), limit);
+    // A flat end lies on the ink's edge, so a pixel short of it is looked at.
+    if (!InkAt(ink, {start.X + (end - 1) * u.X, start.Y + (end - 1) * u.Y}))
+        return false; // the line fitted behind misses the end's ink: the stroke bends there
     // The chain up to from goes; start and the end come in its place.
     size_t k = 0;
     for (double run = 0; k + 1 < p.size() && run + Distance(p[k], p[k + 1]) <= from; ++k)
