@@ -21,6 +21,8 @@ class TPostPage;
 class TShellSimulation;
 class TSettingsPage;
 class TfrmAbout;
+class TfrmFeedSpeed;
+class TfrmGRBL;
 class TfrmCoord;
 class TfrmGrid;
 class TfrmLayer;
@@ -65,6 +67,10 @@ struct TProgramObjects {
     TfrmLayer* Layer = nullptr;
     TfrmCoord* Coord = nullptr;
     TfrmGrid* Grid = nullptr;
+    // The machining windows, made at start though the main window keeps machining switched off:
+    // the speed-and-feed calculator (the G-code editor shows it) and the GRBL window.
+    TfrmFeedSpeed* FeedSpeed = nullptr;
+    TfrmGRBL* Grbl = nullptr;
     // The grid-snap switch, for the whole run.
     std::unique_ptr<TSetGrid> SetGrid;
 };

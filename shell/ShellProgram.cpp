@@ -25,6 +25,10 @@
 #include "ShellSimulation.h"
 #include "UndoRedo.h"
 #include "UnitAbout.h"
+#include "UnitFeedSpeed.h"
+#include "UnitGRBL.h"
+#include "UnitNcPad.h"
+#include "GCodeOutput.h"
 #include "UnitConfig.h"
 #include "UnitCoord.h"
 #include "UnitCurva.h"
@@ -161,6 +165,13 @@ void TShellProgram::MakeDialogs()
         if (!FReleased)
             Objects.Layer->exec();
     };
+    o.FeedSpeed = new TfrmFeedSpeed(&main);
+    o.Grbl = new TfrmGRBL(&main);
+    o.Grbl->MacroIniFile = o.Config->DataDir + "/rastrel.ini";
+    o.Grbl->GCodeFolder = [] { return AppConfig ? AppConfig->FilePath_Cnc : std::string(); };
+    o.Grbl->LastGCodeFile = [] { return GCodeWriter ? GCodeWriter->OutputFileName() : std::string(); };
+    // The editor is asked at the close; its questions may keep the program open.
+    main.Hooks.CloseEditor = [] { return !ncPadFrmMain || ncPadFrmMain->close(); };
     o.Coord = new TfrmCoord(&main);
     o.SetGrid = std::make_unique<TSetGrid>(*o.Prog, *o.Config);
     o.Grid = new TfrmGrid(&main, *o.View, *o.Prog, *o.Config, *o.SetGrid);
@@ -285,6 +296,8 @@ void TShellProgram::Shutdown()
     }
     // The dialogs refer to the program's objects: they go with them.
     delete std::exchange(Objects.Grid, nullptr);
+    delete std::exchange(Objects.Grbl, nullptr);
+    delete std::exchange(Objects.FeedSpeed, nullptr);
     delete std::exchange(Objects.Coord, nullptr);
     delete std::exchange(Objects.Layer, nullptr);
     Objects.SetGrid.reset();

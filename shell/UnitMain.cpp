@@ -3,6 +3,8 @@
 #include "ui_UnitMain.h"
 
 #include "CncTreeWidget.h"
+#include "Commands.h"
+#include "MachiningMenus.h"
 #include "CommandsView.h"
 #include "EditTools.h"
 #include "FileCommands.h"
@@ -165,8 +167,11 @@ void TfrmMain::Attach()
     if (QTreeView* tree = Objects.GeoPage ? Objects.GeoPage->TreeView() : nullptr) {
         QMenu* treeMenu = FCommands->Menu("PopupTreeGeo");
         tree->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(tree, &QWidget::customContextMenuRequested, this,
-                [treeMenu, tree](const QPoint& P) { treeMenu->popup(tree->viewport()->mapToGlobal(P)); });
+        connect(tree, &QWidget::customContextMenuRequested, this, [this, treeMenu, tree](const QPoint& P) {
+            TCommandContext context{*this, Objects};
+            if (TreeGeoPreparePopup(context, tree->indexAt(P)))
+                treeMenu->popup(tree->viewport()->mapToGlobal(P));
+        });
     }
     Objects.FileCommands->RecentFiles().OnChanged = [this] { UpdateRecentMenu(); };
     UpdateRecentMenu();
@@ -231,6 +236,11 @@ void TfrmMain::BuildMachiningMenus()
     CreaItemMenu("mnuOpOnOff", FPopupTreeCnc, "imgListFile", 19);
     CreaItemMenu("mnuPostThis", FPopupTreeCnc, "imgListCnc", 6);
     CreaItemMenu("mnuTp2Geo", FPopupTreeCnc, "imgListCnc", 8);
+    FMachining = std::make_unique<TMachiningMenus>(*this, Objects, *ui->TreeCnc, *FPopupTreeCnc, *FCncMenu);
+    connect(ui->sbtChangePst, &QToolButton::clicked, this,
+            [this] { RunCommand([&] { GuardedCall([&] { FMachining->mnuSelPostClick(); }); }); });
+    connect(ui->sbtRunPst, &QToolButton::clicked, this,
+            [this] { RunCommand([&] { GuardedCall([&] { FMachining->ScriveIso(false); }); }); });
 }
 
 QStringList TfrmMain::RecentFiles() const

@@ -30,6 +30,7 @@ class QEvent;
 class QMenu;
 class QWidget;
 class TCncTreeWidget;
+class TMachiningMenus;
 class TMainCommands;
 class TMainFileHost;
 class TSceneWidget;
@@ -98,6 +99,8 @@ public:
     // The action that shows and hides a toolbar or the side panel ("tbrFile" ... "toolWin"), checked
     // while it shows, also after the user closed it by hand; null for another name.
     QAction* ToolbarToggle(std::string_view Name) const;
+    // The CNC tree's events and the machining commands.
+    TMachiningMenus& Machining() { return *FMachining; }
     // The status bar's snap button shows picture Index of its image list.
     void SetSnapImage(int Index);
 
@@ -183,6 +186,7 @@ private:
     QMenu* FPopupTreeCnc = nullptr;
     // The CNC tree as the operations manager fills it.
     std::unique_ptr<TCncTreeWidget> FCncTree;
+    std::unique_ptr<TMachiningMenus> FMachining;
     TUserBreak_ProgBar FProgress;
     bool FHintsOff = false;
     // The key press being handled now.

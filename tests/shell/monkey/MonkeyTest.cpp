@@ -6,6 +6,7 @@
 // The commands of later issues join the walk by being actions of the main window.
 #include "ShellFixture.h"
 
+#include "Commands.h"
 #include "QVCmp.h"
 #include "QVEntity.h"
 #include "QVScene.h"
@@ -162,6 +163,8 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
     dialogs.start();
     // The update check goes to a port where nothing listens: never to the network.
     ::setenv("RASTREL_UPDATE_URL", "http://127.0.0.1:1/update.html", 1);
+    // Help, tutorials and the web site open nothing outside the test.
+    OpenDocument = [](const std::string&) { return true; };
 
     // The pages whose buttons the walk presses: what they start ends with the page.
     const std::set<std::string> textSheets = {"sheetTextTT", "sheetTextSL", "sheetLetters"};
