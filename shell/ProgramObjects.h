@@ -17,6 +17,7 @@ class TQVScene;
 class TSceneWidget;
 class TUndoRedo;
 class TSetGrid;
+class TMachiningPages;
 class TPostPage;
 class TShellSimulation;
 class TSettingsPage;
@@ -59,6 +60,8 @@ struct TProgramObjects {
     // The settings page on the tool window's sheet (the tool window owns it).
     TSettingsPage* SettingsPage = nullptr;
     TPostPage* PostPage = nullptr; // the tool window's post-processor page
+    // The machining pages on the tool window's sheets (the sheets own the pages' widgets).
+    std::unique_ptr<TMachiningPages> MachiningPages;
     // The program's G-code writer (GCodeWriter), with the current post loaded.
     std::unique_ptr<TOpGCodeWriter> GCode;
     // The toolpath simulator with its page and its scene on the view; freed before the view.

@@ -1,8 +1,10 @@
 #include "ShellProgram.h"
 
 #include "CADExceptions.h"
+#include "CurrentOperation.h"
 #include "FileCommands.h"
 #include "GCodeOutput.h"
+#include "MachiningPages.h"
 #include "MainFileHost.h"
 #include "PostPage.h"
 #include "PostWriterHooks.h"
@@ -159,6 +161,16 @@ void TShellProgram::MakeDialogs()
     o.GCode = std::make_unique<TOpGCodeWriter>();
     GCodeWriter = o.GCode.get();
     InstallPostWriterHooks(*o.GCode);
+    o.MachiningPages = std::make_unique<TMachiningPages>();
+    for (const auto& [tab, page] : o.MachiningPages->Pages())
+        o.ToolWin->HostPage(tab, page);
+    o.MachiningPages->ShowPages = [this](const std::vector<std::string>& Tabs, const std::string& Caption,
+                                         int32_t Width, int32_t Height) {
+        Objects.ToolWin->ShowPages(Tabs, Caption, Width, Height);
+    };
+    o.MachiningPages->HideWindow = [this] { Objects.ToolWin->hide(); };
+    // The chain and tab tools work on the operation the pages show.
+    SetMachiningServices(&CurrentOperationServices());
     o.Simulation = std::make_unique<TShellSimulation>(main, *o.ToolWin, *o.View);
     o.Layer = new TfrmLayer(main, *o.Drawing, &o.GeoPage->Tree());
     // The dialogs work on the program's objects: none opens once they are freed.
@@ -251,6 +263,9 @@ void TShellProgram::ReleaseObjects()
     TProgramObjects& o = Objects;
     if (o.ToolWin)
         o.ToolWin->ReleaseObjects();
+    // The pages let go of the operation they show before the operations go.
+    SetMachiningServices(nullptr);
+    o.MachiningPages.reset();
     InputPanelUserEvent = nullptr;
     LanguageIni.reset();
     if (o.GeoPage)

@@ -29,8 +29,10 @@ class QAction;
 class QEvent;
 class QMenu;
 class QWidget;
+class QTreeWidgetItem;
 class TCncTreeWidget;
 class TMachiningMenus;
+class TOpManagerField;
 class TMainCommands;
 class TMainFileHost;
 class TSceneWidget;
@@ -171,6 +173,14 @@ private:
     void GraphicViewMouseMove2D();
     void tbrStatusBarMouseDown(Qt::MouseButton Button, int X);
     QAction* CreaItemMenu(const char* Key, QMenu* Parent, const char* List, int ImageIndex);
+    // The CNC tree's double click: on an operation's chains node, the operation is opened for
+    // editing in the tool window.
+    void TreeCncDblClick(QTreeWidgetItem* Item);
+    // The operation of the selected CNC tree node, or of its parent for a child node; null for
+    // none.
+    TOpManagerField* SelectedOperation() const;
+    // Opens Op for editing: the tabs of the operation shown before leave the view.
+    void EditOperation(TOpManagerField& Op);
 
     std::unique_ptr<Ui::TfrmMain> ui;
     TProgramObjects& Objects;
