@@ -7,16 +7,21 @@
 #include "QVCurves.h"
 #include "QVDrawTasks.h"
 #include "QVEntity.h"
+#include "QVInfoEdit.h"
 #include "QVLanguage.h"
 #include "QVPrg2D.h"
 #include "QVScene.h"
+#include "QVTasks.h"
 #include "QVVariabili.h"
+#include "SavedBytes.h"
 #include "SceneWidget.h"
 #include "UndoRedo.h"
 
+#include <QMenu>
 #include <QRadioButton>
 #include <QToolButton>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -118,6 +123,105 @@ TEST_F(DrawCommands, ALineByItsShortcutThenEnterRepeatsItAndEscCancels)
     Button(Form().tbrEdit, "sbtUndo");
     EXPECT_EQ(O().UndoLog->RecordCount(), 0);
     EXPECT_TRUE(Objects().empty());
+}
+
+// One drawing command as a user gives it: the command, then clicks on the view ('c'), moves of
+// the mouse ('m'), Enter ('e') or Esc ('x'); the object that results (its class, empty when none)
+// and its first points in the drawing.
+struct TDrawStep {
+    char Kind;
+    double X = 0, Y = 0;
+};
+struct TDrawCase {
+    const char* Command;
+    std::vector<TDrawStep> Steps;
+    const char* Class;
+    std::vector<TPoint2D> Points;
+};
+
+TEST_F(DrawCommands, EachDrawingCommandFromItsClicksAndKeys)
+{
+    const auto c = [](double X, double Y) { return TDrawStep{'c', X, Y}; };
+    const auto m = [](double X, double Y) { return TDrawStep{'m', X, Y}; };
+    const TDrawStep enter{'e'}, esc{'x'};
+    const TDrawCase cases[] = {
+        {"mnuPointPosition", {m(3, 3), c(5, 4)}, "TPunto2D", {{5, 4, 1}}},
+        {"mnuLineEndPt", {c(-10, 5), m(0, 0), c(20, -5)}, "TLine2D", {{-10, 5, 1}, {20, -5, 1}}},
+        {"sbtRectangle", {c(-20, -10), c(10, 15)}, "TFrame2D", {{-20, -10, 1}, {10, 15, 1}}},
+        {"mnuCircleCtPt", {c(10, 10), c(13, 14)}, "TCerchio2D", {{10, 10, 1}, {13, 14, 1}}},
+        // The centre of the circle through three points, and the first of them.
+        {"mnuCircle3Pt", {c(0, 0), c(20, 0), m(10, 10), c(10, 10)}, "TArco2D", {{10, 0, 1}, {20, 0, 1}}},
+        {"mnuArcCtPtSaEa",
+         {c(10, 10), c(20, 10), c(10, 20), c(0, 10)},
+         "TArco2D",
+         {{10, 10, 1}, {20, 10, 1}}},
+        {"mnuArc3Pt", {c(-20, 0), c(0, 20), c(20, 0)}, "TArco2D", {{0, 0, 1}}},
+        {"mnuEllipseClose", {c(-20, -10), c(20, 10)}, "TEllipse2D", {}},
+        {"mnuEllipseOpen", {c(-20, -10), c(20, 10), c(20, 0), c(0, 10)}, "TEllipseOpen2D", {}},
+        // Enter keeps the point under the cursor as the last vertex.
+        {"sbtPoly",
+         {c(0, 0), c(20, 0), c(20, 20), m(0, 20), enter},
+         "TPolyline2D",
+         {{0, 0, 1}, {20, 0, 1}, {20, 20, 1}, {0, 20, 1}}},
+        {"sbtSpline",
+         {c(-30, 0), c(-10, 20), c(10, -20), m(30, 0), enter},
+         "TBSpline2D",
+         {{-30, 0, 1}, {-10, 20, 1}, {10, -20, 1}, {30, 0, 1}}},
+        // Esc half way leaves nothing behind.
+        {"mnuLineEndPt", {c(-10, 5), m(0, 0), esc}, "", {}},
+        {"sbtPoly", {c(0, 0), c(20, 0), m(20, 20), esc}, "", {}},
+        {"mnuArcCtPtSaEa", {c(10, 10), c(20, 10), m(10, 20), esc}, "", {}},
+        // Three points on one line make no circle: the user is told, nothing is drawn.
+        {"mnuCircle3Pt", {c(0, 0), c(10, 0), c(20, 0)}, "", {}},
+    };
+    Start();
+    for (const TDrawCase& k : cases) {
+        SCOPED_TRACE(k.Command + std::string(" ") + (*k.Class ? k.Class : "nothing"));
+        O().Drawing->DeleteAllObjects();
+        O().UndoLog->Clear();
+        Boxes.clear();
+        DrawingView->RebuildAll(false);
+        DrawingView->ZoomToBox({{-50, -50, 0, 1}, {50, 50, 0, 1}});
+        QApplication::processEvents();
+        const std::vector<uint8_t> before = Saved(*O().Drawing);
+        Main().Command(k.Command)->trigger();
+        ASSERT_TRUE(O().Prog->OperationRunning);
+        for (size_t i = 0; i < k.Steps.size(); ++i) {
+            // Until the last step the object is only a preview: the drawing is as it was.
+            EXPECT_EQ(Saved(*O().Drawing), before) << "before step " << i;
+            const TDrawStep& s = k.Steps[i];
+            if (s.Kind == 'c')
+                ViewClick(s.X, s.Y);
+            else if (s.Kind == 'm')
+                ViewMouse(QTest::MouseMove, s.X, s.Y);
+            else
+                Key(s.Kind == 'e' ? Qt::Key_Return : Qt::Key_Escape);
+        }
+        EXPECT_FALSE(O().Prog->OperationRunning);
+        EXPECT_EQ(DrawingView->RubberBandObject, nullptr);
+        const std::vector<TObject2D*> objects = Objects();
+        if (!*k.Class) {
+            EXPECT_TRUE(objects.empty());
+            EXPECT_EQ(Saved(*O().Drawing), before);
+            EXPECT_EQ(O().UndoLog->RecordCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(objects.size(), 1u);
+        EXPECT_EQ(objects[0]->ClassName(), k.Class);
+        auto& prim = static_cast<TPrimitive2D&>(*objects[0]);
+        ASSERT_GE(prim.Points().Count(), int32_t(k.Points.size()));
+        // Clicks land on whole pixels; a centre found from three of them within two.
+        const double tol = 2 * DrawingView->PixelSize();
+        for (size_t i = 0; i < k.Points.size(); ++i) {
+            const TPoint2D p = prim.GetModelTransform().TransformPoint2D(prim.Points().Get(int32_t(i)));
+            EXPECT_NEAR(p.X, k.Points[i].X, tol) << i;
+            EXPECT_NEAR(p.Y, k.Points[i].Y, tol) << i;
+        }
+        EXPECT_EQ(RecentNames().front(), k.Command);
+        ASSERT_EQ(O().UndoLog->RecordCount(), 1);
+        Button(Form().tbrEdit, "sbtUndo");
+        EXPECT_EQ(Saved(*O().Drawing), before);
+    }
 }
 
 TEST_F(DrawCommands, APolylineIsDeletedAndUndoBringsItBack)
@@ -239,6 +343,122 @@ TEST_F(DrawCommands, AToolThatRefusesWhatWasPickedSaysSoAndTheProgramIsIdle)
     EXPECT_FALSE(O().Prog->OperationRunning);
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Text, "TQV_51EditSelectedPrimitive: Invalid param");
+}
+
+TEST_F(DrawCommands, TheRecentBarKeepsTenNewestFirstAndEnterWithNoneDoesNothing)
+{
+    Start();
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(O().Prog->OperationRunning);
+    EXPECT_TRUE(RecentNames().empty());
+    const std::vector<std::string> commands = {"mnuPointPosition", "mnuLineEndPt",    "sbtRectangle",
+                                               "mnuCircleCtPt",    "mnuCircle3Pt",    "mnuArcCtPtSaEa",
+                                               "mnuArc3Pt",        "mnuEllipseClose", "mnuEllipseOpen",
+                                               "sbtPoly",          "sbtSpline",       "mnuLineEndPt"};
+    for (const std::string& name : commands)
+        Main().Command(name)->trigger();
+    Key(Qt::Key_Escape);
+    // The line again moved to the front, not twice; the point, the oldest, fell off.
+    EXPECT_EQ(RecentNames(),
+              (std::vector<std::string>{"mnuLineEndPt", "sbtSpline", "sbtPoly", "mnuEllipseOpen",
+                                        "mnuEllipseClose", "mnuArc3Pt", "mnuArcCtPtSaEa", "mnuCircle3Pt",
+                                        "mnuCircleCtPt", "sbtRectangle"}));
+}
+
+TEST_F(DrawCommands, SnapOrthoAndWindowSelectionSwitches)
+{
+    Start();
+    // One snap item at most; each sets what the program snaps to.
+    struct TSnapCase {
+        const char* Item;
+        int32_t Mode;
+    };
+    for (const TSnapCase& c : {TSnapCase{"mnuSnapEnd", smEndPoint}, TSnapCase{"mnuSnapMid", smMidPoint},
+                               TSnapCase{"mnuSnapCenter", smCenter}, TSnapCase{"mnuSnapPoint", smPoint},
+                               TSnapCase{"mnuSnapAuto", smAuto}}) {
+        SCOPED_TRACE(c.Item);
+        Main().Command(c.Item)->trigger();
+        EXPECT_EQ(O().Prog->SnapMode, c.Mode);
+        for (const char* other : {"mnuSnapEnd", "mnuSnapMid", "mnuSnapCenter", "mnuSnapPoint", "mnuSnapAuto"})
+            EXPECT_EQ(Main().Command(other)->isChecked(), std::string(other) == c.Item) << other;
+    }
+    // Unchecking the checked one snaps to nothing.
+    Main().Command("mnuSnapAuto")->trigger();
+    EXPECT_EQ(O().Prog->SnapMode, smNone);
+
+    Main().Command("mnuOrtho")->trigger();
+    EXPECT_TRUE(O().Prog->UseOrto);
+    Main().Command("sbtUseOrtho")->trigger();
+    EXPECT_FALSE(O().Prog->UseOrto);
+
+    // The transform's selection: one by one, or by a window while the switch is on; commands
+    // without a window form keep theirs.
+    for (const bool window : {false, true}) {
+        SCOPED_TRACE(window);
+        Main().Command("mnuWinSelect")->setChecked(window);
+        Main().Command("mnuTranslate")->trigger();
+        EXPECT_EQ(O().Prog->CurrentOperation,
+                  window ? StateClass<TQV_51WinSelectObjects>() : StateClass<TQV_50SelectObjects>());
+        Main().Command("mnuDelete")->trigger();
+        EXPECT_EQ(O().Prog->CurrentOperation, StateClass<TQV_50SelectObjects>());
+        Key(Qt::Key_Escape);
+    }
+    Main().Command("mnuWinSelect")->setChecked(false);
+}
+
+TEST_F(DrawCommands, ThePopUpOffersDoneWhileATaskRunsAndNoZoomInsideAZoom)
+{
+    Start();
+    auto* popup = Main().findChild<QMenu*>("PopupDestro");
+    ASSERT_NE(popup, nullptr);
+    // What the pop-up offers, as it shows; it closes again at once.
+    const auto offered = [&](const char* Name) {
+        popup->popup(Main().mapToGlobal(QPoint(200, 200)));
+        const bool on = Main().Command(Name)->isEnabled();
+        popup->close();
+        return on;
+    };
+    EXPECT_FALSE(offered("mnuDone"));
+    EXPECT_TRUE(offered("mnuZoomIn"));
+    QTest::keyClick(&Main(), Qt::Key_F4);
+    EXPECT_TRUE(offered("mnuDone"));
+    EXPECT_TRUE(offered("mnuZoomWindow"));
+    // A zoom window inside the line: the line waits, and no zoom starts inside the zoom.
+    Main().Command("mnuZoomWindow")->trigger();
+    ASSERT_TRUE(O().Prog->IsSuspended);
+    EXPECT_FALSE(offered("mnuZoomIn"));
+    EXPECT_FALSE(offered("mnuPan"));
+    // Closed, the pop-up leaves the buttons as they were.
+    EXPECT_TRUE(Main().Command("sbtZoomIn")->isEnabled());
+    Key(Qt::Key_Escape);
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(O().Prog->OperationRunning);
+    // A pan started alone.
+    Main().Command("mnuPan")->trigger();
+    ASSERT_TRUE(O().Prog->OperationRunning);
+    EXPECT_FALSE(offered("mnuAutozoom"));
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(offered("mnuAutozoom"));
+}
+
+TEST_F(DrawCommands, CommandsWithPagesOrPicksOnlyHideThePanelWhileTheyRun)
+{
+    Start();
+    QTest::keyClick(&Main(), Qt::Key_F4);
+    ASSERT_NE(InfoEdit, nullptr);
+    EXPECT_TRUE(InfoEdit->Layout().GroupVisible);
+    Key(Qt::Key_Escape);
+    // (The offset's page would stay open after Esc: its own test closes it.)
+    for (const char* name : {"mnuTranslate", "mnuRotate", "mnuMirror", "mnuScale", "mnuExplode",
+                             "mnuMoveNode", "mnuLinePerp", "mnuArcTangent1", "mnuOffset"}) {
+        SCOPED_TRACE(name);
+        Main().Command(name)->trigger();
+        ASSERT_TRUE(O().Prog->OperationRunning);
+        EXPECT_FALSE(InfoEdit->Layout().GroupVisible);
+        Key(Qt::Key_Escape);
+        EXPECT_FALSE(O().Prog->OperationRunning);
+        EXPECT_TRUE(InfoEdit->Layout().GroupVisible);
+    }
 }
 
 } // namespace
