@@ -18,6 +18,7 @@ class TSceneWidget;
 class TUndoRedo;
 class TSetGrid;
 class TPostPage;
+class TShellSimulation;
 class TSettingsPage;
 class TfrmAbout;
 class TfrmCoord;
@@ -55,6 +56,8 @@ struct TProgramObjects {
     // The settings page on the tool window's sheet (the tool window owns it).
     TSettingsPage* SettingsPage = nullptr;
     TPostPage* PostPage = nullptr; // the tool window's post-processor page
+    // The toolpath simulator with its page and its scene on the view; freed before the view.
+    std::unique_ptr<TShellSimulation> Simulation;
     // The dialogs: children of the main window, made at start.
     TfrmLayer* Layer = nullptr;
     TfrmCoord* Coord = nullptr;

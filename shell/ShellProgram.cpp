@@ -21,6 +21,7 @@
 #include "QVTranslate.h"
 #include "QVVariabili.h"
 #include "SettingsPage.h"
+#include "ShellSimulation.h"
 #include "UndoRedo.h"
 #include "UnitAbout.h"
 #include "UnitConfig.h"
@@ -147,6 +148,7 @@ void TShellProgram::MakeDialogs()
     o.ToolWin->HostPage("tabSettings", o.SettingsPage);
     o.PostPage = new TPostPage(o.ToolWin->Sheet("tabPostSel"));
     o.ToolWin->HostPage("tabPostSel", o.PostPage);
+    o.Simulation = std::make_unique<TShellSimulation>(main, *o.ToolWin, *o.View);
     o.Layer = new TfrmLayer(main, *o.Drawing, &o.GeoPage->Tree());
     // The dialogs work on the program's objects: none opens once they are freed.
     main.Hooks.LayerDialog = [this] {
@@ -227,6 +229,8 @@ void TShellProgram::ReleaseObjects()
     if (AppConfig == o.Config.get())
         AppConfig = nullptr;
     o.Config.reset();
+    // The simulator draws into the view and points at the operations: it goes first.
+    o.Simulation.reset();
     if (FMain)
         FMain->Hooks.FreeMachining();
     o.TabMarkerPreview.reset();

@@ -450,6 +450,7 @@ void TfrmMain::closeEvent(QCloseEvent* Event)
         Event->ignore();
         if (!std::exchange(FCloseWaiting, true))
             ShowStatusMessage(GetLangString("CloseAfterJob"));
+        Hooks.StopLoops();
         return;
     }
     if (MessageBox(GetLangString(451), GetLangString(450), TMsgIcon::Warning, TMsgButtons::YesNo) !=

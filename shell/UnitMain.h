@@ -49,6 +49,9 @@ struct TMainHooks {
     std::function<void()> FreeMachining = [] {};
     // Called at close after the settings are written and before anything is freed.
     std::function<void()> BeforeRelease = [] {};
+    // A close is waiting for a command to end: loops that run inside one (the simulator's plays)
+    // stop, so that the close comes soon.
+    std::function<void()> StopLoops = [] {};
 };
 
 class TfrmMain : public QMainWindow, public TMainWindowServices, public TGeoPageHost {

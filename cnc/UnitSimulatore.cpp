@@ -1,0 +1,1473 @@
+#include "UnitSimulatore.h"
+
+#include "QVFormat.h"
+#include "QVGeometry.h"
+#include "QVLanguage.h"
+#include "SceneNodes.h"
+#include "UnitConfig.h"
+#include "UnitCurva.h"
+#include "UnitGCode.h"
+#include "UnitLeggeGCode.h"
+#include "UnitNcVisu.h"
+#include "UnitOpManager.h"
+#include "UnitUtensili.h"
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+namespace {
+
+constexpr double DefaultRapidFeedrate = 2000;
+constexpr int32_t TagLatheRapid = 100;
+constexpr int32_t LaserEngravingType = 8;
+constexpr const char* MemoDots = ".....";
+
+struct TPathStyle {
+    int32_t Colour, Width;
+};
+
+TPathStyle RapidStyle()
+{
+    return AppConfig ? TPathStyle{AppConfig->ToolPathG0Color, AppConfig->ToolPathG0LW}
+                     : TPathStyle{0x00FFFF, 1};
+}
+TPathStyle FeedStyle()
+{
+    return AppConfig ? TPathStyle{AppConfig->ToolPathG1Color, AppConfig->ToolPathG1LW}
+                     : TPathStyle{0xFFFF00, 2};
+}
+TPathStyle ArcStyle()
+{
+    return AppConfig ? TPathStyle{AppConfig->ToolPathG2Color, AppConfig->ToolPathG2LW}
+                     : TPathStyle{0x0000FF, 2};
+}
+
+bool IsArc(const TAVertice3d& V)
+{
+    return V.Kind != 0;
+}
+
+TVector2D XY(const TAVertice3d& V)
+{
+    return {V.Point.X, V.Point.Y};
+}
+
+TAVertice3d At(double X, double Y, double Z)
+{
+    TAVertice3d v;
+    v.Point = {X, Y, Z};
+    v.Centre = {X, Y, Z};
+    return v;
+}
+
+double Distance3D(const TAVertice3d& A, double X, double Y, double Z)
+{
+    return std::sqrt((A.Point.X - X) * (A.Point.X - X) + (A.Point.Y - Y) * (A.Point.Y - Y) +
+                     (A.Point.Z - Z) * (A.Point.Z - Z));
+}
+
+// The points of the arc from Start to V about V's centre; a whole circle (equal ends) in two
+// halves, which the arc tessellation alone would give as a single point.
+TArrayOfPoint2d ArcPoints(const TVector2D& Start, const TAVertice3d& V)
+{
+    const TVector2D c{V.Centre.X, V.Centre.Y};
+    const TVector2D e = XY(V);
+    const bool cw = V.Kind != 1;
+    TArrayOfPoint2d points;
+    if (IsSamePoint(Start, e)) {
+        const TVector2D opposite{2 * c.X - Start.X, 2 * c.Y - Start.Y};
+        TArrayOfPoint2d second;
+        ArcToPoints2D(c, Start, opposite, cw, points);
+        ArcToPoints2D(c, opposite, e, cw, second);
+        points.insert(points.end(), second.begin(), second.end());
+        return points;
+    }
+    ArcToPoints2D(c, Start, e, cw, points);
+    return points;
+}
+
+// The swept angle of the arc from Start to V, a whole turn when the ends coincide.
+double ArcSweepOf(const TVector2D& Start, const TAVertice3d& V)
+{
+    const TVector2D c{V.Centre.X, V.Centre.Y};
+    const double a0 = PointsAngle(c, Start);
+    const double a1 = PointsAngle(c, XY(V));
+    return ArcSweep(V.Kind == 1 ? 1 : -1, a0, a1);
+}
+
+bool IsMillType(uint8_t Type)
+{
+    return Type >= 1 && Type <= 3;
+}
+
+} // namespace
+
+uint32_t SpeedLevelDelay(int32_t Level)
+{
+    static constexpr uint32_t Delays[] = {500, 250, 125, 60, 30, 15, 7, 3, 1};
+    return Level >= 1 && Level <= 9 ? Delays[Level - 1] : 0;
+}
+
+TSimPacing TSimPacing::RealTime()
+{
+    TSimPacing p;
+    p.TickCount = [] {
+        return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count());
+    };
+    p.Sleep = [](uint32_t Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); };
+    p.ProcessMessages = [] {};
+    return p;
+}
+
+TSimulatore2D::TSimulatore2D(TSimScene& Scene, TSimPanel* Panel, TSimPacing Pacing, bool Inches)
+    : TextOp(std::make_unique<TOpManagerField>(0)), MachineOp(std::make_unique<TOpManagerField>(0)),
+      FScene(Scene), FPanel(Panel), FPacing(std::move(Pacing))
+{
+    TextOp->Params->ZRapid = Inches ? 0.25 : 5.0;
+    ToolPos.Kind = 0;
+}
+
+TSimulatore2D::~TSimulatore2D() = default;
+
+// ---------------------------------------------------------------- operation's values
+
+double TSimulatore2D::ToolRadius() const
+{
+    return SimOp ? SimOp->Params->CompOffset : 0;
+}
+
+double TSimulatore2D::ToolFeed() const
+{
+    return SimOp && SimOp->Params->Tool ? SimOp->Params->Tool->Feed : 0;
+}
+
+double TSimulatore2D::RapidHeight() const
+{
+    return SimOp ? SimOp->Params->ZRapid : 0;
+}
+
+double TSimulatore2D::RetractHeight() const
+{
+    return SimOp ? SimOp->Params->ZRetract : 0;
+}
+
+bool TSimulatore2D::RetractOn() const
+{
+    return SimOp && SimOp->Params->RetractOn;
+}
+
+TAVertice3d TSimulatore2D::LatheHome() const
+{
+    return SimOp ? At(SimOp->Params->LatheHomeZ, SimOp->Params->LatheHomeX, 0) : At(0, 0, 0);
+}
+
+// ---------------------------------------------------------------- drawing
+
+TSceneGroup& TSimulatore2D::Group()
+{
+    return FScene.OpGroup(SimOp ? *SimOp : *TextOp);
+}
+
+void TSimulatore2D::BeginPolyline(int32_t Colour, int32_t Width, double X, double Y, double Z)
+{
+    auto* lines = Group().Add<TLineStrip>();
+    lines->SetColor(SceneColorFromTColor(uint32_t(Colour)));
+    lines->SetLineWidth(float(Width));
+    lines->AddNode(X, Y, Z);
+    PathLines = lines->Handle();
+}
+
+void TSimulatore2D::AddPolylinePoint(double X, double Y, double Z)
+{
+    if (auto* lines = static_cast<TLineStrip*>(PathLines.Get()))
+        lines->AddNode(X, Y, Z);
+}
+
+// The band a circle of the tool radius sweeps along A..B: the right side forwards, the half
+// circle about B, the left side back, the half circle about A.
+void TSimulatore2D::BandPolygon(const TVector2D& A, const TVector2D& B, double Z)
+{
+    const double r = ToolRadius();
+    const double len = VectorDistance2D(A, B);
+    if (len <= 0)
+        return;
+    const TVector2D n{(B.Y - A.Y) / len * r, -(B.X - A.X) / len * r}; // to the right
+    auto* poly = Group().Add<TPolygonNode>();
+    poly->SetColor(SceneColorFromTColor(uint32_t(FeedStyle().Colour)));
+    const TVector2D ar{A.X + n.X, A.Y + n.Y}, br{B.X + n.X, B.Y + n.Y};
+    const TVector2D bl{B.X - n.X, B.Y - n.Y}, al{A.X - n.X, A.Y - n.Y};
+    TArrayOfPoint2d half;
+    poly->AddNode(ar.X, ar.Y, Z);
+    poly->AddNode(br.X, br.Y, Z);
+    ArcToPoints2D(B, br, bl, false, half);
+    for (const TPoint2D& p : half)
+        poly->AddNode(p.X, p.Y, Z);
+    poly->AddNode(al.X, al.Y, Z);
+    half.clear();
+    ArcToPoints2D(A, al, ar, false, half);
+    for (const TPoint2D& p : half)
+        poly->AddNode(p.X, p.Y, Z);
+}
+
+// The ring band of an arc between the radii R + r and R - r, closed by half circles about its
+// ends; an inner radius not above 0 shrinks the inner arc to its start.
+void TSimulatore2D::RingBand(const TAVertice3d& From, const TAVertice3d& V)
+{
+    const double r = ToolRadius();
+    const TVector2D c{V.Centre.X, V.Centre.Y};
+    const TVector2D s{From.Point.X, From.Point.Y}, e = XY(V);
+    const double radius = VectorDistance2D(c, s);
+    if (radius <= 0)
+        return;
+    const bool cw = V.Kind != 1;
+    const auto scaled = [&](const TVector2D& p, double rr) {
+        const double d = VectorDistance2D(c, p);
+        return d > 0 ? TVector2D{c.X + (p.X - c.X) / d * rr, c.Y + (p.Y - c.Y) / d * rr} : c;
+    };
+    const double z = V.Centre.Z;
+    auto* poly = Group().Add<TPolygonNode>();
+    poly->SetColor(SceneColorFromTColor(uint32_t(FeedStyle().Colour)));
+    const TVector2D so = scaled(s, radius + r), eo = scaled(e, radius + r);
+    const double inner = radius - r;
+    const TVector2D si = inner > 0 ? scaled(s, inner) : s, ei = inner > 0 ? scaled(e, inner) : s;
+    TArrayOfPoint2d pts;
+    poly->AddNode(so.X, so.Y, z);
+    ArcToPoints2D(c, so, eo, cw, pts);
+    for (const TPoint2D& p : pts)
+        poly->AddNode(p.X, p.Y, z);
+    pts.clear();
+    // Half circle about the end, from the outer to the inner side.
+    ArcToPoints2D(e, eo, inner > 0 ? ei : TVector2D{2 * e.X - eo.X, 2 * e.Y - eo.Y}, cw, pts);
+    for (const TPoint2D& p : pts)
+        poly->AddNode(p.X, p.Y, z);
+    pts.clear();
+    if (inner > 0) {
+        ArcToPoints2D(c, ei, si, !cw, pts);
+        for (const TPoint2D& p : pts)
+            poly->AddNode(p.X, p.Y, z);
+        pts.clear();
+    }
+    ArcToPoints2D(s, si, so, cw, pts);
+    for (const TPoint2D& p : pts)
+        poly->AddNode(p.X, p.Y, z);
+}
+
+void TSimulatore2D::HoleCircle(const TAVertice3d& V)
+{
+    const double r = ToolRadius();
+    if (IsEqual(r, 0))
+        return;
+    const TVector2D c = XY(V);
+    const TVector2D start{c.X + r, c.Y};
+    TArrayOfPoint2d pts;
+    ArcToPoints2D(c, start, {c.X - r, c.Y}, false, pts);
+    TArrayOfPoint2d back;
+    ArcToPoints2D(c, {c.X - r, c.Y}, start, false, back);
+    pts.insert(pts.end(), back.begin(), back.end());
+    const uint32_t colour = uint32_t(FeedStyle().Colour);
+    if (TrueWidth) {
+        auto* poly = Group().Add<TPolygonNode>();
+        poly->SetColor(SceneColorFromTColor(colour));
+        for (const TPoint2D& p : pts)
+            poly->AddNode(p.X, p.Y, V.Point.Z);
+        return;
+    }
+    auto* circle = Group().Add<TLineStrip>();
+    circle->SetColor(SceneColorFromTColor(colour));
+    circle->SetLineWidth(2);
+    circle->AddNode(start.X, start.Y, V.Point.Z);
+    for (const TPoint2D& p : pts)
+        circle->AddNode(p.X, p.Y, V.Point.Z);
+}
+
+void TSimulatore2D::PlaceTool(double X, double Y, double Z)
+{
+    if (ShowTool)
+        FScene.MoveToolMarker(X, Y, Z);
+}
+
+// ---------------------------------------------------------------- bookkeeping
+
+void TSimulatore2D::AddTime(bool Rapid, double Distance)
+{
+    const double feed = Rapid ? (FWriter ? FWriter->RapidFeedrate : DefaultRapidFeedrate) : ToolFeed();
+    // A feed of 0 or less would make an infinite or negative time: such a move adds nothing.
+    if (!(feed > 0) || !std::isfinite(Distance))
+        return;
+    (Rapid ? RapidSeconds : FeedSeconds) += Distance / feed * 60;
+}
+
+std::string TSimulatore2D::TimeText() const
+{
+    const double t = MachiningTime();
+    const int seconds = std::isfinite(t) && t < 2e9 ? int(std::lround(t)) : 0;
+    return GetLangString(754) + FormatSeconds(seconds);
+}
+
+void TSimulatore2D::CountVertices()
+{
+    TotalVertices = 0;
+    if (SimOp)
+        for (const auto& c : SimOp->Curves)
+            TotalVertices += c->Count();
+}
+
+void TSimulatore2D::ShowProgress()
+{
+    ++MoveCounter;
+    StatusText = GetLangString(717) + " " + std::to_string(MoveCounter) + "/" + std::to_string(TotalVertices);
+    if (FPanel)
+        FPanel->StatusChanged();
+}
+
+void TSimulatore2D::EchoBlock(const std::string& Line)
+{
+    if (!EchoBlocks || Line.empty())
+        return;
+    if (MemoLines.size() > 5) {
+        for (size_t i = 1; i < 5; ++i)
+            MemoLines[i] = std::move(MemoLines[i + 1]);
+        MemoLines[5] = Line;
+        MemoLines.resize(6);
+    } else {
+        MemoLines.push_back(Line);
+    }
+    if (FPanel)
+        FPanel->MemoChanged();
+}
+
+std::string TSimulatore2D::WriterLine(const std::function<std::string(TScriveGCode&)>& Make) const
+{
+    if (!FWriter || !EchoBlocks)
+        return {};
+    try {
+        return Make(*FWriter);
+    } catch (const EGCodeError&) {
+        return {}; // a value the writer refuses is not shown
+    }
+}
+
+void TSimulatore2D::ShowZ(bool Rapid, double Z)
+{
+    if (Z == CurrentZ)
+        return;
+    CurrentZ = Z;
+    bool newMinRapid = false, newMinFeed = false;
+    if (Rapid && Z < MinRapidZ) {
+        MinRapidZ = Z;
+        newMinRapid = true;
+    }
+    if (!Rapid && Z < MinFeedZ) {
+        MinFeedZ = Z;
+        newMinFeed = true;
+    }
+    if (FPanel)
+        FPanel->ZChanged(Rapid, newMinRapid, newMinFeed);
+}
+
+void TSimulatore2D::ResetLimits()
+{
+    MinX = MinY = MinZ = 99999.0f;
+    MaxX = MaxY = MaxZ = -99999.0f;
+    LimitsValid = false;
+}
+
+void TSimulatore2D::ExtendZLimit(double Z)
+{
+    MinZ = std::min(MinZ, float(Z));
+    MaxZ = std::max(MaxZ, float(Z));
+}
+
+void TSimulatore2D::ExtendLimits(const TAVertice3d& V)
+{
+    ExtendZLimit(V.Point.Z);
+    const auto add = [this](double X, double Y) {
+        MinX = std::min(MinX, float(X));
+        MaxX = std::max(MaxX, float(X));
+        MinY = std::min(MinY, float(Y));
+        MaxY = std::max(MaxY, float(Y));
+    };
+    if (!IsArc(V)) {
+        add(V.Point.X, V.Point.Y);
+        return;
+    }
+    const TVector2D s{ToolPos.Point.X, ToolPos.Point.Y};
+    TABox box;
+    if (IsSamePoint(s, XY(V))) {
+        // A whole circle: its box about the centre.
+        const double r = VectorDistance2D(s, {V.Centre.X, V.Centre.Y});
+        add(V.Centre.X - r, V.Centre.Y - r);
+        add(V.Centre.X + r, V.Centre.Y + r);
+        return;
+    }
+    TSpan::AddToBox(s, Vertex3dTo2d(V), box);
+    if (box.Valid) {
+        add(box.MinX, box.MinY);
+        add(box.MaxX, box.MaxY);
+    }
+}
+
+void TSimulatore2D::CloseLimits()
+{
+    CentreX = (MinX + MaxX) / 2;
+    CentreY = (MinY + MaxY) / 2;
+    CentreZ = (MinZ + MaxZ) / 2;
+    SizeX = MaxX - MinX;
+    SizeY = MaxY - MinY;
+    SizeZ = MaxZ - MinZ;
+    LimitsValid = true;
+}
+
+// ---------------------------------------------------------------- moves
+
+void TSimulatore2D::RapidTo(const TAVertice3d& V, bool Echo, double Z)
+{
+    ExtendLimits(V);
+    const TPathStyle st = RapidStyle();
+    BeginPolyline(st.Colour, st.Width, ToolPos.Point.X, ToolPos.Point.Y, ToolPos.Point.Z);
+    AddPolylinePoint(V.Point.X, V.Point.Y, Z);
+    LineOpen = false;
+    PlaceTool(V.Point.X, V.Point.Y, Z);
+    AddTime(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, Z));
+    if (Echo)
+        EchoBlock(WriterLine([&](TScriveGCode& W) { return W.MoveLine(V, true); }));
+    ToolPos = V;
+    ToolPos.Point.Z = Z;
+}
+
+void TSimulatore2D::ZMove(bool Rapid, double Z)
+{
+    ExtendZLimit(Z);
+    if (!DrillCurve)
+        EchoBlock(WriterLine([&](TScriveGCode& W) { return W.ZMoveLine(Rapid ? 0 : 1, Z); }));
+    ShowZ(Rapid, Z);
+    const double x = ToolPos.Point.X, y = ToolPos.Point.Y;
+    if (Rapid) {
+        const TPathStyle st = RapidStyle();
+        BeginPolyline(st.Colour, st.Width, x, y, ToolPos.Point.Z);
+        LineOpen = false;
+    } else if (!LineOpen || !PathLines) {
+        const TPathStyle st = FeedStyle();
+        BeginPolyline(st.Colour, st.Width, x, y, ToolPos.Point.Z);
+        LineOpen = true;
+    }
+    AddPolylinePoint(x, y, Z);
+    PlaceTool(x, y, Z);
+    AddTime(Rapid, std::fabs(Z - ToolPos.Point.Z));
+    ToolPos.Point.Z = Z;
+}
+
+void TSimulatore2D::LineMove(const TAVertice3d& From, const TAVertice3d& V, bool Echo)
+{
+    ExtendLimits(V);
+    ShowZ(false, V.Point.Z);
+    if (!LineOpen || !PathLines) {
+        const TPathStyle st = FeedStyle();
+        BeginPolyline(st.Colour, st.Width, ToolPos.Point.X, ToolPos.Point.Y, ToolPos.Point.Z);
+        LineOpen = true;
+    }
+    AddPolylinePoint(V.Point.X, V.Point.Y, V.Point.Z);
+    const bool cuts = !IsEqual(ToolRadius(), 0);
+    if (TrueWidth && cuts)
+        BandPolygon({From.Point.X, From.Point.Y}, XY(V), V.Point.Z);
+    if (FSolid && cuts)
+        FSolid->CutMove(From.Point, V.Point, false);
+    PlaceTool(V.Point.X, V.Point.Y, V.Point.Z);
+    AddTime(false, Distance3D(ToolPos, V.Point.X, V.Point.Y, V.Point.Z));
+    if (Echo)
+        EchoBlock(WriterLine([&](TScriveGCode& W) { return W.MoveLineXYZ(V, false); }));
+    ToolPos = V;
+}
+
+void TSimulatore2D::ArcMove(const TAVertice3d& From, const TAVertice3d& V, bool Echo)
+{
+    ExtendLimits(V);
+    const TVector2D start{ToolPos.Point.X, ToolPos.Point.Y};
+    const double cz = V.Centre.Z;
+    const TPathStyle st = ArcStyle();
+    BeginPolyline(st.Colour, st.Width, From.Point.X, From.Point.Y, cz);
+    for (const TPoint2D& p : ArcPoints(start, V))
+        AddPolylinePoint(p.X, p.Y, cz);
+    LineOpen = false;
+    const bool cuts = !IsEqual(ToolRadius(), 0);
+    if (TrueWidth && cuts)
+        RingBand(ToolPos, V);
+    if (FSolid && cuts)
+        FSolid->CutArc(ToolPos, V);
+    PlaceTool(V.Point.X, V.Point.Y, V.Point.Z);
+    const double radius = VectorDistance2D(start, {V.Centre.X, V.Centre.Y});
+    AddTime(false, ArcSweepOf(start, V) * radius);
+    if (Echo)
+        EchoBlock(WriterLine([&](TScriveGCode& W) { return W.MoveLine(V, false); }));
+    ToolPos = V;
+}
+
+// A hole: rapid over it at the rapid height, its circle, the plunge and the retract. Phase 2
+// (the cycle's end) only echoes: the last hole was drilled by its own move.
+void TSimulatore2D::DrillMove(const TAVertice3d& V, int32_t Cycle, bool Echo, int32_t Phase)
+{
+    const auto echo = [&] {
+        if (!Echo)
+            return;
+        EchoBlock(WriterLine([&](TScriveGCode& W) {
+            std::string line;
+            W.CycleSectionLine(V, Cycle, Phase, line);
+            return line;
+        }));
+    };
+    if (Phase == 2) {
+        echo();
+        return;
+    }
+    const double rh = RapidHeight();
+    // Every hole widens the limits by its place, and the rapid height it is reached at.
+    ExtendLimits(V);
+    ExtendZLimit(rh);
+    const TPathStyle st = RapidStyle();
+    BeginPolyline(st.Colour, st.Width, ToolPos.Point.X, ToolPos.Point.Y, rh);
+    AddPolylinePoint(V.Point.X, V.Point.Y, rh);
+    LineOpen = false;
+    HoleCircle(V);
+    AddTime(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, rh));
+    ToolPos = V;
+    ToolPos.Kind = 0;
+    ToolPos.Point.Z = rh;
+    ZMove(false, V.Point.Z);
+    ZMove(true, rh);
+    echo();
+}
+
+// The hole at VertexIndex of a drilling curve, and after the last hole the cycle's end.
+void TSimulatore2D::DrillVertex(const TCurvaNci3d& Curve, int32_t Last)
+{
+    const TAVertice3d& v = Curve.Vertices[size_t(VertexIndex)];
+    const int32_t cycle = Curve.Code - ncDrillCycle;
+    DrillMove(v, cycle, EchoBlocks, VertexIndex > 0 ? 1 : 0);
+    if (VertexIndex == Last)
+        DrillMove(v, cycle, EchoBlocks, 2);
+}
+
+void TSimulatore2D::LatheRapid(const TAVertice3d& V)
+{
+    ExtendLimits(At(V.Point.X, V.Point.Y, 0));
+    const TPathStyle st = RapidStyle();
+    BeginPolyline(st.Colour, st.Width, ToolPos.Point.X, ToolPos.Point.Y, ToolPos.Point.Z);
+    AddPolylinePoint(V.Point.X, V.Point.Y, 0);
+    LineOpen = false;
+    PlaceTool(V.Point.X + LatheOffsetX, V.Point.Y + LatheOffsetY, 0);
+    AddTime(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, 0));
+    EchoBlock(WriterLine([&](TScriveGCode& W) { return W.LatheMoveLine(V); }));
+    ToolPos = V;
+    ToolPos.Kind = 0;
+    ToolPos.Point.Z = 0;
+}
+
+void TSimulatore2D::LatheLineMove(const TAVertice3d& From, const TAVertice3d& V)
+{
+    (void)From;
+    ExtendLimits(V);
+    if (!LineOpen || !PathLines) {
+        const TPathStyle st = FeedStyle();
+        BeginPolyline(st.Colour, st.Width, ToolPos.Point.X, ToolPos.Point.Y, ToolPos.Point.Z);
+        LineOpen = true;
+    }
+    AddPolylinePoint(V.Point.X, V.Point.Y, V.Point.Z);
+    PlaceTool(V.Point.X + LatheOffsetX, V.Point.Y + LatheOffsetY, V.Point.Z);
+    AddTime(false, Distance3D(ToolPos, V.Point.X, V.Point.Y, V.Point.Z));
+    EchoBlock(WriterLine([&](TScriveGCode& W) { return W.LatheMoveLine(V); }));
+    ToolPos = V;
+}
+
+void TSimulatore2D::LatheArcMove(const TAVertice3d& From, const TAVertice3d& V)
+{
+    ExtendLimits(V);
+    const TVector2D start{ToolPos.Point.X, ToolPos.Point.Y};
+    const double cz = V.Centre.Z;
+    const TPathStyle st = ArcStyle();
+    BeginPolyline(st.Colour, st.Width, From.Point.X, From.Point.Y, cz);
+    for (const TPoint2D& p : ArcPoints(start, V))
+        AddPolylinePoint(p.X, p.Y, cz);
+    LineOpen = false;
+    PlaceTool(V.Point.X + LatheOffsetX, V.Point.Y + LatheOffsetY, V.Point.Z);
+    const double radius = VectorDistance2D(start, {V.Centre.X, V.Centre.Y});
+    AddTime(false, ArcSweepOf(start, V) * radius);
+    EchoBlock(WriterLine([&](TScriveGCode& W) { return W.LatheMoveLine(V); }));
+    ToolPos = V;
+}
+
+void TSimulatore2D::BeginLaserPoints()
+{
+    if (LaserCreated)
+        return;
+    auto* cloud = Group().Add<TPointCloud>();
+    const double d = SimOp && SimOp->Params->Tool ? SimOp->Params->Tool->Diameter : 0;
+    const double px = FScene.PixelSize();
+    cloud->SetPointSize(float(std::clamp(px > 0 ? d / px : 1.0, 1.0, 256.0)));
+    cloud->SetColor(SceneColorFromTColor(uint32_t(FeedStyle().Colour), 1));
+    LaserPoints = cloud->Handle();
+    FScene.SetLaserPoints(cloud, d);
+    LaserShown = true;
+    FirstPoint = true;
+    LaserCreated = true;
+}
+
+void TSimulatore2D::AddLaserPoints(const TCurvaNci3d& Curve)
+{
+    auto* cloud = static_cast<TPointCloud*>(LaserPoints.Get());
+    if (!cloud)
+        return;
+    for (const TAVertice3d& v : Curve.Vertices)
+        cloud->AddPoint(v.Point.X, v.Point.Y, 0);
+    FirstPoint = false;
+}
+
+// ---------------------------------------------------------------- set-up
+
+void TSimulatore2D::SetSpeed(int32_t Level)
+{
+    SpeedLevel = Level;
+    if (const uint32_t d = SpeedLevelDelay(Level))
+        StepDelay = d;
+}
+
+bool TSimulatore2D::SetOperation(TOpManagerField& Op)
+{
+    if (Active || PlayDepth > 0)
+        return false;
+    SimOp = &Op;
+    Prepare();
+    CurveIndex = VertexIndex = 0;
+    if (FWriter)
+        FWriter->ResetModal();
+    return true;
+}
+
+void TSimulatore2D::Prepare()
+{
+    Active = true;
+    TextMode = false;
+    LaserShown = false;
+    LatheMode = IsLatheType(SimOp->OpType);
+    const bool millType = IsMillType(SimOp->OpType);
+    if (FPanel)
+        FPanel->SetupShown(LatheMode, millType);
+    if (SimOp->Params->Tool)
+        FScene.CreateToolMarker(*SimOp->Params->Tool);
+    SetShowTool(ShowTool);
+    FeedSeconds = RapidSeconds = 0;
+    Finished = false;
+    FirstVertex = true;
+    CountVertices();
+    MoveCounter = -1;
+    ShowProgress();
+    CurrentZ = 9999.0;
+    ResetLimits();
+    ToolPos.Point.Z = RapidHeight();
+    ToolPos.Kind = 0;
+    FScene.ClearGroup(Group());
+    PathLines.Reset();
+    LaserPoints.Reset();
+    LineOpen = false;
+    LaserCreated = false;
+    if (SolidOn && millType)
+        StartSolidSim(SolidLevel);
+    if (LatheMode)
+        PrepareLathe();
+}
+
+void TSimulatore2D::PrepareLathe()
+{
+    FirstPoint = true;
+    LastCurve = false;
+    LatheOffsetX = LatheOffsetY = 0;
+    const TDatiUtBase* tool = SimOp ? SimOp->Params->Tool.get() : nullptr;
+    const auto* lathe = dynamic_cast<const TDatiUtTornio*>(tool);
+    if (tool && !(lathe && (lathe->Flags & 2))) {
+        LatheOffsetX = tool->Diameter;
+        LatheOffsetY = tool->ToolType != 0 ? -tool->Diameter : tool->Diameter;
+    }
+    if (ShowTool) {
+        const TAVertice3d home = LatheHome();
+        FScene.MoveToolMarker(home.Point.X, home.Point.Y, 0);
+        FScene.ShowToolMarker(ShowTool);
+    }
+}
+
+void TSimulatore2D::SetShowTool(bool Show)
+{
+    ShowTool = Show;
+    FScene.ShowToolMarker(Show);
+    if (Show)
+        FScene.MoveToolMarker(ToolPos.Point.X, ToolPos.Point.Y, ToolPos.Point.Z);
+}
+
+void TSimulatore2D::ClearPath()
+{
+    if (!SimOp)
+        return;
+    FScene.ClearGroup(Group());
+    PathLines.Reset();
+    LaserPoints.Reset();
+    LaserShown = false;
+    LineOpen = false;
+}
+
+void TSimulatore2D::Rewind()
+{
+    if (PlayDepth > 0)
+        return;
+    if (FSolid)
+        FSolid->SetResolution(SolidLevel);
+    ClearPath();
+    CurveIndex = VertexIndex = LineIndex = 0;
+    Finished = false;
+    FirstVertex = true;
+    LaserShown = false;
+    MemoLines.assign(size_t(MemoRewindLines), MemoDots);
+    if (FPanel)
+        FPanel->MemoChanged();
+    MoveCounter = -1;
+    FeedSeconds = RapidSeconds = 0;
+    ShowProgress();
+    LaserCreated = false;
+    if (LatheMode)
+        PrepareLathe();
+}
+
+bool TSimulatore2D::NextOperation(bool Forward)
+{
+    if (PlayDepth > 0 || !FManager || !SimOp || TextMode)
+        return false;
+    TOpManagerField* next = Forward ? FManager->NextOp(SimOp) : FManager->PrevOp(SimOp);
+    if (!next)
+        return false;
+    ClearPath();
+    FScene.FreeToolMarker();
+    // The whole set-up of the new operation: its type decides lathe or milling, its vertices
+    // the counter, its tool the marker.
+    Active = false;
+    SetOperation(*next);
+    Rewind();
+    if (MemoLines.size() > 2)
+        MemoLines[2] = OperationTitle(*next);
+    if (FPanel)
+        FPanel->MemoChanged();
+    return true;
+}
+
+void TSimulatore2D::Finish()
+{
+    if (PlayDepth > 0) {
+        // The loop is inside the event pump: it ends the simulation once it has returned.
+        FFinishPending = true;
+        Running = false;
+        return;
+    }
+    EndSimulation();
+}
+
+void TSimulatore2D::EndSimulation()
+{
+    FFinishPending = false;
+    Running = false;
+    Active = false;
+    TextMode = false;
+    FScene.FreeToolMarker();
+    FreeSolidSim();
+}
+
+// ---------------------------------------------------------------- playing
+
+bool TSimulatore2D::Pace()
+{
+    if (!Running)
+        return false;
+    if (StepDelay > 1) {
+        FPacing.ProcessMessages();
+        FPacing.Sleep(StepDelay);
+    } else if (VertexIndex % 10 == 0) {
+        FPacing.ProcessMessages();
+    }
+    return Running;
+}
+
+void TSimulatore2D::EndOfPlay()
+{
+    Running = false;
+    --PlayDepth;
+    if (FPanel)
+        FPanel->PlayEnded();
+    if (FFinishPending && PlayDepth == 0) {
+        if (TextMode)
+            EndTextSim();
+        else
+            EndSimulation();
+    }
+}
+
+void TSimulatore2D::EndOfCurve()
+{
+    if (LatheMode || (SimOp && SimOp->OpType == LaserEngravingType))
+        return;
+    ZMove(true, RapidHeight());
+    if (RetractOn())
+        ZMove(true, RetractHeight());
+}
+
+void TSimulatore2D::Play()
+{
+    if (!SimOp || Finished || PlayDepth > 0 || TextMode)
+        return;
+    if (LatheMode)
+        PlayLathe();
+    else
+        PlayMill();
+}
+
+void TSimulatore2D::PlayMill()
+{
+    Running = true;
+    ++PlayDepth;
+    const bool laser = SimOp->OpType == LaserEngravingType;
+    if (laser)
+        BeginLaserPoints();
+    bool stopped = false;
+    const int32_t count = int32_t(SimOp->Curves.size());
+    for (; CurveIndex < count && !stopped; ++CurveIndex) {
+        const TCurvaNci3d& c = *SimOp->Curves[size_t(CurveIndex)];
+        if (laser) {
+            if (VertexIndex == 0)
+                AddLaserPoints(c);
+            VertexIndex = 0;
+            continue;
+        }
+        DrillCurve = c.Code > ncDrillCycle;
+        const int32_t last = c.Count() - 1;
+        for (; VertexIndex <= last; ++VertexIndex) {
+            FirstVertex = VertexIndex == 0;
+            const TAVertice3d& v = c.Vertices[size_t(VertexIndex)];
+            if (DrillCurve) {
+                DrillVertex(c, last);
+            } else if (IsArc(v)) {
+                ArcMove(ToolPos, v, EchoBlocks);
+            } else if (!FirstVertex) {
+                LineMove(ToolPos, v, EchoBlocks);
+            } else {
+                if (RetractOn()) {
+                    ZMove(true, RetractHeight());
+                    RapidTo(v, EchoBlocks, RetractHeight());
+                } else {
+                    RapidTo(v, EchoBlocks, RapidHeight());
+                }
+                ZMove(true, RapidHeight());
+                ZMove(false, v.Point.Z);
+            }
+            ShowProgress();
+            if (!Pace()) {
+                ++VertexIndex; // a stopped play goes on after the move it made
+                stopped = VertexIndex <= last || CurveIndex + 1 < count;
+                break;
+            }
+        }
+        if (stopped)
+            break;
+        EndOfCurve();
+        VertexIndex = 0;
+    }
+    DrillCurve = false;
+    if (!stopped && CurveIndex >= count) {
+        Finished = true;
+        FScene.ShowStatusText(TimeText());
+        MoveCounter = -1;
+        FeedSeconds = RapidSeconds = 0;
+        if (!LimitsValid)
+            CloseLimits();
+    }
+    EndOfPlay();
+}
+
+void TSimulatore2D::PlayLathe()
+{
+    Running = true;
+    ++PlayDepth;
+    bool stopped = false;
+    const int32_t count = int32_t(SimOp->Curves.size());
+    for (; CurveIndex < count && !stopped; ++CurveIndex) {
+        const TCurvaNci3d& c = *SimOp->Curves[size_t(CurveIndex)];
+        const int32_t last = c.Count() - 1;
+        for (; VertexIndex <= last; ++VertexIndex) {
+            FirstVertex = VertexIndex == 0;
+            const TAVertice3d& v = c.Vertices[size_t(VertexIndex)];
+            if (IsArc(v)) {
+                LatheArcMove(ToolPos, v);
+            } else if (!FirstVertex) {
+                if (v.Tag == TagLatheRapid)
+                    LatheRapid(v);
+                else
+                    LatheLineMove(ToolPos, v);
+            } else if (FirstPoint) {
+                FirstPoint = false;
+                ToolPos = LatheHome();
+                LatheRapid(v);
+            }
+            ShowProgress();
+            if (!Pace()) {
+                ++VertexIndex;
+                stopped = VertexIndex <= last || CurveIndex + 1 < count;
+                break;
+            }
+        }
+        if (stopped)
+            break;
+        VertexIndex = 0;
+    }
+    if (!stopped && CurveIndex >= count) {
+        LatheRapid(LatheHome());
+        Finished = true;
+        MoveCounter = -1;
+        FeedSeconds = RapidSeconds = 0;
+        if (!LimitsValid)
+            CloseLimits();
+    }
+    EndOfPlay();
+}
+
+void TSimulatore2D::Step()
+{
+    if (!SimOp || Finished || PlayDepth > 0 || TextMode)
+        return;
+    const int32_t count = int32_t(SimOp->Curves.size());
+    // Empty curves make no move.
+    while (CurveIndex < count && SimOp->Curves[size_t(CurveIndex)]->Count() == 0) {
+        ++CurveIndex;
+        VertexIndex = 0;
+    }
+    if (CurveIndex >= count) {
+        Finished = true;
+        return;
+    }
+    if (LatheMode && LastCurve) {
+        // The lathe's last step brings the tool home.
+        LatheRapid(LatheHome());
+        Finished = true;
+        return;
+    }
+    const TCurvaNci3d& c = *SimOp->Curves[size_t(CurveIndex)];
+    const int32_t last = c.Count() - 1;
+    VertexIndex = std::clamp(VertexIndex, 0, last);
+    const TAVertice3d& v = c.Vertices[size_t(VertexIndex)];
+    DrillCurve = c.Code > ncDrillCycle;
+    const bool laser = SimOp->OpType == LaserEngravingType;
+    if (laser) {
+        // The whole curve at once, and the step goes to its end.
+        BeginLaserPoints();
+        AddLaserPoints(c);
+        VertexIndex = last;
+        FirstVertex = false;
+    } else if (DrillCurve) {
+        DrillMove(v, c.Code - ncDrillCycle, EchoBlocks, VertexIndex > 0 ? 1 : 0);
+    } else if (IsArc(v)) {
+        if (LatheMode)
+            LatheArcMove(ToolPos, v);
+        else
+            ArcMove(ToolPos, v, EchoBlocks);
+    } else if (VertexIndex > 0) {
+        if (!LatheMode)
+            LineMove(ToolPos, v, EchoBlocks);
+        else if (v.Tag == TagLatheRapid)
+            LatheRapid(v);
+        else
+            LatheLineMove(ToolPos, v);
+    } else if (!LatheMode) {
+        if (FirstVertex) {
+            if (RetractOn())
+                RapidTo(v, EchoBlocks, RetractHeight());
+            RapidTo(v, EchoBlocks, RapidHeight());
+        }
+        ZMove(false, v.Point.Z);
+    } else if (FirstPoint) {
+        FirstPoint = false;
+        ToolPos = LatheHome();
+        LatheRapid(v);
+    }
+    if (!FirstVertex)
+        ShowProgress();
+    if (VertexIndex < last) {
+        if (FirstVertex) {
+            FirstVertex = false;
+            if (DrillCurve || LatheMode) {
+                ++VertexIndex;
+                ShowProgress();
+            }
+        } else {
+            ++VertexIndex;
+        }
+        return;
+    }
+    const bool lastCurve = CurveIndex + 1 >= count;
+    if (!lastCurve) {
+        EndOfCurve();
+        VertexIndex = 0;
+        FirstVertex = true;
+        ++CurveIndex;
+        return;
+    }
+    if (LatheMode) {
+        LastCurve = true;
+        return;
+    }
+    Finished = true;
+    EndOfCurve();
+    DrillCurve = false;
+    FScene.ShowStatusText(TimeText());
+}
+
+void TSimulatore2D::LatheCurvePath(const TCurvaNci3d& Curve)
+{
+    for (const TAVertice3d& v : Curve.Vertices) {
+        if (FirstPoint) {
+            FirstPoint = false;
+            ToolPos = LatheHome();
+            LatheRapid(v);
+        } else if (IsArc(v)) {
+            LatheArcMove(ToolPos, v);
+        } else if (v.Tag == TagLatheRapid) {
+            LatheRapid(v);
+        } else {
+            LatheLineMove(ToolPos, v);
+        }
+    }
+}
+
+void TSimulatore2D::ShowPath(TOpManagerField& Op, bool Force)
+{
+    if (PlayDepth > 0 || (Active && SimOp != &Op))
+        return;
+    if (!Force && Op.PathShown) {
+        Op.PathShown = 0;
+        FScene.ClearGroup(FScene.OpGroup(Op));
+        return;
+    }
+    Op.PathShown = 1;
+    SimOp = &Op;
+    if (Op.Curves.empty())
+        return;
+    Prepare();
+    const bool echo = EchoBlocks, width = TrueWidth;
+    EchoBlocks = TrueWidth = false;
+    const bool laser = Op.OpType == LaserEngravingType;
+    if (laser)
+        BeginLaserPoints();
+    const size_t count = Op.Curves.size();
+    for (size_t i = 0; i < count; ++i) {
+        const TCurvaNci3d& c = *Op.Curves[i];
+        LastCurve = i + 1 == count;
+        if (laser) {
+            AddLaserPoints(c);
+        } else if (LatheMode) {
+            LatheCurvePath(c);
+        } else if (Op.OpType == 3) {
+            DrillCurve = true;
+            for (const TAVertice3d& v : c.Vertices)
+                DrillMove(v, 0, false, 0);
+            DrillCurve = false;
+        } else if (c.Count() >= 2) {
+            const TAVertice3d& v0 = c.Vertices.front();
+            if (RetractOn())
+                RapidTo(v0, false, RetractHeight());
+            RapidTo(v0, false, RapidHeight());
+            ZMove(false, v0.Point.Z);
+            for (size_t k = 1; k < c.Vertices.size(); ++k) {
+                if (IsArc(c.Vertices[k]))
+                    ArcMove(ToolPos, c.Vertices[k], false);
+                else
+                    LineMove(ToolPos, c.Vertices[k], false);
+            }
+            if (RetractOn())
+                RapidTo(c.Vertices.back(), false, RetractHeight());
+            else
+                ZMove(true, RapidHeight());
+        }
+    }
+    CloseLimits();
+    EchoBlocks = echo;
+    TrueWidth = width;
+    Finish();
+}
+
+// ---------------------------------------------------------------- material removal
+
+void TSimulatore2D::ComputeLimits()
+{
+    if (!SimOp)
+        return;
+    const TAVertice3d saved = ToolPos;
+    ResetLimits();
+    for (const auto& c : SimOp->Curves)
+        for (const TAVertice3d& v : c->Vertices) {
+            ExtendLimits(v);
+            ToolPos = v;
+        }
+    MaxZ = std::max(MaxZ, float(SimOp->Params->TopStock));
+    CloseLimits();
+    ToolPos = saved;
+}
+
+void TSimulatore2D::StartSolidSim(int32_t Level)
+{
+    if (PlayDepth > 0 || !SimOp || TextMode)
+        return;
+    if (!LimitsValid)
+        ComputeLimits();
+    if (MinX > MaxX || MinY > MaxY || MinZ > MaxZ)
+        return; // no vertex: no stock
+    SolidLevel = Level;
+    TRect3D box;
+    box.First = {MinX, MinY, MinZ, 1};
+    box.Second = {MaxX, MaxY, MaxZ, 1};
+    FScene.SetSolidShown(nullptr);
+    FSolid = std::make_unique<TNcVisu>(box, Level);
+    if (SimOp->Params->Tool)
+        FSolid->LoadTool(*SimOp->Params->Tool);
+    // Stock without an XY extent (one hole) still shows a block around the tool.
+    FSolid->WidenFlatStock();
+    FScene.SetSolidShown(FSolid.get());
+    if (FPanel)
+        FPanel->SolidChanged();
+}
+
+void TSimulatore2D::FreeSolidSim()
+{
+    if (!FSolid || PlayDepth > 0)
+        return;
+    FScene.SetSolidShown(nullptr);
+    FSolid.reset();
+    if (FPanel)
+        FPanel->SolidChanged();
+}
+
+void TSimulatore2D::PlaySolid()
+{
+    if (!SimOp || !FSolid || Finished || PlayDepth > 0 || TextMode)
+        return;
+    Running = true;
+    ++PlayDepth;
+    if (SimOp->Params->Tool)
+        FSolid->LoadTool(*SimOp->Params->Tool);
+    const double zr = RapidHeight();
+    int64_t moves = 0;
+    bool stopped = false;
+    const int32_t count = int32_t(SimOp->Curves.size());
+    for (; CurveIndex < count && !stopped; ++CurveIndex) {
+        const TCurvaNci3d& c = *SimOp->Curves[size_t(CurveIndex)];
+        DrillCurve = c.Code > ncDrillCycle;
+        const int32_t last = c.Count() - 1;
+        for (; VertexIndex <= last; ++VertexIndex) {
+            FirstVertex = VertexIndex == 0;
+            const TAVertice3d& v = c.Vertices[size_t(VertexIndex)];
+            if (DrillCurve) {
+                DrillVertex(c, last);
+            } else if (IsArc(v)) {
+                FSolid->CutArc(ToolPos, v);
+            } else if (FirstVertex) {
+                const TVector3D above{v.Point.X, v.Point.Y, zr};
+                FSolid->CutMove(ToolPos.Point, above, true);
+                FSolid->CutMove(above, v.Point, false);
+            } else {
+                FSolid->CutMove(ToolPos.Point, v.Point, false);
+            }
+            ShowProgress();
+            ++moves;
+            ToolPos = v;
+            bool go = Running;
+            if (go) {
+                if (StepDelay > 1) {
+                    FPacing.ProcessMessages();
+                } else if (moves % 100 == 0) {
+                    FScene.Redraw();
+                    FPacing.ProcessMessages();
+                }
+                go = Running;
+            }
+            if (!go) {
+                ++VertexIndex;
+                stopped = VertexIndex <= last || CurveIndex + 1 < count;
+                break;
+            }
+        }
+        if (stopped)
+            break;
+        ToolPos.Point.Z = zr;
+        VertexIndex = 0;
+    }
+    DrillCurve = false;
+    if (!stopped && CurveIndex >= count) {
+        // The solid play adds up no time: it shows none rather than a wrong one.
+        Finished = true;
+        MoveCounter = -1;
+        FeedSeconds = RapidSeconds = 0;
+        if (!LimitsValid)
+            CloseLimits();
+    }
+    FScene.Redraw();
+    EndOfPlay();
+}
+
+// ---------------------------------------------------------------- NC text
+
+bool TSimulatore2D::StartTextSim(TLeggeGCode& Reader)
+{
+    if (Active || PlayDepth > 0)
+        return false;
+    FReader = &Reader;
+    Reader.Reset();
+    Active = true;
+    TextMode = true;
+    LatheMode = Reader.Dialect == pdLathe;
+    FeedSeconds = RapidSeconds = 0;
+    Finished = false;
+    FirstVertex = true;
+    LineIndex = 0;
+    SimOp = TextOp.get();
+    TotalVertices = 0;
+    MoveCounter = -1;
+    ShowProgress();
+    CurrentZ = 9999.0;
+    ToolPos = At(0, 0, 0);
+    FScene.ClearGroup(Group());
+    PathLines.Reset();
+    LineOpen = false;
+    if (TextOp->Params->Tool)
+        FScene.CreateToolMarker(*TextOp->Params->Tool);
+    SetShowTool(ShowTool);
+    ResetLimits();
+    return true;
+}
+
+void TSimulatore2D::ToolToRapidHeight(TLeggeGCode& Reader)
+{
+    ToolPos.Point.Z = TextOp->Params->ZRapid;
+    Reader.Z = TextOp->Params->ZRapid;
+}
+
+TAVertice3d TSimulatore2D::ArcFromReader(const TLeggeGCode& Reader, int32_t Code) const
+{
+    TAVertice3d v;
+    v.Kind = Code == 2 ? -1 : 1;
+    const TVector2D s{ToolPos.Point.X, ToolPos.Point.Y};
+    const TVector2D e{Reader.X, Reader.Y};
+    TVector2D c{0, 0};
+    if (Reader.R == 0) {
+        // In lathe programs I runs along the machine's X (the drawing's Y) and K along its Z
+        // (the drawing's X).
+        const double di = LatheMode ? Reader.K : Reader.I;
+        const double dj = LatheMode ? Reader.I : Reader.J;
+        switch (Reader.ArcCenter) {
+        case 1:
+            c = {di, dj};
+            break;
+        case 2:
+            c = {s.X + di, s.Y + dj};
+            break;
+        case 3:
+            c = {s.X - di, s.Y - dj};
+            break;
+        default:
+            break;
+        }
+    } else {
+        const float r = float(Reader.R);
+        const float dx = float(e.X - s.X), dy = float(e.Y - s.Y);
+        const float len = std::sqrt(dx * dx + dy * dy);
+        const float mx = float(s.X + e.X) / 2, my = float(s.Y + e.Y) / 2;
+        const float h2 = r * r - len * len / 4;
+        const float h = h2 > 0 ? std::sqrt(h2) : 0;
+        const TVector2D first{mx + h * dy / len, my - h * dx / len};
+        const TVector2D second{mx - h * dy / len, my + h * dx / len};
+        const double sweep = TAArco::CreateFromPoints(s, e, first, v.Kind == 1, 0).Sweep();
+        const bool over = sweep > std::numbers::pi;
+        c = (r > 0 && over) || (r < 0 && !over) ? second : first;
+    }
+    v.Point = {e.X, e.Y, Reader.Z};
+    v.Centre = {c.X, c.Y, Reader.Z};
+    return v;
+}
+
+void TSimulatore2D::ExecuteLine(std::string_view Line, TNcTextSource* Editor)
+{
+    if (!FReader)
+        return;
+    TLeggeGCode& r = *FReader;
+    if (!r.ParseLine(Line))
+        return;
+    SimOp = TextOp.get();
+    if (r.DiameterRead) {
+        TextOp->Params->Tool->Diameter = r.ToolDiameter;
+        TextOp->Params->CompOffset = r.ToolDiameter / 2;
+        ToolToRapidHeight(r);
+    }
+    if (!r.ValueRead)
+        return;
+    if (Editor && r.Z != ToolPos.Point.Z && (PlayDepth == 0 || Running))
+        Editor->ShowCurrentZ(FormatCoord(r.Z));
+    const TAVertice3d v = At(r.X, r.Y, r.Z);
+    switch (r.Motion) {
+    case 0:
+        if (LatheMode)
+            LatheRapid(v);
+        else
+            RapidTo(v, false, r.Z);
+        break;
+    case 1:
+        if (LatheMode)
+            LatheLineMove(ToolPos, v);
+        else
+            LineMove(ToolPos, v, false);
+        break;
+    case 2:
+    case 3: {
+        // Equal ends with a radius give no circle: the move goes straight (a plain Z move at most).
+        const bool noArc = r.R != 0 && r.X == ToolPos.Point.X && r.Y == ToolPos.Point.Y;
+        if (noArc) {
+            if (LatheMode)
+                LatheLineMove(ToolPos, v);
+            else
+                LineMove(ToolPos, v, false);
+            break;
+        }
+        const TAVertice3d arc = ArcFromReader(r, r.Motion);
+        if (LatheMode)
+            LatheArcMove(ToolPos, arc);
+        else
+            ArcMove(ToolPos, arc, false);
+        break;
+    }
+    default:
+        if (r.Motion >= 81 && r.Motion <= 89) {
+            TextOp->Params->ZRapid = r.CycleR;
+            DrillMove(v, 0, false, 0);
+        }
+        break;
+    }
+}
+
+void TSimulatore2D::PlayText(TNcTextSource& Editor)
+{
+    if (!TextMode || PlayDepth > 0)
+        return;
+    Running = true;
+    ++PlayDepth;
+    SimOp = TextOp.get();
+    Editor.TakeFocus();
+    while (Running && LineIndex < Editor.LineCount()) {
+        ExecuteLine(Editor.Line(LineIndex), &Editor);
+        if (!Running)
+            break;
+        if (StepDelay > 1)
+            FPacing.Sleep(StepDelay);
+        ++LineIndex;
+        if (Running) {
+            Editor.SelectLine(LineIndex);
+            FPacing.ProcessMessages();
+        }
+        if (LineIndex % 15 == 0) {
+            Editor.SelectLine(LineIndex);
+            Editor.ScrollDown(15);
+            FPacing.ProcessMessages();
+        }
+    }
+    // A play stopped before the last line goes on where it stopped; one that reached the end
+    // starts at the top next time.
+    FTextPlayInterrupted = LineIndex < Editor.LineCount();
+    if (!FTextPlayInterrupted)
+        LineIndex = 0;
+    if (!LimitsValid)
+        CloseLimits();
+    Running = false;
+    --PlayDepth;
+    Editor.PlayEnded();
+    if (FFinishPending && PlayDepth == 0)
+        EndTextSim();
+}
+
+void TSimulatore2D::StepText(TNcTextSource& Editor)
+{
+    if (!TextMode || PlayDepth > 0)
+        return;
+    SimOp = TextOp.get();
+    Editor.TakeFocus();
+    LineIndex = Editor.CaretLine();
+    if (LineIndex >= 0 && LineIndex < Editor.LineCount())
+        ExecuteLine(Editor.Line(LineIndex), &Editor);
+    ++LineIndex;
+    Editor.SelectLine(LineIndex);
+    if (LineIndex % 15 == 0)
+        Editor.ScrollDown(15);
+    FPacing.ProcessMessages();
+}
+
+void TSimulatore2D::RewindText(TNcTextSource& Editor)
+{
+    if (PlayDepth > 0)
+        return;
+    Editor.TakeFocus();
+    Editor.ToTop();
+    Rewind();
+}
+
+void TSimulatore2D::EndTextSim()
+{
+    if (PlayDepth > 0) {
+        FFinishPending = true;
+        Running = false;
+        return;
+    }
+    FFinishPending = false;
+    SimOp = TextOp.get();
+    Running = false;
+    LimitsValid = false;
+    FScene.FreeToolMarker();
+    FScene.ClearGroup(Group());
+    PathLines.Reset();
+    LaserPoints.Reset();
+    Active = false;
+    TextMode = false;
+    FReader = nullptr;
+}
+
+// ---------------------------------------------------------------- machine view
+
+void TSimulatore2D::StartMachineView()
+{
+    MachineView = true;
+    FScene.CreateToolMarker(*MachineOp->Params->Tool);
+    FScene.ShowToolMarker(true);
+    CurrentZ = 9999.0;
+}
+
+void TSimulatore2D::HideMachineView()
+{
+    if (!MachineView)
+        return;
+    MachineView = false;
+    FScene.FreeToolMarker();
+}
+
+void TSimulatore2D::ShowMachinePosition(double X, double Y, double Z)
+{
+    if (MachineView)
+        FScene.MoveToolMarker(X, Y, Z);
+}
+
+void TSimulatore2D::Wait(uint32_t Ms)
+{
+    const uint64_t start = FPacing.TickCount();
+    while (FPacing.TickCount() - start < Ms) {
+        FPacing.ProcessMessages();
+        FPacing.Sleep(1);
+    }
+}

@@ -1,0 +1,288 @@
+#pragma once
+// The toolpath simulator: replays one machining operation's toolpath, or the lines of an NC text,
+// move by move in the view. It draws the path into the operation's scene group, moves the tool
+// marker, keeps the Z gauge's heights, echoes the NC block of each move, counts the moves, adds
+// up the machining time and the NC limits, and cuts the material-removal grid when one exists.
+//
+// Qt-free. What it drives lives behind three small interfaces, so the same code runs in the
+// program and in tests:
+// - TSimScene: the view (the operation's scene group, the status line, the tool marker);
+// - TSimPanel: the simulation page (the echo memo, the status field, the Z gauge, the play button);
+// - TSimPacing: the clock, the sleep and the event pump of the play loops.
+//
+// Re-entrancy: the play loops pump events between moves. While a loop runs (Running), nothing may
+// free or swap what it uses: the page disables those controls, Finish only stops the loop (the
+// loop itself ends the simulation when it returns), and the main window closes only after the
+// loop has ended (PlayDepth tells it).
+#include "QVVertice.h"
+#include "SceneNodes.h"
+#include "UnitCurva3d.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TDatiUtBase;
+class TLeggeGCode;
+class TNcVisu;
+class TOpManager;
+class TOpManagerField;
+class TScriveGCode;
+
+// The view as the simulator draws into it.
+class TSimScene {
+public:
+    virtual ~TSimScene() = default;
+    // The scene group of an operation's path, made on first use.
+    virtual TSceneGroup& OpGroup(const TOpManagerField& Op) = 0;
+    // Empties the group; also clears the view's status text and the laser points' resizing.
+    virtual void ClearGroup(TSceneGroup& Group) = 0;
+    virtual void ShowStatusText(const std::string& Text) = 0;
+    // World units per pixel.
+    virtual double PixelSize() const = 0;
+    // Asks for a frame now (the solid play's redraw every 100 moves).
+    virtual void Redraw() = 0;
+    // The laser point cloud is shown: the view keeps its point size in step with the zoom.
+    virtual void SetLaserPoints(TPointCloud* Cloud, double SpotDiameter) = 0;
+
+    // The tool marker: the tool's model made for the tool record, moved along the path.
+    virtual void CreateToolMarker(const TDatiUtBase& Tool) = 0;
+    virtual void MoveToolMarker(double X, double Y, double Z) = 0;
+    virtual void ShowToolMarker(bool Show) = 0;
+    virtual void FreeToolMarker() = 0;
+
+    // The material-removal grid is shown on every frame while set.
+    virtual void SetSolidShown(TNcVisu* Grid) = 0;
+};
+
+// The simulation page as the simulator drives it. Every method may do nothing.
+class TSimPanel {
+public:
+    virtual ~TSimPanel() = default;
+    // A set-up: lathe operations hide the Z gauge; true width and solid simulation are offered
+    // for contours, pockets and drilling only.
+    virtual void SetupShown(bool /*Lathe*/, bool /*WidthAndSolidAllowed*/) {}
+    // MemoLines changed; the newest line is the last.
+    virtual void MemoChanged() {}
+    // StatusText changed (the move counter).
+    virtual void StatusChanged() {}
+    // CurrentZ changed; MinRapidZ or MinFeedZ changed with it when so told.
+    virtual void ZChanged(bool /*Rapid*/, bool /*NewMinRapid*/, bool /*NewMinFeed*/) {}
+    // A play loop ended (finished or stopped): the play button becomes a play button again.
+    virtual void PlayEnded() {}
+    // The material-removal grid was made or freed.
+    virtual void SolidChanged() {}
+};
+
+// How the play loops wait. Tests give a clock that advances only when asked.
+struct TSimPacing {
+    std::function<uint64_t()> TickCount; // milliseconds
+    std::function<void(uint32_t Ms)> Sleep;
+    std::function<void()> ProcessMessages;
+    // Real time, and no event pump (a program without windows).
+    static TSimPacing RealTime();
+};
+
+// The lines of the NC text being played, as the G-code editor offers them.
+class TNcTextSource {
+public:
+    virtual ~TNcTextSource() = default;
+    virtual int32_t LineCount() const = 0;
+    virtual std::string Line(int32_t Index) const = 0;
+    // The line that holds the caret.
+    virtual int32_t CaretLine() const = 0;
+    // Selects the whole line (the one executing next).
+    virtual void SelectLine(int32_t /*Index*/) {}
+    virtual void ScrollDown(int32_t /*Lines*/) {}
+    // Caret to the top, scrolled up.
+    virtual void ToTop() {}
+    virtual void TakeFocus() {}
+    // The editor's current-Z field.
+    virtual void ShowCurrentZ(const std::string& /*Text*/) {}
+    // The play loop ended: play button back, to-start and step enabled; LimitsValid may be set.
+    virtual void PlayEnded() {}
+};
+
+// The speed levels' pause per move, levels 1 to 9.
+uint32_t SpeedLevelDelay(int32_t Level);
+
+class TSimulatore2D {
+public:
+    // Scene, panel and pacing are not owned and must outlive the simulator; Panel may be null.
+    TSimulatore2D(TSimScene& Scene, TSimPanel* Panel, TSimPacing Pacing, bool Inches = false);
+    ~TSimulatore2D();
+    TSimulatore2D(const TSimulatore2D&) = delete;
+    TSimulatore2D& operator=(const TSimulatore2D&) = delete;
+
+    // The writer whose lines the echo shows and whose rapid feed the times use (not owned; null:
+    // no echo, rapid feed 2000).
+    void SetWriter(TScriveGCode* Writer) { FWriter = Writer; }
+    // The operations that next and previous operation walk (not owned).
+    void SetManager(TOpManager* Manager) { FManager = Manager; }
+
+    // ---- operation simulation
+    // Sets up Op; refused (false) while a simulation is active.
+    bool SetOperation(TOpManagerField& Op);
+    void SetSpeed(int32_t Level);
+    void Play();
+    void Stop() { Running = false; }
+    void Step();
+    void Rewind();
+    void ClearPath();
+    // Draws (or, when shown and not Force, hides) an operation's whole path at once.
+    void ShowPath(TOpManagerField& Op, bool Force);
+    // Ends the simulation. During a play it only stops the loop, which ends it when it returns.
+    void Finish();
+    void SetShowTool(bool Show);
+    // The next or previous operation of the manager, set up in full; false at the list's ends or
+    // while a play runs.
+    bool NextOperation(bool Forward);
+    // Seconds of feed and rapid moves added up.
+    double MachiningTime() const { return FeedSeconds + RapidSeconds; }
+    // " 0h, 1m, 5s" after the language text 754.
+    std::string TimeText() const;
+
+    // ---- material removal
+    // Makes the grid from the NC limits (computed first when not valid) at Level 1 to 10.
+    void StartSolidSim(int32_t Level);
+    void FreeSolidSim();
+    void PlaySolid();
+    void ComputeLimits();
+    TNcVisu* SolidSim() const { return FSolid.get(); }
+
+    // ---- NC-text simulation: the entry points of the G-code editor
+    // Sets up the text simulation with the reader of the current post; refused (false) while a
+    // simulation is active.
+    bool StartTextSim(TLeggeGCode& Reader);
+    // Runs the text from LineIndex to the end.
+    void PlayText(TNcTextSource& Editor);
+    // Executes the line under the caret.
+    void StepText(TNcTextSource& Editor);
+    void RewindText(TNcTextSource& Editor);
+    // Executes one line of NC text (no echo, no move counter).
+    void ExecuteLine(std::string_view Line, TNcTextSource* Editor = nullptr);
+    // Ends the text simulation. During a play it stops the loop first; call it again (or let the
+    // loop end) before freeing the editor.
+    void EndTextSim();
+    // The arc vertex of the reader's current line (motion 2 or 3) from the tool position.
+    TAVertice3d ArcFromReader(const TLeggeGCode& Reader, int32_t Code) const;
+
+    // ---- GRBL machine view
+    void StartMachineView();
+    void HideMachineView();
+    void ShowMachinePosition(double X, double Y, double Z);
+
+    // Pumps events until Ms milliseconds have passed.
+    void Wait(uint32_t Ms);
+
+    // The page's switches, written by its check boxes.
+    bool EchoBlocks = false; // chkGCodeSim
+    bool TrueWidth = false;  // chkTrueWidth
+    bool ShowTool = false;   // chkShowTool
+    bool SolidOn = false;    // chkSolidSim
+    int32_t SolidLevel = 4;  // TrackBarSol
+
+    // ---- state (read by the page and the tests)
+    TOpManagerField* SimOp = nullptr;        // not owned
+    std::unique_ptr<TOpManagerField> TextOp; // type 0, for NC text
+    std::unique_ptr<TOpManagerField> MachineOp;
+    TAVertice3d ToolPos;
+    int32_t CurveIndex = 0, VertexIndex = 0, LineIndex = 0;
+    int32_t TotalVertices = 0;
+    int32_t MoveCounter = -1;
+    bool Active = false;
+    bool MachineView = false; // the GRBL position view, apart from Active's simulations
+    bool LaserShown = false;
+    bool TextMode = false;
+    bool DrillCurve = false;
+    uint32_t StepDelay = 1;
+    double FeedSeconds = 0, RapidSeconds = 0;
+    bool Finished = false;
+    bool FirstVertex = true;
+    double LatheOffsetX = 0, LatheOffsetY = 0;
+    bool LaserCreated = false;
+    bool LineOpen = false;
+    bool FirstPoint = true;
+    bool LastCurve = false;
+    bool LatheMode = false;
+    bool Running = false;
+    // Nested play loops running now (a play started from inside another's event pump is refused).
+    int32_t PlayDepth = 0;
+    double CurrentZ = 9999.0;
+    double MinRapidZ = 0, MinFeedZ = 0;
+    float MinX = 0, MaxX = 0, MinY = 0, MaxY = 0, MinZ = 0, MaxZ = 0;
+    float CentreX = 0, CentreY = 0, CentreZ = 0;
+    float SizeX = 0, SizeY = 0, SizeZ = 0;
+    bool LimitsValid = false;
+    int32_t SpeedLevel = 9;
+    // MemoNc's lines and txtSimStatus's text.
+    std::vector<std::string> MemoLines{".....", "....."};
+    std::string StatusText;
+    // The lines the rewind puts into the memo; a title goes into line 2.
+    static constexpr int32_t MemoRewindLines = 5;
+
+    // ---- moves (public for the tests of single moves)
+    void RapidTo(const TAVertice3d& V, bool Echo, double Z);
+    void ZMove(bool Rapid, double Z);
+    void LineMove(const TAVertice3d& From, const TAVertice3d& V, bool Echo);
+    void ArcMove(const TAVertice3d& From, const TAVertice3d& V, bool Echo);
+    void DrillMove(const TAVertice3d& V, int32_t Cycle, bool Echo, int32_t Phase);
+    void LatheRapid(const TAVertice3d& V);
+    void LatheLineMove(const TAVertice3d& From, const TAVertice3d& V);
+    void LatheArcMove(const TAVertice3d& From, const TAVertice3d& V);
+    void ResetLimits();
+    void CloseLimits();
+
+private:
+    void Prepare();
+    void PrepareLathe();
+    void CountVertices();
+    void ShowProgress();
+    void AddTime(bool Rapid, double Distance);
+    void EchoBlock(const std::string& Line);
+    void ShowZ(bool Rapid, double Z);
+    void ExtendLimits(const TAVertice3d& V);
+    void ExtendZLimit(double Z);
+    void PlaceTool(double X, double Y, double Z);
+    bool Pace();
+    void DrillVertex(const TCurvaNci3d& Curve, int32_t Last);
+    void PlayMill();
+    void PlayLathe();
+    void EndOfPlay();
+    void EndOfCurve();
+    void LatheCurvePath(const TCurvaNci3d& Curve);
+    void BeginLaserPoints();
+    void AddLaserPoints(const TCurvaNci3d& Curve);
+    TSceneGroup& Group();
+    void BeginPolyline(int32_t Colour, int32_t Width, double X, double Y, double Z);
+    void AddPolylinePoint(double X, double Y, double Z);
+    void BandPolygon(const TVector2D& A, const TVector2D& B, double Z);
+    void RingBand(const TAVertice3d& From, const TAVertice3d& V);
+    void HoleCircle(const TAVertice3d& V);
+    double ToolRadius() const;
+    double ToolFeed() const;
+    double RapidHeight() const;
+    double RetractHeight() const;
+    bool RetractOn() const;
+    TAVertice3d LatheHome() const;
+    void EndSimulation();
+    void ToolToRapidHeight(TLeggeGCode& Reader);
+    // Writer lines for the echo; empty when there is no writer or it refuses the value.
+    std::string WriterLine(const std::function<std::string(TScriveGCode&)>& Make) const;
+
+    TSimScene& FScene;
+    TSimPanel* FPanel;
+    TSimPacing FPacing;
+    TScriveGCode* FWriter = nullptr;
+    TOpManager* FManager = nullptr;
+    TLeggeGCode* FReader = nullptr;
+    // In SimOp's group, which the view may empty at any time: weak links.
+    TSceneNodeHandle PathLines; // the path polyline being extended
+    TSceneNodeHandle LaserPoints;
+    std::unique_ptr<TNcVisu> FSolid;
+    bool FFinishPending = false; // Finish asked for during a play
+    bool FTextPlayInterrupted = false;
+};

@@ -1,0 +1,83 @@
+#include "ShellSimulation.h"
+
+#include "IniFile.h"
+#include "PostWriterHooks.h"
+#include "QVScene.h"
+#include "SimViewScene.h"
+#include "SimulationPage.h"
+#include "SolidSimRenderer.h"
+#include "UnitConfig.h"
+#include "UnitGCode.h"
+#include "UnitLeggeGCode.h"
+#include "UnitMain.h"
+#include "UnitOpManager.h"
+#include "UnitSimulatore.h"
+#include "UnitToolWin.h"
+
+TShellSimulation::TShellSimulation(TfrmMain& Main, TfrmToolWin& ToolWin, TQVScene& View)
+    : FMain(Main), FToolWin(ToolWin), FScene(std::make_unique<TViewSimScene>(View)),
+      FPage(new TSimulationPage(ToolWin.Sheet("tabSimulate")))
+{
+    FSim = std::make_unique<TSimulatore2D>(*FScene, FPage, QtSimPacing(), AppConfig && AppConfig->Units == 0);
+    FSim->SetManager(&OpManager);
+    FReader = std::make_unique<TLeggeGCode>();
+    FWriter = std::make_unique<TScriveGCode>();
+    LoadPost();
+    FSim->SetWriter(FWriter.get());
+    // A post chosen or saved again reaches the simulation's reader and writer too.
+    FPreviousReload = PostWriterHooks.ReloadPost;
+    PostWriterHooks.ReloadPost = [this] {
+        if (FPreviousReload)
+            FPreviousReload();
+        LoadPost();
+    };
+    FScene->RenderSolid = RenderSolidGrid;
+    ToolWin.HostPage("tabSimulate", FPage);
+    FPage->Attach(FSim.get());
+    FPage->RunLoop = [this](const std::function<void()>& Loop) { FMain.RunCommand(Loop); };
+    FPage->Repaint = [&View] { View.Repaint(); };
+    FPage->SetClientHeight = [this](int Height) {
+        const int delta = Height - FPage->height();
+        FToolWin.resize(FToolWin.width(), FToolWin.height() + delta);
+    };
+    Main.Hooks.SimulatorActive = [this] { return FSim->Active; };
+    Main.Hooks.SimulatorClearPath = [this] { FSim->ClearPath(); };
+    Main.Hooks.StopLoops = [this] { FSim->Stop(); };
+}
+
+TShellSimulation::~TShellSimulation()
+{
+    FMain.Hooks.SimulatorActive = [] { return false; };
+    FMain.Hooks.SimulatorClearPath = [] {};
+    FMain.Hooks.StopLoops = [] {};
+    PostWriterHooks.ReloadPost = FPreviousReload;
+    FPage->Attach(nullptr);
+    FSim->Finish();
+    FSim.reset();
+}
+
+void TShellSimulation::LoadPost()
+{
+    if (!AppConfig)
+        return;
+    // A post that cannot be read leaves the defaults, a working ISO post: the simulation still runs.
+    TMemIniFile ini(TPostProcessor::PostFileName(AppConfig->DataDir, AppConfig->Pst));
+    if (!ini.Load())
+        return;
+    FReader->ReadPost(ini, AppConfig->Pst, AppConfig->Units);
+    FWriter->ReadPost(ini, AppConfig->Pst, AppConfig->Units);
+}
+
+bool TShellSimulation::Simulate(TOpManagerField& Op)
+{
+    if (FSim->Active || FSim->PlayDepth > 0)
+        return false;
+    FSim->SetOperation(Op);
+    FToolWin.ShowPages({"tabSimulate"}, "twSim", 298, 300);
+    // Hiding the tool window ends the simulation (during a play: once its loop has returned).
+    FToolWin.AddHideHandler([this] {
+        if (FSim->Active && !FSim->TextMode)
+            FSim->Finish();
+    });
+    return true;
+}
