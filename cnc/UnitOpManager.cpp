@@ -10,6 +10,7 @@
 #include "StreamEx.h"
 #include "UnitConfig.h"
 #include "UnitEtichetta.h"
+#include "UnitGCode.h"
 
 #include <cmath>
 #include <limits>
@@ -93,9 +94,10 @@ std::string ChainInfoLabel(uint8_t Type, bool OldFile)
     return {};
 }
 
-void Message(const std::string& Key, TMsgIcon Icon)
+// A box captioned 450 with the language text Key, or with the text itself when Translate is false.
+void Message(const std::string& Key, TMsgIcon Icon, bool Translate = true)
 {
-    MainWindow().MessageBox(GetLangString(Key), GetLangString(450), Icon, TMsgButtons::Ok);
+    MainWindow().MessageBox(Translate ? GetLangString(Key) : Key, GetLangString(450), Icon, TMsgButtons::Ok);
 }
 
 double ParseDepthText(const std::string& Text)
@@ -510,6 +512,19 @@ bool TOpManager::WriteAllGCode(bool Open)
         return false;
     }
     const TBusyScope busy(OnBusy);
+    // The writer refuses a program it cannot write whole (a template line that fails, a feed
+    // that is no number, a file that cannot be written): nothing is written and the user is told
+    // why.
+    try {
+        return WriteAll(writer, Open);
+    } catch (const EGCodeError& e) {
+        Message(std::string(e.what()), TMsgIcon::Warning, false);
+        return false;
+    }
+}
+
+bool TOpManager::WriteAll(TGCodeOutput& Writer, bool Open)
+{
     TOpManagerField* last = nullptr;
     for (const auto& op : Operations)
         if (!op->Disabled)
@@ -519,31 +534,31 @@ bool TOpManager::WriteAllGCode(bool Open)
         TOpManagerField& op = *Operations[i];
         // The engraving check comes before the disabled one: a switched-off engraving still
         // says that the post cannot engrave.
-        if (op.OpType == otLaserEngrave && writer.Dialect() != pdLASER) {
+        if (op.OpType == otLaserEngrave && Writer.Dialect() != pdLASER) {
             Message("445-2", TMsgIcon::Warning);
             return false;
         }
         if (op.Disabled)
             continue;
         if (!started) {
-            if (op.ToolpathVertexCount() == 0 || !writer.BeginProgram(op)) {
+            if (op.ToolpathVertexCount() == 0 || !Writer.BeginProgram(op)) {
                 Message("468", TMsgIcon::Information);
                 return false;
             }
             started = true;
         }
-        if (!WriteOperation(writer, op, static_cast<int32_t>(i)))
+        if (!WriteOperation(Writer, op, static_cast<int32_t>(i)))
             return false;
         if (&op == last)
-            writer.EndProgram(op);
+            Writer.EndProgram(op);
     }
-    if (writer.LineCount() < 0) {
+    if (Writer.LineCount() < 0) {
         Message("468", TMsgIcon::Information);
         return false;
     }
-    writer.SaveToFile();
+    Writer.SaveToFile();
     if (Open && OnEditNcFile)
-        OnEditNcFile(writer.OutputFileName());
+        OnEditNcFile(Writer.OutputFileName());
     return true;
 }
 
@@ -558,15 +573,20 @@ bool TOpManager::WriteCurrentGCode(bool Open)
         Message("445-2", TMsgIcon::Warning);
         return false;
     }
-    writer.Clear();
-    if (op.ToolpathVertexCount() == 0 || !writer.BeginProgram(op)) {
-        Message("468", TMsgIcon::Information);
+    try {
+        writer.Clear();
+        if (op.ToolpathVertexCount() == 0 || !writer.BeginProgram(op)) {
+            Message("468", TMsgIcon::Information);
+            return false;
+        }
+        if (!WriteOperation(writer, op, 0))
+            return false;
+        writer.EndProgram(op);
+        writer.SaveToFile();
+    } catch (const EGCodeError& e) {
+        Message(std::string(e.what()), TMsgIcon::Warning, false);
         return false;
     }
-    if (!WriteOperation(writer, op, 0))
-        return false;
-    writer.EndProgram(op);
-    writer.SaveToFile();
     if (Open && OnEditNcFile)
         OnEditNcFile(writer.OutputFileName());
     return true;
@@ -627,11 +647,21 @@ void TOpManager::InitTree(TCncTree* CncTree)
     if (!FTree)
         return;
     if (!FTree->Root()) {
-        const TTreeNodeId root =
-            FTree->AddRoot(GetLangMain("twCnc01") + " " + (AppConfig ? AppConfig->Pst : std::string()));
+        const TTreeNodeId root = FTree->AddRoot(RootText(AppConfig ? AppConfig->Pst : std::string()));
         FTree->SetExpanded(root, true, true);
         FTree->SetEnabled(false);
     }
     for (const auto& op : Operations)
         AddOperationNode(*FTree, *op);
+}
+
+void TOpManager::SetNodeText(TTreeNodeId Node, const std::string& Text)
+{
+    if (FTree && Node)
+        FTree->SetText(Node, Text);
+}
+
+std::string TOpManager::RootText(const std::string& PostName)
+{
+    return GetLangMain("twCnc01") + " " + PostName;
 }

@@ -107,7 +107,8 @@ public:
     void SetDisabled(TOpManagerField& Op, bool Disabled);
 
     // The output of all operations, or of CurrentOp alone, through GCodeWriter. True when a file
-    // was written. Every refusal is said in a message box.
+    // was written. Every refusal is said in a message box, the writer's own (EGCodeError)
+    // included; a refused program writes no file.
     bool WriteAllGCode(bool Open);
     bool WriteCurrentGCode(bool Open);
 
@@ -125,6 +126,10 @@ public:
     // off.
     void InitTree(TCncTree* CncTree);
     TCncTree* Tree() const { return FTree; }
+    // Sets a node's text: the post page names the chosen post on the root.
+    void SetNodeText(TTreeNodeId Node, const std::string& Text);
+    // The root's text for the post Name.
+    static std::string RootText(const std::string& PostName);
 
     // Opens a written G-code file for editing; set by the main window.
     std::function<void(const std::string& FileName)> OnEditNcFile;
@@ -138,6 +143,7 @@ public:
 
 private:
     bool WriteOperation(TGCodeOutput& Writer, TOpManagerField& Op, int32_t Index);
+    bool WriteAll(TGCodeOutput& Writer, bool Open);
     TCncTree* FTree = nullptr;
 };
 

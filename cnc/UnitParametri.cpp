@@ -74,6 +74,12 @@ bool IsStorableType(int32_t OpType)
 
 // ---- repetition ----
 
+TParamTrasforma::~TParamTrasforma()
+{
+    if (OnGone)
+        OnGone(this);
+}
+
 void TParamTrasforma::SaveRepetition(TStreamWriter& Stream) const
 {
     Stream.WriteByte(Enabled);

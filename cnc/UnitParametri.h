@@ -59,7 +59,7 @@ bool IsStorableType(int32_t OpType);
 // Stream: byte Enabled, and only when it is not 0: Int32 CountX, CountY, Double DeltaX, DeltaY.
 class TParamTrasforma {
 public:
-    virtual ~TParamTrasforma() = default;
+    virtual ~TParamTrasforma();
 
     void SaveRepetition(TStreamWriter& Stream) const;
     void LoadRepetition(TStreamReader& Stream);
@@ -70,6 +70,9 @@ public:
     double DeltaY = 0;
     // The repetition is on (and its panel shown).
     uint8_t Enabled = 0;
+
+    // Told when a block goes, so that the repetition panel showing it lets go of it.
+    static inline void (*OnGone)(const TParamTrasforma* Params) = nullptr;
 };
 
 // Bits of the flag word.

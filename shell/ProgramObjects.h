@@ -25,6 +25,7 @@ class TfrmCoord;
 class TfrmGrid;
 class TfrmLayer;
 class TfrmToolWin;
+class TOpGCodeWriter;
 
 struct TProgramObjects {
     TProgramObjects();
@@ -56,6 +57,8 @@ struct TProgramObjects {
     // The settings page on the tool window's sheet (the tool window owns it).
     TSettingsPage* SettingsPage = nullptr;
     TPostPage* PostPage = nullptr; // the tool window's post-processor page
+    // The program's G-code writer (GCodeWriter), with the current post loaded.
+    std::unique_ptr<TOpGCodeWriter> GCode;
     // The toolpath simulator with its page and its scene on the view; freed before the view.
     std::unique_ptr<TShellSimulation> Simulation;
     // The dialogs: children of the main window, made at start.

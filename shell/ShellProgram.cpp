@@ -4,6 +4,7 @@
 #include "FileCommands.h"
 #include "MainFileHost.h"
 #include "PostPage.h"
+#include "PostWriterHooks.h"
 #include "QVCADPrgAdapter.h"
 #include "QVCmp.h"
 #include "QVContainer.h"
@@ -28,6 +29,7 @@
 #include "UnitCoord.h"
 #include "UnitCurva.h"
 #include "UnitEtichetta.h"
+#include "UnitGCodeOutput.h"
 #include "UnitGrid.h"
 #include "UnitLayer.h"
 #include "UnitMain.h"
@@ -148,6 +150,10 @@ void TShellProgram::MakeDialogs()
     o.ToolWin->HostPage("tabSettings", o.SettingsPage);
     o.PostPage = new TPostPage(o.ToolWin->Sheet("tabPostSel"));
     o.ToolWin->HostPage("tabPostSel", o.PostPage);
+    // The writer's hooks first: the simulation adds its own reloading to them.
+    o.GCode = std::make_unique<TOpGCodeWriter>();
+    GCodeWriter = o.GCode.get();
+    InstallPostWriterHooks(*o.GCode);
     o.Simulation = std::make_unique<TShellSimulation>(main, *o.ToolWin, *o.View);
     o.Layer = new TfrmLayer(main, *o.Drawing, &o.GeoPage->Tree());
     // The dialogs work on the program's objects: none opens once they are freed.
@@ -207,6 +213,9 @@ void TShellProgram::FinishStart()
     Objects.View->GridRebuildEnabled = true;
     Objects.View->RebuildGrid();
     Objects.ToolWin->FinishStart();
+    // After the translation: a post's own texts overlay the language's.
+    if (PostWriterHooks.ReloadPost)
+        PostWriterHooks.ReloadPost();
 }
 
 void TShellProgram::ReleaseObjects()
@@ -231,6 +240,11 @@ void TShellProgram::ReleaseObjects()
     o.Config.reset();
     // The simulator draws into the view and points at the operations: it goes first.
     o.Simulation.reset();
+    // After the simulation, which gives the hooks back as it found them.
+    ClearPostWriterHooks();
+    if (GCodeWriter == o.GCode.get())
+        GCodeWriter = nullptr;
+    o.GCode.reset();
     if (FMain)
         FMain->Hooks.FreeMachining();
     o.TabMarkerPreview.reset();

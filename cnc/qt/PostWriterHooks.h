@@ -5,14 +5,17 @@
 #include <string>
 #include <vector>
 
+class TOpGCodeWriter;
+
 struct TPostWriterHooks {
     // The help lines of the template keywords.
     std::function<std::vector<std::string>()> KeywordHelp;
     // The writer and the reader load the current post again (the configuration's Pst).
     std::function<void()> ReloadPost;
     // Writes the test program with the saved current post (drilling with cycle 1 when Cycle, else
-    // a contour) and returns the file written; the writer keeps the output file it had. Raises
-    // with the reason when it cannot.
+    // a contour) and returns the file written, or an empty text when nothing was written (the
+    // reason has been shown); the writer keeps the output file it had. Raises with the reason when
+    // it cannot.
     std::function<std::string(bool Cycle)> WriteTest;
     // The writer's output-file extension, as typed on the post page.
     std::function<void(const std::string& Extension)> SetFileExtension;
@@ -20,3 +23,8 @@ struct TPostWriterHooks {
     std::function<void(const std::string& PostName)> PostChanged;
 };
 extern TPostWriterHooks PostWriterHooks;
+
+// Fills the hooks with the program's G-code writer (not owned; it must outlive the hooks, which
+// ClearPostWriterHooks empties).
+void InstallPostWriterHooks(TOpGCodeWriter& Writer);
+void ClearPostWriterHooks();

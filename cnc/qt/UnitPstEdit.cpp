@@ -19,8 +19,6 @@
 #include <fstream>
 #include <sstream>
 
-TPostWriterHooks PostWriterHooks;
-
 const std::vector<std::string> PstLineSections = {
     "Start_of_file",      "Tool_change",        "End_of_file",      "BeforeFirstFeedMove",
     "AfterFirstFeedMove", "BeforeLastFeedMove", "AfterLastFeedMove"};
@@ -387,10 +385,15 @@ void TfrmPstEdit::SbtPstTestClick()
         return;
     const std::string written = PostWriterHooks.WriteTest(FCycle);
     ui->MemoPst->clear();
+    if (written.empty())
+        return;
     std::ifstream in(written, std::ios::binary);
     if (!in)
         throw std::runtime_error("Cannot read \"" + written + "\".");
     std::stringstream text;
     text << in.rdbuf();
-    ui->MemoPst->setPlainText(QString::fromStdString(text.str()));
+    // The program's lines end in CR LF, as controllers expect; the memo shows lines.
+    std::string shown = text.str();
+    shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
+    ui->MemoPst->setPlainText(QString::fromStdString(shown));
 }

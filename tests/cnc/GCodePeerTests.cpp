@@ -3,10 +3,17 @@
 // accepts them, and their moves are the toolpath.
 #include "UnitGCode.h"
 
+#include "CncFakes.h"
+#include "EnglishTexts.h"
 #include "FakeGrbl.h"
+#include "FakeServices.h"
 #include "GcodePeers.h"
 #include "IniFile.h"
 #include "QVLanguage.h"
+#include "QVStream.h"
+#include "TempFolder.h"
+#include "UnitGCodeOutput.h"
+#include "UnitOpManager.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +24,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,6 +48,10 @@ struct TPeerOp {
     int32_t Code;
     double IncPassZ;
     std::vector<std::vector<TAVertice3d>> Curves;
+    double Rapid = ZRapid;
+    bool RetractOn = false;
+    double Retract = 0;
+    double TopStock = 0;
 };
 
 const TPeerOp PeerOps[] = {
@@ -59,11 +72,9 @@ void PrintTo(const TPeerOp& P, std::ostream* Out)
     *Out << P.Name;
 }
 
-// What the toolpath asks of the machine, move by move.
-std::vector<TGcodeMove> ToolpathMoves(const TPeerOp& P)
+// What the toolpath asks of the machine, move by move, from At on.
+void AddToolpathMoves(const TPeerOp& P, std::vector<TGcodeMove>& moves, std::array<double, 3>& at)
 {
-    std::vector<TGcodeMove> moves;
-    std::array<double, 3> at{0, 0, 0};
     const auto add = [&](K Kind, double X, double Y, double Z, std::array<double, 3> Centre = {},
                          int Dir = 0) {
         moves.push_back({Kind, {X, Y, Z}, Centre, Dir, 0, 0});
@@ -76,29 +87,40 @@ std::vector<TGcodeMove> ToolpathMoves(const TPeerOp& P)
             add(K::Arc, v.Point.X, v.Point.Y, v.Point.Z, {v.Centre.X, v.Centre.Y, v.Point.Z},
                 v.Kind == 1 ? 1 : -1);
     };
+    // A mill crosses at the retract height when it is on, then goes to the rapid height.
+    const bool viaRetract = P.RetractOn && P.Type != okLaserCut;
+    const auto approach = [&](const TAVertice3d& s) {
+        if (viaRetract) {
+            add(K::Rapid, at[0], at[1], P.Retract);
+            add(K::Rapid, s.Point.X, s.Point.Y, P.Retract);
+        }
+        add(K::Rapid, at[0], at[1], P.Rapid);
+        add(K::Rapid, s.Point.X, s.Point.Y, P.Rapid);
+    };
     bool first = true;
     for (const auto& curve : P.Curves) {
         const TAVertice3d& s = curve.front();
         if (P.Type == okDrill) {
-            // Holes below the top of the stock at 0, in pecks of IncPassZ when it is set.
+            // Holes below the top of the stock, in pecks of IncPassZ in the pecking cycle.
             for (const TAVertice3d& h : curve) {
-                add(K::Rapid, at[0], at[1], ZRapid);
-                add(K::Rapid, h.Point.X, h.Point.Y, ZRapid);
-                const double step = P.IncPassZ > 0 ? P.IncPassZ : -h.Point.Z;
-                for (double z = 0; z > h.Point.Z;) {
-                    if (z < 0)
+                if (first)
+                    approach(h);
+                first = false;
+                add(K::Rapid, h.Point.X, h.Point.Y, at[2]);
+                const double depth = P.TopStock - h.Point.Z;
+                const double step = P.Code == 82 && P.IncPassZ > 0 ? P.IncPassZ : depth;
+                for (double z = P.TopStock; z > h.Point.Z;) {
+                    if (z < P.TopStock)
                         add(K::Rapid, h.Point.X, h.Point.Y, z + 0.1 * step);
                     z = std::max(z - step, h.Point.Z);
                     add(K::Line, h.Point.X, h.Point.Y, z);
-                    add(K::Rapid, h.Point.X, h.Point.Y, ZRapid);
+                    add(K::Rapid, h.Point.X, h.Point.Y, P.Rapid);
                 }
             }
             continue;
         }
-        if (first || std::fabs(at[0] - s.Point.X) > 1e-9 || std::fabs(at[1] - s.Point.Y) > 1e-9) {
-            add(K::Rapid, at[0], at[1], ZRapid);
-            add(K::Rapid, s.Point.X, s.Point.Y, ZRapid);
-        }
+        if (first || std::fabs(at[0] - s.Point.X) > 1e-9 || std::fabs(at[1] - s.Point.Y) > 1e-9)
+            approach(s);
         first = false;
         // A laser starts cutting where it is; a mill plunges first.
         if (P.Type != okLaserCut)
@@ -106,7 +128,14 @@ std::vector<TGcodeMove> ToolpathMoves(const TPeerOp& P)
         for (size_t i = 1; i < curve.size(); ++i)
             to(curve[i], true);
     }
-    add(K::Rapid, at[0], at[1], ZRapid);
+    add(K::Rapid, at[0], at[1], viaRetract ? P.Retract : P.Rapid);
+}
+
+std::vector<TGcodeMove> ToolpathMoves(const TPeerOp& P)
+{
+    std::vector<TGcodeMove> moves;
+    std::array<double, 3> at{0, 0, 0};
+    AddToolpathMoves(P, moves, at);
     return moves;
 }
 
@@ -329,4 +358,111 @@ TEST(LatheAndRotaryPeers, Rs274RunsTheToolpath)
         for (size_t i = 0; i < c.Expected.size() && i < rs274.Moves.size(); ++i)
             EXPECT_NEAR(rs274.Moves[i].A, c.Expected[i].A, 0.001) << program;
     }
+}
+
+namespace {
+
+std::vector<uint8_t> FixtureBytes(const std::string& Name)
+{
+    std::ifstream f(std::string(RASTREL_TEST_DATA) + "/cnc/" + Name, std::ios::binary);
+    EXPECT_TRUE(f.good()) << Name;
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// A written program as the peers read it: lines ending in LF.
+std::string ProgramText(const std::string& File)
+{
+    std::ifstream f(File, std::ios::binary);
+    std::string text;
+    for (char c : std::string(std::istreambuf_iterator<char>(f), {}))
+        if (c != '\r')
+            text += c;
+    return text;
+}
+
+// A drawing's operation as the model of the moves above reads it.
+TPeerOp PeerOpOf(const TOpManagerField& Op)
+{
+    const TParametriOperazione& p = *Op.Params;
+    TPeerOp out{"fixture", Op.OpType, Op.Curves.empty() ? 0 : Op.Curves.front()->Code, p.IncPassZ, {}};
+    for (const auto& c : Op.Curves)
+        if (!c->Vertices.empty())
+            out.Curves.push_back(c->Vertices);
+    out.Rapid = p.ZRapid;
+    out.RetractOn = p.RetractOn;
+    out.Retract = p.ZRetract;
+    out.TopStock = p.TopStock;
+    return out;
+}
+
+} // namespace
+
+// The drawing files' operations, written by the program's writer with GRBL.pst: rs274 and a GRBL
+// controller accept each program, and its moves are the operations' toolpaths. The operations of
+// a file of one family go into one program; a file that mixes families is written an operation
+// at a time.
+TEST(FixturePrograms, GrblPostRunsTheToolpath)
+{
+    const TEnglishTexts texts;
+    TFakeMainWindow window;
+    const TInstalledServices installed{&window};
+    TOpGCodeWriter writer;
+    const TInstalledWriter installedWriter{&writer};
+    TMemIniFile ini(ProgramFolder() + "/pst/GRBL.pst");
+    ASSERT_TRUE(ini.Load());
+    writer.Writer.ReadPost(ini, "GRBL", 1);
+    const TTempFolder dir;
+    writer.Writer.SetFileName(dir.Path() + "/part.nc");
+
+    TFakeGrbl grbl;
+    TLineClient port(grbl.PortName());
+    for (std::string line = port.Next(); line.rfind("Grbl ", 0) != 0; line = port.Next())
+        ASSERT_FALSE(line.empty()) << "no greeting";
+
+    int programs = 0;
+    for (const char* file : {"ops-qv36.pnc", "ops-qv004.pnc", "ops-qv003.pnc"}) {
+        SCOPED_TRACE(file);
+        const std::vector<uint8_t> bytes = FixtureBytes(file);
+        TStreamReader r(bytes);
+        r.Seek(21); // the operations block after the empty drawing
+        TOpManager manager;
+        manager.LoadFromStream(r, std::string(bytes.begin(), bytes.begin() + 6), false);
+        std::vector<std::vector<TOpManagerField*>> programOps;
+        for (const auto& op : manager.Operations) {
+            if (op->Disabled)
+                continue;
+            if (programOps.empty() || !manager.SameFamily())
+                programOps.emplace_back();
+            programOps.back().push_back(op.get());
+        }
+        ASSERT_FALSE(programOps.empty());
+        for (const auto& ops : programOps) {
+            std::vector<TGcodeMove> expected;
+            std::array<double, 3> at{0, 0, 0};
+            for (const TOpManagerField* op : ops)
+                AddToolpathMoves(PeerOpOf(*op), expected, at);
+            bool written = false;
+            if (manager.SameFamily()) {
+                written = manager.WriteAllGCode(false);
+            } else {
+                CurrentOp = ops.front();
+                written = manager.WriteCurrentGCode(false);
+                CurrentOp = nullptr;
+            }
+            ASSERT_TRUE(written) << (window.Boxes.empty() ? std::string() : window.Boxes.back().Text);
+            ++programs;
+            const std::string program = ProgramText(writer.OutputFileName());
+            const TPeerReading rs274 = ReadWithRs274(program, TArcCentres::Relative);
+            ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << program;
+            EXPECT_TRUE(SameMoves(Travelled(expected), Travelled(rs274.Moves), 0.001, false)) << program;
+            size_t start = 0;
+            for (size_t eol = program.find('\n'); eol != std::string::npos; eol = program.find('\n', start)) {
+                const std::string line = program.substr(start, eol - start);
+                start = eol + 1;
+                EXPECT_EQ(port.Send(line), "ok") << line;
+            }
+        }
+    }
+    EXPECT_EQ(programs, 4); // the contour and the laser cut of the first file, one of each other
+    EXPECT_EQ(grbl.LostBytes(), 0u);
 }

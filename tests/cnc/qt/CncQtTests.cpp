@@ -1,10 +1,12 @@
-// The CNC tree as the manager fills it on a real Qt tree, and the comment edit binding through the
-// tool window's enter and leave handlers.
+// The CNC tree as the manager fills it on a real Qt tree, the comment edit binding through the
+// tool window's enter and leave handlers, and the repetition panel of an operation's page.
 #include "CncTreeWidget.h"
 #include "CommentEditBinding.h"
 #include "EnglishTexts.h"
+#include "RepetitionPanel.h"
 #include "UnitOpManager.h"
 
+#include <QGroupBox>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPalette>
@@ -12,6 +14,9 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -92,6 +97,76 @@ TEST(CommentEditBinding, FirstEntryEmptiesTheEditAndLeavingStores)
     OpCommentEnter(); // a second entry keeps the text
     EXPECT_EQ(edit.text().toStdString(), "Mill 6 \xC3\xA4");
     OpCommentBinding.reset();
+}
+
+// The panel is built once however often its page asks, widens its window while it shows, writes
+// what is typed into the operation, and goes with the operation.
+TEST(RepetitionPanel, ShowsOnceWritesTheEditsAndGivesTheWidthBack)
+{
+    TEnglishTexts texts;
+    QWidget window;
+    window.resize(500, 400);
+    auto* sheet = new QWidget(&window);
+    window.show();
+    TParamTrasforma params;
+    params.CountX = 3;
+    params.DeltaX = 10;
+    params.CountY = 2;
+    params.DeltaY = 5;
+    ShowOrHideRepetitionPanel(params, true, sheet);
+    ShowOrHideRepetitionPanel(params, true, sheet); // the page's click after the button's
+    EXPECT_EQ(window.width(), 660);
+    EXPECT_EQ(params.Enabled, 1);
+    ASSERT_NE(RepetitionPanel(), nullptr);
+    EXPECT_EQ(sheet->findChildren<QGroupBox*>().size(), 1);
+    EXPECT_EQ(RepetitionPanel()->geometry(), QRect(360, 8, 140, 258));
+    EXPECT_EQ(RepetitionPanel()->title().toStdString(), "Repeat");
+    const auto edit = [](const char* Name) { return RepetitionPanel()->findChild<QLineEdit*>(Name); };
+    ASSERT_NE(edit("txtCncXformYDelta"), nullptr);
+    EXPECT_EQ(edit("txtCncXformXStep")->text().toStdString(), "3");
+    EXPECT_EQ(edit("txtCncXformXDelta")->text().toStdString(), "10");
+    EXPECT_EQ(edit("txtCncXformYStep")->text().toStdString(), "2");
+    EXPECT_EQ(edit("txtCncXformYDelta")->text().toStdString(), "5");
+
+    struct TTyped {
+        const char* Edit;
+        const char* Keys;
+        int32_t CountX;
+        double DeltaY;
+    };
+    const TTyped typed[] = {
+        {"txtCncXformXStep", "4", 4, 5},     {"txtCncXformXStep", "0", 4, 5}, // no copies is no count
+        {"txtCncXformXStep", "x7", 7, 5},    {"txtCncXformYDelta", "-2,5", 7, -2.5},
+        {"txtCncXformYDelta", "-", 7, -2.5}, // a number not yet whole changes nothing
+    };
+    for (const TTyped& t : typed) {
+        SCOPED_TRACE(std::string(t.Edit) + " " + t.Keys);
+        QTest::keyClick(edit(t.Edit), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit(t.Edit), t.Keys);
+        EXPECT_EQ(params.CountX, t.CountX);
+        EXPECT_EQ(params.DeltaY, t.DeltaY);
+    }
+
+    ShowOrHideRepetitionPanel(params, false, sheet);
+    EXPECT_EQ(window.width(), 500);
+    EXPECT_EQ(params.Enabled, 0);
+    EXPECT_EQ(RepetitionPanel(), nullptr);
+    ShowOrHideRepetitionPanel(params, false, sheet); // nothing shown: nothing changes
+    EXPECT_EQ(window.width(), 500);
+
+    // An operation read with its repetition on has no panel yet: hiding leaves it on.
+    TParamTrasforma read;
+    read.Enabled = 1;
+    HideRepetitionPanel(read);
+    EXPECT_EQ(read.Enabled, 1);
+    EXPECT_EQ(window.width(), 500);
+
+    auto gone = std::make_unique<TParamTrasforma>();
+    ShowRepetitionPanel(*gone, sheet);
+    EXPECT_EQ(window.width(), 660);
+    gone.reset();
+    EXPECT_EQ(RepetitionPanel(), nullptr);
+    EXPECT_EQ(window.width(), 500);
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 #include "PostPage.h"
 #include "PostWriterHooks.h"
 #include "QVFileDialog.h"
+#include "QVLanguage.h"
+#include "QVVariabili.h"
 #include "TempFolder.h"
 #include "UnitConfig.h"
+#include "UnitGCodeOutput.h"
 #include "UnitPst.h"
 #include "UnitPstEdit.h"
 
@@ -351,6 +354,24 @@ TEST_F(PostEditor, TestShowsTheProgramOfTheCycleOrTheContour)
     Click("sbtPstTest");
     EXPECT_EQ(Control<QPlainTextEdit>("MemoPst")->toPlainText(), "G81 X0 Y0\n");
     EXPECT_EQ(cycles, (std::vector<bool>{false, true}));
+}
+
+// The test through the program's own writer: the contour of the saved post, as the file beside
+// this test expects it.
+TEST_F(PostEditor, TestShowsTheProgramOfTheSavedPost)
+{
+    Write("ISO.pst", ReadFile(ProgramFolder() + "/pst/ISO.pst"));
+    Config->Pst = "ISO";
+    TOpGCodeWriter writer;
+    InstallPostWriterHooks(writer);
+    Open();
+    Click("sbtPstTest");
+    std::string expected = ReadFile(std::string(RASTREL_TEST_DATA) + "/cnc/post-test-iso.nc");
+    expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
+    EXPECT_EQ(Control<QPlainTextEdit>("MemoPst")->toPlainText().toStdString(), expected);
+    EXPECT_TRUE(Window.Boxes.empty());
+    ClearPostWriterHooks();
+    RemoveTempPath();
 }
 
 // ---- The post page

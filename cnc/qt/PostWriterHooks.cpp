@@ -1,0 +1,51 @@
+#include "PostWriterHooks.h"
+
+#include "CncTree.h"
+#include "QVVariabili.h"
+#include "UnitConfig.h"
+#include "UnitGCodeOutput.h"
+#include "UnitOpManager.h"
+
+#include <stdexcept>
+
+TPostWriterHooks PostWriterHooks;
+
+namespace {
+
+std::string DataFolder()
+{
+    return AppConfig ? AppConfig->DataDir : std::string(".");
+}
+
+} // namespace
+
+void InstallPostWriterHooks(TOpGCodeWriter& Writer)
+{
+    PostWriterHooks.KeywordHelp = [&Writer] { return Writer.Writer.KeywordHelp; };
+    PostWriterHooks.ReloadPost = [&Writer] {
+        try {
+            Writer.Writer.LoadPost(DataFolder());
+        } catch (const EPostFileError&) {
+            // LoadPost has shown it; the writer keeps the defaults.
+        }
+    };
+    PostWriterHooks.WriteTest = [&Writer](bool Cycle) {
+        const std::string& folder = InitTempPath();
+        if (folder.empty())
+            throw std::runtime_error("There is no temporary folder to write the test program in.");
+        return WritePostTest(Writer, Cycle, DataFolder(), folder);
+    };
+    // As typed: the user may want "TAP" where the post says "tap".
+    PostWriterHooks.SetFileExtension = [&Writer](const std::string& Extension) {
+        Writer.Writer.FileExtension = Extension;
+    };
+    PostWriterHooks.PostChanged = [](const std::string& PostName) {
+        if (const TCncTree* tree = OpManager.Tree())
+            OpManager.SetNodeText(tree->Root(), TOpManager::RootText(PostName));
+    };
+}
+
+void ClearPostWriterHooks()
+{
+    PostWriterHooks = {};
+}

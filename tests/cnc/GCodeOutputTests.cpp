@@ -1,0 +1,210 @@
+// The drawing's operations written by the program's G-code writer: each operation's tool and
+// heights reach the program, a program the writer refuses writes no file and says why, and the
+// post editor's test program is the expected one.
+#include "UnitGCodeOutput.h"
+
+#include "CncFakes.h"
+#include "EnglishTexts.h"
+#include "FakeServices.h"
+#include "GcodePeers.h"
+#include "IniFile.h"
+#include "QVLanguage.h"
+#include "TempFolder.h"
+#include "UnitConfig.h"
+#include "UnitOpManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(const std::string& Path)
+{
+    std::ifstream in(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// An operation of Type over (0,0,-1) to (10,0,-1), with a tool that can cut.
+std::unique_ptr<TOpManagerField> MakeOp(uint8_t Type, const std::string& Description = "op")
+{
+    auto op = std::make_unique<TOpManagerField>(Type);
+    op->Description = Description;
+    op->Params->ZRapid = 2;
+    op->Params->Tool->Feed = 100;
+    op->Params->Tool->Feed2 = 50;
+    auto curve = std::make_unique<TCurvaNci3d>();
+    curve->AddVertex(TAVertice3d::CreateFull(0, {0, 0, -1}, {0, 0, 0}, 0));
+    curve->AddVertex(TAVertice3d::CreateFull(0, {10, 0, -1}, {0, 0, 0}, 0));
+    op->Curves.push_back(std::move(curve));
+    return op;
+}
+
+struct GCodeOutput : testing::Test {
+    TEnglishTexts Texts;
+    TFakeMainWindow Window;
+    TInstalledServices Installed{&Window};
+    TOpGCodeWriter Writer;
+    TInstalledWriter InstalledWriter{&Writer};
+    TTempFolder Dir;
+
+    void Post(const std::string& Text)
+    {
+        TMemIniFile ini;
+        ini.Parse(Text);
+        Writer.Writer.ReadPost(ini, "test", 1);
+    }
+    // The lines the start of a program writes for Op.
+    TStringList StartLines(TOpManagerField& Op)
+    {
+        Writer.Clear();
+        EXPECT_TRUE(Writer.BeginProgram(Op));
+        return Writer.Writer.Output;
+    }
+};
+
+// The spindle turns the way the tool's record says: mill records hold 1 clockwise and 2
+// counter-clockwise, lathe records the item of their list (off, clockwise at a speed or a cutting
+// speed, counter-clockwise at either); anything else starts no spindle.
+TEST_F(GCodeOutput, SpindleChoicesOfEachToolKind)
+{
+    struct TCase {
+        uint8_t Type;
+        int32_t Spindle;
+        TStringList Lines;
+    };
+    const TCase cases[] = {
+        {otContour, 0, {}},         {otContour, 1, {"M3"}},    {otContour, 2, {"M4"}},
+        {otContour, 3, {}},         {otContour, -1, {}},       {otLatheFinish, 0, {}},
+        {otLatheFinish, 1, {"M3"}}, {otLatheRough, 2, {"M3"}}, {otLatheFinish, 3, {"M4"}},
+        {otLatheRough, 4, {"M4"}},  {otLatheFinish, 5, {}},    {otDrill, 2, {"M4"}},
+    };
+    Post("[Start_of_file]\n1=[spindle_on]\n");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Type) + " spindle " + std::to_string(c.Spindle));
+        auto op = MakeOp(c.Type);
+        op->Params->Tool->Spindle = c.Spindle;
+        EXPECT_EQ(StartLines(*op), c.Lines);
+    }
+}
+
+// The keywords read the operation's heights and its own kind of tool record.
+TEST_F(GCodeOutput, KeywordsReadTheOperationAndItsTool)
+{
+    Post("[Start_of_file]\n1=([tool][toolname])\n2=[op_comment]\n3=[ref_height][depth][retract_height]\n"
+         "4=[cutviewer_ltool]\n5=[dwell1][dwell2][gas_value][gas_delay][power1][power2]\n");
+    auto mill = MakeOp(otContour, "outer");
+    TParametriOperazione& p = *mill->Params;
+    p.ZRapid = 5;
+    p.ZDepthTot = -3;
+    p.RetractOn = true;
+    p.ZRetract = 1.5;
+    auto& cutter = dynamic_cast<TDatiUtFresa&>(*p.Tool);
+    cutter.ToolNumber = 3;
+    cutter.Name = "v bit";
+    cutter.Diameter = 6;
+    cutter.Angle = 30;
+    cutter.CornerRadius = 0.5;
+    EXPECT_EQ(StartLines(*mill), (TStringList{"(T3 V BIT)", "(outer)", "R5.000 Z-3.000 Q1.500",
+                                              "(TOOL/STANDARD, 30, 60, 6, 0.5,3)", "P0.0 P0.0 S0.0 S0.0"}));
+
+    auto lathe = MakeOp(otLatheFinish, "");
+    auto& insert = dynamic_cast<TDatiUtTornio&>(*lathe->Params->Tool);
+    insert.ToolNumber = 2;
+    insert.Name = "VNMG";
+    insert.Diameter = 0.4;
+    insert.A1 = 35;
+    insert.A2 = 20;
+    EXPECT_EQ(StartLines(*lathe), (TStringList{"(T2 VNMG)", "R2.000 Z0.000",
+                                               "(TOOL/STANDARD, 35, 35, 0.4, 0,3)", "P0.0 P0.0 S0.0 S0.0"}));
+
+    auto cut = MakeOp(otLaserCut, "");
+    auto& laser = dynamic_cast<TDatiLaser&>(*cut->Params->Tool);
+    laser.Dwell1 = 0.5f;
+    laser.Dwell2 = 1.5f;
+    laser.Gas = 1;
+    laser.GasValue = 2;
+    laser.GasDelay = 0.25f;
+    laser.Speed = 80;
+    laser.Spindle = 10; // the minimum power
+    EXPECT_EQ(StartLines(*cut), (TStringList{"(T0)", "R2.000 Z0.000", "(TOOL/STANDARD, 0, 90, 0, 0,3)",
+                                             "P0.5 P1.5 P2.0 P0.2 S80.0 S10.0"}));
+}
+
+// The writer refuses what a machine would run wrongly, and a file that cannot be written: the
+// user is told why, and no program is left behind.
+TEST_F(GCodeOutput, ARefusedProgramWritesNoFileAndSaysWhy)
+{
+    struct TCase {
+        const char* Name;
+        double Feed;
+        const char* Folder; // under the test folder
+        const char* Said;
+    };
+    const TCase cases[] = {
+        {"feed 0", 0, "",
+         "\"Contour T0 D0 () refused\" cannot be written: its feed must be a number above 0."},
+        {"no such folder", 100, "/missing", "Cannot write"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = Dir.Path() + c.Folder + "/part.nc";
+        Writer.Writer.SetFileName(file);
+        for (const bool all : {true, false}) {
+            TOpManager manager;
+            TOpManagerField& op = manager.AddOperation(MakeOp(otContour, "refused"));
+            op.Params->Tool->Feed = c.Feed;
+            CurrentOp = &op;
+            Window.Boxes.clear();
+            EXPECT_FALSE(all ? manager.WriteAllGCode(false) : manager.WriteCurrentGCode(false));
+            CurrentOp = nullptr;
+            ASSERT_EQ(Window.Boxes.size(), 1u);
+            EXPECT_NE(Window.Boxes[0].Text.find(c.Said), std::string::npos) << Window.Boxes[0].Text;
+            EXPECT_FALSE(std::filesystem::exists(file));
+        }
+    }
+}
+
+// The post editor's test: the contour, or the holes of drilling cycle 1, of the saved post, with
+// the writer's own output file kept.
+TEST_F(GCodeOutput, PostTestWritesTheExpectedProgram)
+{
+    std::filesystem::create_directories(Dir.Path() + "/data/pst");
+    std::filesystem::copy_file(ProgramFolder() + "/pst/ISO.pst", Dir.Path() + "/data/pst/ISO.pst");
+    ::setenv("RASTREL_DATA_DIR", (Dir.Path() + "/data").c_str(), 1);
+    TAppConfig config;
+    ::unsetenv("RASTREL_DATA_DIR");
+    config.Pst = "ISO";
+    AppConfig = &config;
+    Writer.Writer.SetFileName("/machine/part.nc");
+    for (const bool cycle : {false, true}) {
+        SCOPED_TRACE(cycle ? "cycle" : "contour");
+        const std::string written = WritePostTest(Writer, cycle, config.DataDir, Dir.Path() + "/");
+        EXPECT_EQ(written, Dir.Path() + "/test.nc");
+        const std::string expected =
+            std::string(RASTREL_TEST_DATA) + "/cnc/post-test-iso" + (cycle ? "-cycle" : "") + ".nc";
+        const std::string program = ReadFile(written);
+        EXPECT_EQ(program, ReadFile(expected));
+        std::string lines = program;
+        lines.erase(std::remove(lines.begin(), lines.end(), '\r'), lines.end());
+        const TPeerReading rs274 = ReadWithRs274(lines, TArcCentres::Absolute);
+        EXPECT_TRUE(rs274.Accepted) << rs274.Error;
+        EXPECT_EQ(Writer.OutputFileName(), "/machine/part.nc");
+        EXPECT_EQ(GCodeWriter, &Writer);
+    }
+    // A test that cannot be written says so and names no file.
+    EXPECT_EQ(WritePostTest(Writer, false, config.DataDir, Dir.Path() + "/missing/"), "");
+    ASSERT_EQ(Window.Boxes.size(), 1u);
+    EXPECT_NE(Window.Boxes[0].Text.find("Cannot write"), std::string::npos);
+    EXPECT_EQ(Writer.OutputFileName(), "/machine/part.nc");
+    AppConfig = nullptr;
+}
+
+} // namespace
