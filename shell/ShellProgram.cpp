@@ -3,6 +3,7 @@
 #include "CADExceptions.h"
 #include "CurrentOperation.h"
 #include "FileCommands.h"
+#include "GCodeOutput.h"
 #include "MachiningPages.h"
 #include "MainFileHost.h"
 #include "PostPage.h"
@@ -25,20 +26,21 @@
 #include "QVVariabili.h"
 #include "SettingsPage.h"
 #include "ShellSimulation.h"
+#include "SimViewScene.h"
 #include "UndoRedo.h"
 #include "UnitAbout.h"
-#include "UnitFeedSpeed.h"
-#include "UnitGRBL.h"
-#include "UnitNcPad.h"
-#include "GCodeOutput.h"
 #include "UnitConfig.h"
 #include "UnitCoord.h"
 #include "UnitCurva.h"
 #include "UnitEtichetta.h"
+#include "UnitFeedSpeed.h"
 #include "UnitGCodeOutput.h"
+#include "UnitGRBL.h"
 #include "UnitGrid.h"
 #include "UnitLayer.h"
 #include "UnitMain.h"
+#include "UnitNcPad.h"
+#include "UnitToolShapes.h"
 #include "UnitToolWin.h"
 #include "UnitWebUpdate.h"
 
@@ -171,6 +173,11 @@ void TShellProgram::MakeDialogs()
     // The chain and tab tools work on the operation the pages show.
     SetMachiningServices(&CurrentOperationServices());
     o.Simulation = std::make_unique<TShellSimulation>(main, *o.ToolWin, *o.View);
+    // The simulated tool shows as its record's model, the cross about 30 pixels wide.
+    o.Simulation->Scene().MakeToolModel = [this](const TDatiUtBase& Tool, TSceneGroup& Group) {
+        const double pixel = Objects.View ? Objects.View->PixelSize() : 0;
+        MakeToolModel(Tool, Group, 30 * (pixel > 0 ? pixel : 0.1), Objects.Config->SimulTol * 0.05);
+    };
     o.Layer = new TfrmLayer(main, *o.Drawing, &o.GeoPage->Tree());
     // The dialogs work on the program's objects: none opens once they are freed.
     main.Hooks.LayerDialog = [this] {
