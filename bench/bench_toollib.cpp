@@ -1,13 +1,18 @@
 // Tool libraries:
 //   LoadLibrary   a mill library of 100,000 records (12.4 MB) read from its file into the list;
 //   PlainRead     the same file's bytes read whole: the floor the load is held to.
-// Printed after the runs: the load against the plain read (goal: within 1.5x).
+// Printed after the runs: the load against the plain read (goal: within 1.5x), each run in the
+// same process, and the first load of a new program (a fresh process, the file in the page cache)
+// against a plain read there, beside what taking the records' new memory from the kernel alone
+// costs.
+#include "FreshProcess.h"
 #include "KeepingReporter.h"
 #include "QVStream.h"
 #include "UnitLibrerie.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -80,6 +85,36 @@ void PlainRead(benchmark::State& State)
     }
 }
 
+TFirstUse FirstLoad()
+{
+    return InFreshProcess([] {
+        return MeasureFirstUse([] {
+            TFresaLib lib;
+            if (lib.ReadFile(Library().File) != TLibraryLoad::Loaded || lib.Count() != Records)
+                std::abort();
+        });
+    });
+}
+
+TFirstUse FirstPlainRead()
+{
+    return InFreshProcess([] {
+        return MeasureFirstUse([] {
+            std::vector<uint8_t> bytes(Library().Size);
+            const int fd = ::open(Library().File.c_str(), O_RDONLY | O_CLOEXEC);
+            size_t done = 0;
+            while (fd >= 0 && done < bytes.size()) {
+                const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+                if (n <= 0)
+                    std::abort();
+                done += size_t(n);
+            }
+            ::close(fd);
+            benchmark::DoNotOptimize(bytes.data());
+        });
+    });
+}
+
 BENCHMARK(LoadLibrary)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond);
 
@@ -96,5 +131,21 @@ int main(int argc, char** argv)
             "\n%d records, %zu bytes: load %.1f ms vs plain read %.1f ms   ratio %.2f (goal <= 1.5)\n",
             Records, Library().Size, s["LoadLibrary"] * 1e3, s["PlainRead"] * 1e3,
             s["LoadLibrary"] / s["PlainRead"]);
+    // The median of five first loads, each in a process of its own.
+    std::vector<TFirstUse> loads, reads;
+    for (int i = 0; i < 5; ++i) {
+        loads.push_back(FirstLoad());
+        reads.push_back(FirstPlainRead());
+    }
+    const auto median = [](std::vector<TFirstUse> v) {
+        std::sort(v.begin(), v.end(),
+                  [](const TFirstUse& a, const TFirstUse& b) { return a.Seconds < b.Seconds; });
+        return v[v.size() / 2];
+    };
+    const TFirstUse load = median(loads), read = median(reads);
+    std::printf("first load in a fresh process: %.1f ms vs plain read %.1f ms   ratio %.2f (goal <= 1.5); "
+                "%.1f MB new memory, %.1f ms of it taking the pages from the kernel alone\n",
+                load.Seconds * 1e3, read.Seconds * 1e3, load.Seconds / read.Seconds, load.NewBytes() / 1e6,
+                FreshMemorySeconds(size_t(load.NewBytes())) * 1e3);
     return 0;
 }

@@ -47,7 +47,8 @@ std::string NameBracket(const TDatiUtBase& Rec, const char* Bracket, size_t Cut)
     return std::string(Utf8Prefix(Rec.Name + Bracket, Cut));
 }
 
-bool ReadWholeFile(const std::string& FileName, std::vector<uint8_t>& Bytes)
+// The file's bytes, read whole without first clearing the buffer they go into.
+bool ReadWholeFile(const std::string& FileName, std::unique_ptr<uint8_t[]>& Bytes, size_t& Size)
 {
     std::ifstream in(FileName, std::ios::binary | std::ios::ate);
     if (!in)
@@ -55,9 +56,10 @@ bool ReadWholeFile(const std::string& FileName, std::vector<uint8_t>& Bytes)
     const std::streamoff size = in.tellg();
     if (size < 0)
         return false;
-    Bytes.resize(static_cast<size_t>(size));
+    Size = static_cast<size_t>(size);
+    Bytes.reset(new uint8_t[Size ? Size : 1]);
     in.seekg(0);
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(Bytes.data()), size)) || size == 0;
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(Bytes.get()), size)) || size == 0;
 }
 
 } // namespace
@@ -86,6 +88,8 @@ void TLibreriaUtBase::MoveBefore(int32_t From, int32_t To)
 
 void TLibreriaUtBase::ReadRecords(TStreamReader& Stream)
 {
+    // Room for as many records as the bytes can hold at the most.
+    Records.reserve(Records.size() + Stream.Remaining() / MinRecordBytes());
     while (!Stream.AtEnd()) {
         std::unique_ptr<TDatiUtBase> rec = NewRecord();
         rec->LoadFromStream(Stream, FileForm());
@@ -97,11 +101,12 @@ void TLibreriaUtBase::ReadRecords(TStreamReader& Stream)
 
 TLibraryLoad TLibreriaUtBase::ReadFile(const std::string& FileName)
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(FileName, bytes))
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+    if (!ReadWholeFile(FileName, bytes, size))
         return TLibraryLoad::NotOpened;
     Clear();
-    TStreamReader stream(bytes);
+    TStreamReader stream(bytes.get(), size);
     try {
         ReadRecords(stream);
     } catch (const ECADFileNotValid&) {

@@ -67,8 +67,9 @@ public:
     // the configuration's name of the kind becomes FileName. Failures reach the caller.
     void SaveFile(const std::string& FileName);
 
-    // The record form of the kind's file.
+    // The record form of the kind's file, and the fewest bytes a record of it takes.
     virtual TToolForm FileForm() const = 0;
+    virtual size_t MinRecordBytes() const = 0;
 
 protected:
     TLibreriaUtBase() = default;
@@ -86,6 +87,7 @@ public:
     int32_t ImageIndex(const TDatiUtBase& Rec) const override { return Rec.ToolType; }
     std::string& ConfiguredName(TAppConfig& Config) const override;
     TToolForm FileForm() const override { return TToolForm::Library; }
+    size_t MinRecordBytes() const override { return 124; }
 };
 
 class TTornioLib : public TLibreriaUtBase {
@@ -95,6 +97,8 @@ public:
     std::string Caption(const TDatiUtBase& Rec) const override;
     std::string& ConfiguredName(TAppConfig& Config) const override;
     TToolForm FileForm() const override { return TToolForm::Drawing; }
+    // With an empty name.
+    size_t MinRecordBytes() const override { return 137; }
 
 protected:
     void CopyFirstInto(TDatiUtBase& Target) const override;
@@ -107,6 +111,7 @@ public:
     std::string Caption(const TDatiUtBase& Rec) const override;
     std::string& ConfiguredName(TAppConfig& Config) const override;
     TToolForm FileForm() const override { return TToolForm::Drawing; }
+    size_t MinRecordBytes() const override { return 108; }
 };
 
 // The lathe tool's summary on the page's geometry button: the insert's name, shape, nose radius

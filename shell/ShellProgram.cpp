@@ -26,6 +26,7 @@
 #include "QVVariabili.h"
 #include "SettingsPage.h"
 #include "ShellSimulation.h"
+#include "SimViewScene.h"
 #include "UndoRedo.h"
 #include "UnitAbout.h"
 #include "UnitConfig.h"
@@ -40,6 +41,7 @@
 #include "UnitMain.h"
 #include "UnitNcPad.h"
 #include "UnitSimulatore.h"
+#include "UnitToolShapes.h"
 #include "UnitToolWin.h"
 #include "UnitWebUpdate.h"
 
@@ -172,6 +174,11 @@ void TShellProgram::MakeDialogs()
     // The chain and tab tools work on the operation the pages show.
     SetMachiningServices(&CurrentOperationServices());
     o.Simulation = std::make_unique<TShellSimulation>(main, *o.ToolWin, *o.View);
+    // The simulated tool shows as its record's model, the cross about 30 pixels wide.
+    o.Simulation->Scene().MakeToolModel = [this](const TDatiUtBase& Tool, TSceneGroup& Group) {
+        const double pixel = Objects.View ? Objects.View->PixelSize() : 0;
+        MakeToolModel(Tool, Group, 30 * (pixel > 0 ? pixel : 0.1), Objects.Config->SimulTol * 0.05);
+    };
     o.Layer = new TfrmLayer(main, *o.Drawing, &o.GeoPage->Tree());
     // The dialogs work on the program's objects: none opens once they are freed.
     main.Hooks.LayerDialog = [this] {

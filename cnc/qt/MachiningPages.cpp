@@ -161,6 +161,7 @@ TMachiningPages::TMachiningPages()
 {
     MakePages();
     ConnectHandlers();
+    ConnectChainPage();
     ConnectBindings();
     {
         TControlsFilling filling;

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+class QAbstractButton;
 class QListWidget;
 class TDatiUtBase;
 class TLibreriaUtBase;
@@ -130,6 +131,9 @@ public:
 private:
     void MakePages();
     void ConnectHandlers();
+    // The chain and drilling points pages' buttons (ChainPageHandlers.cpp).
+    void ConnectChainPage();
+    void DrillSortClick(int Corner, bool Down, QAbstractButton& Button);
     void ConnectBindings();
     // A bound control changed: its field of the current operation takes the value.
     void ControlChanged(const std::string& Name);

@@ -72,6 +72,7 @@ TEST(LatEntryExit, DirectionsComeFromTheMoveAndGoBackIntoIt)
         {"30 degrees", false, {std::cos(M_PI / 6) * 3, std::sin(M_PI / 6) * 3}, "3", "0", 0, {3, 0}},
         {"straight down", false, {0, -2}, "2", "270", 6, {0, -2}},
         {"below the axis", true, {1, -1}, "1.414", "315", 7, {1, -1}},
+        {"no length", false, {0, 0}, "0", "0", 0, {0, 0}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -5,6 +5,7 @@
 #include "FakeServices.h"
 #include "MachiningPages.h"
 #include "QVCmp.h"
+#include "QVEntity.h"
 #include "QVFileDialog.h"
 #include "QVLanguage.h"
 #include "QVStream.h"
@@ -571,6 +572,46 @@ TEST_F(LibraryPage, SavingWithoutExtensionWritesTheKindsAndCancelChangesNothing)
     EXPECT_EQ(Config->ToolsLib, configured);
     EXPECT_EQ(List().count(), 3);
     SetFileDialogAnswerer(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Pages, ChainButtonsChainTheDrawingAndSortOnlyWhatThereIs)
+{
+    TQV_01Cmp2D drawing;
+    TQV_01Cmp2D* kept = ::Drawing;
+    ::Drawing = &drawing;
+    // A closed triangle and a point.
+    drawing.AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{0, 0, 1}, TPoint2D{10, 0, 1}));
+    drawing.AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{10, 0, 1}, TPoint2D{0, 10, 1}));
+    drawing.AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{0, 10, 1}, TPoint2D{0, 0, 1}));
+    drawing.AddObject(-1, std::make_unique<TPunto2D>(-1, TPoint2D{5, 5, 1}));
+    auto op = std::make_unique<TOpManagerField>(otContour);
+    TOpManagerField& contour = OpManager.AddOperation(std::move(op));
+    P->BeginEdit(contour);
+    QTest::mouseClick(&Ctl<QAbstractButton>("sbtChainAll"), Qt::LeftButton);
+    ASSERT_EQ(contour.Chains.Count(), 1);
+    EXPECT_TRUE(contour.Chains.Chain(0).Closed);
+    QTest::mouseClick(&Ctl<QAbstractButton>("sbtChainRev"), Qt::LeftButton);
+    EXPECT_EQ(contour.Chains.Reversed, 1);
+
+    auto drill = std::make_unique<TOpManagerField>(otDrill);
+    TOpManagerField& holes = OpManager.AddOperation(std::move(drill));
+    P->BeginEdit(holes);
+    // Nothing to sort: the button stays up.
+    auto& sort = Ctl<QAbstractButton>("sbtDrilSort1");
+    QTest::mouseClick(&sort, Qt::LeftButton);
+    EXPECT_FALSE(sort.isChecked());
+    QTest::mouseClick(&Ctl<QAbstractButton>("sbtChainAllPt"), Qt::LeftButton);
+    ASSERT_EQ(holes.Chains.Count(), 1);
+    QTest::mouseClick(&sort, Qt::LeftButton);
+    EXPECT_TRUE(sort.isChecked());
+    QTest::mouseClick(&Ctl<QAbstractButton>("sbtDrilSort2"), Qt::LeftButton);
+    EXPECT_FALSE(sort.isChecked());
+    P->FormHide();
+    ::Drawing = kept;
 }
 
 } // namespace

@@ -1,0 +1,135 @@
+// An operation's toolpath into the drawing, and the holding tabs' width:
+//   ToolpathToGeometry   1,000,000 toolpath vertices (lines, every tenth an arc, at a cutting
+//                        depth) added to a drawing as lines and arcs;
+//   PlainLines           as many lines added straight through the drawing's AddObject: the floor;
+//   TabWidth/N           the width of N tabs on a contour changed: every marker built again.
+// Printed after the runs: the toolpath against the plain lines (goal: within 1.5x) and the tab
+// width's time per tab at each N (flat when it is linear).
+#include "KeepingReporter.h"
+#include "QVCmp.h"
+#include "QVEntity.h"
+#include "UnitCatena.h"
+#include "UnitOpManager.h"
+#include "UnitTab.h"
+#include "UnitTabOps.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int32_t Curves = 1000;
+constexpr int32_t VerticesPerCurve = 1000;
+
+TOpManagerField& Toolpath()
+{
+    static TOpManagerField* op = [] {
+        auto* o = new TOpManagerField(otContour);
+        for (int32_t c = 0; c < Curves; ++c) {
+            auto curve = std::make_unique<TCurvaNci3d>();
+            curve->Vertices.reserve(VerticesPerCurve);
+            for (int32_t v = 0; v < VerticesPerCurve; ++v) {
+                const double x = v * 0.1, y = c * 0.5;
+                if (v % 10 == 9)
+                    curve->AddVertex(TAVertice3d::CreateFull(1, {x, y, -1}, {x - 0.05, y, -1}, v));
+                else
+                    curve->AddVertex(TAVertice3d::CreateFull(0, {x, y, -1}, {0, 0, 0}, v));
+            }
+            o->Curves.push_back(std::move(curve));
+        }
+        return o;
+    }();
+    return *op;
+}
+
+void ToolpathToGeometry(benchmark::State& State)
+{
+    TOpManagerField& op = Toolpath();
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto drawing = std::make_unique<TQV_01Cmp2D>();
+        State.ResumeTiming();
+        op.ToolpathToGeometry(*drawing);
+        State.PauseTiming();
+        if (drawing->ObjectsCount() != Curves * (VerticesPerCurve - 1))
+            State.SkipWithError("not every piece added");
+        drawing.reset();
+        State.ResumeTiming();
+    }
+}
+
+void PlainLines(benchmark::State& State)
+{
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto drawing = std::make_unique<TQV_01Cmp2D>();
+        State.ResumeTiming();
+        for (int32_t c = 0; c < Curves; ++c)
+            for (int32_t v = 1; v < VerticesPerCurve; ++v)
+                drawing->AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{(v - 1) * 0.1, c * 0.5, 1},
+                                                                 TPoint2D{v * 0.1, c * 0.5, 1}));
+        State.PauseTiming();
+        drawing.reset();
+        State.ResumeTiming();
+    }
+}
+
+void TabWidth(benchmark::State& State)
+{
+    const int32_t count = int32_t(State.range(0));
+    TQV_01Cmp2D drawing;
+    TListaCatene chains;
+    auto chain = std::make_unique<TCatena>();
+    for (int32_t i = 0; i <= count; ++i)
+        chain->AddVertex(TAVertice::CreatePoint({i * 10.0, 0}, 0));
+    chain->ID = 1;
+    chains.AddChain(std::move(chain));
+    TListaTab tabs;
+    for (int32_t i = 0; i < count; ++i) {
+        auto t = std::make_unique<TDatiTab>();
+        t->ChainID = 1;
+        t->PickPoint = t->ChainPoint = {i * 10.0 + 5, 0};
+        tabs.AddTab(std::move(t));
+    }
+    double width = 1;
+    for (auto _ : State) {
+        width = width == 1 ? 2 : 1;
+        SetTabWidth(drawing, chains, tabs, width);
+    }
+    if (tabs.Count() != count)
+        State.SkipWithError("tabs were lost");
+    State.SetComplexityN(count);
+}
+
+BENCHMARK(ToolpathToGeometry)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PlainLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(TabWidth)
+    ->Arg(1000)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    TKeepingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& s = reporter.Seconds;
+    if (s.count("ToolpathToGeometry/iterations:3") && s.count("PlainLines/iterations:3"))
+        std::printf("\n%d vertices: toolpath %.1f ms vs plain lines %.1f ms   ratio %.2f (goal <= 1.5)\n",
+                    Curves * VerticesPerCurve, s["ToolpathToGeometry/iterations:3"] * 1e3,
+                    s["PlainLines/iterations:3"] * 1e3,
+                    s["ToolpathToGeometry/iterations:3"] / s["PlainLines/iterations:3"]);
+    for (int n : {1000, 2500, 5000, 10000}) {
+        const std::string name = "TabWidth/" + std::to_string(n);
+        if (s.count(name))
+            std::printf("tab width, %5d tabs: %.2f us per tab\n", n, s[name] * 1e6 / n);
+    }
+    return 0;
+}
