@@ -4,7 +4,8 @@
 // - ShowPath of a 1,000,000-vertex operation, beside reading its program's lines with the G-code
 //   reader; "showpath_over_parse" (goal: 3 or less);
 // - PlaySolid of 100,000 moves on a level-10 grid, beside one pass of a flat tool's arithmetic over
-//   the same cells; "solid_over_pass".
+//   the same cells; "solid_over_pass";
+// - the arrays of a 500 x 500 grid, which the view uploads after every change of the cells.
 // Nothing is drawn: the scene is the recording one, so this is the simulator's own cost.
 #include "SimRecordingScene.h"
 #include "UnitLeggeGCode.h"
@@ -234,6 +235,24 @@ void BM_PlaySolid(benchmark::State& State)
     State.counters["solid_over_pass"] = solid / pass;
 }
 BENCHMARK(BM_PlaySolid)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The arrays of a 500 x 500 grid, as the view needs them after every change of the cells.
+void BM_BuildMesh(benchmark::State& State)
+{
+    TRect3D box;
+    box.First = {0, 0, -20, 1};
+    box.Second = {200, 200, 0, 1};
+    TNcVisu grid(box, 10);
+    grid.SetTool(0, 6, 0, 0, 0);
+    grid.CutMove({10, 10, 0}, {10, 190, -5}, false);
+    TNcMesh mesh;
+    for (auto _ : State) {
+        grid.BuildMesh(mesh);
+        benchmark::DoNotOptimize(mesh.Positions.data());
+    }
+    State.counters["vertices"] = double(mesh.VertexCount());
+}
+BENCHMARK(BM_BuildMesh)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

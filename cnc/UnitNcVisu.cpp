@@ -45,15 +45,24 @@ void ColourBytes(int32_t Colour, uint8_t* Out)
     Out[3] = 255;
 }
 
+// Writes vertices into arrays sized beforehand for the most the grid can need.
 struct TMeshWriter {
-    TNcMesh& M;
-    void Vertex(double X, double Y, double Z, const float* N, int32_t Colour)
+    float* P;
+    float* N;
+    uint8_t* C;
+    size_t Count = 0;
+    void Vertex(double X, double Y, double Z, const float* Normal, int32_t Colour)
     {
-        M.Positions.insert(M.Positions.end(), {float(X), float(Y), float(Z)});
-        M.Normals.insert(M.Normals.end(), {N[0], N[1], N[2]});
-        uint8_t c[4];
-        ColourBytes(Colour, c);
-        M.Colours.insert(M.Colours.end(), c, c + 4);
+        float* p = P + Count * 3;
+        p[0] = float(X);
+        p[1] = float(Y);
+        p[2] = float(Z);
+        float* n = N + Count * 3;
+        n[0] = Normal[0];
+        n[1] = Normal[1];
+        n[2] = Normal[2];
+        ColourBytes(Colour, C + Count * 4);
+        ++Count;
     }
 };
 
@@ -220,13 +229,14 @@ bool TNcVisu::ApplyStock(const std::array<std::string, 6>& Texts)
 
 void TNcVisu::BuildMesh(TNcMesh& Mesh) const
 {
-    Mesh.Clear();
-    TMeshWriter w{Mesh};
     const double s = GridStep;
     const size_t cells = size_t(std::max(CountX - 1, 0)) * size_t(std::max(CountY - 1, 0));
-    Mesh.Positions.reserve(cells * 18);
-    Mesh.Normals.reserve(cells * 18);
-    Mesh.Colours.reserve(cells * 24);
+    // Two triangles a cell, and at most one quad a wall segment.
+    const size_t most = cells * 6 + size_t(2 * (CountX + CountY)) * 6;
+    Mesh.Positions.resize(most * 3);
+    Mesh.Normals.resize(most * 3);
+    Mesh.Colours.resize(most * 4);
+    TMeshWriter w{Mesh.Positions.data(), Mesh.Normals.data(), Mesh.Colours.data()};
     float n1[3], n2[3];
     for (int32_t i = 0; i + 1 < CountX; ++i) {
         const double x = i * s;
@@ -306,4 +316,7 @@ void TNcVisu::BuildMesh(TNcMesh& Mesh) const
             return TVector2D{lastI * s, K * s};
         },
         east);
+    Mesh.Positions.resize(w.Count * 3);
+    Mesh.Normals.resize(w.Count * 3);
+    Mesh.Colours.resize(w.Count * 4);
 }

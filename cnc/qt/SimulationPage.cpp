@@ -86,6 +86,9 @@ TSimulationPage::TSimulationPage(QWidget* Parent)
         auto* group = new QGroupBox(ui->grpSimSol);
         group->setObjectName(QString("grpStock%1").arg(n));
         group->setGeometry(n * 88 + 8, 70, 81, 92);
+        // Shown with the taller page only: at 300 pixels the panel would be cut in half.
+        group->hide();
+        FStockGroups[size_t(n)] = group;
         group->setTitle(QString::fromStdString(
             Lang(("SolSim10" + std::to_string(n)).c_str(), n == 0 ? "Origin" : "Size")));
         for (int r = 0; r < 3; ++r) {
@@ -382,6 +385,8 @@ void TSimulationPage::sbtMatSizeClick(bool Checked)
 {
     ui->pnlSimula->resize(ui->pnlSimula->width(), Checked ? 390 : 290);
     resize(width(), Checked ? 400 : 300);
+    for (QWidget* g : FStockGroups)
+        g->setVisible(Checked);
     if (SetClientHeight)
         SetClientHeight(Checked ? 400 : 300);
     repaint();

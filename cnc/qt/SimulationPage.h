@@ -78,4 +78,5 @@ private:
     bool FWidthAndSolidAllowed = true;
     // The stock panel's edits: origin X, origin Y, top Z, size X, size Y, size Z.
     std::array<QLineEdit*, 6> FStockEdits{};
+    std::array<QWidget*, 2> FStockGroups{};
 };

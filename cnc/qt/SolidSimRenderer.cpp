@@ -22,6 +22,7 @@ struct TGridBuffer {
     uint64_t Revision = ~uint64_t(0);
     GLsizei Vertices = 0;
     size_t NormalOffset = 0, ColourOffset = 0;
+    size_t Bytes = 0;
     TNcMesh Mesh; // kept to reuse its memory
 };
 
@@ -54,7 +55,11 @@ void RenderSolidGrid(const TNcVisu& Grid, TRenderContext& Context)
         const size_t pos = b.Mesh.Positions.size() * sizeof(float);
         const size_t nor = b.Mesh.Normals.size() * sizeof(float);
         const size_t col = b.Mesh.Colours.size();
-        f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(pos + nor + col), nullptr, GL_DYNAMIC_DRAW);
+        // The storage is kept while the size stays: a cut changes the heights, not the count.
+        if (pos + nor + col != b.Bytes) {
+            f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(pos + nor + col), nullptr, GL_DYNAMIC_DRAW);
+            b.Bytes = pos + nor + col;
+        }
         f->glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(pos), b.Mesh.Positions.data());
         f->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(pos), GLsizeiptr(nor), b.Mesh.Normals.data());
         f->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(pos + nor), GLsizeiptr(col), b.Mesh.Colours.data());

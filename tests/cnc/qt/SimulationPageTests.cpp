@@ -1,10 +1,12 @@
 // The simulation page with real clicks, driving a simulator on a recording scene: the play button
 // and what it switches off, the speed shown when the page opens, the ruler's scale, the stock
 // panel's toggle and values.
+#include "NcTextEditSource.h"
 #include "QVFormat.h"
 #include "SimRecordingScene.h"
 #include "SimulationPage.h"
 #include "SolidSimRenderer.h"
+#include "UnitLeggeGCode.h"
 #include "UnitNcVisu.h"
 #include "UnitOpManager.h"
 #include "UnitUtensili.h"
@@ -144,10 +146,13 @@ TEST(SimulationPage, StockSizeToggleAndEcho)
     ASSERT_NE(rig.Sim.SolidSim(), nullptr);
     auto* mat = rig.Find<QToolButton>("sbtMatSize");
     ASSERT_TRUE(mat->isEnabled());
+    EXPECT_FALSE(rig.Find<QWidget>("grpStock1")->isVisible());
     QTest::mouseClick(mat, Qt::LeftButton);
     EXPECT_EQ(rig.Page.height(), 400);
+    EXPECT_TRUE(rig.Find<QWidget>("grpStock1")->isVisible());
     QTest::mouseClick(mat, Qt::LeftButton);
     EXPECT_EQ(rig.Page.height(), 300);
+    QTest::mouseClick(mat, Qt::LeftButton);
 
     // The stock panel: a word in size Y changes nothing and says so; numbers give a new stock.
     auto* sizeY = rig.Find<QLineEdit>("txtStock4");
@@ -180,4 +185,33 @@ TEST(SimulationPage, StepEchoesIntoTheMemo)
     EXPECT_NE(rig.Find<QLineEdit>("txtSimStatus")->text().toStdString().find("/3"), std::string::npos);
     // The curve ends with the rise to the rapid height.
     EXPECT_EQ(rig.Find<QLineEdit>("txtCurrentZ")->text().toStdString(), FormatCoord(2));
+}
+
+// The NC-text simulation on a real editor: the lines played, the caret's line stepped, the line
+// executing next selected; an editor freed meanwhile reads as empty.
+TEST(NcTextEditSource, PlaysAndStepsAnEditor)
+{
+    auto* editor = new QPlainTextEdit;
+    editor->setPlainText("G0 X1 Y1\nG1 X4 Y5 Z-1\nG1 X9\n");
+    TNcTextEditSource source(editor);
+    EXPECT_EQ(source.LineCount(), 4);
+    TRecordingSimScene scene;
+    TSimulatore2D sim(scene, nullptr, QtSimPacing());
+    TLeggeGCode reader;
+    ASSERT_TRUE(sim.StartTextSim(reader));
+    std::vector<std::string> zs;
+    source.OnCurrentZ = [&](const std::string& Z) { zs.push_back(Z); };
+    sim.PlayText(source);
+    EXPECT_DOUBLE_EQ(sim.ToolPos.Point.X, 9);
+    EXPECT_EQ(zs.size(), 1u);
+    source.SelectLine(1);
+    EXPECT_EQ(editor->textCursor().selectedText().toStdString(), "G1 X4 Y5 Z-1");
+    sim.StepText(source);
+    EXPECT_DOUBLE_EQ(sim.ToolPos.Point.X, 4);
+    EXPECT_EQ(source.CaretLine(), 2);
+    delete editor;
+    EXPECT_EQ(source.LineCount(), 0);
+    sim.PlayText(source);
+    sim.EndTextSim();
+    EXPECT_FALSE(sim.Active);
 }
