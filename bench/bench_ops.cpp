@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QTreeWidget>
 
+#include "KeepingReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -168,19 +170,6 @@ BENCHMARK(FillTree)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
-
-// Keeps each run's time so the ratios can be printed after the table.
-class TKeepingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
-        for (const Run& r : Runs)
-            if (r.run_type == Run::RT_Iteration)
-                Seconds[r.benchmark_name()] = r.GetAdjustedRealTime() / 1e3;
-        ConsoleReporter::ReportRuns(Runs);
-    }
-    std::map<std::string, double> Seconds;
-};
 
 } // namespace
 

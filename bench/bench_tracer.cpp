@@ -466,7 +466,7 @@ int CentreLineSets(const std::string& work, std::vector<std::string> dorus)
         };
         const std::vector<TFontWord> words =
             heldOut ? std::vector<TFontWord>{{"rowmans", "kBe"}, {"scripts", "Rwd"}}
-                    : std::vector<TFontWord>{{"futural", "Rag"}};
+                    : std::vector<TFontWord>{{"futural", "Rag"}, {"cursive", "Rag"}};
         for (const bool thick : {false, true}) {
             TRow row{set + (thick ? "text 24-120 px" : "text 3-12 px"), {}};
             for (const TFontWord& fw : words) {
@@ -554,8 +554,10 @@ int ShowCentreLine(const std::string& name, double width, int cap, const std::st
         std::ofstream f(out, std::ios::binary);
         f << "P6\n" << w << ' ' << h << "\n255\n";
         f.write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
-        const TCentreLineScore sc = ScoreTrace(p, r);
-        std::printf("%s: %.2f %.2f %.1f%%, %zu polylines\n", p.Name.c_str(), sc.TracedToTrue, sc.TrueToTraced, 100 * sc.WithinTwo, r.Polylines.size());
+        const TCentreLineScore sc = ScoreTrace(p, r), sk = ScoreSkeleton(p, ThinToSkeleton(p.Bits));
+        std::printf("%s: %.2f %.2f %.1f%%, %zu polylines; skeleton %.2f %.2f %.1f%%\n", p.Name.c_str(),
+                    sc.TracedToTrue, sc.TrueToTraced, 100 * sc.WithinTwo, r.Polylines.size(), sk.TracedToTrue,
+                    sk.TrueToTraced, 100 * sk.WithinTwo);
     }
     return 0;
 }

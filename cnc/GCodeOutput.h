@@ -31,6 +31,9 @@ public:
     // Writes the output to OutputFileName(); errors come out as exceptions.
     virtual void SaveToFile() = 0;
     virtual std::string OutputFileName() const = 0;
+    // The main window's save dialog names the output file; the post's file extension (no dot).
+    virtual void SetOutputFileName(const std::string& /*Name*/) {}
+    virtual std::string FileExtension() const { return "nc"; }
 
     // The loaded post-processor.
     virtual TPostDialect Dialect() const = 0;

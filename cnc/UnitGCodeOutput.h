@@ -34,6 +34,8 @@ public:
     int32_t LineCount() const override { return Writer.LineCount(); }
     void SaveToFile() override { Writer.SaveToFile(); }
     std::string OutputFileName() const override { return Writer.FileName; }
+    void SetOutputFileName(const std::string& Name) override { Writer.SetFileName(Name); }
+    std::string FileExtension() const override { return Writer.FileExtension; }
 
     TPostDialect Dialect() const override { return Writer.Dialect; }
     bool OneDepthPass() const override { return Writer.OmitZ || Writer.LPJPost; }

@@ -103,6 +103,8 @@ void TListaTab::AddTab(std::unique_ptr<TDatiTab> Tab)
 {
     ListLines.push_back(FormatX(Tab->ChainPoint.X) + " " + FormatY(Tab->ChainPoint.Y));
     Tabs.push_back(std::move(Tab));
+    if (OnChanged)
+        OnChanged();
 }
 
 void TListaTab::DeleteTab(TQV_01Cmp2D& Drawing, int32_t N)
@@ -113,6 +115,8 @@ void TListaTab::DeleteTab(TQV_01Cmp2D& Drawing, int32_t N)
     Tabs.erase(Tabs.begin() + N);
     if (static_cast<size_t>(N) < ListLines.size())
         ListLines.erase(ListLines.begin() + N);
+    if (OnChanged)
+        OnChanged();
 }
 
 void TListaTab::DeleteAll(TQV_01Cmp2D& Drawing)
@@ -120,6 +124,8 @@ void TListaTab::DeleteAll(TQV_01Cmp2D& Drawing)
     RemoveMarkers(Drawing);
     Tabs.clear();
     ListLines.clear();
+    if (OnChanged)
+        OnChanged();
 }
 
 void TListaTab::RemoveMarkers(TQV_01Cmp2D& Drawing)

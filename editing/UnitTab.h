@@ -11,6 +11,7 @@
 #include "QVTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,8 @@ public:
     std::vector<std::unique_ptr<TDatiTab>> Tabs;
     // The tab dialog's list, one line per tab.
     std::vector<std::string> ListLines;
+    // Runs after a tab was added or deleted (the tab dialog shows the lines again).
+    std::function<void()> OnChanged;
     double TabWidth = 0;
     double TabThickness = 0;
     uint8_t FullTabs = 0;

@@ -71,15 +71,19 @@ const std::vector<TCommand>& CommandTable()
          .Shortcut = "Ctrl+S",
          .Run = mnuSaveClick},
         {.Name = "mnuSaveAs", .Text = "Save as...", .Shortcut = "Ctrl+Shift+S", .Run = mnuSaveAsClick},
-        {.Name = "mnuHelp", .Text = "Help"},
-        {.Name = "mnuTutor", .Text = "Tutorials"},
+        {.Name = "mnuHelp", .Text = "Help", .Run = mnuHelpClick},
+        {.Name = "mnuTutor", .Text = "Tutorials", .Run = mnuTutorClick},
         {.Name = "mnuAbout",
          .Text = "About",
          .IconList = "imgListFile",
          .IconIndex = 6,
          .Run = mnuAboutClick},
         {.Name = "mnuWebUpdate", .Text = "Check for updates", .Run = mnuWebUpdateClick},
-        {.Name = "mnuWeb", .Text = "Web site", .IconList = "imgListFile", .IconIndex = 9},
+        {.Name = "mnuWeb",
+         .Text = "Web site",
+         .IconList = "imgListFile",
+         .IconIndex = 9,
+         .Run = mnuWebClick},
 
         // ---- the drawing toolbar: a drop-down button repeats the last command chosen from it
         {.Name = "sbtPoint",
@@ -741,10 +745,10 @@ const std::vector<TCommand>& CommandTable()
 
         // ---- the geometry tree's pop-up menu: its commands come with the layer commands
         {.Name = "mnuLayerDialog", .Text = "Layers...", .Run = mnuLayerDialogClick},
-        {.Name = "mnuLayerOnOff", .Text = "Layer on/off"},
-        {.Name = "mnuLayerHide", .Text = "Hide the other layers"},
-        {.Name = "mnuLayerShow", .Text = "Show all layers"},
-        {.Name = "mnuGeoDelete", .Text = "Delete"},
+        {.Name = "mnuLayerOnOff", .Text = "Layer on/off", .Run = mnuLayerOnOffClick},
+        {.Name = "mnuLayerHide", .Text = "Hide the other layers", .Run = mnuLayerHideClick},
+        {.Name = "mnuLayerShow", .Text = "Show all layers", .Run = mnuLayerShowClick},
+        {.Name = "mnuGeoDelete", .Text = "Delete", .Run = mnuGeoDeleteClick},
     };
     return table;
 }

@@ -5,6 +5,11 @@
 #include "CommandTable.h"
 #include "QVCADPrg.h"
 
+#include <functional>
+#include <string>
+
+class QModelIndex;
+
 // ---- file (CommandsFile.cpp): the file toolbar's commands and their drop-downs
 bool sbtNewClick(TCommandContext& C);
 bool mnuOpenClick(TCommandContext& C);
@@ -17,6 +22,14 @@ bool sbtExitClick(TCommandContext& C);
 // ---- help (CommandsHelp.cpp)
 bool mnuAboutClick(TCommandContext& C);
 bool mnuWebUpdateClick(TCommandContext& C);
+bool mnuHelpClick(TCommandContext& C);
+bool mnuTutorClick(TCommandContext& C);
+bool mnuWebClick(TCommandContext& C);
+// How the help commands open a file or an address with the desktop's handler; a test replaces it.
+// False when nothing could open it.
+extern std::function<bool(const std::string& Address)> OpenDocument;
+// The online documentation's page: the language's folder ("it/" for Italian, else "en/") and Page.
+std::string OnlineHelpAddress(const std::string& Language, const std::string& Page);
 
 // ---- settings and dialogs (CommandsSettings.cpp): the settings page, the layer, coordinate and
 // grid dialogs and the grid snap
@@ -24,6 +37,15 @@ bool sbtConfigClick(TCommandContext& C);
 bool mnuLayerDialogClick(TCommandContext& C);
 bool mnuCoordClick(TCommandContext& C);
 bool mnuSnap2GridClick(TCommandContext& C);
+
+// ---- trees (CommandsTrees.cpp): the geometry tree's pop-up on a layer's or an object's node
+// The pop-up's items for the node at Index (the node selected); false on the root or nothing,
+// where no menu shows.
+bool TreeGeoPreparePopup(TCommandContext& C, const QModelIndex& Index);
+bool mnuLayerOnOffClick(TCommandContext& C);
+bool mnuLayerHideClick(TCommandContext& C);
+bool mnuLayerShowClick(TCommandContext& C);
+bool mnuGeoDeleteClick(TCommandContext& C);
 
 // ---- tracing (CommandsTrace.cpp)
 bool sbtVectClick(TCommandContext& C);

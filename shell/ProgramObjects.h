@@ -17,10 +17,13 @@ class TQVScene;
 class TSceneWidget;
 class TUndoRedo;
 class TSetGrid;
+class TMachiningPages;
 class TPostPage;
 class TShellSimulation;
 class TSettingsPage;
 class TfrmAbout;
+class TfrmFeedSpeed;
+class TfrmGRBL;
 class TfrmCoord;
 class TfrmGrid;
 class TfrmLayer;
@@ -57,6 +60,8 @@ struct TProgramObjects {
     // The settings page on the tool window's sheet (the tool window owns it).
     TSettingsPage* SettingsPage = nullptr;
     TPostPage* PostPage = nullptr; // the tool window's post-processor page
+    // The machining pages on the tool window's sheets (the sheets own the pages' widgets).
+    std::unique_ptr<TMachiningPages> MachiningPages;
     // The program's G-code writer (GCodeWriter), with the current post loaded.
     std::unique_ptr<TOpGCodeWriter> GCode;
     // The toolpath simulator with its page and its scene on the view; freed before the view.
@@ -65,6 +70,10 @@ struct TProgramObjects {
     TfrmLayer* Layer = nullptr;
     TfrmCoord* Coord = nullptr;
     TfrmGrid* Grid = nullptr;
+    // The machining windows, made at start though the main window keeps machining switched off:
+    // the speed-and-feed calculator (the G-code editor shows it) and the GRBL window.
+    TfrmFeedSpeed* FeedSpeed = nullptr;
+    TfrmGRBL* Grbl = nullptr;
     // The grid-snap switch, for the whole run.
     std::unique_ptr<TSetGrid> SetGrid;
 };

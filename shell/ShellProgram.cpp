@@ -1,7 +1,9 @@
 #include "ShellProgram.h"
 
 #include "CADExceptions.h"
+#include "CurrentOperation.h"
 #include "FileCommands.h"
+#include "MachiningPages.h"
 #include "MainFileHost.h"
 #include "PostPage.h"
 #include "PostWriterHooks.h"
@@ -25,6 +27,10 @@
 #include "ShellSimulation.h"
 #include "UndoRedo.h"
 #include "UnitAbout.h"
+#include "UnitFeedSpeed.h"
+#include "UnitGRBL.h"
+#include "UnitNcPad.h"
+#include "GCodeOutput.h"
 #include "UnitConfig.h"
 #include "UnitCoord.h"
 #include "UnitCurva.h"
@@ -155,6 +161,16 @@ void TShellProgram::MakeDialogs()
     o.GCode->Writer.Progress = &main.ProgressBar(); // a laser engraving's long writing
     GCodeWriter = o.GCode.get();
     InstallPostWriterHooks(*o.GCode);
+    o.MachiningPages = std::make_unique<TMachiningPages>();
+    for (const auto& [tab, page] : o.MachiningPages->Pages())
+        o.ToolWin->HostPage(tab, page);
+    o.MachiningPages->ShowPages = [this](const std::vector<std::string>& Tabs, const std::string& Caption,
+                                         int32_t Width, int32_t Height) {
+        Objects.ToolWin->ShowPages(Tabs, Caption, Width, Height);
+    };
+    o.MachiningPages->HideWindow = [this] { Objects.ToolWin->hide(); };
+    // The chain and tab tools work on the operation the pages show.
+    SetMachiningServices(&CurrentOperationServices());
     o.Simulation = std::make_unique<TShellSimulation>(main, *o.ToolWin, *o.View);
     o.Layer = new TfrmLayer(main, *o.Drawing, &o.GeoPage->Tree());
     // The dialogs work on the program's objects: none opens once they are freed.
@@ -162,6 +178,13 @@ void TShellProgram::MakeDialogs()
         if (!FReleased)
             Objects.Layer->exec();
     };
+    o.FeedSpeed = new TfrmFeedSpeed(&main);
+    o.Grbl = new TfrmGRBL(&main);
+    o.Grbl->MacroIniFile = o.Config->DataDir + "/rastrel.ini";
+    o.Grbl->GCodeFolder = [] { return AppConfig ? AppConfig->FilePath_Cnc : std::string(); };
+    o.Grbl->LastGCodeFile = [] { return GCodeWriter ? GCodeWriter->OutputFileName() : std::string(); };
+    // The editor is asked at the close; its questions may keep the program open.
+    main.Hooks.CloseEditor = [] { return !ncPadFrmMain || ncPadFrmMain->close(); };
     o.Coord = new TfrmCoord(&main);
     o.SetGrid = std::make_unique<TSetGrid>(*o.Prog, *o.Config);
     o.Grid = new TfrmGrid(&main, *o.View, *o.Prog, *o.Config, *o.SetGrid);
@@ -227,6 +250,9 @@ void TShellProgram::ReleaseObjects()
     TProgramObjects& o = Objects;
     if (o.ToolWin)
         o.ToolWin->ReleaseObjects();
+    // The pages let go of the operation they show before the operations go.
+    SetMachiningServices(nullptr);
+    o.MachiningPages.reset();
     InputPanelUserEvent = nullptr;
     LanguageIni.reset();
     if (o.GeoPage)
@@ -286,6 +312,8 @@ void TShellProgram::Shutdown()
     }
     // The dialogs refer to the program's objects: they go with them.
     delete std::exchange(Objects.Grid, nullptr);
+    delete std::exchange(Objects.Grbl, nullptr);
+    delete std::exchange(Objects.FeedSpeed, nullptr);
     delete std::exchange(Objects.Coord, nullptr);
     delete std::exchange(Objects.Layer, nullptr);
     Objects.SetGrid.reset();

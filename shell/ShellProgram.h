@@ -32,6 +32,7 @@ public:
     TfrmToolWin& ToolWin() { return *Objects.ToolWin; }
     TfrmAbout& About() { return *Objects.About; }
     TFileCommands& FileCommands() { return *Objects.FileCommands; }
+    TProgramObjects& ProgramObjects() { return Objects; }
     TShellSimulation& Simulation() { return *Objects.Simulation; }
 
 private:

@@ -3,10 +3,13 @@
 #include "ui_UnitMain.h"
 
 #include "CncTreeWidget.h"
+#include "Commands.h"
+#include "MachiningMenus.h"
 #include "CommandsView.h"
 #include "EditTools.h"
 #include "FileCommands.h"
 #include "IniFile.h"
+#include "MachiningPages.h"
 #include "MainCommands.h"
 #include "MainFileHost.h"
 #include "MainView.h"
@@ -27,6 +30,7 @@
 #include "UnitConfig.h"
 #include "UnitGrid.h"
 #include "UnitOpManager.h"
+#include "UnitTLP2Geo.h"
 #include "UnitToolWin.h"
 
 #include <QApplication>
@@ -37,6 +41,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -165,8 +170,11 @@ void TfrmMain::Attach()
     if (QTreeView* tree = Objects.GeoPage ? Objects.GeoPage->TreeView() : nullptr) {
         QMenu* treeMenu = FCommands->Menu("PopupTreeGeo");
         tree->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(tree, &QWidget::customContextMenuRequested, this,
-                [treeMenu, tree](const QPoint& P) { treeMenu->popup(tree->viewport()->mapToGlobal(P)); });
+        connect(tree, &QWidget::customContextMenuRequested, this, [this, treeMenu, tree](const QPoint& P) {
+            TCommandContext context{*this, Objects};
+            if (TreeGeoPreparePopup(context, tree->indexAt(P)))
+                treeMenu->popup(tree->viewport()->mapToGlobal(P));
+        });
     }
     Objects.FileCommands->RecentFiles().OnChanged = [this] { UpdateRecentMenu(); };
     UpdateRecentMenu();
@@ -199,6 +207,35 @@ void TfrmMain::FinishStart(const std::string& IniFileName)
         [this] { ui->pgCtrGeoCnc->setCurrentIndex(MachiningTab); });
     OpManager.InitTree(FCncTree.get());
     OpManager.InstallFileHooks();
+    connect(ui->TreeCnc, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* Item) { GuardedCall([&] { TreeCncDblClick(Item); }); });
+}
+
+void TfrmMain::TreeCncDblClick(QTreeWidgetItem* Item)
+{
+    QTreeWidgetItem* parent = Item ? Item->parent() : nullptr;
+    TOpManagerField* op = parent ? TCncTreeWidget::OperationOf(*parent) : nullptr;
+    // The first child is the chains node; the second, the toolpath, is the simulation's.
+    if (op && parent->indexOfChild(Item) == 0)
+        EditOperation(*op);
+}
+
+TOpManagerField* TfrmMain::SelectedOperation() const
+{
+    QTreeWidgetItem* item = ui->TreeCnc->currentItem();
+    if (!item)
+        return nullptr;
+    if (TOpManagerField* op = TCncTreeWidget::OperationOf(*item))
+        return op;
+    return item->parent() ? TCncTreeWidget::OperationOf(*item->parent()) : nullptr;
+}
+
+void TfrmMain::EditOperation(TOpManagerField& Op)
+{
+    if (CurrentOp && ::Drawing)
+        CurrentOp->Params->Tabs.RemoveMarkers(*::Drawing);
+    if (Objects.MachiningPages)
+        Objects.MachiningPages->BeginEdit(Op);
 }
 
 QAction* TfrmMain::CreaItemMenu(const char* Key, QMenu* Parent, const char* List, int ImageIndex)
@@ -225,12 +262,33 @@ void TfrmMain::BuildMachiningMenus()
     CreaItemMenu("mnuDelete", FPopupTreeCnc, "imgListFile", 16);
     CreaItemMenu("mnuCncNew", FPopupTreeCnc, "imgListFile", 0);
     CreaItemMenu("mnuEditNc", FPopupTreeCnc, "imgListFile", 13);
-    CreaItemMenu("mnuEditParam", FPopupTreeCnc, "imgListCnc", 3);
+    connect(CreaItemMenu("mnuEditParam", FPopupTreeCnc, "imgListCnc", 3), &QAction::triggered, this, [this] {
+        GuardedCall([&] {
+            if (TOpManagerField* op = SelectedOperation())
+                EditOperation(*op);
+        });
+    });
     CreaItemMenu("mnuShowNci", FPopupTreeCnc, "imgListFile", 18);
     CreaItemMenu("mnuSimulate", FPopupTreeCnc, "imgListFile", 17);
     CreaItemMenu("mnuOpOnOff", FPopupTreeCnc, "imgListFile", 19);
     CreaItemMenu("mnuPostThis", FPopupTreeCnc, "imgListCnc", 6);
-    CreaItemMenu("mnuTp2Geo", FPopupTreeCnc, "imgListCnc", 8);
+    connect(CreaItemMenu("mnuTp2Geo", FPopupTreeCnc, "imgListCnc", 8), &QAction::triggered, this, [this] {
+        GuardedCall([&] {
+            // Only on an operation's own node.
+            QTreeWidgetItem* item = ui->TreeCnc->currentItem();
+            TOpManagerField* op = item ? TCncTreeWidget::OperationOf(*item) : nullptr;
+            if (!op || !Objects.Drawing)
+                return;
+            CurrentOp = op;
+            if (RunToolpathToGeometry(this, *op, *Objects.Drawing, Hooks.LayerDialog) && Objects.View)
+                Objects.View->RebuildAll(false);
+        });
+    });
+    FMachining = std::make_unique<TMachiningMenus>(*this, Objects, *ui->TreeCnc, *FPopupTreeCnc, *FCncMenu);
+    connect(ui->sbtChangePst, &QToolButton::clicked, this,
+            [this] { RunCommand([&] { GuardedCall([&] { FMachining->mnuSelPostClick(); }); }); });
+    connect(ui->sbtRunPst, &QToolButton::clicked, this,
+            [this] { RunCommand([&] { GuardedCall([&] { FMachining->ScriveIso(false); }); }); });
 }
 
 QStringList TfrmMain::RecentFiles() const

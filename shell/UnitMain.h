@@ -29,7 +29,10 @@ class QAction;
 class QEvent;
 class QMenu;
 class QWidget;
+class QTreeWidgetItem;
 class TCncTreeWidget;
+class TMachiningMenus;
+class TOpManagerField;
 class TMainCommands;
 class TMainFileHost;
 class TSceneWidget;
@@ -98,6 +101,8 @@ public:
     // The action that shows and hides a toolbar or the side panel ("tbrFile" ... "toolWin"), checked
     // while it shows, also after the user closed it by hand; null for another name.
     QAction* ToolbarToggle(std::string_view Name) const;
+    // The CNC tree's events and the machining commands.
+    TMachiningMenus& Machining() { return *FMachining; }
     // The status bar's snap button shows picture Index of its image list.
     void SetSnapImage(int Index);
 
@@ -168,6 +173,14 @@ private:
     void GraphicViewMouseMove2D();
     void tbrStatusBarMouseDown(Qt::MouseButton Button, int X);
     QAction* CreaItemMenu(const char* Key, QMenu* Parent, const char* List, int ImageIndex);
+    // The CNC tree's double click: on an operation's chains node, the operation is opened for
+    // editing in the tool window.
+    void TreeCncDblClick(QTreeWidgetItem* Item);
+    // The operation of the selected CNC tree node, or of its parent for a child node; null for
+    // none.
+    TOpManagerField* SelectedOperation() const;
+    // Opens Op for editing: the tabs of the operation shown before leave the view.
+    void EditOperation(TOpManagerField& Op);
 
     std::unique_ptr<Ui::TfrmMain> ui;
     TProgramObjects& Objects;
@@ -183,6 +196,7 @@ private:
     QMenu* FPopupTreeCnc = nullptr;
     // The CNC tree as the operations manager fills it.
     std::unique_ptr<TCncTreeWidget> FCncTree;
+    std::unique_ptr<TMachiningMenus> FMachining;
     TUserBreak_ProgBar FProgress;
     bool FHintsOff = false;
     // The key press being handled now.

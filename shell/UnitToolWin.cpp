@@ -5,6 +5,7 @@
 #include "CommentEditBinding.h"
 #include "DrawingPages.h"
 #include "LabelPage.h"
+#include "MachiningPages.h"
 #include "QVGuard.h"
 #include "QVLanguage.h"
 #include "QVPrg2D.h"
@@ -179,6 +180,8 @@ void TfrmToolWin::FormHide()
     for (const auto& h : handlers)
         GuardedCall(h);
     OpCommentBinding.reset();
+    if (MachiningPages)
+        MachiningPages->FormHide();
     if (AppConfig) {
         AppConfig->ToolWinLeft = x();
         AppConfig->ToolWinTop = y();

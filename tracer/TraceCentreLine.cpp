@@ -22,6 +22,12 @@ TVector2D Unit(TVector2D from, TVector2D to)
     return l > 1e-9 ? TVector2D{(to.X - from.X) / l, (to.Y - from.Y) / l} : TVector2D{0, 0};
 }
 
+// Whether the pixel holding p is ink: where lines of strokes meet or end, they are in the ink.
+bool InkAt(const TMonoBitmap& ink, TVector2D p)
+{
+    return ink.Ink(int(std::floor(p.X)), int(std::floor(p.Y)));
+}
+
 // Half the stroke's width at p across the direction dir, measured to both edges.
 double HalfWidthAcross(const TMonoBitmap& ink, TVector2D p, TVector2D dir, double limit)
 {
@@ -96,7 +102,9 @@ void CentrePieces(const TMonoBitmap& ink, std::vector<TVector2D>& p, const std::
         // quarter and three quarters of its length too.
         for (const double f : {0.25, 0.5, 0.75})
             if (to > from && (to - from >= 8 || f == 0.5) &&
-                OffsetFromMiddle(ink, PointAlong({a, b}, from + f * (to - from)), u, maxShift, offset)) {
+                OffsetFromMiddle(ink,
+                                 {a.X + (from + f * (to - from)) * u.X, a.Y + (from + f * (to - from)) * u.Y},
+                                 u, maxShift, offset)) {
                 sum += offset;
                 ++count;
             }
@@ -187,7 +195,9 @@ void FoldBends(const TMonoBitmap& ink, std::vector<TVector2D>& fine, std::vector
                 const double t = ((at(j).X - at(i).X) * v.Y - (at(j).Y - at(i).Y) * v.X) / cross;
                 const TVector2D corner{at(i).X + t * u.X, at(i).Y + t * u.Y};
                 const TVector2D middle{0.5 * (at(i).X + at(j).X), 0.5 * (at(i).Y + at(j).Y)};
-                if (t < 0 || Distance(corner, middle) > window + 2 * radius)
+                // The corner of two strokes lies in their joint's ink; where the lines meet out
+                // on the paper, as at a cusp whose legs run on nearly parallel, the bend is none.
+                if (t < 0 || Distance(corner, middle) > window + 2 * radius || !InkAt(ink, corner))
                     continue;
                 // Where strokes meet at a sharp joint, the ink is wider than either stroke;
                 // along a curved stroke it is not. At a round joint it is not wider, but the
@@ -584,7 +594,7 @@ void PlaceJunctions(const TMonoBitmap& ink, const TSkeletonGraph& g, std::vector
                     continue;
                 TVector2D meet;
                 if (Meet(through, bar, t.Line.At, t.Line.Dir, meet) &&
-                    Distance(meet, n.Pos) <= JunctionReach(n) + n.Radius) {
+                    Distance(meet, n.Pos) <= JunctionReach(n) + n.Radius && InkAt(ink, meet)) {
                     point[k] = MeetAtBarSide(ink, meet, bar,
                                              std::min(chains[a.Chain].Radius, chains[b.Chain].Radius),
                                              t.Line.Dir, chains[t.Chain].Radius);
@@ -615,7 +625,7 @@ void PlaceJunctions(const TMonoBitmap& ink, const TSkeletonGraph& g, std::vector
         r1 += Pull * n.Pos.Y;
         const double det = q00 * q11 - q01 * q01;
         const TVector2D p{(r0 * q11 - r1 * q01) / det, (q00 * r1 - q01 * r0) / det};
-        if (Distance(p, n.Pos) <= JunctionReach(n) + n.Radius)
+        if (Distance(p, n.Pos) <= JunctionReach(n) + n.Radius && InkAt(ink, p))
             point[k] = p;
     }
     for (TCentreChain& c : chains) {
@@ -807,6 +817,9 @@ bool ExtendStraightEnd(const TMonoBitmap& ink, TCentreChain& c, bool atA)
     const TVector2D start{mx + t0 * u.X, my + t0 * u.Y};
     const double limit = 4 * c.Radius + 8;
     const double end = EndDistance(ink, start, u, InkReach(ink, start, u, limit), limit);
+    // A flat end lies on the ink's edge, so a pixel short of it is looked at.
+    if (!InkAt(ink, {start.X + (end - 1) * u.X, start.Y + (end - 1) * u.Y}))
+        return false; // the line fitted behind misses the end's ink: the stroke bends there
     // The chain up to from goes; start and the end come in its place.
     size_t k = 0;
     for (double run = 0; k + 1 < p.size() && run + Distance(p[k], p[k + 1]) <= from; ++k)
@@ -930,13 +943,31 @@ std::vector<TSkeletonChain> DropDots(const TMonoBitmap& ink, std::vector<TSkelet
             group[root(byNode[k].second)] = root(byNode[k - 1].second);
     // Per group: its length, and its deepest point.
     struct TGroup {
-        double Length = 0, Depth = -1;
+        double Length = 0, Depth = -1, Bound = -1;
         int X = 0, Y = 0;
     };
     std::vector<TGroup> groups(chains.size());
+    for (size_t i = 0; i < chains.size(); ++i)
+        groups[root(i)].Length += PolylineLength(chains[i].Points);
+    // The depth changes by at most the distance moved: a few points spread along a group bound
+    // its depth from above, which rules out most groups, long beside their depth, at little cost.
+    auto step = [&](size_t i) { return std::max<size_t>(2, size_t(groups[root(i)].Length / 8)); };
+    auto isDot = [](const TGroup& gr, double depth) { return depth >= 0 && gr.Length < 4 * (depth + 1); };
     for (size_t i = 0; i < chains.size(); ++i) {
         TGroup& gr = groups[root(i)];
-        gr.Length += PolylineLength(chains[i].Points);
+        const std::vector<TVector2D>& p = chains[i].Points;
+        const size_t s = step(i);
+        for (size_t k = 0; k < p.size(); k += s) {
+            k = std::min(k, p.size() - 1); // the last point is one of them
+            gr.Bound = std::max(gr.Bound, InkRadius(ink, int(p[k].X), int(p[k].Y)) + double(s));
+            if (k + 1 == p.size())
+                break;
+        }
+    }
+    for (size_t i = 0; i < chains.size(); ++i) {
+        TGroup& gr = groups[root(i)];
+        if (!isDot(gr, gr.Bound))
+            continue;
         for (size_t k = 0; k < chains[i].Points.size(); k += 2) {
             const int x = int(chains[i].Points[k].X), y = int(chains[i].Points[k].Y);
             if (const double depth = InkRadius(ink, x, y); depth > gr.Depth) {
@@ -948,7 +979,7 @@ std::vector<TSkeletonChain> DropDots(const TMonoBitmap& ink, std::vector<TSkelet
     }
     std::vector<char> dot(chains.size(), 0);
     for (size_t i = 0; i < chains.size(); ++i)
-        if (root(i) == i && groups[i].Depth >= 0 && groups[i].Length < 4 * (groups[i].Depth + 1))
+        if (root(i) == i && isDot(groups[i], groups[i].Depth))
             dot[i] = takeDot(groups[i].X, groups[i].Y);
     std::vector<TSkeletonChain> kept;
     for (size_t i = 0; i < chains.size(); ++i)

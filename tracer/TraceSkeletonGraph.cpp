@@ -464,6 +464,10 @@ void PruneSpurs(TSkeletonGraph& g, const TMonoBitmap& ink)
                 continue;
             const bool endAtB = db == 1;
             const int junction = endAtB ? br.A : br.B;
+            // Pixel centres past the first are a pixel or more apart: a branch of many reaches
+            // too far to be a spur, whatever lies beyond its end.
+            if (double(br.Points.size()) - 3 >= BumpReach * g.Nodes[size_t(junction)].Radius + PixelNoise)
+                continue;
             const TSkeletonNode& end = g.Nodes[size_t(endAtB ? br.B : br.A)];
             // How far the ink goes from the junction along the branch: its length, and on
             // from its end in the direction the branch ends with.

@@ -14,6 +14,10 @@
 #include <iostream>
 #include <new>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 int Fail(int code, const std::string& message)
@@ -26,6 +30,13 @@ int Fail(int code, const std::string& message)
 
 int main(int argc, char** argv)
 {
+#if defined(__GLIBC__)
+    // One picture, then the program ends: memory freed on the way is kept for the next
+    // allocation instead of going back to the system, to be faulted in again page by page.
+    constexpr int KeepBytes = 64 << 20;
+    mallopt(M_MMAP_THRESHOLD, KeepBytes);
+    mallopt(M_TRIM_THRESHOLD, KeepBytes);
+#endif
     TDoruOptions options;
     std::string error;
     if (!ParseDoruOptions(std::vector<std::string>(argv + 1, argv + argc), options, error))

@@ -49,6 +49,17 @@ extern bool LayerOpPending;     // a move/copy-to-layer selection is under way
 // The tool window's change handlers act only while this is set; code that fills controls
 // clears it and sets it again afterwards.
 extern bool ControlsReady;
+// ControlsReady cleared for the life of the object, and put back as it was.
+class TControlsFilling {
+public:
+    TControlsFilling() : Kept(ControlsReady) { ControlsReady = false; }
+    ~TControlsFilling() { ControlsReady = Kept; }
+    TControlsFilling(const TControlsFilling&) = delete;
+    TControlsFilling& operator=(const TControlsFilling&) = delete;
+
+private:
+    bool Kept;
+};
 
 // The temporary folder: a private folder (mode 0700) of this run under $TMPDIR or /tmp, with a
 // trailing '/'. Empty until InitTempPath has run.

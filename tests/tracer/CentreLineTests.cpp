@@ -318,6 +318,24 @@ std::vector<TThickCase> ThickCases()
         {"thick X", 30, {{{{25, 25}, {145, 145}}}, {{{25, 145}, {145, 25}}}}, 4, 0.6, 1.5},
         {"thick X with short arms", 40, {{{{40, 40}, {130, 130}}}, {{{40, 130}, {130, 40}}}}, 4, 0.6, 1.5},
         {"thick plus", 44, {{{{25, 85}, {145, 85}}}, {{{85, 25}, {85, 145}}}}, 4, 0.6, 1.5},
+        // A thin stroke turning back in a tight U between legs that part at a slant: the
+        // legs' lines meet out on the paper, where no corner of the ink is.
+        {"thin stroke turning back in a tight U",
+         3,
+         {{{{49.6, 11},
+            {46.7, 18.1},
+            {43.9, 22.4},
+            {41, 25.3},
+            {38.1, 26.7},
+            {36.7, 26.7},
+            {35.3, 25.3},
+            {35.3, 21},
+            {36.7, 13.9}}}},
+         1,
+         0.4,
+         1.5,
+         TCap::Round,
+         60},
         // A round cap's centre is where the line ends.
         {"round-capped ends", 40, {{{{35, 60}, {140, 95}}}}, 1, 0.5, 1.0},
         // A letter's bowl turning into its stem within the joint's reach: the bowl arrives in
@@ -383,4 +401,66 @@ TEST(CentreLine, ThickRoundStrokesDotsBendsJointsAndEnds)
                 EXPECT_LE(nearest, c.EndError) << "end at " << end.X << ", " << end.Y;
             }
     }
+}
+
+TEST(CentreLine, LinesStayInTheInk)
+{
+    // Handwriting at widths where strokes merge and pass over themselves; their joints, tips and
+    // ends are all inside the ink.
+    struct TCase {
+        const char* Name;
+        int Side;
+        std::vector<TStrokeLine> Strokes;
+        std::vector<double> Scales; // of the drawing and its width
+    };
+    const std::vector<TCase> cases{
+        // An a: its bowl, then a stem that goes up past the bowl and back down over itself.
+        {"a written in one stroke",
+         240,
+         {{{{130.6, 59.1},  {119.1, 36.3},  {96.3, 24.9},  {73.4, 24.9},   {50.6, 36.3},  {39.1, 47.7},
+            {27.7, 70.6},   {27.7, 93.4},   {39.1, 116.3}, {62, 127.7},    {84.9, 127.7}, {107.7, 116.3},
+            {119.1, 93.4},  {142, 24.9},    {130.6, 82},   {130.6, 116.3}, {142, 127.7},  {153.4, 127.7},
+            {176.3, 116.3}, {187.7, 104.9}, {210.6, 70.6}}}},
+         {1, 2.5}},
+        // An R whose last stroke ends against the bowl of the a after it: a notch of paper
+        // between the cap and the bowl, where the lines of the strokes that meet would cross.
+        {"R touching an a",
+         480,
+         {{{{130.6, 40.6},  {142.0, 52.0},  {142.0, 86.3},  {130.6, 132.0}, {119.1, 166.3}, {107.7, 189.1},
+            {84.9, 223.4},  {62.0, 246.3},  {39.1, 257.7},  {27.7, 257.7},  {16.3, 246.3},  {16.3, 212.0},
+            {27.7, 154.9},  {39.1, 120.6},  {50.6, 97.7},   {73.4, 63.4},   {96.3, 40.6},   {119.1, 29.1},
+            {153.4, 17.7},  {199.1, 17.7},  {222.0, 29.1},  {233.4, 40.6},  {244.9, 63.4},  {244.9, 97.7},
+            {233.4, 120.6}, {222.0, 132.0}, {199.1, 143.4}, {164.9, 143.4}, {130.6, 132.0}, {142.0, 143.4},
+            {153.4, 166.3}, {153.4, 223.4}, {164.9, 246.3}, {187.7, 257.7}, {210.6, 246.3}, {222.0, 234.9},
+            {244.9, 200.6}}},
+          {{{370.6, 189.1}, {359.1, 166.3}, {336.3, 154.9}, {313.4, 154.9}, {290.6, 166.3}, {279.1, 177.7},
+            {267.7, 200.6}, {267.7, 223.4}, {279.1, 246.3}, {302.0, 257.7}, {324.9, 257.7}, {347.7, 246.3},
+            {359.1, 223.4}, {382.0, 154.9}, {370.6, 212.0}, {370.6, 246.3}, {382.0, 257.7}, {393.4, 257.7},
+            {416.3, 246.3}, {427.7, 234.9}, {450.6, 200.6}}}},
+         {1}},
+    };
+    TTraceParams params = TraceDefaults();
+    params.CentreLine = true;
+    for (const TCase& c : cases)
+        for (const double scale : c.Scales)
+            for (const TCap cap : {TCap::Round, TCap::Square, TCap::Butt}) {
+                std::vector<TStrokeLine> strokes = c.Strokes;
+                for (TStrokeLine& l : strokes)
+                    for (TVector2D& q : l.Points)
+                        q = {scale * q.X, scale * q.Y};
+                const int side = int(c.Side * scale);
+                const TStrokePicture p = DrawStrokes("text", c.Name, side, side, 24 * scale, cap, strokes);
+                SCOPED_TRACE(std::string(c.Name) + ", scale " + std::to_string(scale) + ", cap " +
+                             std::to_string(int(cap)));
+                for (const TStrokeLine& l : TracedLines(Trace(p.Bits, params), p.Bits.Height()))
+                    for (const TVector2D& q : l.Points) {
+                        // A flat end lies on the edge of the ink: a pixel's leeway.
+                        bool near = false;
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx)
+                                near =
+                                    near || p.Bits.Ink(int(std::floor(q.X)) + dx, int(std::floor(q.Y)) + dy);
+                        EXPECT_TRUE(near) << "vertex at " << q.X << ", " << q.Y;
+                    }
+            }
 }

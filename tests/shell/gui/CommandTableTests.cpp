@@ -5,6 +5,7 @@
 
 #include "QVCmp.h"
 #include "QVEntity.h"
+#include "QVGeoTreeModel.h"
 #include "QVLanguage.h"
 #include "QVScene.h"
 #include "SceneCamera.h"
@@ -122,11 +123,17 @@ TEST_F(CommandTableActions, TheSaveButtonTheTreeMenuAndTheGridSettingsItem)
     }
     SetFileDialogAnswerer(nullptr);
 
-    // The geometry tree's own menu, on a right click.
+    // The geometry tree's own menu, on a right click on a layer's node (on the root or on empty
+    // space it shows none).
     auto* tree = Main().findChild<QTreeView*>("TreeGeo");
     ASSERT_NE(tree, nullptr);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 10),
-                            tree->viewport()->mapToGlobal(QPoint(20, 10)));
+    ::Drawing->AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{0, 0, 1}, TPoint2D{10, 5, 1}));
+    QApplication::processEvents();
+    const QModelIndex layer = Main().GeoPage()->Model().LayerIndex(0);
+    ASSERT_TRUE(layer.isValid());
+    tree->scrollTo(layer);
+    const QPoint at = tree->visualRect(layer).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
     QApplication::sendEvent(tree->viewport(), &click);
     auto* treeMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(treeMenu, nullptr);

@@ -1,16 +1,20 @@
 // The monkey: a seeded random walk over the main window for MONKEY_SECONDS (30 by default):
 // toolbar and menu commands, clicks, drags, wheel turns and keys on the view, right clicks on the
-// status bar, tool-window pages shown, used and closed, values typed into the property panel. It fails
+// status bar, tool-window pages shown, used and closed (a drawing's machining operations opened on
+// theirs), values typed into the property panel. It fails
 // on a crash, a sanitizer report, an exception that escapes, or a dialog left open.
 // MONKEY_SEED=<seed> repeats a walk.
 // The commands of later issues join the walk by being actions of the main window.
 #include "ShellFixture.h"
 
+#include "Commands.h"
+#include "MachiningPages.h"
 #include "QVCmp.h"
 #include "QVEntity.h"
 #include "QVScene.h"
 #include "QVVariabili.h"
 #include "SceneWidget.h"
+#include "UnitOpManager.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -27,6 +31,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
@@ -111,8 +116,11 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
         << "<svg><path d='M0 0 L40 0 A20 20 0 0 1 40 40 Z' fill='red'/><circle cx='10' r='5'/></svg>";
     const std::string brokenSvg = Data.Path() + "/broken.svg";
     std::ofstream(brokenSvg) << "<svg><path d='M0 0 L'/></svg>";
-    const std::vector<std::string> openNames = {"",  dxf, damaged,   bmp,
-                                                stl, svg, brokenSvg, Data.Path() + "/monkey.pnc"};
+    // A drawing with machining operations, whose pages the walk opens.
+    const std::string ops = Data.Path() + "/ops.pnc";
+    std::filesystem::copy_file(std::string(RASTREL_TEST_DATA) + "/cnc/ops-qv36.pnc", ops);
+    const std::vector<std::string> openNames = {
+        "", dxf, damaged, bmp, stl, svg, brokenSvg, Data.Path() + "/monkey.pnc", ops};
     SetFileDialogAnswerer([&](const TFileDialogRequest& R) {
         if (R.Save)
             return m.Below(3) == 0 ? std::string() : Data.Path() + "/monkey.pnc";
@@ -162,6 +170,8 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
     dialogs.start();
     // The update check goes to a port where nothing listens: never to the network.
     ::setenv("RASTREL_UPDATE_URL", "http://127.0.0.1:1/update.html", 1);
+    // Help, tutorials and the web site open nothing outside the test.
+    OpenDocument = [](const std::string&) { return true; };
 
     // The pages whose buttons the walk presses: what they start ends with the page.
     const std::set<std::string> textSheets = {"sheetTextTT", "sheetTextSL", "sheetLetters"};
@@ -215,6 +225,10 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
         case 7:
             if (ToolWin().isVisible())
                 ToolWin().close();
+            else if (OpManager.Count() > 0 && MachiningPages && m.Below(2) == 0)
+                // An operation of the drawing opened on its pages, as the CNC tree does once the
+                // machining part is on.
+                MachiningPages->BeginEdit(*OpManager.Operations[size_t(m.Below(OpManager.Count()))]);
             else
                 ToolWin().ShowPages({m.Pick(tabs), m.Pick(tabs)}, "twTrans", 250 + m.Below(200),
                                     200 + m.Below(200));
@@ -290,6 +304,9 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
         }
         QApplication::processEvents();
         CloseMenus();
+        // The chain-set and tabs dialogs stay open beside the pages by design; the user closes them.
+        if (MachiningPages)
+            MachiningPages->ReleaseOperation();
         ASSERT_EQ(OpenDialog(), nullptr)
             << "a dialog stays open after step " << steps << " (seed " << seed << ")";
         ASSERT_TRUE(Main().isVisible()) << "step " << steps;

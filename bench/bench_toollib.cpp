@@ -1,0 +1,100 @@
+// Tool libraries:
+//   LoadLibrary   a mill library of 100,000 records (12.4 MB) read from its file into the list;
+//   PlainRead     the same file's bytes read whole: the floor the load is held to.
+// Printed after the runs: the load against the plain read (goal: within 1.5x).
+#include "KeepingReporter.h"
+#include "QVStream.h"
+#include "UnitLibrerie.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int32_t Records = 100000;
+
+struct TLibraryFile {
+    TLibraryFile()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        File = std::string(tmp && *tmp ? tmp : "/tmp") + "/rastrel-bench-toollib-" +
+               std::to_string(getpid()) + ".tlb";
+        TFresaLib lib;
+        for (int32_t i = 0; i < Records; ++i) {
+            auto rec = std::make_unique<TDatiUtFresa>();
+            rec->Name = "Flat end mill number " + std::to_string(i);
+            rec->ToolNumber = i;
+            rec->Diameter = 1 + i % 20;
+            rec->Feed = 500;
+            lib.AddRecord(std::move(rec));
+        }
+        lib.SaveFile(File);
+        struct stat st {};
+        Size = ::stat(File.c_str(), &st) == 0 ? size_t(st.st_size) : 0;
+    }
+    ~TLibraryFile() { std::remove(File.c_str()); }
+    std::string File;
+    size_t Size = 0;
+};
+
+TLibraryFile& Library()
+{
+    static TLibraryFile file;
+    return file;
+}
+
+void LoadLibrary(benchmark::State& State)
+{
+    const TLibraryFile& file = Library();
+    for (auto _ : State) {
+        TFresaLib lib;
+        if (lib.ReadFile(file.File) != TLibraryLoad::Loaded || lib.Count() != Records)
+            State.SkipWithError("the library did not read back");
+    }
+    State.counters["MB"] = double(file.Size) / 1e6;
+}
+
+void PlainRead(benchmark::State& State)
+{
+    const TLibraryFile& file = Library();
+    for (auto _ : State) {
+        const int fd = ::open(file.File.c_str(), O_RDONLY | O_CLOEXEC);
+        std::vector<uint8_t> bytes(file.Size);
+        size_t done = 0;
+        while (fd >= 0 && done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                std::abort();
+            done += size_t(n);
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+
+BENCHMARK(LoadLibrary)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    TKeepingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& s = reporter.Seconds;
+    if (s.count("LoadLibrary") && s.count("PlainRead") && s["PlainRead"] > 0)
+        std::printf(
+            "\n%d records, %zu bytes: load %.1f ms vs plain read %.1f ms   ratio %.2f (goal <= 1.5)\n",
+            Records, Library().Size, s["LoadLibrary"] * 1e3, s["PlainRead"] * 1e3,
+            s["LoadLibrary"] / s["PlainRead"]);
+    return 0;
+}

@@ -1,0 +1,255 @@
+#include "UnitLibrerie.h"
+
+#include "CADExceptions.h"
+#include "Cp1252.h"
+#include "FileReplace.h"
+#include "QVFormat.h"
+#include "QVLanguage.h"
+#include "QVPointsSet.h"
+#include "QVServices.h"
+#include "QVStream.h"
+#include "UnitConfig.h"
+#include "UnitParametri.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+
+namespace {
+
+const char* const InvalidStream = "LoadFromStream: Invalid stream.";
+
+bool AllFinite(std::initializer_list<double> Values)
+{
+    for (double v : Values)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+// A record whose numbers are no numbers is what garbage reads as; no tool has them.
+bool NumbersAreNumbers(const TDatiUtBase& Rec)
+{
+    if (!AllFinite({Rec.Feed, Rec.Feed2, Rec.Diameter}))
+        return false;
+    if (const auto* m = dynamic_cast<const TDatiUtFresa*>(&Rec))
+        return AllFinite({m->CornerRadius, m->Angle, m->FlatDiameter, m->PassZ, m->Length});
+    if (const auto* t = dynamic_cast<const TDatiUtTornio*>(&Rec))
+        return AllFinite({t->W1, t->A1, t->W2, t->A2});
+    if (const auto* l = dynamic_cast<const TDatiLaser*>(&Rec))
+        return AllFinite({l->Dwell1, l->Dwell2, l->GasValue, l->GasDelay});
+    return true;
+}
+
+std::string NameBracket(const TDatiUtBase& Rec, const char* Bracket, size_t Cut)
+{
+    return std::string(Utf8Prefix(Rec.Name + Bracket, Cut));
+}
+
+bool ReadWholeFile(const std::string& FileName, std::vector<uint8_t>& Bytes)
+{
+    std::ifstream in(FileName, std::ios::binary | std::ios::ate);
+    if (!in)
+        return false;
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return false;
+    Bytes.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(Bytes.data()), size)) || size == 0;
+}
+
+} // namespace
+
+void TLibreriaUtBase::Delete(int32_t Index)
+{
+    if (Index >= 0 && Index < Count())
+        Records.erase(Records.begin() + Index);
+}
+
+void TLibreriaUtBase::AddRecord(std::unique_ptr<TDatiUtBase> Rec)
+{
+    Records.push_back(std::move(Rec));
+}
+
+void TLibreriaUtBase::MoveBefore(int32_t From, int32_t To)
+{
+    if (From < 0 || From >= Count() || To < 0 || To >= Count() || From == To)
+        return;
+    std::unique_ptr<TDatiUtBase> moved = std::move(Records[static_cast<size_t>(From)]);
+    Records.erase(Records.begin() + From);
+    // The target moved up by one when the source stood before it.
+    const int32_t at = From < To ? To - 1 : To;
+    Records.insert(Records.begin() + at, std::move(moved));
+}
+
+void TLibreriaUtBase::ReadRecords(TStreamReader& Stream)
+{
+    while (!Stream.AtEnd()) {
+        std::unique_ptr<TDatiUtBase> rec = NewRecord();
+        rec->LoadFromStream(Stream, FileForm());
+        if (!NumbersAreNumbers(*rec))
+            throw ECADFileNotValid(InvalidStream);
+        Records.push_back(std::move(rec));
+    }
+}
+
+TLibraryLoad TLibreriaUtBase::ReadFile(const std::string& FileName)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(FileName, bytes))
+        return TLibraryLoad::NotOpened;
+    Clear();
+    TStreamReader stream(bytes);
+    try {
+        ReadRecords(stream);
+    } catch (const ECADFileNotValid&) {
+        return TLibraryLoad::Damaged;
+    }
+    return TLibraryLoad::Loaded;
+}
+
+bool TLibreriaUtBase::LoadFile(const std::string& FileName, TDatiUtBase* Target, bool CopyFirst)
+{
+    const TLibraryLoad result = ReadFile(FileName);
+    if (result != TLibraryLoad::Loaded) {
+        const std::string why =
+            GetLangString(result == TLibraryLoad::NotOpened ? "LibNotOpened" : "LibDamaged");
+        MainWindow().MessageBox(FileName + " " + why, GetLangString(450), TMsgIcon::Warning, TMsgButtons::Ok);
+        return false;
+    }
+    if (CopyFirst && Target && !Records.empty())
+        CopyFirstInto(*Target);
+    if (AppConfig)
+        ConfiguredName(*AppConfig) = FileName;
+    return true;
+}
+
+void TLibreriaUtBase::SaveFile(const std::string& FileName)
+{
+    TFileReplace file(FileName);
+    {
+        TStreamWriter stream(file);
+        for (const auto& rec : Records)
+            rec->SaveToStream(stream, FileForm());
+        stream.Flush();
+    }
+    file.Commit();
+    if (AppConfig)
+        ConfiguredName(*AppConfig) = FileName;
+}
+
+// ---- the three kinds
+
+std::string TFresaLib::Caption(const TDatiUtBase& Rec) const
+{
+    return NameBracket(Rec, "(", 51) + GetLangString(752) + " " + FormatCoord2(Rec.Diameter) + ")";
+}
+
+std::string& TFresaLib::ConfiguredName(TAppConfig& Config) const
+{
+    return Config.ToolsLib;
+}
+
+std::string TTornioLib::Caption(const TDatiUtBase& Rec) const
+{
+    return NameBracket(Rec, " (", 52) + GetLangString(751) + " " + FormatCoord2(Rec.Diameter) + ")";
+}
+
+std::string& TTornioLib::ConfiguredName(TAppConfig& Config) const
+{
+    return Config.LatheLib;
+}
+
+void TTornioLib::CopyFirstInto(TDatiUtBase& Target) const
+{
+    if (auto* lathe = dynamic_cast<TDatiUtTornio*>(&Target))
+        *lathe = static_cast<const TDatiUtTornio&>(*Records.front());
+}
+
+std::string TLaserLib::Caption(const TDatiUtBase& Rec) const
+{
+    return NameBracket(Rec, "(", 51) + GetLangString(752) + " " + FormatCoord2(Rec.Diameter) + ")";
+}
+
+std::string& TLaserLib::ConfiguredName(TAppConfig& Config) const
+{
+    return Config.LaserLib;
+}
+
+std::unique_ptr<TLibreriaUtBase> MakeLibrary(uint8_t OpType)
+{
+    switch (OpType) {
+    case otContour:
+    case otPocket:
+    case otDrill:
+    case otParallel:
+        return std::make_unique<TFresaLib>();
+    case otLatheFinish:
+    case otLatheRough:
+        return std::make_unique<TTornioLib>();
+    case otLaserEngrave:
+    case otLaserCut:
+    case otLaserPocket:
+        return std::make_unique<TLaserLib>();
+    default:
+        return nullptr;
+    }
+}
+
+std::string LibraryFileToLoad(TLibreriaUtBase& Library, TAppConfig& Config)
+{
+    std::string& name = Library.ConfiguredName(Config);
+    std::error_code ec;
+    if (std::filesystem::path(name).filename().empty())
+        return {};
+    if (!std::filesystem::exists(name, ec))
+        name = Config.ToolsDir + std::filesystem::path(name).filename().string();
+    return name;
+}
+
+std::string LatheShapeText(const TDatiUtTornio& Tool)
+{
+    return GetLangString(3104 + Tool.ToolType);
+}
+
+std::string LatheSideText(const TDatiUtTornio& Tool)
+{
+    return GetLangString(3115) + " " + GetLangString((Tool.Flags & 2) ? 3117 : 3116);
+}
+
+std::string LatheToolSummary(const TDatiUtTornio& Tool)
+{
+    return GetLangString(3100) + "\n\n" + GetLangString(3103) + " " + Tool.Name + "\n" + GetLangString(3109) +
+           " " + LatheShapeText(Tool) + "\n" + GetLangString(3110) + " " + FormatCoord2(Tool.Diameter) +
+           "\n" + LatheSideText(Tool);
+}
+
+int32_t WriterSpindle(const TDatiUtBase& Tool)
+{
+    if (dynamic_cast<const TDatiUtTornio*>(&Tool))
+        return Tool.Spindle == 1 || Tool.Spindle == 2 ? 1 : Tool.Spindle == 3 || Tool.Spindle == 4 ? 2 : 0;
+    return Tool.Spindle;
+}
+
+std::vector<TVector2D> InsertOutline(const TDatiUtTornio& Tool, double ChordTolerance)
+{
+    constexpr double Rad = 3.14159265358979323846 / 180;
+    const double r = Tool.Diameter;
+    const double a2 = (180 - Tool.A2) * Rad, a1 = (Tool.A1 + 270) * Rad;
+    const TVector2D p1{r * std::cos(a2), r * std::sin(a2)}, p2{r * std::cos(a1), r * std::sin(a1)};
+    // P1, the nose arc's points round to P2, the far corners, P1 again: a closed outline.
+    std::vector<TVector2D> out{p1};
+    if (r > 0 && ChordTolerance > 0) {
+        const auto arc = ArcToPointsSet2D({0, 0}, p1, p2, false, ChordTolerance);
+        for (const TPoint2D& p : arc->Points())
+            if (std::hypot(p.X - out.back().X, p.Y - out.back().Y) > 0)
+                out.push_back({p.X, p.Y});
+    }
+    out.push_back({Tool.W1 - r, Tool.W1 * std::cos(a1) - r});
+    out.push_back({Tool.W1 - r, Tool.W2 - r});
+    out.push_back({Tool.W2 * std::sin(a2) - r, Tool.W2 - r});
+    out.push_back(p1);
+    return out;
+}

@@ -1,0 +1,132 @@
+#pragma once
+// Tool libraries: files of tool records back to back, with no header and no count, listed in the
+// tool window's library pages. Three kinds: mill tools ("*.tlb", records in their library form of
+// 124 bytes), lathe tools ("*.rlb", records in their drawing form) and laser settings ("*.llb",
+// the laser record's one form).
+//
+// The library owns its records in list order; the page's list view shows them and is filled again
+// from here after each change, so that list and records never part.
+#include "QVTypes.h"
+#include "UnitUtensili.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TAppConfig;
+class TStreamReader;
+
+// How a library's file fared: whole, or refused with the records before the fault kept.
+enum class TLibraryLoad { Loaded, NotOpened, Damaged };
+
+class TLibreriaUtBase {
+public:
+    virtual ~TLibreriaUtBase() = default;
+    TLibreriaUtBase(const TLibreriaUtBase&) = delete;
+    TLibreriaUtBase& operator=(const TLibreriaUtBase&) = delete;
+
+    int32_t Count() const { return static_cast<int32_t>(Records.size()); }
+    TDatiUtBase& Record(int32_t Index) const { return *Records.at(static_cast<size_t>(Index)); }
+
+    void Clear() { Records.clear(); }
+    // Nothing for an index out of the list.
+    void Delete(int32_t Index);
+    void AddRecord(std::unique_ptr<TDatiUtBase> Rec);
+    // Rec in place of the record at Index (which must be in the list).
+    void Replace(int32_t Index, std::unique_ptr<TDatiUtBase> Rec)
+    {
+        Records.at(static_cast<size_t>(Index)) = std::move(Rec);
+    }
+    // The drop of a drag: the record at From goes before the record at To. Nothing when either
+    // index is out of the list (a drag that started or ended on no item).
+    void MoveBefore(int32_t From, int32_t To);
+
+    // A new, all-zero record of the library's kind.
+    virtual std::unique_ptr<TDatiUtBase> NewRecord() const = 0;
+    // The list item's caption and picture (-1: none).
+    virtual std::string Caption(const TDatiUtBase& Rec) const = 0;
+    virtual int32_t ImageIndex(const TDatiUtBase&) const { return -1; }
+    // The configuration's file name of this kind (ToolsLib, LatheLib, LaserLib).
+    virtual std::string& ConfiguredName(TAppConfig& Config) const = 0;
+
+    // Reads FileName in place of the list. A file that cannot be opened leaves the list as it
+    // was; a record cut by the end of the file or holding what no record can (a name count past
+    // the end, a number that is no number) stops the reading there: the records before it stay
+    // and the cut one is dropped, not filled with zeros. Either failure is told in a message box
+    // (caption 450) and answers false with the configuration unchanged. On success the
+    // configuration's name of the kind becomes FileName and, for a lathe library with CopyFirst,
+    // the first record is copied into Target.
+    bool LoadFile(const std::string& FileName, TDatiUtBase* Target, bool CopyFirst);
+    // The same without the message box and the configuration: what the reading found.
+    TLibraryLoad ReadFile(const std::string& FileName);
+    // Reads records from Stream until its end, appending them; raises ECADFileNotValid at the
+    // first record that cannot be whole (the records before it stay).
+    void ReadRecords(TStreamReader& Stream);
+    // Writes the records in list order, replacing the file only once the whole write succeeded;
+    // the configuration's name of the kind becomes FileName. Failures reach the caller.
+    void SaveFile(const std::string& FileName);
+
+    // The record form of the kind's file.
+    virtual TToolForm FileForm() const = 0;
+
+protected:
+    TLibreriaUtBase() = default;
+    // Lathe libraries copy their first record into the operation's tool when asked.
+    virtual void CopyFirstInto(TDatiUtBase&) const {}
+
+    std::vector<std::unique_ptr<TDatiUtBase>> Records;
+};
+
+class TFresaLib : public TLibreriaUtBase {
+public:
+    std::unique_ptr<TDatiUtBase> NewRecord() const override { return std::make_unique<TDatiUtFresa>(); }
+    // Name + "(" cut at 51 characters, then the text 752, a space, the diameter and ")".
+    std::string Caption(const TDatiUtBase& Rec) const override;
+    int32_t ImageIndex(const TDatiUtBase& Rec) const override { return Rec.ToolType; }
+    std::string& ConfiguredName(TAppConfig& Config) const override;
+    TToolForm FileForm() const override { return TToolForm::Library; }
+};
+
+class TTornioLib : public TLibreriaUtBase {
+public:
+    std::unique_ptr<TDatiUtBase> NewRecord() const override { return std::make_unique<TDatiUtTornio>(); }
+    // Name + " (" cut at 52 characters, then the text 751, a space, the nose radius and ")".
+    std::string Caption(const TDatiUtBase& Rec) const override;
+    std::string& ConfiguredName(TAppConfig& Config) const override;
+    TToolForm FileForm() const override { return TToolForm::Drawing; }
+
+protected:
+    void CopyFirstInto(TDatiUtBase& Target) const override;
+};
+
+class TLaserLib : public TLibreriaUtBase {
+public:
+    std::unique_ptr<TDatiUtBase> NewRecord() const override { return std::make_unique<TDatiLaser>(); }
+    // As the mill caption, with the spot diameter.
+    std::string Caption(const TDatiUtBase& Rec) const override;
+    std::string& ConfiguredName(TAppConfig& Config) const override;
+    TToolForm FileForm() const override { return TToolForm::Drawing; }
+};
+
+// The lathe tool's summary on the page's geometry button: the insert's name, shape, nose radius
+// and side, one to a line.
+std::string LatheToolSummary(const TDatiUtTornio& Tool);
+// The text of the insert's shape (3104 + shape) and of its side (3115 and 3116 or 3117).
+std::string LatheShapeText(const TDatiUtTornio& Tool);
+std::string LatheSideText(const TDatiUtTornio& Tool);
+// The insert's outline in tool coordinates, the nose centre at the origin: the nose arc from the
+// second edge round to the first, then the far corners of the two edges and back to the start.
+std::vector<TVector2D> InsertOutline(const TDatiUtTornio& Tool, double ChordTolerance);
+// The spindle direction the G-code writer reads (1 clockwise, 2 counter-clockwise, else none)
+// for a tool's stored spindle value: a mill tool stores it so; a lathe tool stores its mode (Off,
+// CW RPM, CW CSS, CCW RPM, CCW CSS).
+int32_t WriterSpindle(const TDatiUtBase& Tool);
+
+// The library of an operation type's kind: mill for 1, 2, 3 and 5, lathe for 7 and 11, laser for
+// 8, 9 and 13; none for the other types.
+std::unique_ptr<TLibreriaUtBase> MakeLibrary(uint8_t OpType);
+// The file a library of that kind loads: the configured one, or, when it does not exist, the same
+// file name in the tools folder (the configuration then names that one). Empty when no file is
+// configured.
+std::string LibraryFileToLoad(TLibreriaUtBase& Library, TAppConfig& Config);

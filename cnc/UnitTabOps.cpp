@@ -1,0 +1,46 @@
+#include "UnitTabOps.h"
+
+#include "QVCmp.h"
+#include "QVContainer.h"
+#include "QVScene.h"
+#include "QVVariabili.h"
+#include "UnitCatena.h"
+#include "UnitTab.h"
+
+void SetTabWidth(TQV_01Cmp2D& Drawing, TListaCatene& Chains, TListaTab& Tabs, double Width)
+{
+    Tabs.TabWidth = Width;
+    for (int32_t i = Tabs.Count() - 1; i >= 0; --i) {
+        TDatiTab& tab = *Tabs.Tabs[static_cast<size_t>(i)];
+        const TCatena* chain = FindChainById(Chains, tab.ChainID);
+        if (!chain) {
+            Tabs.DeleteTab(Drawing, i);
+            continue;
+        }
+        // Only the tab's own marker, an auxiliary container: an ID remembered from before a clear
+        // may name a user's object now.
+        if (auto* marker =
+                dynamic_cast<TContainer2D*>(tab.MarkerID < 0 ? nullptr : Drawing.GetObject(tab.MarkerID));
+            marker && !marker->ToBeSaved)
+            Drawing.DeleteObject(tab.MarkerID);
+        tab.MarkerID = -1;
+        BuildTabMarker(Drawing, chain, tab, true, Width);
+    }
+    if (DrawingView)
+        DrawingView->ResetOverlay();
+}
+
+void DeleteTabsOfChain(TQV_01Cmp2D* Drawing, TListaTab& Tabs, int32_t ChainID)
+{
+    for (int32_t i = Tabs.Count() - 1; i >= 0; --i) {
+        if (Tabs.Tabs[static_cast<size_t>(i)]->ChainID != ChainID)
+            continue;
+        if (Drawing) {
+            Tabs.DeleteTab(*Drawing, i);
+        } else {
+            Tabs.Tabs.erase(Tabs.Tabs.begin() + i);
+            if (static_cast<size_t>(i) < Tabs.ListLines.size())
+                Tabs.ListLines.erase(Tabs.ListLines.begin() + i);
+        }
+    }
+}

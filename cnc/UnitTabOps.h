@@ -1,0 +1,14 @@
+#pragma once
+// What the holding-tabs and chain-set dialogs do to an operation's tabs, without the dialogs.
+#include <cstdint>
+
+class TListaCatene;
+class TListaTab;
+class TQV_01Cmp2D;
+
+// The tabs' width becomes Width and every marker is built again at that width on its chain. A tab
+// whose chain is no longer among Chains has nowhere to stand: it is dropped with its marker.
+void SetTabWidth(TQV_01Cmp2D& Drawing, TListaCatene& Chains, TListaTab& Tabs, double Width);
+// Deletes the tabs standing on the chain ChainID, with their markers (when there is a drawing)
+// and their list lines.
+void DeleteTabsOfChain(TQV_01Cmp2D* Drawing, TListaTab& Tabs, int32_t ChainID);

@@ -1,0 +1,1113 @@
+#include "MachiningPages.h"
+#include "ParamControls.h"
+#include "ui_ChainPage.h"
+#include "ui_ChainPtPage.h"
+#include "ui_ContourPage.h"
+#include "ui_DrillPage.h"
+#include "ui_LaserCutPage.h"
+#include "ui_LaserEngPage.h"
+#include "ui_LaserLibPage.h"
+#include "ui_LaserPocketPage.h"
+#include "ui_LatheFinPage.h"
+#include "ui_LatheRouPage.h"
+#include "ui_LatheToolPage.h"
+#include "ui_MillToolPage.h"
+#include "ui_ParallelPage.h"
+#include "ui_PocketPage.h"
+#include "ui_SizeLimitsPage.h"
+
+#include "ListDragReorder.h"
+#include "QVBitmap2D.h"
+#include "QVCmp.h"
+#include "QVFileDialog.h"
+#include "QVFormat.h"
+#include "QVGeometry.h"
+#include "QVGuard.h"
+#include "QVKeyFilters.h"
+#include "QVLanguage.h"
+#include "QVServices.h"
+#include "QVVariabili.h"
+#include "UnitChainSet.h"
+#include "UnitCncTab.h"
+#include "UnitConfig.h"
+#include "UnitEntryExit.h"
+#include "UnitLibrerie.h"
+#include "UnitOpManager.h"
+#include "UnitTab.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <optional>
+#include <tuple>
+#include <typeinfo>
+
+TMachiningPages* MachiningPages = nullptr;
+
+namespace {
+
+template <class TUi> QWidget* MakePage()
+{
+    auto* page = new QWidget;
+    TUi ui;
+    ui.setupUi(page);
+    // The numeric edits take the key filter the form names.
+    for (QLineEdit* e : page->findChildren<QLineEdit*>()) {
+        const QString f = e->property("keyFilter").toString();
+        if (f == "P")
+            InstallKeyFilter(e, SoloNumeriPos);
+        else if (f == "M")
+            InstallKeyFilter(e, SoloNumeriEMeno);
+    }
+    return page;
+}
+
+QString Q(const std::string& S)
+{
+    return QString::fromStdString(S);
+}
+
+struct TTypeSetup {
+    std::vector<std::string> Tabs;
+    const char* Caption;
+    int32_t Width, Height;
+    int32_t ChainHelp;       // 0: the chain page keeps its help context
+    int8_t CCDirEnabled;     // -1: unchanged
+    const char* EntExi;      // the lead-in/out button captioned, or null
+    const char* LatheSuffix; // "Fin" or "Rou" for the lathe buttons, or null
+};
+
+const TTypeSetup& SetupOf(uint8_t Type)
+{
+    static const TTypeSetup none{{}, "", 0, 0, 0, -1, nullptr, nullptr};
+    static const std::vector<std::pair<uint8_t, TTypeSetup>> table = {
+        {otContour,
+         {{"tabTool", "tabChain", "tabContour"}, "twContour", 494, 428, 1200, 1, "sbtConEntExi", nullptr}},
+        {otPocket,
+         {{"tabTool", "tabChain", "tabPocket"}, "twPocket", 494, 428, 1300, 0, "sbtPocEntExi", nullptr}},
+        {otDrill, {{"tabTool", "tabChainPt", "tabDrill"}, "twDrill", 494, 428, 0, -1, nullptr, nullptr}},
+        {otParallel,
+         {{"tabTool", "tabSizeLimits", "tabParallel"}, "twParallel", 494, 428, 0, -1, nullptr, nullptr}},
+        {otLatheFinish,
+         {{"tabLatheTool", "tabChain", "tabLatheFin"}, "twLatheFin", 494, 388, 1605, 1, nullptr, "Fin"}},
+        {otLaserEngrave, {{"tabLaserLib", "tabLaserEng"}, "twLaserEng", 494, 418, 0, -1, nullptr, nullptr}},
+        {otLaserCut,
+         {{"tabLaserLib", "tabChain", "tabLaserCut"},
+          "twLaserCut",
+          494,
+          418,
+          1200,
+          1,
+          "sbtCutEntExi",
+          nullptr}},
+        {otLatheRough,
+         {{"tabLatheTool", "tabChain", "tabLatheRou"}, "twLatheRou", 494, 388, 1605, 0, nullptr, "Rou"}},
+        {otLabel, {{}, "", 0, 0, 1200, 1, nullptr, nullptr}},
+        {otLaserPocket,
+         {{"tabLaserLib", "tabChain", "tabLaserPocket"},
+          "twLaserPocket",
+          494,
+          418,
+          1300,
+          0,
+          "sbtLasPocEntExi",
+          nullptr}},
+    };
+    for (const auto& [type, setup] : table)
+        if (type == Type)
+            return setup;
+    return none;
+}
+
+bool HasChainPage(uint8_t Type)
+{
+    return SetupOf(Type).ChainHelp != 0;
+}
+
+// Contour and pocket, lathe finishing and roughing, laser cut alone: the operations whose chains
+// one may take from another.
+int32_t ChainFamily(uint8_t Type)
+{
+    switch (Type) {
+    case otContour:
+    case otPocket:
+        return 1;
+    case otLatheFinish:
+    case otLatheRough:
+        return 2;
+    case otLaserCut:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+std::optional<double> NumberIn(const QLineEdit& Edit)
+{
+    return ParseUserNumber(Edit.text().toStdString());
+}
+
+} // namespace
+
+TMachiningPages::TMachiningPages()
+{
+    MakePages();
+    ConnectHandlers();
+    ConnectBindings();
+    {
+        TControlsFilling filling;
+        ImpostaCombo();
+        Ctl<QComboBox>("cboCCDir").setCurrentIndex(0);
+        Ctl<QComboBox>("cboPocketEntry").setEditText("None");
+        cboCCDirChange();
+        cboPocTypeChange();
+        cboLasPocTypeChange();
+        cboCycleChange();
+    }
+    MachiningPages = this;
+}
+
+TMachiningPages::~TMachiningPages()
+{
+    if (MachiningPages == this)
+        MachiningPages = nullptr;
+    if (FOp && CurrentOp == FOp)
+        CurrentOp = nullptr;
+    // Pages that no sheet took are still ours.
+    for (auto& [tab, page] : FPages)
+        if (page && !page->parent())
+            delete page;
+}
+
+void TMachiningPages::MakePages()
+{
+    FPages = {
+        {"tabTool", MakePage<Ui::MillToolPage>()},
+        {"tabLatheTool", MakePage<Ui::LatheToolPage>()},
+        {"tabLaserLib", MakePage<Ui::LaserLibPage>()},
+        {"tabChain", MakePage<Ui::ChainPage>()},
+        {"tabChainPt", MakePage<Ui::ChainPtPage>()},
+        {"tabContour", MakePage<Ui::ContourPage>()},
+        {"tabPocket", MakePage<Ui::PocketPage>()},
+        {"tabDrill", MakePage<Ui::DrillPage>()},
+        {"tabSizeLimits", MakePage<Ui::SizeLimitsPage>()},
+        {"tabParallel", MakePage<Ui::ParallelPage>()},
+        {"tabLaserCut", MakePage<Ui::LaserCutPage>()},
+        {"tabLaserPocket", MakePage<Ui::LaserPocketPage>()},
+        {"tabLaserEng", MakePage<Ui::LaserEngPage>()},
+        {"tabLatheFin", MakePage<Ui::LatheFinPage>()},
+        {"tabLatheRou", MakePage<Ui::LatheRouPage>()},
+    };
+    for (auto& [tab, page] : FPages) {
+        FRoots.push_back(page);
+        // Destroyed with its sheet, the page leaves no root behind.
+        connect(page, &QObject::destroyed, this, [this, p = page] {
+            std::erase(FRoots, p);
+            for (auto& entry : FPages)
+                if (entry.second == p)
+                    entry.second = nullptr;
+        });
+    }
+    Ctl<QComboBox>("cboCCDir").lineEdit()->setReadOnly(true);
+    Ctl<QComboBox>("cboPocketEntry").lineEdit()->setReadOnly(true);
+    // The pages' help contexts; the chain page's is set per operation type.
+    const std::vector<std::pair<const char*, int>> help = {
+        {"tabTool", 1100},     {"tabLaserLib", 1500}, {"tabLatheTool", 1600}, {"tabChainPt", 1400},
+        {"tabContour", 1210},  {"tabPocket", 1310},   {"tabDrill", 1410},     {"tabLaserEng", 1520},
+        {"tabLaserCut", 1510}, {"tabLatheFin", 1620}, {"tabLatheRou", 1610}};
+    for (const auto& [tab, context] : help)
+        Page(tab)->setProperty("helpContext", context);
+}
+
+QWidget* TMachiningPages::Page(std::string_view Tab) const
+{
+    for (const auto& [tab, page] : FPages)
+        if (tab == Tab)
+            return page;
+    return nullptr;
+}
+
+void TMachiningPages::ConnectHandlers()
+{
+    // A handler of the user's change: nothing while the program fills the controls.
+    const auto on = [this](auto Handler) {
+        return [this, Handler] {
+            if (ControlsReady)
+                GuardedCall([&] { (this->*Handler)(); });
+        };
+    };
+    const auto combo = [&](const char* Name, void (TMachiningPages::*Handler)()) {
+        connect(&Ctl<QComboBox>(Name), &QComboBox::currentIndexChanged, this, on(Handler));
+    };
+    combo("cboCCDir", &TMachiningPages::cboCCDirChange);
+    combo("cboMethod", &TMachiningPages::cboMethodChange);
+    combo("cboLasCutMethod", &TMachiningPages::cboLasCutMethodChange);
+    combo("cboPocType", &TMachiningPages::cboPocTypeChange);
+    combo("cboLasPocType", &TMachiningPages::cboLasPocTypeChange);
+    combo("cboCycle", &TMachiningPages::cboCycleChange);
+    combo("cboToolType", &TMachiningPages::cboToolTypeChange);
+    connect(&Ctl<QSpinBox>("speConNRoughCuts"), &QSpinBox::valueChanged, this,
+            on(&TMachiningPages::speConNRoughCutsChange));
+    connect(&Ctl<QSpinBox>("speConNFinishCuts"), &QSpinBox::valueChanged, this,
+            on(&TMachiningPages::speConNFinishCutsChange));
+    connect(&Ctl<QAbstractButton>("chkLaserGas"), &QAbstractButton::toggled, this,
+            on(&TMachiningPages::chkLaserGasClick));
+
+    // A check box that switches other controls.
+    const auto enables = [this](const char* Check, std::vector<const char*> Controls) {
+        auto& box = Ctl<QAbstractButton>(Check);
+        connect(&box, &QAbstractButton::toggled, this, [this, Controls](bool On) {
+            if (ControlsReady)
+                for (const char* c : Controls)
+                    Ctl<QWidget>(c).setEnabled(On);
+        });
+    };
+    enables("chkConRetr", {"txtConZRetr", "lblContourAA"});
+    enables("chkPocRetr", {"txtPocZRetr", "lblPocketAA"});
+    enables("chkDriRetr", {"txtDriZRetr", "lblDrillAA"});
+    enables("chkMakeTab", {"sbtCncTab"});
+    enables("chkLasMakeTab", {"sbtLasCncTab"});
+    enables("chkParRough", {"txtParRoughInc", "lblParRoughInc"});
+    enables("chkLatFinHP", {"sbtLatFinHP"});
+    enables("chkLatRouHP", {"sbtLatRouHP"});
+    enables("chkLatFinEntry", {"sbtLatFinEntry"});
+    enables("chkLatRouEntry", {"sbtLatRouEntry"});
+    enables("chkLatFinExit", {"sbtLatFinExit"});
+    enables("chkLatRouExit", {"sbtLatRouExit"});
+
+    // The depth check of the contour and pocket pages.
+    for (const char* field :
+         {"txtConZRapid", "txtConTopStock", "txtConZDepthTot", "txtConIncPassZ", "txtConZRetr",
+          "txtPocZRapid", "txtPocTopStock", "txtPocZDepthTot", "txtPocIncPassZ", "txtPocZRetr"})
+        connect(&Ctl<QLineEdit>(field), &QLineEdit::textChanged, this, [this, field] {
+            if (ControlsReady)
+                GuardedCall([&] { DepthCheck(field); });
+        });
+    // The diameters give the compensation offset (and a ball tool's corner radius).
+    connect(&Ctl<QLineEdit>("txtDiametro"), &QLineEdit::textChanged, this, [this](const QString& Text) {
+        const std::optional<double> d = ParseUserNumber(Text.toStdString());
+        if (!ControlsReady || !d)
+            return;
+        const std::string r = FormatCoord(*d * 0.5);
+        if (Ctl<QComboBox>("cboToolType").currentIndex() == mtSferico)
+            Ctl<QLineEdit>("txtC_Raggio").setText(Q(r));
+        Ctl<QLineEdit>("txtCCOffset").setText(Q(r));
+    });
+    connect(&Ctl<QLineEdit>("txtLasDiametro"), &QLineEdit::textChanged, this, [this](const QString& Text) {
+        const std::optional<double> d = ParseUserNumber(Text.toStdString());
+        if (ControlsReady && d)
+            Ctl<QLineEdit>("txtCCOffset").setText(Q(FormatCoord(*d * 0.5)));
+    });
+
+    const auto click = [this](const char* Button, void (TMachiningPages::*Handler)()) {
+        connect(&Ctl<QAbstractButton>(Button), &QAbstractButton::clicked, this,
+                [this, Handler] { GuardedCall([&] { (this->*Handler)(); }); });
+    };
+    click("sbtChainLast", &TMachiningPages::sbtChainLastClick);
+    for (const char* b : {"sbtConEntExi", "sbtPocEntExi", "sbtCutEntExi", "sbtLasPocEntExi"})
+        connect(&Ctl<QAbstractButton>(b), &QAbstractButton::clicked, this,
+                [this, b] { GuardedCall([&] { sbtEntExiClick(b); }); });
+    for (const char* b : {"sbtLatFinEntry", "sbtLatRouEntry", "sbtLatFinExit", "sbtLatRouExit"})
+        connect(&Ctl<QAbstractButton>(b), &QAbstractButton::clicked, this, [this, b] {
+            GuardedCall([&] { sbtLatheMoveClick(std::string_view(b).ends_with("Exit"), b); });
+        });
+    click("sbtToolGeo", &TMachiningPages::sbtToolGeoClick);
+    for (const char* b : {"sbtCncTab", "sbtLasCncTab"})
+        connect(&Ctl<QAbstractButton>(b), &QAbstractButton::clicked, this, [this] {
+            if (FOp)
+                GuardedCall([&] { TabDialog().ShowFor(*FOp); });
+        });
+    connect(&Ctl<QAbstractButton>("sbtChainsSet"), &QAbstractButton::clicked, this, [this] {
+        if (FOp)
+            GuardedCall([&] { ChainSet().ShowFor(*FOp); });
+    });
+    click("sbtDelAllChains", &TMachiningPages::sbtDelAllChainsClick);
+    for (const char* b : {"sbtAddTool", "sbtLAddTool", "sbtAddLasSet"})
+        click(b, &TMachiningPages::sbtAddToolClick);
+    for (const char* b : {"sbtModifyTool", "sbtLModifyTool", "sbtModifyLas"})
+        click(b, &TMachiningPages::sbtModifyToolClick);
+    for (const char* b : {"sbtOpenLib", "sbtLatheOpenLib", "sbtOpenLasLib"})
+        click(b, &TMachiningPages::sbtOpenLibClick);
+    for (const char* b : {"sbtSaveLib", "sbtLatheSaveLib", "sbtSaveLasLib"})
+        click(b, &TMachiningPages::sbtSaveLibClick);
+    connect(&Ctl<QAbstractButton>("sbtDelLastChain"), &QAbstractButton::clicked, this, [this] {
+        if (FOp)
+            GuardedCall([&] { FOp->Chains.DeleteLast(); });
+    });
+    for (const char* b : {"sbtConCancel", "sbtPocCancel", "sbtDriCancel", "sbtParCancel", "sbtLasCutCancel",
+                          "sbtLasPocCancel", "sbtLasEngCancel", "sbtLatFinCancel", "sbtLatRouCancel"})
+        connect(&Ctl<QAbstractButton>(b), &QAbstractButton::clicked, this, [this] {
+            if (HideWindow)
+                HideWindow();
+        });
+
+    // The three library lists: a drag reorders, a click picks the tool, the context menu deletes.
+    for (const char* list : {"lsvTools", "lsvLatheTools", "lsvLaser"}) {
+        auto& l = Ctl<QListWidget>(list);
+        new TListDragReorder(l, [this, &l](int From, int To) {
+            if (&l == LibraryList())
+                LibraryDrop(From, To);
+        });
+        connect(&l, &QListWidget::itemClicked, this, [this, &l](QListWidgetItem* Item) {
+            if (&l == LibraryList() && Item)
+                GuardedCall([&] { LibraryItemChosen(l.row(Item)); });
+        });
+        l.setContextMenuPolicy(Qt::ActionsContextMenu);
+        auto* del = new QAction("Delete", &l);
+        del->setObjectName(QString("mnuToolDelete_") + list);
+        connect(del, &QAction::triggered, this, [this] { GuardedCall([&] { mnuToolDeleteClick(); }); });
+        l.addAction(del);
+    }
+}
+
+void TMachiningPages::ConnectBindings()
+{
+    std::vector<std::string> names;
+    const auto add = [&](const std::string& n) {
+        if (!n.empty() && std::find(names.begin(), names.end(), n) == names.end())
+            names.push_back(n);
+    };
+    for (uint8_t type = 0; type <= otLaserPocket; ++type)
+        for (const auto& b : OpBindings(type)) {
+            add(b.Control);
+            add(b.Other);
+        }
+    const TDatiUtFresa mill;
+    const TDatiUtTornio lathe;
+    const TDatiLaser laser;
+    for (const TDatiUtBase* tool :
+         {static_cast<const TDatiUtBase*>(&mill), static_cast<const TDatiUtBase*>(&lathe),
+          static_cast<const TDatiUtBase*>(&laser)})
+        for (const auto& b : ToolBindings(*tool)) {
+            add(b.Control);
+            add(b.Other);
+        }
+    for (const std::string& name : names) {
+        const auto changed = [this, name] {
+            if (ControlsReady && FOp)
+                GuardedCall([&] { ControlChanged(name); });
+        };
+        if (auto* e = FindControl<QLineEdit>(FRoots, name))
+            connect(e, &QLineEdit::textChanged, this, changed);
+        else if (auto* s = FindControl<QSpinBox>(FRoots, name))
+            connect(s, &QSpinBox::valueChanged, this, changed);
+        else if (auto* c = FindControl<QComboBox>(FRoots, name))
+            connect(c, &QComboBox::currentIndexChanged, this, changed);
+        else
+            connect(&Ctl<QAbstractButton>(name), &QAbstractButton::toggled, this, changed);
+    }
+}
+
+void TMachiningPages::ControlChanged(const std::string& Name)
+{
+    // One field at a time; a text that is not yet a number ("", ".", "-.") keeps the last value.
+    for (const auto& b : OpBindings(FOp->OpType))
+        if (b.Control == Name || b.Other == Name) {
+            TBindingValue v;
+            if (ReadControl(FRoots, b.Kind, b.Control, v))
+                b.Assign(*FOp, v);
+        }
+    if (TDatiUtBase* tool = FOp->Params->Tool.get())
+        for (const auto& b : ToolBindings(*tool))
+            if (b.Control == Name || b.Other == Name) {
+                TBindingValue v;
+                if (ReadControl(FRoots, b.Kind, b.Control, v))
+                    b.Assign(*tool, v);
+            }
+}
+
+// ---- set-up
+
+void TMachiningPages::setCCDirItems(uint8_t OpType)
+{
+    const bool lathe = IsLatheType(OpType);
+    for (const char* c : {"chkInOutMid", "sbtCCOffset", "txtCCOffset", "lblCCOffset"})
+        Ctl<QWidget>(c).setVisible(!lathe);
+    Ctl<QWidget>("sbtChainPos").setEnabled(lathe);
+    auto& combo = Ctl<QComboBox>("cboCCDir");
+    combo.clear();
+    const int first = lathe ? 2810 : 2800;
+    for (int i = 0; i < 3; ++i)
+        combo.addItem(Q(GetLangString(first + i)));
+    switch (OpType) {
+    case otLatheFinish:
+        combo.setCurrentIndex(1);
+        break;
+    case otLatheRough:
+        combo.setCurrentIndex(0);
+        combo.setEditText(Q(GetLangString(2813)));
+        break;
+    case otPocket:
+    case otLaserPocket:
+        combo.setCurrentIndex(2);
+        combo.setEditText(Q(GetLangString(2813)));
+        break;
+    default:
+        combo.setCurrentIndex(-1);
+        combo.setEditText(Q(GetLangString(2800)));
+        break;
+    }
+}
+
+TMachiningPages::TPageSet TMachiningPages::ImpostaDialoghi(uint8_t OpType)
+{
+    TControlsFilling filling;
+    setCCDirItems(OpType);
+    const TTypeSetup& s = SetupOf(OpType);
+    if (HasChainPage(OpType)) {
+        Ctl<QLabel>("lblChainInfo").clear();
+        Page("tabChain")->setProperty("helpContext", s.ChainHelp);
+    }
+    if (s.CCDirEnabled >= 0)
+        Ctl<QWidget>("cboCCDir").setEnabled(s.CCDirEnabled != 0);
+    if (OpType == otDrill)
+        Ctl<QLabel>("lblChainPtInfo").clear();
+    if (s.EntExi)
+        setButtonFreEntExi(s.EntExi);
+    if (s.LatheSuffix) {
+        const std::string p = s.LatheSuffix;
+        setButtonLatHomePos(("sbtLat" + p + "HP").c_str());
+        setButtonLatEntry(("sbtLat" + p + "Entry").c_str());
+        setButtonLatExit(("sbtLat" + p + "Exit").c_str());
+    }
+    if (OpType == otLaserEngrave) {
+        // No picture loaded, or one without pixels: no pixel size to show.
+        std::string text;
+        if (CurrentBitmap && !CurrentBitmap->Bitmap().IsEmpty()) {
+            const TRect2D& box = CurrentBitmap->Box;
+            text = GetLangToolWin("strPixelDim") + " X=" +
+                   FormatCoord(std::fabs(box.Second.X - box.First.X) / CurrentBitmap->Bitmap().Width()) +
+                   ", Y=" +
+                   FormatCoord(std::fabs(box.Second.Y - box.First.Y) / CurrentBitmap->Bitmap().Height());
+        }
+        Ctl<QLineEdit>("txtLasPixDim").setText(Q(text));
+    }
+    return {s.Tabs, s.Caption, s.Width, s.Height};
+}
+
+void TMachiningPages::ImpostaCombo()
+{
+    TControlsFilling filling;
+    for (const char* c : {"cboCycle", "cboPocType", "cboLasPocType"})
+        Ctl<QComboBox>(c).setCurrentIndex(0);
+    const auto fill = [this](const char* Combo, std::vector<std::string> Keys, int Index) {
+        auto& c = Ctl<QComboBox>(Combo);
+        c.clear();
+        for (const std::string& k : Keys)
+            c.addItem(Q(GetLangToolWin(k)));
+        c.setCurrentIndex(Index);
+    };
+    fill("cboMethod", {"cboMethod0", "cboMethod1", "cboMethod2"}, 0);
+    fill("cboLasCutMethod", {"cboMethod0", "cboMethod1", "cboMethod2"}, 0);
+    fill("cboDepthCutOrder", {"cboDepthCutOrder0", "cboDepthCutOrder1"}, 1);
+    fill("cboCutRules", {"cboCutRules0"}, 0);
+    fill("cboLasCutRules", {"cboCutRules0"}, 0);
+}
+
+// ---- the copies
+
+void TMachiningPages::ToolToControls(const TDatiUtBase& Tool)
+{
+    TControlsFilling filling;
+    auto& tool = const_cast<TDatiUtBase&>(Tool);
+    BindingsToControls(ToolBindings(Tool), tool, FRoots, *this);
+    if (auto* lathe = dynamic_cast<const TDatiUtTornio*>(&Tool))
+        Ctl<QAbstractButton>("sbtToolGeo").setText(Q(LatheToolSummary(*lathe)));
+}
+
+bool TMachiningPages::ToolFromControls(TDatiUtBase& Tool)
+{
+    if (BindingsFromControls(ToolBindings(Tool), Tool, FRoots))
+        return true;
+    MainWindow().MessageBox(GetLangString(465), GetLangString(450), TMsgIcon::Warning, TMsgButtons::Ok);
+    return false;
+}
+
+void TMachiningPages::ToControls(TOpManagerField& Op)
+{
+    TControlsFilling filling;
+    TParametriOperazione& p = *Op.Params;
+    if (p.Tool)
+        ToolToControls(*p.Tool);
+    const uint8_t type = Op.OpType;
+    if (type == otPocket)
+        Ctl<QComboBox>("cboMethod").setCurrentIndex(1);
+    BindingsToControls(OpBindings(type), Op, FRoots, *this);
+    if (p.CompSide != 0)
+        cboCCDirChange();
+    if (const char* lathe = SetupOf(type).LatheSuffix) {
+        const std::string s = lathe;
+        Ctl<QWidget>("sbtLat" + s + "HP").setEnabled(p.LatheHome);
+        Ctl<QWidget>("sbtLat" + s + "Entry").setEnabled(p.LatheEntryOn);
+        Ctl<QWidget>("sbtLat" + s + "Exit").setEnabled(p.LatheExitOn);
+        setButtonLatHomePos(("sbtLat" + s + "HP").c_str());
+        setButtonLatEntry(("sbtLat" + s + "Entry").c_str());
+        setButtonLatExit(("sbtLat" + s + "Exit").c_str());
+    }
+    // The switches' dependent controls as the values say.
+    Ctl<QWidget>("sbtCncTab").setEnabled(Ctl<QAbstractButton>("chkMakeTab").isChecked());
+    Ctl<QWidget>("sbtLasCncTab").setEnabled(Ctl<QAbstractButton>("chkLasMakeTab").isChecked());
+    for (const auto& [check, edit, label] : {std::tuple{"chkConRetr", "txtConZRetr", "lblContourAA"},
+                                             std::tuple{"chkPocRetr", "txtPocZRetr", "lblPocketAA"},
+                                             std::tuple{"chkDriRetr", "txtDriZRetr", "lblDrillAA"},
+                                             std::tuple{"chkParRough", "txtParRoughInc", "lblParRoughInc"}}) {
+        const bool on = Ctl<QAbstractButton>(check).isChecked();
+        Ctl<QWidget>(edit).setEnabled(on);
+        Ctl<QWidget>(label).setEnabled(on);
+    }
+    if (const char* entExi = SetupOf(type).EntExi)
+        setButtonFreEntExi(entExi);
+    // The tab dialog shows the contour's and the laser cut's tabs.
+    if ((type == otContour || type == otLaserCut) && p.Tabs.Count() > 0)
+        TabDialog().FillFrom(p.Tabs);
+}
+
+bool TMachiningPages::FromControls(TOpManagerField& Op)
+{
+    // The tool and the parameters are read whole before either takes a value.
+    std::unique_ptr<TDatiUtBase> tool = Op.Params->Tool ? Op.Params->Tool->Clone() : nullptr;
+    if ((tool && !BindingsFromControls(ToolBindings(*tool), *tool, FRoots)) ||
+        !BindingsFromControls(OpBindings(Op.OpType), Op, FRoots)) {
+        MainWindow().MessageBox(GetLangString(465), GetLangString(450), TMsgIcon::Warning, TMsgButtons::Ok);
+        return false;
+    }
+    if (tool)
+        Op.Params->Tool = std::move(tool);
+    return true;
+}
+
+// ---- editing an operation
+
+void TMachiningPages::BeginEdit(TOpManagerField& Op)
+{
+    ReleaseOperation();
+    Op.InEdit = 1;
+    Op.IsNew = 0;
+    CurrentOp = &Op;
+    FOp = &Op;
+    FLibrary = MakeLibrary(Op.OpType);
+    if (FLibrary && AppConfig) {
+        const std::string file = LibraryFileToLoad(*FLibrary, *AppConfig);
+        if (!file.empty())
+            OpenLibraryFile(file);
+    }
+    const TPageSet pages = ImpostaDialoghi(Op.OpType);
+    if (!pages.Tabs.empty() && ShowPages)
+        ShowPages(pages.Tabs, pages.CaptionKey, pages.Width, pages.Height);
+    ToControls(Op);
+    if (HasChainPage(Op.OpType) || Op.OpType == otDrill) {
+        Op.Chains.InfoLabel = Op.OpType == otDrill ? "lblChainPtInfo" : "lblChainInfo";
+        Op.Chains.Redraw(Op.OpType == otDrill);
+        if (Op.Params->Tabs.Count() > 0 && ::Drawing) {
+            ReprojectTabs(Op.Chains, Op.Params->Tabs);
+            PlaceTabsOnChains(*::Drawing, Op.Chains, Op.Params->Tabs);
+        }
+    }
+}
+
+void TMachiningPages::OpenLibraryFile(const std::string& FileName)
+{
+    TDatiUtBase* target = FOp && FOp->Params ? FOp->Params->Tool.get() : nullptr;
+    if (!FLibrary->LoadFile(FileName, target, false))
+        return;
+    FillLibraryList(FLibrary->Count() > 0 ? 0 : -1);
+    if (FLibrary->Count() > 0)
+        ToolToControls(FLibrary->Record(0));
+}
+
+void TMachiningPages::ReleaseOperation()
+{
+    if (FChainSet && FChainSet->isVisible())
+        FChainSet->close();
+    if (FTabDialog && FTabDialog->isVisible())
+        FTabDialog->close();
+}
+
+TfrmCncTab& TMachiningPages::TabDialog()
+{
+    if (!FTabDialog) {
+        FTabDialog = new TfrmCncTab(Page("tabContour")->window());
+        connect(FTabDialog, &QObject::destroyed, this, [this] { FTabDialog = nullptr; });
+    }
+    return *FTabDialog;
+}
+
+TfrmChainSet& TMachiningPages::ChainSet()
+{
+    if (!FChainSet) {
+        FChainSet = new TfrmChainSet(Page("tabChain")->window());
+        FChainSet->CompensationSide = [this] {
+            return std::max(0, Ctl<QComboBox>("cboCCDir").currentIndex());
+        };
+        connect(FChainSet, &QObject::destroyed, this, [this] { FChainSet = nullptr; });
+    }
+    return *FChainSet;
+}
+
+void TMachiningPages::FormHide()
+{
+    ReleaseOperation();
+    if (FOp) {
+        ClearChainDisplay(FOp->Chains);
+        if (::Drawing)
+            FOp->Params->Tabs.RemoveMarkers(*::Drawing);
+        FOp->InEdit = 0;
+        if (CurrentOp == FOp)
+            CurrentOp = nullptr;
+    }
+    FOp = nullptr;
+    if (QListWidget* list = LibraryList())
+        list->clear();
+    FLibrary.reset();
+}
+
+// ---- the chain page
+
+void TMachiningPages::cboCCDirChange()
+{
+    const int index = Ctl<QComboBox>("cboCCDir").currentIndex();
+    const bool on = index >= 1;
+    if (!on) {
+        Ctl<QSpinBox>("speConNRoughCuts").setValue(1);
+        Ctl<QSpinBox>("speConNFinishCuts").setValue(0);
+    }
+    for (const char* c : {"chkG41G42", "sbtConEntExi", "speConNRoughCuts", "lblConNRough",
+                          "speConNFinishCuts", "lblConNFinish"})
+        Ctl<QWidget>(c).setEnabled(on);
+    speConNRoughCutsChange();
+    speConNFinishCutsChange();
+    if (FOp)
+        FOp->Chains.DrawMarks(std::max(0, index), true);
+}
+
+void TMachiningPages::sbtEntExiClick(const char* Button)
+{
+    if (!FOp)
+        return;
+    TFresaEntryExit dialog(Page("tabChain")->window(), *FOp->Params);
+    dialog.exec();
+    dialog.Store(*FOp->Params);
+    setButtonFreEntExi(Button);
+}
+
+void TMachiningPages::sbtLatheMoveClick(bool Exit, const char* Button)
+{
+    if (!FOp)
+        return;
+    TVector2D& move = Exit ? FOp->Params->LatheExit : FOp->Params->LatheEntry;
+    TLatEntryExit dialog(Page("tabChain")->window(), Exit, move);
+    dialog.exec();
+    move = dialog.GetMove();
+    if (Exit)
+        setButtonLatExit(Button);
+    else
+        setButtonLatEntry(Button);
+}
+
+void TMachiningPages::sbtToolGeoClick()
+{
+    auto* tool = FOp ? dynamic_cast<TDatiUtTornio*>(FOp->Params->Tool.get()) : nullptr;
+    if (!tool)
+        return;
+    TLatToolGeoDef dialog(Page("tabLatheTool")->window(), *tool);
+    dialog.exec();
+    Ctl<QAbstractButton>("sbtToolGeo").setText(Q(LatheToolSummary(*tool)));
+}
+
+void TMachiningPages::sbtChainLastClick()
+{
+    TOpManagerField* last = OpManager.LastOp();
+    // Never the operation into itself: its chains would be doubled.
+    if (!FOp || !last || last == FOp)
+        return;
+    const int32_t family = ChainFamily(FOp->OpType);
+    if (family == 0 || family != ChainFamily(last->OpType))
+        return;
+    FOp->Chains.CopyFrom(last->Chains);
+    FOp->Chains.Redraw(false);
+}
+
+void TMachiningPages::sbtDelAllChainsClick()
+{
+    if (!FOp)
+        return;
+    // The tabs sit on the chains: they go first.
+    if (::Drawing)
+        FOp->Params->Tabs.DeleteAll(*::Drawing);
+    FOp->Chains.DeleteAll();
+}
+
+// ---- the parameter pages
+
+void TMachiningPages::RecordDepthOrder()
+{
+    SavedDepthOrder = std::max(0, Ctl<QComboBox>("cboDepthCutOrder").currentIndex());
+}
+
+void TMachiningPages::cboMethodChange()
+{
+    const int method = Ctl<QComboBox>("cboMethod").currentIndex();
+    auto& rules = Ctl<QComboBox>("cboCutRules");
+    auto& order = Ctl<QComboBox>("cboDepthCutOrder");
+    rules.clear();
+    for (const char* c : {"cboDepthCutOrder", "lblDepthCutOrder", "sbtConEntExi", "chkMakeTab"})
+        Ctl<QWidget>(c).setEnabled(method != 1);
+    if (method == 1) {
+        Ctl<QAbstractButton>("chkMakeTab").setChecked(false);
+        SavedDepthOrder = std::max(0, order.currentIndex());
+        order.setCurrentIndex(0);
+        for (const char* k : {"cboCutRules0", "cboCutRules1", "cboCutRules2"})
+            rules.addItem(Q(GetLangToolWin(k)));
+    } else {
+        order.setCurrentIndex(SavedDepthOrder);
+        rules.addItem(Q(GetLangToolWin("cboCutRules0")));
+    }
+    rules.setCurrentIndex(0);
+}
+
+void TMachiningPages::cboLasCutMethodChange()
+{
+    const int method = Ctl<QComboBox>("cboLasCutMethod").currentIndex();
+    auto& rules = Ctl<QComboBox>("cboLasCutRules");
+    rules.clear();
+    Ctl<QWidget>("chkLasMakeTab").setEnabled(method != 1);
+    if (method == 1) {
+        Ctl<QAbstractButton>("chkLasMakeTab").setChecked(false);
+        for (const char* k : {"cboCutRules0", "cboCutRules1", "cboCutRules2"})
+            rules.addItem(Q(GetLangToolWin(k)));
+    } else {
+        rules.addItem(Q(GetLangToolWin("cboCutRules0")));
+    }
+    rules.setCurrentIndex(0);
+}
+
+namespace {
+void PocketType(TMachiningPages& P, const char* Combo, const char* Label, const char* Angle,
+                const char* Spiral, const char* Finish)
+{
+    const bool zigzag = P.Ctl<QComboBox>(Combo).currentIndex() == 0;
+    P.Ctl<QWidget>(Label).setVisible(zigzag);
+    P.Ctl<QWidget>(Angle).setVisible(zigzag);
+    P.Ctl<QWidget>(Spiral).setVisible(!zigzag);
+    // A zig-zag pocket needs its finishing pass round the walls.
+    if (auto& finish = P.Ctl<QSpinBox>(Finish); zigzag && finish.value() == 0)
+        finish.setValue(1);
+}
+} // namespace
+
+void TMachiningPages::cboPocTypeChange()
+{
+    PocketType(*this, "cboPocType", "lblAngZigZag", "txtAngZigZag", "chkPocSpiralInOut", "spePocNFinishCuts");
+}
+
+void TMachiningPages::cboLasPocTypeChange()
+{
+    PocketType(*this, "cboLasPocType", "lblLasAngZigZag", "txtLasAngZigZag", "chkLasPocSpiralInOut",
+               "speLasPocNFinishCuts");
+}
+
+void TMachiningPages::cboCycleChange()
+{
+    const int cycle = Ctl<QComboBox>("cboCycle").currentIndex();
+    Ctl<QWidget>("txtDriIncPassZ").setVisible(cycle == 1);
+    Ctl<QWidget>("dri_txtPasso").setVisible(cycle == 2);
+    Ctl<QWidget>("lblCycleInc").setVisible(cycle == 1 || cycle == 2);
+    if (cycle == 1 || cycle == 2)
+        Ctl<QLabel>("lblCycleInc").setText(Q(GetLangString(cycle == 1 ? 715 : 716)));
+}
+
+void TMachiningPages::speConNRoughCutsChange()
+{
+    const bool on = Ctl<QSpinBox>("speConNRoughCuts").value() > 1;
+    Ctl<QWidget>("txtConRoughSize").setEnabled(on);
+    Ctl<QWidget>("lblConRoughSize").setEnabled(on);
+    if (!on)
+        Ctl<QLineEdit>("txtConRoughSize").setText("0.0");
+}
+
+void TMachiningPages::speConNFinishCutsChange()
+{
+    const bool on = Ctl<QSpinBox>("speConNFinishCuts").value() != 0;
+    Ctl<QWidget>("txtConFinishSize").setEnabled(on);
+    Ctl<QWidget>("lblConFinishSize").setEnabled(on);
+    if (!on)
+        Ctl<QLineEdit>("txtConFinishSize").setText("0.0");
+}
+
+void TMachiningPages::DepthCheck(std::string_view Field)
+{
+    // The 3D pages share no summary: only contours and pockets count passes.
+    if (!FOp || (FOp->OpType != otContour && FOp->OpType != otPocket))
+        return;
+    const bool pocket = Field.substr(0, 6) == "txtPoc";
+    if (pocket != (FOp->OpType == otPocket))
+        return;
+    const std::string p = pocket ? "txtPoc" : "txtCon";
+    const std::string rapid = p + (pocket ? "ZRapid" : "ZRapid"), top = p + "TopStock",
+                      depth = p + "ZDepthTot", inc = p + "IncPassZ", retract = p + "ZRetr";
+    const auto text = [this](const std::string& Name) { return Ctl<QLineEdit>(Name).text().toStdString(); };
+    const auto value = [&](const std::string& Name) { return ParseUserNumber(text(Name)); };
+    // The summary is computed only when the four fields hold numbers; partial input waits.
+    const auto recompute = [&] {
+        if (value(rapid) && value(top) && value(depth) && NumeroValido(text(inc)))
+            FOp->DepthPasses(text(rapid), text(top), text(depth), text(inc));
+    };
+    const auto refuse = [&](int Key) {
+        FOp->PassText1.clear();
+        FOp->PassText2 = GetLangString(Key);
+    };
+    bool show = true;
+    if (Field == inc) {
+        recompute();
+    } else if (Field == depth) {
+        show = value(depth).has_value();
+        if (show) {
+            recompute();
+            if (value(top) && *value(top) < *value(depth))
+                refuse(703);
+        }
+    } else if (Field == top || Field == rapid || Field == retract) {
+        const std::string& against = Field == retract ? retract : rapid;
+        if (value(Field == retract ? retract : std::string(Field)) && value(top) && value(against)) {
+            if (*value(top) < *value(against))
+                recompute();
+            else
+                refuse(702);
+        }
+    }
+    if (show) {
+        Ctl<QLabel>(pocket ? "lblPocNumDCuts" : "lblConNumDCuts").setText(Q(FOp->PassText1));
+        Ctl<QLabel>(pocket ? "lblPocNumFCuts" : "lblConNumFCuts").setText(Q(FOp->PassText2));
+    }
+}
+
+void TMachiningPages::setButtonFreEntExi(const char* Button)
+{
+    auto& b = Ctl<QAbstractButton>(Button);
+    std::string text;
+    const TParametriOperazione* p = FOp ? FOp->Params.get() : nullptr;
+    if (p && p->EntryKind > 0 && p->EntryValue > 0)
+        text = GetLangString(2831) + FormatCoord(p->EntryValue) + " ";
+    if (p && p->ExitKind > 0 && p->ExitValue > 0)
+        text += GetLangString(2832) + FormatCoord(p->ExitValue);
+    b.setChecked(!text.empty());
+    b.setText(Q(text.empty() ? GetLangString(2837) + " " + GetLangString(2838) : text));
+}
+
+void TMachiningPages::setButtonLatHomePos(const char* Button)
+{
+    const TParametriOperazione* p = FOp ? FOp->Params.get() : nullptr;
+    if (!p)
+        return;
+    Ctl<QAbstractButton>(Button).setText(
+        Q(GetLangString(3000) + " X" + FormatCoord(p->LatheHomeX) + ", Z" + FormatCoord(p->LatheHomeZ)));
+}
+
+namespace {
+std::string MoveCaption(int Key, const TVector2D& V)
+{
+    const double angle = std::atan2(V.Y, V.X) * 180 / std::numbers::pi;
+    return GetLangString(Key) + " (" + FormatCoordSpTrim(std::hypot(V.X, V.Y)) + " @" +
+           FormatCoordSpTrim(angle) + "\u00b0)";
+}
+} // namespace
+
+void TMachiningPages::setButtonLatEntry(const char* Button)
+{
+    if (FOp)
+        Ctl<QAbstractButton>(Button).setText(Q(MoveCaption(3012, FOp->Params->LatheEntry)));
+}
+
+void TMachiningPages::setButtonLatExit(const char* Button)
+{
+    if (FOp)
+        Ctl<QAbstractButton>(Button).setText(Q(MoveCaption(3022, FOp->Params->LatheExit)));
+}
+
+// ---- the tool pages
+
+void TMachiningPages::cboToolTypeChange()
+{
+    ShowToolType(Ctl<QComboBox>("cboToolType").currentIndex());
+}
+
+void TMachiningPages::ShowToolType(int32_t ToolType)
+{
+    if (ToolType < 0 || ToolType > mtPunta)
+        return;
+    const bool radius = ToolType == mtToro || ToolType == mtSferico;
+    const bool cone = ToolType == mtConico;
+    Ctl<QWidget>("txtC_Raggio").setVisible(radius);
+    Ctl<QWidget>("lblC_Radius").setVisible(radius);
+    Ctl<QWidget>("txtC_Raggio").setEnabled(ToolType == mtToro);
+    for (const char* c : {"txtAngolo", "lblAngle", "txtDiamFlat", "lblFlatDiam"})
+        Ctl<QWidget>(c).setVisible(cone);
+    if (ToolType == mtSferico)
+        if (const std::optional<double> d = NumberIn(Ctl<QLineEdit>("txtDiametro")))
+            Ctl<QLineEdit>("txtC_Raggio").setText(Q(FormatCoordSp(*d * 0.5)));
+}
+
+void TMachiningPages::chkLaserGasClick()
+{
+    const bool on = Ctl<QAbstractButton>("chkLaserGas").isChecked();
+    for (const char* c : {"lblLaser9", "lblLaser10", "txtLasGasValue", "txtLasGasDelay"})
+        Ctl<QWidget>(c).setEnabled(on);
+}
+
+QListWidget* TMachiningPages::LibraryList() const
+{
+    if (dynamic_cast<TFresaLib*>(FLibrary.get()))
+        return &Ctl<QListWidget>("lsvTools");
+    if (dynamic_cast<TTornioLib*>(FLibrary.get()))
+        return &Ctl<QListWidget>("lsvLatheTools");
+    if (dynamic_cast<TLaserLib*>(FLibrary.get()))
+        return &Ctl<QListWidget>("lsvLaser");
+    return nullptr;
+}
+
+void TMachiningPages::FillLibraryList(int32_t Selected)
+{
+    QListWidget* list = LibraryList();
+    if (!list)
+        return;
+    list->clear();
+    for (int32_t i = 0; i < FLibrary->Count(); ++i) {
+        auto* item = new QListWidgetItem(Q(FLibrary->Caption(FLibrary->Record(i))), list);
+        item->setData(Qt::UserRole, FLibrary->ImageIndex(FLibrary->Record(i)));
+    }
+    if (Selected >= 0 && Selected < list->count())
+        list->setCurrentRow(Selected);
+    const char* label = list->objectName() == "lsvTools"        ? "lblToolsLibName"
+                        : list->objectName() == "lsvLatheTools" ? "lblLatheToolsLibName"
+                                                                : "lblLaserLibName";
+    if (AppConfig)
+        Ctl<QLabel>(label).setText(Q(FLibrary->ConfiguredName(*AppConfig)));
+}
+
+namespace {
+// A lathe record's new values start from the operation's insert: the page shows only the
+// cutting data.
+std::unique_ptr<TDatiUtBase> StartingRecord(const TLibreriaUtBase& Library, const TOpManagerField* Op,
+                                            const TDatiUtBase* Current)
+{
+    std::unique_ptr<TDatiUtBase> rec = Current ? Current->Clone() : Library.NewRecord();
+    if (dynamic_cast<const TTornioLib*>(&Library) && Op && Op->Params)
+        if (auto* own = dynamic_cast<const TDatiUtTornio*>(Op->Params->Tool.get()))
+            rec = own->Clone();
+    return rec;
+}
+} // namespace
+
+void TMachiningPages::sbtAddToolClick()
+{
+    if (!FLibrary)
+        return;
+    std::unique_ptr<TDatiUtBase> rec = StartingRecord(*FLibrary, FOp, nullptr);
+    if (!ToolFromControls(*rec))
+        return;
+    FLibrary->AddRecord(std::move(rec));
+    FillLibraryList(FLibrary->Count() - 1);
+}
+
+void TMachiningPages::sbtModifyToolClick()
+{
+    QListWidget* list = LibraryList();
+    const int32_t row = list ? list->currentRow() : -1;
+    if (row < 0 || row >= FLibrary->Count())
+        return;
+    std::unique_ptr<TDatiUtBase> rec = StartingRecord(*FLibrary, FOp, &FLibrary->Record(row));
+    if (!ToolFromControls(*rec))
+        return;
+    FLibrary->Replace(row, std::move(rec));
+    FillLibraryList(row);
+}
+
+void TMachiningPages::mnuToolDeleteClick()
+{
+    QListWidget* list = LibraryList();
+    const int32_t row = list ? list->currentRow() : -1;
+    if (row < 0)
+        return;
+    FLibrary->Delete(row);
+    FillLibraryList(std::min(row, FLibrary->Count() - 1));
+}
+
+namespace {
+struct TLibraryDialog {
+    const char* OpenFilter;
+    const char* SaveFilter;
+    const char* Suffix;
+};
+
+TLibraryDialog DialogOf(const TLibreriaUtBase& Library)
+{
+    if (dynamic_cast<const TTornioLib*>(&Library))
+        return {"LatheLib files (*.rlb)", "Tool files (*.rlb)", "rlb"};
+    if (dynamic_cast<const TLaserLib*>(&Library))
+        return {"LaserLib files (*.llb)", "LaserLib files (*.llb)", "llb"};
+    return {"Tool files (*.tlb)", "Tool files (*.tlb)", "tlb"};
+}
+} // namespace
+
+void TMachiningPages::sbtOpenLibClick()
+{
+    if (!FLibrary || !AppConfig)
+        return;
+    const TLibraryDialog d = DialogOf(*FLibrary);
+    TFileDialogRequest request;
+    request.Start = FLibrary->ConfiguredName(*AppConfig);
+    if (request.Start.empty())
+        request.Start = AppConfig->ToolsDir;
+    request.Filter = d.OpenFilter;
+    request.DefaultSuffix = d.Suffix;
+    const std::string name = AskFileName(request);
+    if (!name.empty())
+        OpenLibraryFile(name);
+}
+
+void TMachiningPages::sbtSaveLibClick()
+{
+    if (!FLibrary || !AppConfig)
+        return;
+    const TLibraryDialog d = DialogOf(*FLibrary);
+    TFileDialogRequest request;
+    request.Save = true;
+    request.Start = FLibrary->ConfiguredName(*AppConfig);
+    request.Filter = d.SaveFilter;
+    request.DefaultSuffix = d.Suffix;
+    std::string name = AskFileName(request);
+    if (name.empty())
+        return;
+    // A name typed without its extension gets the kind's.
+    if (std::filesystem::path(name).extension().empty())
+        name += std::string(".") + d.Suffix;
+    FLibrary->SaveFile(name);
+    FillLibraryList(LibraryList() ? LibraryList()->currentRow() : -1);
+}
+
+void TMachiningPages::LibraryDrop(int32_t From, int32_t To)
+{
+    if (!FLibrary || From < 0 || To < 0 || From >= FLibrary->Count() || To >= FLibrary->Count())
+        return;
+    FLibrary->MoveBefore(From, To);
+    FillLibraryList(From < To ? To - 1 : To);
+}
+
+void TMachiningPages::LibraryItemChosen(int32_t Index)
+{
+    if (!FLibrary || Index < 0 || Index >= FLibrary->Count())
+        return;
+    const TDatiUtBase& rec = FLibrary->Record(Index);
+    ToolToControls(rec);
+    // The chosen tool becomes the operation's.
+    if (FOp && FOp->Params->Tool && typeid(*FOp->Params->Tool) == typeid(rec))
+        FOp->Params->Tool = rec.Clone();
+}

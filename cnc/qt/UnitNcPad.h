@@ -1,0 +1,176 @@
+#pragma once
+// The G-code editor ncPad (`TncPadFrmMain`, form UnitNcPad.ui): a tabbed plain-text editor in a
+// window of its own, with a simulation toolbar that replays the NC program of the current tab. A
+// tab's caption is its file's path or "Untitled" and a number, with "*" while changed. Its tools
+// (search and replace, printing, go to line, the small dialogs) are in NcPadTools.
+//
+// Closing a tab or the window asks about changed texts first and closes nothing on Cancel (also
+// when a Save As is cancelled); only then does a play stop and the simulation end. A tab closed
+// while it is played stops the play first; its text control goes once the play has let go of it.
+#include <QMainWindow>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Ui {
+class TncPadFrmMain;
+}
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPrinter;
+class QSlider;
+class QTableWidget;
+class QToolBar;
+class QToolButton;
+class TncPadFindDialog;
+class TncPadFrmAbout;
+class TncPadFrmGoLine;
+class TncPadFrmKList;
+class TncPadFrmUtil;
+
+// The box of the program's NC limits.
+struct TNcLimits {
+    double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0, MinZ = 0, MaxZ = 0;
+};
+
+// What the editor asks of the simulator's NC-text simulation.
+class TNcPadSimulation {
+public:
+    virtual ~TNcPadSimulation() = default;
+    virtual void Start() = 0;
+    virtual void End() = 0;
+    // The program's dialect is not one the simulation reads as it stands (ISO, laser, lathe).
+    virtual bool NeedsDialectWarning() const = 0;
+    // Plays the text from its caret and returns when the play ends or Stop is called; ShowZ
+    // gets the current Z. Text may be closed while the play runs: it is then null.
+    virtual void Play(const QPointer<QPlainTextEdit>& Text,
+                      const std::function<void(const QString&)>& ShowZ) = 0;
+    virtual void Step(QPlainTextEdit& Text) = 0;
+    virtual void Rewind(QPlainTextEdit& Text) = 0;
+    virtual void Stop() = 0;
+    virtual bool Running() const = 0;
+    virtual int SpeedLevel() const = 0;
+    virtual void SetSpeed(int Level) = 0;
+    virtual bool LimitsValid() const = 0;
+    virtual TNcLimits Limits() const = 0;
+};
+
+// What the editor is given by the program that opens it.
+struct TNcPadServices {
+    TNcPadSimulation* Simulation = nullptr; // none: the simulation toolbar stays off
+    QDialog* FeedSpeed = nullptr;           // the calculator, made once at start
+    std::string PostName;                   // the post-processor shown beside the toolbar
+    // Shows (Limits given) or hides the box of the NC limits in the drawing view.
+    std::function<void(bool Show, const TNcLimits& Limits)> LimitsBox;
+};
+
+class TncPadFrmMain : public QMainWindow {
+public:
+    explicit TncPadFrmMain(TNcPadServices Services);
+    ~TncPadFrmMain() override;
+    TncPadFrmMain(const TncPadFrmMain&) = delete;
+    TncPadFrmMain& operator=(const TncPadFrmMain&) = delete;
+
+    // Frees an unchanged tab of FileName, then opens the file in a new tab.
+    void ApreNuovo(const std::string& FileName);
+    // The window's first file, in place of the new text it was made with.
+    void OpenFirst(const std::string& FileName);
+    // The text control of the active tab, every command's target.
+    QPlainTextEdit* ActiveEditor() const;
+    int TabCount() const;
+    std::string TabCaption(int Index) const;
+    QString StatusText(int Panel) const;
+
+    // How the print command asks for a printer; a test answers it. False: cancelled.
+    static std::function<bool(QPrinter& Printer)> AskPrinter;
+
+    // The commands, as the menus run them.
+    void ncPadNewClick();
+    void ncPadOpenClick(bool ReadOnly = false);
+    bool ncPadSaveClick();
+    bool ncPadSaveasClick();
+    bool Close1Click();
+    void ncPadMovetoNextTabClick();
+    void ncPadToggleReadonlyClick();
+    void ncPadPrintClick();
+    void ncPadGototoLineClick();
+    void ncPadBaseconverterClick();
+    void ncPadWordCountClick();
+    void ncPadAddlinenumbersClick();
+    void ncPadInsertdateandtimeClick();
+    void GoToLine(long long Line);
+    // Files dropped on the window: the first one opens. False when none could.
+    bool DropFiles(const QList<QUrl>& Urls);
+    void sbtPlayClick();
+    void sbtStopClick();
+    TncPadFindDialog& FindDialog();
+    TncPadFindDialog& ReplaceDialog();
+    TncPadFrmGoLine& GoLineDialog() const { return *ncPadFrmGoLine; }
+    TncPadFrmUtil& UtilDialog() const { return *ncPadFrmUtil; }
+    // Prints the active tab's text with the page number and file name options.
+    void PrintTo(QPrinter& Printer);
+    // 0 header, 1 footer, 2 none.
+    int PageNumberPos = 0;
+    int FileNamePos = 2;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    QPlainTextEdit* NewTab(const QString& Caption);
+    bool LoadFile(QPlainTextEdit* Editor, const std::string& FileName);
+    bool WriteFile(QPlainTextEdit* Editor, const std::string& FileName);
+    void SetCaption(QPlainTextEdit* Editor, const QString& Caption);
+    QString Caption(QPlainTextEdit* Editor) const;
+    // The question about a changed tab: false when the user cancelled (or a save failed).
+    bool AskToSave(QPlainTextEdit* Editor);
+    void FreeTab(QPlainTextEdit* Editor);
+    void OpenInto(const std::string& FileName, bool ReadOnly);
+    void REChange(QPlainTextEdit* Editor);
+    void UpdateCaret();
+    void SetState(const QString& Text);
+    void PageControl1Change();
+    void UpdateEditMenu();
+    void BuildSimBar();
+    void sbtIsoLimitsClick(bool Down);
+    void AutoIndent(QPlainTextEdit* Editor);
+
+    std::unique_ptr<Ui::TncPadFrmMain> ui;
+    TNcPadServices Services;
+    QLabel* Panel0 = nullptr;
+    QLabel* Panel1 = nullptr;
+    QToolBar* dckSim = nullptr;
+    QToolButton* sbtToStart = nullptr;
+    QToolButton* sbtPlay = nullptr;
+    QToolButton* sbtStep = nullptr;
+    QToolButton* sbtIsoLimits = nullptr;
+    QLineEdit* txtCurrentZ = nullptr;
+    QLabel* lblSimFor = nullptr;
+    QSlider* TrackBar1 = nullptr;
+    QWidget* pnlNcLimit = nullptr;
+    QTableWidget* LimitGrid = nullptr;
+    std::unique_ptr<TncPadFindDialog> FindDialog1;
+    std::unique_ptr<TncPadFindDialog> ReplaceDialog1;
+    TncPadFrmGoLine* ncPadFrmGoLine = nullptr;
+    TncPadFrmKList* ncPadFrmKList = nullptr;
+    TncPadFrmAbout* ncPadFrmAbout = nullptr;
+    TncPadFrmUtil* ncPadFrmUtil = nullptr;
+    QPointer<QPlainTextEdit> Playing;
+    bool FirstPlay = true;
+    bool Shown = false;
+    bool SimStarted = false;
+};
+
+// The editor window while it is open; null otherwise.
+extern QPointer<TncPadFrmMain> ncPadFrmMain;
+// Shows the editor with FileName (empty: a new text), making the window when there is none.
+void ShowNcEditor(const std::string& FileName, const TNcPadServices& Services);

@@ -1,0 +1,98 @@
+// The geometry tree's pop-up commands: a layer shown or hidden, the other layers hidden, all
+// layers shown, the object of a node deleted. They act on the tree's current node, which the
+// pop-up selects: a layer's node for the layer commands, an object's node for Delete.
+#include "Commands.h"
+
+#include "ProgramObjects.h"
+#include "QVCmp.h"
+#include "QVDeleteTools.h"
+#include "QVGeoPage.h"
+#include "QVGeoTreeModel.h"
+#include "QVScene.h"
+#include "QVSys.h"
+#include "UnitMain.h"
+
+#include <QTreeView>
+
+namespace {
+
+QModelIndex CurrentNode(TCommandContext& C, int Level)
+{
+    if (!C.Objects.GeoPage || !C.Objects.GeoPage->TreeView())
+        return {};
+    const QModelIndex index = C.Objects.GeoPage->TreeView()->currentIndex();
+    return index.isValid() && TGeoTreeModel::Level(index) == Level ? index : QModelIndex();
+}
+
+// Shows exactly the layers that Visible says, of those the tree lists.
+void ShowLayers(TCommandContext& C, const std::function<bool(uint8_t Layer)>& Visible)
+{
+    TQV_01Cmp2D& drawing = *C.Objects.Drawing;
+    const TGeoTree& tree = C.Objects.GeoPage->Tree();
+    for (int32_t p = 0; p < tree.LayerNodeCount(); ++p) {
+        const uint8_t layer = tree.LayerAt(p);
+        drawing.Layers.GetLayer(layer).Visible = Visible(layer);
+    }
+    drawing.RepaintViews();
+}
+
+} // namespace
+
+bool TreeGeoPreparePopup(TCommandContext& C, const QModelIndex& Index)
+{
+    const int level = Index.isValid() ? TGeoTreeModel::Level(Index) : 0;
+    if (level == 0)
+        return false;
+    C.Objects.GeoPage->TreeView()->setCurrentIndex(Index);
+    for (const char* name : {"mnuLayerDialog", "mnuLayerOnOff", "mnuLayerHide", "mnuLayerShow"})
+        if (QAction* a = C.Main.Command(name))
+            a->setVisible(level == 1);
+    if (QAction* a = C.Main.Command("mnuGeoDelete"))
+        a->setVisible(level == 2);
+    return true;
+}
+
+bool mnuLayerOnOffClick(TCommandContext& C)
+{
+    const QModelIndex node = CurrentNode(C, 1);
+    if (!node.isValid() || !C.Objects.Drawing)
+        return false;
+    TQV_21Layer& layer = C.Objects.Drawing->Layers.GetLayer(C.Objects.GeoPage->Model().LayerOf(node));
+    layer.Visible = !layer.Visible;
+    C.Objects.Drawing->RepaintViews();
+    return true;
+}
+
+bool mnuLayerHideClick(TCommandContext& C)
+{
+    const QModelIndex node = CurrentNode(C, 1);
+    if (!node.isValid() || !C.Objects.Drawing)
+        return false;
+    const uint8_t kept = C.Objects.GeoPage->Model().LayerOf(node);
+    ShowLayers(C, [kept](uint8_t Layer) { return Layer == kept; });
+    return true;
+}
+
+bool mnuLayerShowClick(TCommandContext& C)
+{
+    if (!CurrentNode(C, 1).isValid() || !C.Objects.Drawing)
+        return false;
+    ShowLayers(C, [](uint8_t) { return true; });
+    return true;
+}
+
+bool mnuGeoDeleteClick(TCommandContext& C)
+{
+    const QModelIndex node = CurrentNode(C, 2);
+    if (!node.isValid() || !C.Objects.Drawing)
+        return false;
+    auto* obj = dynamic_cast<TObject2D*>(C.Objects.GeoPage->Model().ObjectAt(node));
+    if (!obj)
+        return false;
+    if (C.Objects.View)
+        C.Objects.View->ResetOverlay();
+    // With its undo record, as the delete command does.
+    DeleteObjects(*C.Objects.Drawing, {obj});
+    C.Objects.Drawing->RepaintViews();
+    return true;
+}

@@ -1,0 +1,499 @@
+// The GRBL link's protocol without a port: what it writes for each command, how it cuts and reads
+// what comes back, and how a streaming run waits for, holds at and ends on the controller's answers.
+#include "CaseName.h"
+#include "GrblLink.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+class TRecordingHost : public TGrblLinkHost {
+public:
+    void WriteBytes(const std::string& Bytes) override { Written += Bytes; }
+    void ShowLine(const std::string& Line) override { Memo.push_back(Line); }
+    void DropFirstLines(int Count) override { Memo.erase(Memo.begin(), Memo.begin() + Count); }
+    void ShowRows(const std::string& Text) override { Rows = Text; }
+    void Ready() override { ++Greetings; }
+    void StreamingChanged(bool Streaming) override { Changes.push_back(Streaming); }
+
+    // What was written since the last call.
+    std::string Take()
+    {
+        std::string out;
+        out.swap(Written);
+        return out;
+    }
+    bool MemoHas(const std::string& Part) const
+    {
+        for (const std::string& line : Memo)
+            if (line.find(Part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    std::string Written;
+    std::vector<std::string> Memo;
+    std::string Rows;
+    int Greetings = 0;
+    std::vector<bool> Changes;
+};
+
+// A link whose port has opened and whose controller has greeted; the two connect lines' answers
+// are still owed.
+struct TConnected {
+    TRecordingHost Host;
+    TGRBLCnc Link{Host};
+    TConnected()
+    {
+        Link.Opened();
+        Link.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+        Link.Poll();
+        Link.Poll();
+        Host.Take();
+        Host.Memo.clear();
+    }
+};
+
+std::string WriteFile(const TTempFolder& Folder, const std::string& Name, const std::string& Text)
+{
+    const std::string path = Folder.Path() + "/" + Name;
+    std::ofstream(path, std::ios::binary) << Text;
+    return path;
+}
+
+} // namespace
+
+TEST(GrblLink, ConnectsWithAResetAndWaitsForTheGreeting)
+{
+    TRecordingHost host;
+    TGRBLCnc link(host);
+    link.Opened();
+    EXPECT_EQ(host.Take(), "\x18");
+    EXPECT_FALSE(link.SendCommand("$$")) << "a command before the greeting would be lost in the reset";
+    EXPECT_EQ(host.Take(), "");
+    // The board greets when the port opens and again after the reset: the connect lines wait
+    // for a whole poll of quiet.
+    link.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+    link.Poll();
+    link.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+    link.Poll();
+    EXPECT_EQ(host.Take(), "??");
+    EXPECT_FALSE(link.IsReady());
+    link.Poll();
+    EXPECT_EQ(host.Take(), "?$10=2\n$G\n");
+    EXPECT_EQ(host.Greetings, 1);
+    EXPECT_EQ(link.AnswersOwed(), 2u);
+    // A greeting later (the controller restarted): what went out before it is not owed.
+    link.Receive("Grbl 1.1h ['$' for help]\r\n");
+    EXPECT_EQ(link.AnswersOwed(), 0u);
+    link.Poll();
+    link.Poll();
+    EXPECT_EQ(host.Take(), "??$10=2\n$G\n");
+    EXPECT_EQ(link.AnswersOwed(), 2u);
+}
+
+TEST(GrblLink, PollPauseAndResetAreSingleBytes)
+{
+    TConnected c;
+    c.Link.Poll();
+    c.Link.Pause(true);
+    c.Link.Pause(false);
+    EXPECT_EQ(c.Host.Take(), "?!~");
+    c.Link.Reset();
+    EXPECT_EQ(c.Host.Take(), "\x18");
+}
+
+struct TCommandCase {
+    const char* Name;
+    std::function<bool(TGRBLCnc&)> Run;
+    const char* Written;
+};
+
+class GrblCommand : public testing::TestWithParam<TCommandCase> {};
+
+TEST_P(GrblCommand, WritesItsLines)
+{
+    TConnected c;
+    EXPECT_TRUE(GetParam().Run(c.Link));
+    EXPECT_EQ(c.Host.Take(), GetParam().Written);
+}
+
+const TCommandCase CommandCases[] = {
+    {"homing", [](TGRBLCnc& l) { return l.Home(); }, "$H\n"},
+    {"unlock", [](TGRBLCnc& l) { return l.Unlock(); }, "$X\n"},
+    {"parameters", [](TGRBLCnc& l) { return l.ViewParameters(); }, "$#\n"},
+    {"parser state", [](TGRBLCnc& l) { return l.ViewParserState(); }, "$G\n"},
+    {"check mode", [](TGRBLCnc& l) { return l.ToggleCheckMode(); }, "$C\n"},
+    {"machine position", [](TGRBLCnc& l) { return l.ReportMachinePosition(true); }, "$10=1\n"},
+    {"typed line", [](TGRBLCnc& l) { return l.SendCommand("G0 X1\r\n"); }, "G0 X1\n"},
+    {"jog Y minus 2.5", [](TGRBLCnc& l) { return l.Jog(2, "2.5"); }, "G91G0Y-2.5\nG90\n"},
+    {"jog X plus 1", [](TGRBLCnc& l) { return l.Jog(1, " 1 "); }, "G91G0X1\nG90\n"},
+    {"zero all with G56",
+     [](TGRBLCnc& l) {
+         l.WorkOffset = 2;
+         return l.Zero(3);
+     },
+     "G10L20P0X0Y0Z0\nG56\n$G\n"},
+    {"zero Z", [](TGRBLCnc& l) { return l.Zero(2); }, "G10L20P0Z0\nG54\n$G\n"},
+    {"G55 then zero X", [](TGRBLCnc& l) { return l.SelectWorkOffset(1) && l.Zero(0); },
+     "G55\n$G\nG10L20P0X0\nG55\n$G\n"},
+    {"macro without a last semicolon", [](TGRBLCnc& l) { return l.SendMacro("$H;G0X0Y0"); }, "$H\n"},
+    {"macro with one", [](TGRBLCnc& l) { return l.SendMacro("G0X0;G0Y0;"); }, "G0X0\nG0Y0\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Commands, GrblCommand, testing::ValuesIn(CommandCases), CaseName<TCommandCase>);
+
+// A step is written into the line as typed: anything but a positive number could add words to it.
+TEST(GrblLink, RefusesAJogStepThatIsNotAPositiveNumber)
+{
+    TConnected c;
+    for (const char* step : {"", "0", "-1", "+1", "1Z-50", "1e3", "abc", "1.2.3", "."}) {
+        SCOPED_TRACE(step);
+        EXPECT_FALSE(c.Link.Jog(5, step));
+        EXPECT_EQ(c.Host.Take(), "");
+        EXPECT_TRUE(c.Host.MemoHas("The jog step must be a positive number"));
+    }
+}
+
+TEST(GrblLink, CommandsWaitForAnOpenPortAndTheGreeting)
+{
+    TRecordingHost host;
+    TGRBLCnc link(host);
+    EXPECT_FALSE(link.Home());
+    EXPECT_FALSE(link.SendMacro("G0X0;"));
+    EXPECT_FALSE(link.SelectWorkOffset(3));
+    EXPECT_EQ(link.WorkOffset, 3) << "the button pressed is kept for the next zeroing";
+    EXPECT_FALSE(link.Pause(true));
+    EXPECT_EQ(host.Take(), "");
+    EXPECT_TRUE(host.MemoHas("The port is not open."));
+}
+
+struct TPiecesCase {
+    const char* Name;
+    std::vector<std::string> Pieces;
+    size_t Acknowledged;
+};
+
+class GrblReceive : public testing::TestWithParam<TPiecesCase> {};
+
+// Two commands owed; the pieces arrive as the serial driver cut them.
+TEST_P(GrblReceive, CountsEachAnswerOnceWhereverTheStreamIsCut)
+{
+    TConnected c;
+    c.Link.Receive("ok\r\nok\r\n"); // the connect lines' answers
+    c.Link.Home();
+    c.Link.Unlock();
+    for (const std::string& piece : GetParam().Pieces)
+        c.Link.Receive(piece);
+    EXPECT_EQ(2 - c.Link.AnswersOwed(), GetParam().Acknowledged);
+}
+
+const TPiecesCase PiecesCases[] = {
+    {"ok then its line end", {"ok", "\r\n"}, 1},
+    {"o then k", {"o", "k\r\n"}, 1},
+    {"CR and LF apart", {"ok\r", "\nok\r", "\n"}, 2},
+    {"LF alone", {"ok\nok\n"}, 2},
+    {"error acknowledges", {"error:20\r\n"}, 1},
+    {"banners and messages do not", {"[MSG:Caution: Unlocked]\r\n<Idle|MPos:0.000,0.000,0.000>\r\n"}, 0},
+    {"no line end yet", {"ok"}, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Pieces, GrblReceive, testing::ValuesIn(PiecesCases), CaseName<TPiecesCase>);
+
+TEST(GrblLink, ShowsErrorsAndMessagesButNotOkNorReportsUnlessVerbose)
+{
+    TConnected c;
+    c.Link.Receive("ok\r\nerror:20\r\n<Idle|MPos:1.000,2.000,3.000|FS:0,0>\r\n[MSG:Caution: Unlocked]\r\n");
+    EXPECT_EQ(c.Host.Memo, (std::vector<std::string>{"error:20", "[MSG:Caution: Unlocked]"}));
+    c.Link.Verbose = true;
+    c.Link.Receive("<Idle|MPos:1.000,2.000,3.000|FS:0,0>\r\n");
+    EXPECT_EQ(c.Host.Memo.back(), "<Idle|MPos:1.000,2.000,3.000|FS:0,0>");
+}
+
+TEST(GrblLink, AnOkLineAndAReportInOnePiece)
+{
+    TConnected c;
+    c.Link.Receive("ok\r\n<Idle,MPos:1.000,2.000,3.000,WPos:1.000,2.000,3.000>\r\n");
+    EXPECT_EQ(c.Link.AnswersOwed(), 1u);
+    ASSERT_TRUE(c.Link.HasStatus());
+    EXPECT_EQ(c.Link.Status().State, "Idle");
+    EXPECT_EQ(c.Link.Status().Kind, "MPos");
+    EXPECT_EQ(c.Link.Status().Text, (std::array<std::string, 3>{"1.000", "2.000", "3.000"}));
+}
+
+// A line with no end is kept to its first 255 bytes; garbage is shown, not acted on.
+TEST(GrblLink, KeepsALongLineWithoutEndShortAndShowsGarbageAsItCame)
+{
+    TConnected c;
+    c.Link.Receive(std::string(300, 'x'));
+    c.Link.Receive("\r\n");
+    ASSERT_EQ(c.Host.Memo.size(), 1u);
+    EXPECT_EQ(c.Host.Memo[0], std::string(TGRBLCnc::PendingLimit, 'x'));
+    c.Link.Receive(std::string("\xff\xfe\x01okay?\r\n", 10));
+    EXPECT_EQ(c.Host.Memo.back(), std::string("\xff\xfe\x01okay?", 8));
+    EXPECT_EQ(c.Link.AnswersOwed(), 2u) << "a line that does not begin with ok answers nothing";
+}
+
+struct TStatusCase {
+    const char* Name;
+    const char* Line;
+    bool Read;
+    const char* State;
+    const char* Kind;
+    std::array<const char*, 3> Text;
+};
+
+class GrblStatusReport : public testing::TestWithParam<TStatusCase> {};
+
+TEST_P(GrblStatusReport, ReadsBothLayouts)
+{
+    const TStatusCase& c = GetParam();
+    TGrblStatus status;
+    ASSERT_EQ(ParseGrblStatus(c.Line, status), c.Read);
+    if (!c.Read)
+        return;
+    EXPECT_EQ(status.State, c.State);
+    EXPECT_EQ(status.Kind, c.Kind);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(status.Text[i], c.Text[i]) << i;
+        EXPECT_EQ(status.Valid[i], *c.Text[i] != 0) << i;
+    }
+}
+
+const TStatusCase StatusCases[] = {
+    {"0.9 idle",
+     "<Idle,MPos:1.000,2.000,3.000,WPos:1.000,2.000,3.000>",
+     true,
+     "Idle",
+     "MPos",
+     {"1.000", "2.000", "3.000"}},
+    {"0.9 work position", "<Run,WPos:-1.5,0.000,12.25>", true, "Run", "WPos", {"-1.5", "0.000", "12.25"}},
+    {"1.1 idle", "<Idle|MPos:1.000,2.000,3.000|FS:0,0>", true, "Idle", "MPos", {"1.000", "2.000", "3.000"}},
+    {"1.1 hold with code",
+     "<Hold:0|WPos:4.000,5.000,6.000|Bf:15,128|FS:0,0>",
+     true,
+     "Hold",
+     "WPos",
+     {"4.000", "5.000", "6.000"}},
+    {"1.1 position not first",
+     "<Run|Bf:15,128|MPos:7.000,8.000,9.000>",
+     true,
+     "Run",
+     "MPos",
+     {"7.000", "8.000", "9.000"}},
+    {"a piece not a number",
+     "<Idle,MPos:1.000,abc,3.000,WPos:0,0,0>",
+     true,
+     "Idle",
+     "MPos",
+     {"1.000", "", "3.000"}},
+    {"1.1 piece not a number", "<Idle|MPos:1.0,2.0,1e5|FS:0,0>", true, "Idle", "MPos", {"1.0", "2.0", ""}},
+    {"four pieces", "<Idle,MPos:1.000,2.000>", false, "", "", {"", "", ""}},
+    {"no position", "<Idle|FS:0,0>", false, "", "", {"", "", ""}},
+    {"not closed", "<Idle|MPos:1.000,2.000,3.000", false, "", "", {"", "", ""}},
+};
+INSTANTIATE_TEST_SUITE_P(Reports, GrblStatusReport, testing::ValuesIn(StatusCases), CaseName<TStatusCase>);
+
+TEST(GrblLink, AReportThatCannotBeReadKeepsTheLastOne)
+{
+    TConnected c;
+    c.Link.Receive("<Idle|MPos:1.000,2.000,3.000|FS:0,0>\r\n<Idle,MPos:9,9>\r\n");
+    EXPECT_EQ(c.Link.Status().Text[0], "1.000");
+}
+
+// The memo holds at most 400 lines: the 401st drops the first 200.
+TEST(GrblLink, TheMemoDropsItsFirstHalfAbove400Lines)
+{
+    struct {
+        TRecordingHost Host;
+        TGRBLCnc Link{Host};
+    } c;
+    for (int i = 1; i <= 401; ++i)
+        c.Link.Receive("[MSG:" + std::to_string(i) + "]\n");
+    ASSERT_EQ(c.Host.Memo.size(), 201u);
+    EXPECT_EQ(c.Host.Memo.front(), "[MSG:201]");
+    for (int i = 402; i <= 600; ++i)
+        c.Link.Receive("[MSG:" + std::to_string(i) + "]\n");
+    EXPECT_EQ(c.Host.Memo.size(), 400u);
+    c.Link.Receive("[MSG:601]\n");
+    EXPECT_EQ(c.Host.Memo.size(), 201u);
+    EXPECT_EQ(c.Host.Memo.front(), "[MSG:401]");
+}
+
+TEST(GrblLink, StreamsEachLineAfterTheAnswerToTheOneBefore)
+{
+    TTempFolder folder;
+    TConnected c;
+    c.Link.Receive("ok\r\nok\r\n");
+    c.Link.SetFileName(WriteFile(folder, "three.nc", "G0 X1\r\n\r\nG1 X2 F100\n"));
+    EXPECT_EQ(c.Link.CountFileLines(), 3);
+    EXPECT_EQ(c.Link.GetTotalText(), " / 3");
+    ASSERT_TRUE(c.Link.SendFile(2));
+    EXPECT_TRUE(c.Link.Streaming());
+    EXPECT_EQ(c.Host.Take(), "G0 X1\n") << "CR LF would be two lines to GRBL";
+    EXPECT_EQ(c.Host.Rows, "1 / 3");
+    EXPECT_EQ(c.Host.Take(), "");
+    c.Link.Receive("ok\r\n");
+    EXPECT_EQ(c.Host.Take(), "\n");
+    c.Link.Receive("ok\r\n");
+    EXPECT_EQ(c.Host.Take(), "G1 X2 F100\n");
+    c.Link.Receive("ok\r\n");
+    EXPECT_EQ(c.Host.Take(), "G0 X1\n") << "the second pass";
+    c.Link.Receive("ok\r\nok\r\nok\r\n");
+    EXPECT_EQ(c.Host.Take(), "\nG1 X2 F100\n");
+    EXPECT_FALSE(c.Link.Streaming());
+    EXPECT_EQ(c.Host.Rows, "6 / 3");
+    EXPECT_EQ(c.Host.Changes, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(c.Host.MemoHas("Sent 6 lines."));
+}
+
+TEST(GrblLink, ARefusedLineOrAnAlarmStopsTheStreamAndNamesTheLine)
+{
+    for (const char* answer : {"error:20", "ALARM:1"}) {
+        SCOPED_TRACE(answer);
+        TTempFolder folder;
+        TConnected c;
+        c.Link.Receive("ok\r\nok\r\n");
+        c.Link.SetFileName(WriteFile(folder, "p.nc", "G0 X1\nG5 X2\nG0 X3\nG0 X4\n"));
+        ASSERT_TRUE(c.Link.SendFile(1));
+        c.Link.Receive("ok\r\n");
+        EXPECT_EQ(c.Host.Take(), "G0 X1\nG5 X2\n");
+        c.Link.Receive(std::string(answer) + "\r\n");
+        EXPECT_FALSE(c.Link.Streaming());
+        EXPECT_EQ(c.Link.StoppedAtLine(), 2);
+        EXPECT_TRUE(c.Host.MemoHas("Stopped at line 2"));
+        c.Link.Receive("ok\r\nok\r\n");
+        EXPECT_EQ(c.Host.Take(), "") << "no line after the refused one";
+    }
+}
+
+TEST(GrblLink, WhileStreamingOnlyPauseAbortAndResetAct)
+{
+    TTempFolder folder;
+    TConnected c;
+    c.Link.Receive("ok\r\nok\r\n");
+    c.Link.SetFileName(WriteFile(folder, "p.nc", "G0 X1\nG0 X2\n"));
+    ASSERT_TRUE(c.Link.SendFile(1));
+    c.Host.Take();
+    EXPECT_FALSE(c.Link.Jog(1, "1"));
+    EXPECT_FALSE(c.Link.Zero(3));
+    EXPECT_FALSE(c.Link.SelectWorkOffset(2));
+    EXPECT_EQ(c.Link.WorkOffset, 0);
+    EXPECT_FALSE(c.Link.SendMacro("G0X0;"));
+    EXPECT_FALSE(c.Link.SendCommand("G0 X9"));
+    EXPECT_FALSE(c.Link.SendFile(1));
+    EXPECT_EQ(c.Host.Take(), "");
+    EXPECT_TRUE(c.Link.Pause(true));
+    EXPECT_EQ(c.Host.Take(), "!");
+}
+
+// Only a reset empties the controller's planner, and a reset in motion loses the position: Abort
+// holds first and resets once the machine stands, or after a while without a report.
+TEST(GrblLink, AbortHoldsThenResetsOnceTheMachineStands)
+{
+    TTempFolder folder;
+    TConnected c;
+    c.Link.Receive("ok\r\nok\r\n");
+    c.Link.SetFileName(WriteFile(folder, "p.nc", "G1 X10 F100\nG1 X20\n"));
+    ASSERT_TRUE(c.Link.SendFile(1));
+    c.Host.Take();
+    c.Link.Abort();
+    EXPECT_FALSE(c.Link.Streaming());
+    EXPECT_EQ(c.Host.Take(), "!");
+    c.Link.Receive("<Hold:1|MPos:1.000,0.000,0.000|FS:100,0>\r\n");
+    EXPECT_EQ(c.Host.Take(), "") << "still slowing down";
+    c.Link.Receive("<Hold:0|MPos:1.200,0.000,0.000|FS:0,0>\r\n");
+    EXPECT_EQ(c.Host.Take(), "\x18");
+    // An idle machine is reset on the second idle report: the first may be one from before the hold.
+    c.Link.Abort();
+    c.Link.Receive("<Idle|MPos:1.200,0.000,0.000|FS:0,0>\r\n");
+    EXPECT_EQ(c.Host.Take(), "!");
+    c.Link.Receive("<Idle|MPos:1.200,0.000,0.000|FS:0,0>\r\n");
+    EXPECT_EQ(c.Host.Take(), "\x18");
+    EXPECT_TRUE(c.Host.MemoHas("Abort: feed hold (!) sent."));
+    EXPECT_TRUE(c.Host.MemoHas("Abort: soft reset (Ctrl-X) sent."));
+    c.Link.Receive("ok\r\n");
+    EXPECT_EQ(c.Host.Take(), "") << "nothing of the file after the abort";
+}
+
+TEST(GrblLink, AbortResetsASilentControllerAfterAWhile)
+{
+    TConnected c;
+    c.Link.Abort();
+    EXPECT_EQ(c.Host.Take(), "!");
+    for (int i = 1; i < TGRBLCnc::AbortHoldPolls; ++i)
+        c.Link.Poll();
+    EXPECT_EQ(c.Host.Take(), std::string(TGRBLCnc::AbortHoldPolls - 1, '?'));
+    c.Link.Poll();
+    EXPECT_EQ(c.Host.Take(), "?\x18");
+    EXPECT_TRUE(c.Host.MemoHas("did not report a hold"));
+}
+
+TEST(GrblLink, AfterResetNoFileIsSentUntilThePortOpensAgain)
+{
+    TTempFolder folder;
+    TConnected c;
+    c.Link.SetFileName(WriteFile(folder, "p.nc", "G0 X1\n"));
+    c.Link.Reset();
+    c.Host.Take();
+    c.Link.Receive("Grbl 1.1h ['$' for help]\r\n");
+    c.Link.Poll();
+    c.Link.Poll();
+    c.Link.Receive("ok\r\nok\r\n");
+    c.Host.Take();
+    EXPECT_FALSE(c.Link.SendFile(1));
+    EXPECT_EQ(c.Link.CountFileLines(), 0);
+    EXPECT_EQ(c.Host.Take(), "");
+    c.Link.Closed();
+    c.Link.Opened();
+    c.Link.Receive("Grbl 1.1h ['$' for help]\r\n");
+    c.Link.Poll();
+    c.Link.Poll();
+    c.Link.Receive("ok\r\nok\r\n");
+    c.Host.Take();
+    EXPECT_TRUE(c.Link.SendFile(1));
+    EXPECT_EQ(c.Host.Take(), "G0 X1\n");
+}
+
+TEST(GrblLink, FileLinesLoseRealTimeBytesAndALineTooLongStopsTheRun)
+{
+    TTempFolder folder;
+    TConnected c;
+    c.Link.Receive("ok\r\nok\r\n");
+    c.Link.SetFileName(
+        WriteFile(folder, "p.nc", "(Attention! why?)G0 X1\n" + std::string(128, 'X') + "\nG0 X2\n"));
+    ASSERT_TRUE(c.Link.SendFile(1));
+    EXPECT_EQ(c.Host.Take(), "(Attention why)G0 X1\n");
+    c.Link.Receive("ok\r\n");
+    EXPECT_FALSE(c.Link.Streaming());
+    EXPECT_EQ(c.Link.StoppedAtLine(), 2);
+    EXPECT_EQ(c.Host.Take(), "");
+}
+
+TEST(GrblLink, AFileThatCannotBeOpenedIsSaidAndNotSent)
+{
+    TConnected c;
+    c.Link.Receive("ok\r\nok\r\n");
+    c.Link.SetFileName("/nonexistent/part.nc");
+    EXPECT_EQ(c.Link.CountFileLines(), -1);
+    EXPECT_FALSE(c.Link.SendFile(1));
+    EXPECT_FALSE(c.Link.Streaming());
+    EXPECT_TRUE(c.Host.MemoHas("Cannot open /nonexistent/part.nc"));
+    TTempFolder folder;
+    c.Link.SetFileName(folder.Path()); // a folder opens but does not read
+    EXPECT_FALSE(c.Link.SendFile(1) && c.Link.Streaming());
+}
+
+TEST(GrblLink, ClosingThePortEndsTheRun)
+{
+    TTempFolder folder;
+    TConnected c;
+    c.Link.Receive("ok\r\nok\r\n");
+    c.Link.SetFileName(WriteFile(folder, "p.nc", "G0 X1\nG0 X2\n"));
+    ASSERT_TRUE(c.Link.SendFile(1));
+    c.Link.Closed("gone");
+    EXPECT_FALSE(c.Link.Streaming());
+    EXPECT_TRUE(c.Host.MemoHas("The port closed at line 1: gone"));
+    EXPECT_FALSE(c.Link.IsOpen());
+}

@@ -1,0 +1,258 @@
+// An operation's toolpath turned into geometry: lines and arcs on the current layer where the
+// toolpath runs, or a DXF file that another reader (ezdxf) finds the same entities in; and the
+// dialog that chooses between them.
+#include "EnglishTexts.h"
+#include "FakeServices.h"
+#include "QVCmp.h"
+#include "QVCurves.h"
+#include "QVEntity.h"
+#include "QVFileDialog.h"
+#include "QVVariabili.h"
+#include "TempFolder.h"
+#include "UnitConfig.h"
+#include "UnitOpManager.h"
+#include "UnitTLP2Geo.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+// What a toolpath becomes: "LINE x1 y1 x2 y2" and "ARC cx cy r start end" (degrees, counter-clockwise).
+struct TEntity {
+    std::string Kind;
+    std::vector<double> Values;
+};
+
+double Degrees(double Radians)
+{
+    double d = Radians * 180 / M_PI;
+    while (d < 0)
+        d += 360;
+    while (d >= 360)
+        d -= 360;
+    return d;
+}
+
+// A contour with lines, a counter-clockwise and a clockwise arc, at two heights.
+std::unique_ptr<TOpManagerField> ToolpathOperation()
+{
+    auto op = std::make_unique<TOpManagerField>(otContour);
+    auto c = std::make_unique<TCurvaNci3d>();
+    c->AddVertex(TAVertice3d::CreatePoint({0, 0, -1}));
+    c->AddVertex(TAVertice3d::CreatePoint({10, 0, -1}));
+    c->AddVertex(TAVertice3d::CreateFull(1, {10, 10, -1}, {10, 5, -1}, 0));
+    c->AddVertex(TAVertice3d::CreateFull(-1, {4, 10, -1}, {7, 10, -1}, 0));
+    c->AddVertex(TAVertice3d::CreatePoint({0.125, 3.5, -1}));
+    op->Curves.push_back(std::move(c));
+    return op;
+}
+
+std::vector<TEntity> Expected(const TOpManagerField& Op)
+{
+    std::vector<TEntity> out;
+    for (const auto& c : Op.Curves)
+        for (size_t i = 1; i < c->Vertices.size(); ++i) {
+            const TAVertice3d &p = c->Vertices[i - 1], &v = c->Vertices[i];
+            if (v.Kind == 0) {
+                out.push_back({"LINE", {p.Point.X, p.Point.Y, v.Point.X, v.Point.Y}});
+                continue;
+            }
+            const double r = std::hypot(v.Point.X - v.Centre.X, v.Point.Y - v.Centre.Y);
+            const double a = Degrees(std::atan2(p.Point.Y - v.Centre.Y, p.Point.X - v.Centre.X));
+            const double b = Degrees(std::atan2(v.Point.Y - v.Centre.Y, v.Point.X - v.Centre.X));
+            out.push_back({"ARC", {v.Centre.X, v.Centre.Y, r, v.Kind == 1 ? a : b, v.Kind == 1 ? b : a}});
+        }
+    return out;
+}
+
+void ExpectSame(const std::vector<TEntity>& Got, const std::vector<TEntity>& Want, double Tolerance)
+{
+    ASSERT_EQ(Got.size(), Want.size());
+    for (size_t i = 0; i < Want.size(); ++i) {
+        SCOPED_TRACE("entity " + std::to_string(i));
+        EXPECT_EQ(Got[i].Kind, Want[i].Kind);
+        ASSERT_EQ(Got[i].Values.size(), Want[i].Values.size());
+        for (size_t k = 0; k < Want[i].Values.size(); ++k) {
+            double d = std::fabs(Got[i].Values[k] - Want[i].Values[k]);
+            if (Want[i].Kind == "ARC" && k >= 3)
+                d = std::min(d, 360 - d); // an angle is the same a turn away
+            EXPECT_LE(d, Tolerance) << "value " << k;
+        }
+    }
+}
+
+TEST(ToolpathToGeometry, LinesAndArcsOnTheCurrentLayerWhereTheToolpathRuns)
+{
+    TQV_01Cmp2D drawing;
+    drawing.CurrentLayer = 7;
+    auto op = ToolpathOperation();
+    op->ToolpathToGeometry(drawing);
+    std::vector<TEntity> got;
+    auto it = drawing.ObjectsIterator();
+    for (TGraphicObject* o = it.First(); o; o = it.Next()) {
+        auto* obj = dynamic_cast<TObject2D*>(o);
+        ASSERT_NE(obj, nullptr);
+        EXPECT_EQ(obj->Layer, 7);
+        if (auto* line = dynamic_cast<TLine2D*>(o)) {
+            const TPoint2D a = line->Points().Get(0), b = line->Points().Get(1);
+            got.push_back({"LINE", {a.X, a.Y, b.X, b.Y}});
+        } else if (auto* arc = dynamic_cast<TArco2D*>(o)) {
+            TArcInfo2D info;
+            arc->GetArcInfo2D(info);
+            got.push_back({"ARC",
+                           {info.Center.X, info.Center.Y, info.Radius, Degrees(info.StartAngle),
+                            Degrees(info.EndAngle)}});
+        }
+    }
+    // Angles in degrees: 1e-9 of a radian is some 6e-8 of a degree.
+    ExpectSame(got, Expected(*op), 1e-7);
+}
+
+TEST(ToolpathToGeometry, TheDxfFileHoldsTheSameEntitiesForEzdxf)
+{
+    TTempFolder dir;
+    TQV_01Cmp2D drawing;
+    drawing.CurrentLayer = 3;
+    drawing.Layers.GetLayer(3).SetName("Path");
+    auto op = ToolpathOperation();
+    const std::string file = dir.Path() + "/path.dxf";
+    ToolpathToDxf(*op, file, drawing);
+
+    const QString site = QString(RASTREL_PEERS_DIR) + "/python/usr/lib/python3/dist-packages";
+    ASSERT_TRUE(QFileInfo::exists(site + "/ezdxf/__init__.py"))
+        << "ezdxf is missing: run scripts/install-peers " << RASTREL_BUILD_DIR;
+    QProcess python;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PYTHONPATH", site);
+    python.setProcessEnvironment(env);
+    python.start("python3",
+                 {"-c",
+                  "import sys, ezdxf\n"
+                  "doc = ezdxf.readfile(sys.argv[1])\n"
+                  "for e in doc.modelspace():\n"
+                  "    t = e.dxftype()\n"
+                  "    if t == 'LINE':\n"
+                  "        s, f = e.dxf.start, e.dxf.end\n"
+                  "        print('LINE', e.dxf.layer, repr(s.x), repr(s.y), repr(f.x), repr(f.y))\n"
+                  "    elif t == 'ARC':\n"
+                  "        c = e.dxf.center\n"
+                  "        print('ARC', e.dxf.layer, repr(c.x), repr(c.y), repr(e.dxf.radius),\n"
+                  "              repr(e.dxf.start_angle), repr(e.dxf.end_angle))\n"
+                  "    else:\n"
+                  "        print(t, e.dxf.layer)\n",
+                  QString::fromStdString(file)});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    std::istringstream out(python.readAllStandardOutput().toStdString());
+    std::vector<TEntity> got;
+    for (std::string kind, layer; out >> kind >> layer;) {
+        EXPECT_EQ(layer, "Path");
+        TEntity e{kind, {}};
+        const int n = kind == "LINE" ? 4 : kind == "ARC" ? 5 : 0;
+        for (int i = 0; i < n; ++i) {
+            double v = 0;
+            out >> v;
+            e.Values.push_back(v);
+        }
+        got.push_back(e);
+    }
+    // The file holds its numbers as text: what a reader gets back is within the text's precision.
+    ExpectSame(got, Expected(*op), 1e-6);
+}
+
+class Tlp2GeoDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Config.FilePath_T2Dxf = Dir.Path() + "/gcode/";
+        AppConfig = &Config;
+        Tlp2DXF = false;
+    }
+    void TearDown() override
+    {
+        AppConfig = nullptr;
+        Tlp2DXF = false;
+        SetFileDialogAnswerer(nullptr);
+    }
+    TTempFolder Dir;
+    TAppConfig Config;
+    TEnglishTexts Texts;
+    TQV_01Cmp2D Drawing;
+};
+
+TEST_F(Tlp2GeoDialog, StartsFromTheLastChoiceAndCancelWritesNothing)
+{
+    int layerDialogs = 0;
+    {
+        TTLP2Geo dialog(nullptr, Drawing, [&] {
+            ++layerDialogs;
+            Drawing.CurrentLayer = 9;
+        });
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto* file = dialog.findChild<QPushButton*>("sbtTlpFile");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(Config.FilePath_T2Dxf, Dir.Path() + "/gcode/t.dxf");
+        EXPECT_TRUE(file->toolTip().endsWith("/gcode/t.dxf"));
+        EXPECT_TRUE(dialog.findChild<QRadioButton*>("rbtTlpLayer")->isChecked());
+        EXPECT_FALSE(file->isEnabled());
+        // On its round mark: a radio button stretched across its group takes clicks on its text only.
+        auto* dxf = dialog.findChild<QRadioButton*>("rbtTlpDxf");
+        QTest::mouseClick(dxf, Qt::LeftButton, {}, QPoint(6, dxf->height() / 2));
+        EXPECT_TRUE(Tlp2DXF);
+        EXPECT_TRUE(file->isEnabled());
+        SetFileDialogAnswerer([&](const TFileDialogRequest&) { return Dir.Path() + "/mine.dxf"; });
+        QTest::mouseClick(file, Qt::LeftButton);
+        EXPECT_EQ(Config.FilePath_T2Dxf, Dir.Path() + "/mine.dxf");
+        auto* layer = dialog.findChild<QPushButton*>("sbtTlpLayer");
+        QTest::mouseClick(layer, Qt::LeftButton);
+        EXPECT_EQ(layerDialogs, 1);
+        EXPECT_TRUE(layer->text().endsWith(" 9"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>("sbtTlpCancel"), Qt::LeftButton);
+        EXPECT_FALSE(dialog.OK);
+    }
+    // The file and the choice stay for the next time, which opens on the DXF target.
+    TTLP2Geo again(nullptr, Drawing, nullptr);
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_TRUE(again.findChild<QRadioButton*>("rbtTlpDxf")->isChecked());
+    EXPECT_TRUE(again.findChild<QPushButton*>("sbtTlpFile")->isEnabled());
+    EXPECT_EQ(Config.FilePath_T2Dxf, Dir.Path() + "/mine.dxf");
+}
+
+TEST_F(Tlp2GeoDialog, ConfirmingPutsTheToolpathIntoTheChosenTarget)
+{
+    auto op = ToolpathOperation();
+    for (bool dxf : {false, true}) {
+        SCOPED_TRACE(dxf ? "file" : "drawing");
+        Tlp2DXF = dxf;
+        Config.FilePath_T2Dxf = Dir.Path() + "/out.dxf";
+        // The modal dialog is answered by its OK button once it shows.
+        QTimer::singleShot(0, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* ok = w->findChild<QPushButton*>("sbtTlpOk"); ok && w->isVisible())
+                    QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        const int32_t before = Drawing.ObjectsCount();
+        EXPECT_TRUE(RunToolpathToGeometry(nullptr, *op, Drawing, nullptr));
+        EXPECT_EQ(Drawing.ObjectsCount() - before, dxf ? 0 : 4);
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(Config.FilePath_T2Dxf)), dxf);
+    }
+    // Laser engraving has no such command.
+    TOpManagerField engraving(otLaserEngrave);
+    EXPECT_FALSE(RunToolpathToGeometry(nullptr, engraving, Drawing, nullptr));
+}
+
+} // namespace
