@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -67,21 +68,12 @@ struct TTimes {
     double Tool = 0, Plain = 0;
 };
 
-// One run on a fresh drawing: the plain pass, then the tool with its undo records.
-TTimes Run(TTool Tool)
+// The tool on Half of Drawing, with its undo records; its time.
+double ApplyTool(TTool Tool, TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Half)
 {
-    auto drawing = std::make_unique<TQV_01Cmp2D>();
-    FillTracedDrawing(*drawing, Lines, 0);
-    TUndoRedo log;
-    log.AttachDrawing(drawing.get());
-    UndoRedo = &log;
-    const std::vector<TObject2D*> half = Half(*drawing);
-    TTimes t;
-    volatile double sink = 0;
-    t.Plain = Seconds([&] { sink = sink + PlainPass(half); });
     TQV_00Prog prog;
     TQV_50SelectObjectsParam selection(0, nullptr);
-    selection.SelectedObjects.AddReferences(std::vector<TGraphicObject*>(half.begin(), half.end()));
+    selection.SelectedObjects.AddReferences(std::vector<TGraphicObject*>(Half.begin(), Half.end()));
     switch (Tool) {
     case TTool::Translate:
     case TTool::Rotate: {
@@ -92,15 +84,33 @@ TTimes Run(TTool Tool)
         else
             p = std::make_unique<TQV_82RuotaObjectsParam>(selection, prog);
         p->BuildMatrix(p->Matrix, {500, 500, 1}, {510, 530, 1});
-        t.Tool = Seconds([&] { ApplyTransformToObjects(*p, *drawing); });
-        break;
+        return Seconds([&] { ApplyTransformToObjects(*p, Drawing); });
     }
     case TTool::CopyToLayer:
-        t.Tool = Seconds([&] { CopyToLayer(*drawing, half, 7); });
-        break;
+        return Seconds([&] { CopyToLayer(Drawing, Half, 7); });
     case TTool::Delete:
-        t.Tool = Seconds([&] { DeleteObjects(*drawing, half); });
-        break;
+        return Seconds([&] { DeleteObjects(Drawing, Half); });
+    }
+    return 0;
+}
+
+// One run on a fresh drawing: the plain pass, then the tool with its undo records. Repeats > 1
+// runs the tool that many times on the same drawing (not delete), for a profiler.
+TTimes Run(TTool Tool, int Repeats = 1)
+{
+    auto drawing = std::make_unique<TQV_01Cmp2D>();
+    FillTracedDrawing(*drawing, Lines, 0);
+    TUndoRedo log;
+    log.AttachDrawing(drawing.get());
+    UndoRedo = &log;
+    const std::vector<TObject2D*> half = Half(*drawing);
+    TTimes t;
+    volatile double sink = 0;
+    t.Plain = Seconds([&] { sink = sink + PlainPass(half); });
+    for (int r = 0; r < Repeats; ++r) {
+        t.Tool = ApplyTool(Tool, *drawing, half);
+        if (Repeats > 1)
+            std::printf("tool %.1f ms\n", t.Tool * 1e3);
     }
     UndoRedo = nullptr;
     log.AttachDrawing(nullptr);
@@ -152,9 +162,29 @@ double SimplifySeconds(size_t N, size_t& Kept)
 
 } // namespace
 
-int main()
+// "bench_edit translate" (rotate, copy, delete): the drawing made once, then the tool alone run
+// again and again for a profiler, its time printed each run.
+int Profile(const std::string& Name)
+{
+    const std::pair<const char*, TTool> names[] = {{"translate", TTool::Translate},
+                                                   {"rotate", TTool::Rotate},
+                                                   {"copy", TTool::CopyToLayer},
+                                                   {"delete", TTool::Delete}};
+    const auto found =
+        std::find_if(std::begin(names), std::end(names), [&](const auto& N) { return Name == N.first; });
+    if (found == std::end(names)) {
+        std::fprintf(stderr, "bench_edit: no tool %s (translate, rotate, copy, delete)\n", Name.c_str());
+        return 2;
+    }
+    Run(found->second, found->second == TTool::Delete ? 1 : 6);
+    return 0;
+}
+
+int main(int argc, char** argv)
 {
     RegisterDrawingClasses();
+    if (argc > 1)
+        return Profile(argv[1]);
     std::printf("drawing of %d lines, the tool on every second one; best of %d runs\n", Lines, Runs);
     const std::pair<TTool, const char*> tools[] = {{TTool::Translate, "translate in place + undo record"},
                                                    {TTool::Rotate, "rotate in place + undo record"},

@@ -63,7 +63,8 @@ bool HasShape(TObject2D& Obj)
         return false;
     const TPoint2D a = pts.Get(0), b = pts.Get(1);
     // Frames and ellipses span a box between their two corners.
-    if (dynamic_cast<TFrame2D*>(&Obj) || dynamic_cast<TEllipse2D*>(&Obj) || dynamic_cast<TEllipseOpen2D*>(&Obj))
+    if (dynamic_cast<TFrame2D*>(&Obj) || dynamic_cast<TEllipse2D*>(&Obj) ||
+        dynamic_cast<TEllipseOpen2D*>(&Obj))
         return a.X != b.X && a.Y != b.Y;
     // Circles and arcs need a radius, lines a length; polylines and splines two distinct vertices.
     if (dynamic_cast<TLine2D*>(&Obj) || dynamic_cast<TCerchio2D*>(&Obj) || dynamic_cast<TArco2D*>(&Obj))
@@ -86,7 +87,8 @@ TQV_40EntityParam::~TQV_40EntityParam() = default;
 TQV_40DrawUnSizedPrimitiveParam::TQV_40DrawUnSizedPrimitiveParam(TCADStateClass AfterState,
                                                                  std::unique_ptr<TPrimitive2D> Primitive,
                                                                  uint16_t CurrentPoint, bool OrtoAllowed)
-    : TQV_40EntityParam(AfterState, std::move(Primitive)), CurrentPoint(CurrentPoint), OrtoAllowed(OrtoAllowed)
+    : TQV_40EntityParam(AfterState, std::move(Primitive)), CurrentPoint(CurrentPoint),
+      OrtoAllowed(OrtoAllowed)
 {
 }
 
@@ -114,8 +116,8 @@ TEllipseOpen2D& TQV_40DrawEOPrimitiveParam::Primitive() const
     return static_cast<TEllipseOpen2D&>(*Entity);
 }
 
-TQV_40DrawArcoPrimitiveParam::TQV_40DrawArcoPrimitiveParam(TCADStateClass AfterState, std::unique_ptr<TArco2D> Arc,
-                                                           bool IsArc)
+TQV_40DrawArcoPrimitiveParam::TQV_40DrawArcoPrimitiveParam(TCADStateClass AfterState,
+                                                           std::unique_ptr<TArco2D> Arc, bool IsArc)
     : TQV_40EntityParam(AfterState, std::move(Arc)), IsArc(IsArc)
 {
 }
@@ -223,8 +225,8 @@ TQV_40DrawSizedPrimitive::TQV_40DrawSizedPrimitive(TQV_00CADProg& CADPrg, TQV_00
     SetDescription(StatePrompts[PromptPoints]);
 }
 
-bool TQV_40DrawSizedPrimitive::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseButton, TShiftState, int32_t Key,
-                                       TCADStateClass& NextState)
+bool TQV_40DrawSizedPrimitive::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseButton, TShiftState,
+                                       int32_t Key, TCADStateClass& NextState)
 {
     if (Cancelled(Event, Key, NextState))
         return true;
@@ -532,15 +534,21 @@ bool TQV_40DrawArco3Pt::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseButton,
 
 TQV_40PositionObject::TQV_40PositionObject(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam,
                                            TCADStateClass& NextState)
+    : TQV_40PositionObject(CADPrg, StateParam, NextState, "TQV_40PositionObject: Invalid param")
+{
+}
+
+TQV_40PositionObject::TQV_40PositionObject(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam,
+                                           TCADStateClass& NextState, const char* InvalidParam)
     : TDrawTask(CADPrg, StateParam, NextState)
 {
     auto* p = dynamic_cast<TQV_40PositionObjectParam*>(Param);
     if (!p || !p->Entity)
-        throw ECADCoreException("TQV_40PositionObject: Invalid param");
+        throw ECADCoreException(InvalidParam);
     SetDescription(StatePrompts[PromptPlace]);
 }
 
-void TQV_40PositionObject::Follow()
+TPoint2D TQV_40PositionObject::Reference() const
 {
     TObject2D& obj = *Entity();
     TPoint2D r{obj.Box.First.X, obj.Box.First.Y, 1};
@@ -550,7 +558,12 @@ void TQV_40PositionObject::Follow()
         r = obj.GetModelTransform().TransformPoint2D(prim->Points().Get(0));
     else if (auto* c = dynamic_cast<TContainer2D*>(&obj))
         r = {r.X - c->BasePoint.X, r.Y - c->BasePoint.Y, 1};
-    obj.MoveBy(SnappedCursor(CADPrg), r);
+    return r;
+}
+
+void TQV_40PositionObject::Follow()
+{
+    Entity()->MoveBy(SnappedCursor(CADPrg), Reference());
 }
 
 bool TQV_40PositionObject::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseButton, TShiftState, int32_t Key,
@@ -579,6 +592,39 @@ bool TQV_40PositionObject::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseButt
     default:
         return false;
     }
+}
+
+// ---- placing a container for an input panel ----
+
+TQV_40PosizionaContainer::TQV_40PosizionaContainer(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam,
+                                                   TCADStateClass& NextState)
+    : TQV_40PositionObject(CADPrg, StateParam, NextState, "TQV_40PosizionaContainer: Invalid param")
+{
+    // The panel's fields are the derived parameter's: the base one has none to read.
+    if (!dynamic_cast<TQV_40PositionContainerParam*>(Param))
+        throw ECADCoreException("TQV_40PosizionaContainer: Invalid param");
+}
+
+bool TQV_40PosizionaContainer::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseButton, TShiftState Shift,
+                                       int32_t Key, TCADStateClass& NextState)
+{
+    if (Event != ceMouseDown || MouseButton != cmbLeft || !Param || Param->AfterState)
+        return TQV_40PositionObject::OnEvent(Event, MouseButton, Shift, Key, NextState);
+    Follow();
+    AfterClick();
+    const TPoint2D placed = Reference();
+    auto& p = static_cast<TQV_40PositionContainerParam&>(*Param);
+    const std::function<void(double, double)> show = std::move(p.ShowPosition);
+    const std::function<void()> apply = std::move(p.Apply);
+    // The preview goes before the panel builds the real object.
+    HideRubberBand();
+    Cancel(NextState);
+    TEventsLock lock(CADPrg);
+    if (show)
+        show(placed.X, placed.Y);
+    if (apply)
+        apply();
+    return true;
 }
 
 // ---- exploding a placed container ----

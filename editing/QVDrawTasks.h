@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TArco2D;
@@ -122,12 +123,16 @@ private:
 // ends on the first point, Remove-last takes the last click back.
 class TQV_40DrawUnSizedPrimitive : public TDrawTask {
 public:
-    TQV_40DrawUnSizedPrimitive(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam, TCADStateClass& NextState);
+    TQV_40DrawUnSizedPrimitive(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam,
+                               TCADStateClass& NextState);
     bool OnEvent(TCADPrgEvent Event, TCADMouseButton MouseButton, TShiftState Shift, int32_t Key,
                  TCADStateClass& NextState) override;
 
 private:
-    TQV_40DrawUnSizedPrimitiveParam& P() const { return *static_cast<TQV_40DrawUnSizedPrimitiveParam*>(Param); }
+    TQV_40DrawUnSizedPrimitiveParam& P() const
+    {
+        return *static_cast<TQV_40DrawUnSizedPrimitiveParam*>(Param);
+    }
 };
 
 // Four clicks: the elliptic arc's box corners (or the arc's centre and radius point), then its
@@ -182,9 +187,36 @@ public:
     bool OnEvent(TCADPrgEvent Event, TCADMouseButton MouseButton, TShiftState Shift, int32_t Key,
                  TCADStateClass& NextState) override;
 
-private:
+protected:
+    // InvalidParam: the error text of a parameter that is no TQV_40PositionObjectParam.
+    TQV_40PositionObject(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam, TCADStateClass& NextState,
+                         const char* InvalidParam);
     // Brings the reference point under the snapped cursor.
     void Follow();
+    // The point the cursor carries: a line's start, a circle's or an arc's centre, else the box's
+    // first corner (less a container's base point), in the drawing.
+    TPoint2D Reference() const;
+};
+
+// A container placed for an input panel (a label's row): its place goes to the panel, not to the
+// drawing. ShowPosition writes the place into the panel's X and Y edits; Apply builds the real
+// object from the panel.
+class TQV_40PositionContainerParam : public TQV_40PositionObjectParam {
+public:
+    using TQV_40PositionObjectParam::TQV_40PositionObjectParam;
+
+    std::function<void(double X, double Y)> ShowPosition;
+    std::function<void()> Apply;
+};
+
+// Moves the container with the cursor as TQV_40PositionObject does; the click frees the preview,
+// shows the place it reached (not the one of the move before) and applies the panel. Nothing is
+// added to the drawing and no undo record is written here: Apply does what its panel does.
+class TQV_40PosizionaContainer : public TQV_40PositionObject {
+public:
+    TQV_40PosizionaContainer(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam, TCADStateClass& NextState);
+    bool OnEvent(TCADPrgEvent Event, TCADMouseButton MouseButton, TShiftState Shift, int32_t Key,
+                 TCADStateClass& NextState) override;
 };
 
 // The after-state of a placed container (Target): its children join the drawing where the

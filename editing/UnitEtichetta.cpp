@@ -191,31 +191,8 @@ void TEtichetta::ApplyLabel(TQV_01Cmp2D* Drawing)
         MakeChains(*op->Chains());
 }
 
-TLabelRowParam::TLabelRowParam(std::unique_ptr<TContainer2D> Text,
-                               std::function<void(double X, double Y)> Placed)
-    : TQV_40PositionObjectParam(StateClass<TLabelRowPlaced>(), std::move(Text)), OnPlaced(std::move(Placed))
-{
-}
-
-TLabelRowPlaced::TLabelRowPlaced(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam,
-                                 TCADStateClass& NextState)
-    : TQV_00State(CADPrg, StateParam, NextState)
-{
-    auto* p = dynamic_cast<TLabelRowParam*>(Param);
-    auto* text = p ? dynamic_cast<TContainer2D*>(p->Entity.get()) : nullptr;
-    if (!text)
-        throw ECADCoreException("TLabelRowPlaced: Invalid param");
-    // Where the row's start went: the box corner less the base point that stood for it.
-    const double x = text->Box.First.X - text->BasePoint.X, y = text->Box.First.Y - text->BasePoint.Y;
-    const std::function<void(double, double)> placed = p->OnPlaced;
-    // The preview goes and the operation ends before the row is written, which may start another.
-    Cancel(NextState);
-    if (placed)
-        placed(x, y);
-}
-
 bool StartPlacingRow(TQV_00CADProg& Prog, const TEtichetta& Label, int32_t Row,
-                     std::function<void(double X, double Y)> OnPlaced)
+                     std::function<void(double X, double Y)> ShowPosition, std::function<void()> Apply)
 {
     Prog.SendUserEvent(ueCancel);
     if (Row < 0 || Row >= Label.RowCount() || Label.Rows[static_cast<size_t>(Row)].Text.empty())
@@ -232,8 +209,10 @@ bool StartPlacingRow(TQV_00CADProg& Prog, const TEtichetta& Label, int32_t Row,
     text->UpdateBox();
     // The row's start (its origin) is the point the cursor carries.
     text->SetBasePoint(text->Box.First.X, text->Box.First.Y);
-    Prog.StartOperation(StateClass<TQV_40PositionObject>(),
-                        std::make_unique<TLabelRowParam>(std::move(text), std::move(OnPlaced)));
+    auto param = std::make_unique<TQV_40PositionContainerParam>(nullptr, std::move(text));
+    param->ShowPosition = std::move(ShowPosition);
+    param->Apply = std::move(Apply);
+    Prog.StartOperation(StateClass<TQV_40PosizionaContainer>(), std::move(param));
     return true;
 }
 

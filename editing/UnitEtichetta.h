@@ -70,23 +70,11 @@ private:
     TQV_01Cmp2D* PlacedIn = nullptr;
 };
 
-// A row's text placed with the cursor, which carries the row's start; the click hands that point
-// to OnPlaced and adds nothing to the drawing.
-class TLabelRowParam : public TQV_40PositionObjectParam {
-public:
-    TLabelRowParam(std::unique_ptr<TContainer2D> Text, std::function<void(double X, double Y)> OnPlaced);
-    std::function<void(double X, double Y)> OnPlaced;
-};
-
-class TLabelRowPlaced : public TQV_00State {
-public:
-    TLabelRowPlaced(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam, TCADStateClass& NextState);
-};
-
-// Cancels the running task and starts placing row Row of Label; false (nothing started) for an
-// empty row or one that gives no strokes.
+// Cancels the running task and starts placing row Row of Label with TQV_40PosizionaContainer,
+// the cursor carrying the row's start: the click gives that point to ShowPosition, then calls
+// Apply. False (nothing started) for an empty row or one that gives no strokes.
 bool StartPlacingRow(TQV_00CADProg& Prog, const TEtichetta& Label, int32_t Row,
-                     std::function<void(double X, double Y)> OnPlaced);
+                     std::function<void(double X, double Y)> ShowPosition, std::function<void()> Apply);
 
 // Registers the label class at its stream index and makes a label read from a drawing file the
 // drawing's label.

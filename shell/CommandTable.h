@@ -74,6 +74,9 @@ struct TCommand {
     bool Checkable = false;
     // The property panel's mode while the command runs.
     std::optional<TPanelMode> PanelMode = std::nullopt;
+    // The property panel leaves entity mode and hides while the command runs (after its mode,
+    // when it has one); the end of the operation shows it again.
+    bool PanelOff = false;
     TCommandSnap Snap = TCommandSnap::Unchanged;
     TCommandPages Pages = {};
     // Its number in the recent-commands toolbar (101 to 1404); 0 for a command that the toolbar

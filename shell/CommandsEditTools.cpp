@@ -44,12 +44,6 @@ double PanelValue(TCommandContext& C, int32_t Index)
     return C.Objects.GeoPage ? C.Objects.GeoPage->Panel().GetValue(Index) : 0;
 }
 
-void HidePanel(TCommandContext& C)
-{
-    if (C.Objects.GeoPage)
-        C.Objects.GeoPage->Panel().SetVisible(false);
-}
-
 } // namespace
 
 bool MyFilletClick(TCommandContext& C)
@@ -81,7 +75,6 @@ bool MyExtendClick(TCommandContext& C)
 
 bool MyLinePerpClick(TCommandContext& C)
 {
-    HidePanel(C);
     return PickOne(C, StateClass<TLineaPerpend>());
 }
 
@@ -96,7 +89,6 @@ bool MyLineTangentAngleClick(TCommandContext& C)
 
 bool MyArcTangent1Click(TCommandContext& C)
 {
-    HidePanel(C);
     return PickOne(C, StateClass<TMyArcoTan1>());
 }
 

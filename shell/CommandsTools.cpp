@@ -11,7 +11,6 @@
 #include "QVCurves.h"
 #include "QVEntity.h"
 #include "QVGeoPage.h"
-#include "QVInfoEdit.h"
 #include "QVLanguage.h"
 #include "QVOffsetTask.h"
 #include "QVPatterns.h"
@@ -26,14 +25,6 @@
 #include <memory>
 
 namespace {
-
-void HidePanel()
-{
-    if (InfoEdit) {
-        InfoEdit->SetVisible(false);
-        InfoEdit->SetReadOnly(false);
-    }
-}
 
 TToolPages* Pages(TCommandContext& C)
 {
@@ -83,7 +74,6 @@ bool MyArcPolarClick(TCommandContext& C)
 
 bool MyOffsetClick(TCommandContext& C)
 {
-    HidePanel();
     auto param = std::make_unique<TQV_50SelectObjectsParam>(5, StateClass<TQV_85OffsetSelObj>());
     if (TGeoPage* page = C.Objects.GeoPage)
         param->OnSelected = [page](TQV_00CADPrgParam*, TObject2D* Obj, bool, int32_t) {
@@ -94,7 +84,6 @@ bool MyOffsetClick(TCommandContext& C)
 
 bool mnuPtAlongClick(TCommandContext& C)
 {
-    HidePanel();
     C.Objects.Prog->StopOperation();
     PtAlongChains.DeleteAll();
     if (TToolPages* pages = Pages(C)) {
@@ -110,7 +99,6 @@ bool mnuPtAlongClick(TCommandContext& C)
 
 bool MyDeleteSmallClick(TCommandContext& C)
 {
-    HidePanel();
     if (C.Objects.ToolWin)
         C.Objects.ToolWin->SetControlText("stxReportSmall", "");
     C.Main.SetStatusMessage(StatusMessages[12]);

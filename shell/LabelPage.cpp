@@ -190,12 +190,13 @@ void TLabelPage::PlaceRow(int32_t Row)
     if (!label || !CADProgram)
         return;
     ReadRows();
-    StartPlacingRow(*CADProgram, *label, Row, [this, Row](double X, double Y) {
-        TEtichetta* l = Label();
-        if (!l || size_t(Row) >= l->Rows.size() || size_t(Row) >= RowEdits.size())
-            return;
-        RowEdits[size_t(Row)][1]->setText(QString::fromStdString(FormatCoord(X)));
-        RowEdits[size_t(Row)][2]->setText(QString::fromStdString(FormatCoord(Y)));
-        Apply();
-    });
+    StartPlacingRow(
+        *CADProgram, *label, Row,
+        [this, Row](double X, double Y) {
+            if (size_t(Row) >= RowEdits.size())
+                return;
+            RowEdits[size_t(Row)][1]->setText(QString::fromStdString(FormatCoord(X)));
+            RowEdits[size_t(Row)][2]->setText(QString::fromStdString(FormatCoord(Y)));
+        },
+        [this] { Apply(); });
 }

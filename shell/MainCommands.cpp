@@ -226,6 +226,10 @@ void TMainCommands::Run(const TCommand& Command, bool Checked)
             }
             if (Command.PanelMode && Objects.GeoPage)
                 Objects.GeoPage->Panel().SetMode(*Command.PanelMode);
+            if (Command.PanelOff && Objects.GeoPage) {
+                Objects.GeoPage->Panel().SetVisible(false);
+                Objects.GeoPage->Panel().SetReadOnly(false);
+            }
             if (Command.Snap != TCommandSnap::Unchanged && Objects.Prog)
                 Objects.Prog->UsaSnap = Command.Snap == TCommandSnap::On;
             TCommandContext context{Main, Objects, Checked};

@@ -21,6 +21,7 @@
 #include "QVLanguage.h"
 #include "QVPrg2D.h"
 #include "QVScene.h"
+#include "QVTasks.h"
 #include "QVTransformTasks.h"
 #include "QVVariabili.h"
 #include "SceneWidget.h"
@@ -157,10 +158,19 @@ void TfrmMain::Attach()
     };
     QMenu* popup = FCommands->Menu("PopupDestro");
     connect(popup, &QMenu::aboutToShow, this, [this] {
-        const bool running = Objects.Prog && Objects.Prog->OperationRunning;
+        const TQV_00Prog* prog = Objects.Prog.get();
+        const bool running = prog && prog->OperationRunning;
         for (const char* name : {"mnuDone", "mnuCancel", "mnuCoord"})
             if (QAction* a = Command(name))
                 a->setEnabled(running);
+        // No zoom or pan inside a zoom or a pan, nor while another task waits for one to end.
+        const bool viewTask =
+            prog &&
+            (prog->IsSuspended || (running && (prog->CurrentOperation == StateClass<TQV_20PrgZoomArea>() ||
+                                               prog->CurrentOperation == StateClass<TQV_21RealTimePan>())));
+        for (const char* name : {"mnuZoomWindow", "mnuZoomIn", "mnuZoomOut", "mnuAutozoom", "mnuPan"})
+            if (QAction* a = Command(name))
+                a->setEnabled(!viewTask);
     });
     // The status bar's twins of Done and Cancel are the same actions: on again once it closes.
     connect(popup, &QMenu::aboutToHide, this, [this] { UpdateInputEnabled(); });

@@ -258,4 +258,65 @@ TEST_F(TDrawTasks, APlacedContainerExplodesIntoTheDrawing)
     }
 }
 
+// A container placed for an input panel: the panel hears the place the click reached and applies;
+// the drawing is not touched and no record is written. The base parameter, which has no panel, is
+// refused by name.
+TEST_F(TDrawTasks, AContainerPlacedForAPanelGivesItsPlaceToThePanel)
+{
+    const auto row = [] {
+        auto c = std::make_unique<TContainer2D>(-1);
+        c->Objects.Add(std::make_unique<TLine2D>(-1, TPoint2D{2, 1, 1}, TPoint2D{6, 3, 1}));
+        c->UpdateBox();
+        c->SetBasePoint(c->Box.First.X, c->Box.First.Y);
+        return c;
+    };
+    std::vector<TPoint2D> shown;
+    int applied = 0;
+    auto param = std::make_unique<TQV_40PositionContainerParam>(nullptr, row());
+    param->ShowPosition = [&](double X, double Y) { shown.push_back({X, Y, 1}); };
+    param->Apply = [&] {
+        ++applied;
+        // Applied once the preview is gone.
+        EXPECT_EQ(View.RubberBandObject, nullptr);
+    };
+    const std::vector<uint8_t> before = Bytes();
+    Prog.StartOperation(StateClass<TQV_40PosizionaContainer>(), std::move(param));
+    ASSERT_TRUE(Prog.OperationRunning);
+    Move(20, 5);
+    Move(30, 8);
+    EXPECT_TRUE(shown.empty());
+    Click(40, 10);
+    EXPECT_FALSE(Prog.OperationRunning);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NEAR(shown[0].X, 40, 1e-5);
+    EXPECT_NEAR(shown[0].Y, 10, 1e-5);
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(Bytes(), before);
+    EXPECT_EQ(Undo.RecordCount(), 0);
+
+    // Cancelled: the panel hears nothing.
+    param = std::make_unique<TQV_40PositionContainerParam>(nullptr, row());
+    param->ShowPosition = [&](double X, double Y) { shown.push_back({X, Y, 1}); };
+    Prog.StartOperation(StateClass<TQV_40PosizionaContainer>(), std::move(param));
+    Move(20, 5);
+    Prog.SendUserEvent(ueCancel);
+    EXPECT_FALSE(Prog.OperationRunning);
+    EXPECT_EQ(shown.size(), 1u);
+
+    std::vector<std::string> failures;
+    Prog.OnFailure = [&](std::exception_ptr E) {
+        try {
+            std::rethrow_exception(E);
+        } catch (const std::exception& e) {
+            failures.emplace_back(e.what());
+        }
+    };
+    Prog.StartOperation(StateClass<TQV_40PosizionaContainer>(),
+                        std::make_unique<TQV_40PositionObjectParam>(nullptr, row()));
+    Prog.StartOperation(StateClass<TQV_40PosizionaContainer>(), std::make_unique<TQV_00CommonParam>(nullptr));
+    EXPECT_FALSE(Prog.OperationRunning);
+    EXPECT_EQ(failures, std::vector<std::string>(2, "TQV_40PosizionaContainer: Invalid param"));
+    Prog.OnFailure = nullptr;
+}
+
 } // namespace

@@ -1,10 +1,11 @@
 // Move and copy to a layer, explode, control-point editing, and a seeded run of every edit of
-// the drawing tools (patterns and texts placed included) taken back by undo.
+// the drawing tools (patterns, texts, offsets and points along included) taken back by undo.
 #include "EditingFixture.h"
 #include "FakeToolWindow.h"
 
 #include "Bitmap32.h"
 #include "QVBitmap2D.h"
+#include "QVChainTasks.h"
 #include "QVContainer.h"
 #include "QVCurves.h"
 #include "QVDeleteTools.h"
@@ -15,12 +16,15 @@
 #include "QVInfoEdit.h"
 #include "QVLanguage.h"
 #include "QVLayerTools.h"
+#include "QVOffsetTask.h"
 #include "QVPatterns.h"
 #include "QVStream.h"
 #include "QVTasks.h"
 #include "QVTransformTasks.h"
+#include "QVVariabili.h"
 #include "QVVectText.h"
 #include "TestStrokeFont.h"
+#include "UnitCatena.h"
 #include "UnitTesto2.h"
 
 #include <cmath>
@@ -252,6 +256,9 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
     Drawing.AddObject(-1, std::make_unique<TFrame2D>(-1, TPoint2D{50, 10, 1}, TPoint2D{60, 20, 1}));
     Drawing.AddObject(-1, std::make_unique<TCerchio2D>(-1, TPoint2D{70, -10, 1}, TPoint2D{74, -10, 1}));
     const std::vector<uint8_t> start = Bytes();
+    // The points-along page works on the program's drawing.
+    TQV_01Cmp2D* keptDrawing = ::Drawing;
+    ::Drawing = &Drawing;
     std::mt19937 rng(2026);
     const auto pick = [&] {
         const std::vector<TObject2D*> all = All();
@@ -269,7 +276,7 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
     int edits = 0;
     for (int step = 0; step < 60; ++step) {
         const int records = Undo.RecordCount();
-        switch (rng() % 10) {
+        switch (rng() % 12) {
         case 0: // a line drawn
             Prog.StartOperation(
                 StateClass<TQV_40DrawSizedPrimitive>(),
@@ -347,6 +354,37 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
                 Prog.SendUserEvent(ueCancel);
             break;
         }
+        case 8:   // an offset of a picked object, moved or copied
+        case 9: { // points and holes along a picked chain
+            const std::vector<TObject2D*> all = All();
+            if (all.empty())
+                break;
+            TObject2D& o = *all[rng() % all.size()];
+            const TPoint2D at = World(o, 0);
+            const bool offset = step % 2 == 0;
+            Page.Texts["txtOffsetDist"] = std::to_string(1 + rng() % 4);
+            Page.Texts["rbtOffsetMove"] = rng() % 2 ? "checked" : "";
+            Page.Texts["txtNumPtAlong"] = std::to_string(2 + rng() % 5);
+            Page.Texts["txtHoleDia"] = "1";
+            Page.Texts["chkAlHoles"] = "checked";
+            Page.Texts["chkAlPoints"] = rng() % 2 ? "checked" : "";
+            if (offset)
+                Prog.StartOperation(
+                    StateClass<TQV_50Seleziona1Ogg>(),
+                    std::make_unique<TQV_50SelectObjectsParam>(5, StateClass<TQV_85OffsetSelObj>()));
+            else
+                Prog.StartOperation(StateClass<TQV_50Seleziona1Ogg>(),
+                                    std::make_unique<TQV_50SelectObjectsParam>(
+                                        5, StateClass<TChainInCatena>(), &PtAlongChains, 1));
+            Click(at.X, at.Y);
+            if (offset && Prog.OperationRunning)
+                Prog.SendUserEvent(rng() % 2 ? ueDone : ueCancel);
+            if (!offset) {
+                PointsAlongFromPage(true);
+                PtAlongChains.DeleteAllQuiet();
+            }
+            break;
+        }
         default: {
             CopyObjects = rng() % 2 == 0;
             UniformScale = rng() % 2 == 0;
@@ -378,6 +416,7 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
     while (Undo.RecordCount() > 0)
         Undo.Undo();
     EXPECT_EQ(Bytes(), start);
+    ::Drawing = keptDrawing;
     InfoEdit = nullptr;
     Testo2Container = TTesto2Container();
     CADCoreClearFontRegistry();

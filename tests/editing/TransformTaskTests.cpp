@@ -97,6 +97,10 @@ TEST_F(TTransforms, EachModeAndClass)
         return D.AddObject(-1, std::make_unique<TArco2D>(-1, TPoint2D{40, 0, 1}, TPoint2D{45, 0, 1}, 0,
                                                          std::numbers::pi / 2));
     };
+    const auto text = [](TQV_01Cmp2D& D) -> TObject2D* {
+        return D.AddObject(-1, std::make_unique<TJustifiedVectText2D>(-1, nullptr, TPoint2D{40, 0, 1},
+                                                                      TPoint2D{46, 3, 1}, 3, "Ab"));
+    };
     const std::vector<TCase> cases = {
         {"a rectangle moved in place stays a rectangle",
          frame,
@@ -156,6 +160,18 @@ TEST_F(TTransforms, EachModeAndClass)
          [](TObject2D& O) {
              ExpectNear(World(O, 0), 60, 0);
              ExpectNear(World(O, 1), 55, 5);
+         }},
+        {"a mirrored text lies the other side",
+         text,
+         StateClass<TQV_83SpecchiaSelectedObjects>(),
+         false,
+         true,
+         {50, 0, 1},
+         {50, 10, 1},
+         "TJustifiedVectText2D",
+         [](TObject2D& O) {
+             ExpectNear(World(O, 0), 60, 0);
+             ExpectNear(World(O, 1), 54, 3);
          }},
         {"a mirrored arc runs the other way round",
          arc,

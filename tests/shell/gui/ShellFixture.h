@@ -13,8 +13,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -133,6 +135,23 @@ public:
         QTest::mouseEvent(Action, Main().windowHandle(),
                           Action == QTest::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier,
                           viewer->mapTo(&Main(), QPoint(p.X, p.Y)));
+    }
+    // Types Text into a value row of the property panel as a user does: the cell chosen, the
+    // keys, then Commit (Enter, which the main window also takes as Done, or Tab).
+    void TypePanelValue(int Row, const std::string& Text, Qt::Key Commit = Qt::Key_Return)
+    {
+        auto* grid = Main().findChild<QTableWidget*>("SGInfoEdit");
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(grid->isVisible());
+        ASSERT_LT(Row, grid->rowCount());
+        grid->setCurrentCell(Row, 0);
+        grid->setFocus();
+        QTest::keyClicks(grid, QString::fromStdString(Text.substr(0, 1)));
+        // The cell's editor has the focus (the last cell's may linger until deleted).
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, QString::fromStdString(Text.substr(1)));
+        QTest::keyClick(editor, Commit);
     }
     // The edit toolbar's undo button, clicked.
     void ClickUndo()

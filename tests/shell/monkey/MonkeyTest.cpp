@@ -153,10 +153,15 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
                                                   Qt::MiddleButton};
 
     // The dialogs that commands open modally (layers, grid, coordinates): a few random keys, then
-    // OK or Cancel, as a user leaves them.
+    // OK or Cancel, as a user leaves them. A menu that a button runs on its press (the skins of
+    // the settings page) is left as a user leaves it: the click that opened it returns then.
     QTimer dialogs;
     dialogs.setInterval(20);
     QObject::connect(&dialogs, &QTimer::timeout, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+            return;
+        }
         auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!d)
             return;

@@ -25,6 +25,7 @@
 #include <QToolBar>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -217,6 +218,68 @@ TEST_F(TEditCommands, EachToolThroughItsCommandAndTheViewThenUndo)
         ASSERT_EQ(UndoRedo->RecordCount(), records + 1);
         ClickUndo();
         EXPECT_EQ(Saved(*::Drawing), before);
+    }
+}
+
+// A value typed into the panel while the command runs: the fillet takes the new radius, the
+// tangent constructions start again with it; the picks that follow use it. (Enter would also be
+// Done for the running pick, which ends it: the user leaves the cell with Tab.)
+TEST_F(TEditCommands, AValueTypedWhileTheCommandRunsIsTheOneUsed)
+{
+    struct TCase {
+        const char* Command;
+        std::vector<const char*> Typed;
+        std::function<void(TEditCommands&)> Fill;
+        std::vector<TPoint2D> Picks;
+        double Radius, Length; // of the arc made, or of the line made (0: not checked)
+    };
+    const auto cross = [](TEditCommands& T) {
+        T.Line(-40, 0, 40, 0);
+        T.Line(0, -40, 0, 40);
+    };
+    const TCase cases[] = {
+        {"mnuFillet", {"7"}, cross, {P(-20, 0), P(0, 20)}, 7, 0},
+        {"mnuArcTangent2", {"9"}, cross, {P(-20, 0), P(0, 20)}, 9, 0},
+        {"mnuLineTangentAngle",
+         {"25", "30"},
+         [](TEditCommands& T) { T.Circle(0, 0, 10); },
+         {P(0, 10)},
+         0,
+         25},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Command);
+        ::Drawing->DeleteAllObjects();
+        c.Fill(*this);
+        Show();
+        FilletRadius = 1;
+        Main().Command(c.Command)->trigger();
+        for (size_t row = 0; row < c.Typed.size(); ++row)
+            TypePanelValue(int(row), c.Typed[row], Qt::Key_Tab);
+        ASSERT_TRUE(CADProgram->OperationRunning);
+        if (c.Radius > 0) {
+            EXPECT_EQ(FilletRadius, c.Radius);
+        }
+        for (const TPoint2D& p : c.Picks)
+            Pick(p.X, p.Y);
+        EXPECT_FALSE(CADProgram->OperationRunning);
+        TObject2D* made = nullptr;
+        auto it = ::Drawing->ObjectsIterator();
+        for (TGraphicObject* o = it.First(); o; o = it.Next())
+            made = static_cast<TObject2D*>(o);
+        ASSERT_NE(made, nullptr);
+        if (c.Radius > 0) {
+            auto* arc = dynamic_cast<TArco2D*>(made);
+            ASSERT_NE(arc, nullptr);
+            TArcInfo2D info{};
+            arc->GetArcInfo2D(info);
+            EXPECT_NEAR(info.Radius, c.Radius, 1e-6);
+        } else {
+            auto* line = dynamic_cast<TLine2D*>(made);
+            ASSERT_NE(line, nullptr);
+            const TPoint2D a = line->Points().Get(0), b = line->Points().Get(1);
+            EXPECT_NEAR(std::hypot(b.X - a.X, b.Y - a.Y), c.Length, 1e-6);
+        }
     }
 }
 

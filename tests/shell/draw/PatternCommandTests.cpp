@@ -14,9 +14,6 @@
 #include "SceneWidget.h"
 #include "UndoRedo.h"
 
-#include <QLineEdit>
-#include <QTableWidget>
-
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -45,23 +42,7 @@ struct PatternCommands : TShellFixture {
         TShellFixture::SetUp();
         Start();
     }
-    QTableWidget* Grid() { return Main().findChild<QTableWidget*>("SGInfoEdit"); }
-    // Types Text into a value row as a user does: the cell chosen, the keys, Enter.
-    void Type(int Row, const std::string& Text)
-    {
-        QTableWidget* grid = Grid();
-        ASSERT_NE(grid, nullptr);
-        ASSERT_TRUE(grid->isVisible());
-        ASSERT_LT(Row, grid->rowCount());
-        grid->setCurrentCell(Row, 0);
-        grid->setFocus();
-        QTest::keyClicks(grid, QString::fromStdString(Text.substr(0, 1)));
-        // The cell's editor has the focus (the last cell's may linger until deleted).
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(editor, nullptr);
-        QTest::keyClicks(editor, QString::fromStdString(Text.substr(1)));
-        QTest::keyClick(editor, Qt::Key_Return);
-    }
+    void Type(int Row, const std::string& Text) { TypePanelValue(Row, Text); }
     std::vector<TObject2D*> Objects()
     {
         std::vector<TObject2D*> out;

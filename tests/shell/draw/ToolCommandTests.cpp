@@ -110,6 +110,11 @@ TEST_F(ToolCommands, PointsAlongAPickedChain)
     EXPECT_EQ(Count(), 9);
     Main().Command("sbtUndo")->trigger();
     EXPECT_EQ(Count(), 1);
+    // The chain stays for the page's next use, until a new drawing: its entities are gone then.
+    EXPECT_EQ(PtAlongChains.Count(), 1);
+    Answers.push_back(TMsgResult::Yes);
+    Main().Command("sbtNew")->trigger();
+    EXPECT_EQ(PtAlongChains.Count(), 0);
 }
 
 TEST_F(ToolCommands, SmallObjectsFoundThenDeleted)
