@@ -2,6 +2,7 @@
 
 #include "CADExceptions.h"
 #include "CncTree.h"
+#include "JobProgress.h"
 #include "QVFormat.h"
 #include "QVGeometry.h"
 #include "QVLanguage.h"
@@ -520,6 +521,8 @@ bool TOpManager::WriteAllGCode(bool Open)
     } catch (const EGCodeError& e) {
         Message(std::string(e.what()), TMsgIcon::Warning, false);
         return false;
+    } catch (const EUserBreak&) {
+        return false; // broken off by the user, who has been told: nothing is written
     }
 }
 
@@ -585,6 +588,8 @@ bool TOpManager::WriteCurrentGCode(bool Open)
         writer.SaveToFile();
     } catch (const EGCodeError& e) {
         Message(std::string(e.what()), TMsgIcon::Warning, false);
+        return false;
+    } catch (const EUserBreak&) {
         return false;
     }
     if (Open && OnEditNcFile)

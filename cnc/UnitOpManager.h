@@ -108,7 +108,7 @@ public:
 
     // The output of all operations, or of CurrentOp alone, through GCodeWriter. True when a file
     // was written. Every refusal is said in a message box, the writer's own (EGCodeError)
-    // included; a refused program writes no file.
+    // included; a refused program, or one the user breaks off (EUserBreak), writes no file.
     bool WriteAllGCode(bool Open);
     bool WriteCurrentGCode(bool Open);
 

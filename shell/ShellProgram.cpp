@@ -161,6 +161,7 @@ void TShellProgram::MakeDialogs()
     o.ToolWin->HostPage("tabPostSel", o.PostPage);
     // The writer's hooks first: the simulation adds its own reloading to them.
     o.GCode = std::make_unique<TOpGCodeWriter>();
+    o.GCode->Writer.Progress = &main.ProgressBar(); // a laser engraving's long writing
     GCodeWriter = o.GCode.get();
     InstallPostWriterHooks(*o.GCode);
     o.MachiningPages = std::make_unique<TMachiningPages>();

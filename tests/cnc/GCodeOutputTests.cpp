@@ -8,6 +8,7 @@
 #include "FakeServices.h"
 #include "GcodePeers.h"
 #include "IniFile.h"
+#include "JobProgress.h"
 #include "QVLanguage.h"
 #include "TempFolder.h"
 #include "UnitConfig.h"
@@ -170,6 +171,28 @@ TEST_F(GCodeOutput, ARefusedProgramWritesNoFileAndSaysWhy)
             EXPECT_FALSE(std::filesystem::exists(file));
         }
     }
+}
+
+// A laser engraving the user breaks off writes nothing and says nothing more: the progress has
+// asked already.
+TEST_F(GCodeOutput, ABrokenOffEngravingWritesNothing)
+{
+    struct TBreaking : TJobProgress {
+        void Begin() override {}
+        void Report(int64_t, int64_t) override { throw EUserBreak(); }
+        void End() override {}
+    } breaking;
+    Post("[Default]\nDialect=LASER\n[LaserEngFeedMove]\n1=[gcode][x][y][laser_power]\n");
+    Writer.Writer.Progress = &breaking;
+    const std::string file = Dir.Path() + "/part.nc";
+    Writer.Writer.SetFileName(file);
+    TOpManager manager;
+    TOpManagerField& op = manager.AddOperation(MakeOp(otLaserEngrave));
+    op.Curves.front()->Code = 78;
+    EXPECT_FALSE(manager.WriteAllGCode(false));
+    EXPECT_TRUE(Window.Boxes.empty());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    Writer.Writer.Progress = &NoProgress();
 }
 
 // The post editor's test: the contour, or the holes of drilling cycle 1, of the saved post, with

@@ -154,6 +154,19 @@ std::vector<TGcodeMove> Travelled(const std::vector<TGcodeMove>& Moves)
     return out;
 }
 
+// The program of Op alone, its lines ending in LF; empty when it cannot start.
+std::string WholeProgram(TScriveGCode& W, const TGCodeOperation& Op)
+{
+    if (!W.BeginProgram(Op))
+        return {};
+    W.WriteOperation(Op, 0);
+    W.EndProgram(Op);
+    std::string program;
+    for (const std::string& line : W.Output)
+        program += line + "\n";
+    return program;
+}
+
 struct TWritten {
     std::string Program;
     TArcCentres Centres = TArcCentres::Absolute;
@@ -181,12 +194,9 @@ TWritten Write(const std::string& Post, const TPeerOp& P)
     for (const auto& c : P.Curves)
         op.Paths.push_back({c, 0, P.Code});
     w.SetFileName("/tmp/part.nc");
-    EXPECT_TRUE(w.BeginProgram(op));
-    w.WriteOperation(op, 0);
-    w.EndProgram(op);
     TWritten out;
-    for (const std::string& line : w.Output)
-        out.Program += line + "\n";
+    out.Program = WholeProgram(w, op);
+    EXPECT_FALSE(out.Program.empty());
     out.Centres = w.ArcCenter == 1 ? TArcCentres::Absolute : TArcCentres::Relative;
     out.Precision = std::pow(10.0, -w.AxisFormat.Precision);
     return out;
@@ -346,18 +356,47 @@ TEST(LatheAndRotaryPeers, Rs274RunsTheToolpath)
         op.Values.Title = c.Name;
         op.Values.Feed = 100;
         op.Paths.push_back({c.Curve, 0, 0});
-        ASSERT_TRUE(w.BeginProgram(op));
-        w.WriteOperation(op, 0);
-        w.EndProgram(op);
-        std::string program;
-        for (const std::string& line : w.Output)
-            program += line + "\n";
+        const std::string program = WholeProgram(w, op);
         const TPeerReading rs274 = ReadWithRs274(program);
         ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << program;
         EXPECT_TRUE(SameMoves(c.Expected, rs274.Moves, 0.001, false)) << program;
         for (size_t i = 0; i < c.Expected.size() && i < rs274.Moves.size(); ++i)
             EXPECT_NEAR(rs274.Moves[i].A, c.Expected[i].A, 0.001) << program;
     }
+}
+
+// A laser engraving, written with a laser post, read back by rs274: the laser moves to each line's
+// start and follows the line, its power in the S words.
+TEST(LaserEngravingPeers, Rs274RunsTheToolpath)
+{
+    TScriveGCode w;
+    TMemIniFile ini;
+    ini.Parse("[Default]\nDialect=LASER\n[Start_of_file]\n1=G21 G90\n[BeforeLaserRapidMove]\n1=M3 S0\n"
+              "[LaserEngRapidMove]\n1=[gcode][x][y]\n[LaserEngFeedMove]\n1=[gcode][x][y][feed][laser_power]\n"
+              "[End_of_file]\n1=M5\n2=M2\n");
+    w.ReadPost(ini, "laser", 1);
+    const auto dot = [](double X, double Y, int32_t Power) {
+        TAVertice3d v = V(X, Y);
+        v.Tag = Power;
+        return v;
+    };
+    TGCodeOperation op;
+    op.OpType = okLaserEngrave;
+    op.Values.Title = "engraving";
+    op.Values.Feed = 1200;
+    const std::vector<TAVertice3d> first = {dot(1, 1, 10), dot(6, 1, 200), dot(6, 4, 255)};
+    const std::vector<TAVertice3d> second = {dot(2, 5, 0), dot(8, 5, 80)};
+    op.Paths.push_back({first, 0, 78});
+    op.Paths.push_back({second, 0, 78});
+    const std::string program = WholeProgram(w, op);
+    const TPeerReading rs274 = ReadWithRs274(program);
+    ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << program;
+    const std::vector<TGcodeMove> expected = {{K::Rapid, {1, 1, 0}, {}, 0, 0, 0},
+                                              {K::Line, {6, 1, 0}, {}, 0, 0, 0},
+                                              {K::Line, {6, 4, 0}, {}, 0, 0, 0},
+                                              {K::Rapid, {2, 5, 0}, {}, 0, 0, 0},
+                                              {K::Line, {8, 5, 0}, {}, 0, 0, 0}};
+    EXPECT_TRUE(SameMoves(Travelled(expected), Travelled(rs274.Moves), 0.001, false)) << program;
 }
 
 namespace {
