@@ -105,15 +105,36 @@ void TCurvaNci3d::LoadFromStream(TStreamReader& Stream, std::string_view FileTag
 
 void TCurva3d::AddToDrawing(TQV_01Cmp2D& Drawing) const
 {
+    // A piece at a depth keeps it as its placement. A new entity has no transform of its own, so
+    // the translation is its placement as it stands; a height moves nothing in the plane, so the
+    // entity's box stays as built.
+    double placedZ = 0;
+    TMatrix4 placement;
     for (size_t i = 1; i < Vertices.size(); ++i) {
         const TAVertice3d& start = Vertices[i - 1];
         std::unique_ptr<TObject2D> entity = MakeEntity(start, Vertices[i]);
         if (IsDifferent(start.Point.Z, 0)) {
-            entity->TransformBy(TMatrix4::CreateTranslation(0, 0, start.Point.Z));
-            entity->ApplyTransform();
+            if (start.Point.Z != placedZ) {
+                placedZ = start.Point.Z;
+                placement = TMatrix4::CreateTranslation(0, 0, placedZ);
+            }
+            entity->SetBaseTransform(placement);
         }
         Drawing.AddObject(-1, std::move(entity));
     }
+}
+
+int64_t TCurva3d::PieceCount() const
+{
+    return Vertices.size() < 2 ? 0 : int64_t(Vertices.size()) - 1;
+}
+
+int64_t TCurva3d::PlacedPieceCount() const
+{
+    int64_t n = 0;
+    for (size_t i = 1; i < Vertices.size(); ++i)
+        n += IsDifferent(Vertices[i - 1].Point.Z, 0) ? 1 : 0;
+    return n;
 }
 
 TAVertice Vertex3dTo2d(const TAVertice3d& V)

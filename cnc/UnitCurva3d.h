@@ -46,6 +46,10 @@ public:
     // Adds the curve to Drawing as lines and counter-clockwise arcs on its current layer, each
     // lifted to the Z of its start vertex. A curve of fewer than two vertices adds nothing.
     void AddToDrawing(TQV_01Cmp2D& Drawing) const;
+    // The entities AddToDrawing adds: one per vertex after the first.
+    int64_t PieceCount() const;
+    // Those of them placed at a depth (their start's Z is not 0).
+    int64_t PlacedPieceCount() const;
 
     int32_t ID = 0;
     // For toolpath curves the cutter-compensation code: 41 left, 42 right, 0 none.

@@ -3,6 +3,7 @@
 #include "CADExceptions.h"
 #include "CncTree.h"
 #include "JobProgress.h"
+#include "QVCmp.h"
 #include "QVFormat.h"
 #include "QVGeometry.h"
 #include "QVLanguage.h"
@@ -250,6 +251,13 @@ int64_t TOpManagerField::ToolpathVertexCount() const
 
 void TOpManagerField::ToolpathToGeometry(TQV_01Cmp2D& Drawing) const
 {
+    int64_t pieces = 0, placed = 0;
+    for (const auto& c : Curves) {
+        pieces += c->PieceCount();
+        placed += c->PlacedPieceCount();
+    }
+    const TQV_01Cmp::TBulkAdd bulk(Drawing, size_t(pieces));
+    TObject2D::ReserveSides(size_t(placed));
     for (const auto& c : Curves)
         c->AddToDrawing(Drawing);
 }

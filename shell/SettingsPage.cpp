@@ -4,6 +4,7 @@
 
 #include "AppConfDir.h"
 #include "ColorBox.h"
+#include "MachiningPages.h"
 #include "ProgramObjects.h"
 #include "QVCmp.h"
 #include "QVFormat.h"
@@ -295,6 +296,8 @@ void TSettingsPage::cboUnitsChange(int Index)
         Objects.View->RebuildAll(false);
     ShowUnitValues();
     SetText(ui->txtSimulTol, Printf("%0.6f", c.SimulTol));
+    if (MachiningPages)
+        MachiningPages->setLatheFeedUnits();
 }
 
 void TSettingsPage::nol_cboLangChange(int Index)

@@ -172,6 +172,20 @@ void TShellProgram::MakeDialogs()
         Objects.ToolWin->ShowPages(Tabs, Caption, Width, Height);
     };
     o.MachiningPages->HideWindow = [this] { Objects.ToolWin->hide(); };
+    o.MachiningPages->AskHomePosition = [this](double X,
+                                               double Z) -> std::optional<std::pair<double, double>> {
+        if (!Objects.Coord)
+            return std::nullopt;
+        const std::optional<TPoint2D> typed = Objects.Coord->Execute(X, Z, "X:", "Z:");
+        if (!typed)
+            return std::nullopt;
+        return std::pair{typed->X, typed->Y};
+    };
+    for (const auto& [tab, page] : o.MachiningPages->Pages())
+        o.ToolWin->TabClick[tab] = [this, tab = tab](QWidget*) {
+            if (Objects.MachiningPages)
+                Objects.MachiningPages->TabOpened(tab);
+        };
     // The chain and tab tools work on the operation the pages show.
     SetMachiningServices(&CurrentOperationServices());
     o.Simulation = std::make_unique<TShellSimulation>(main, *o.ToolWin, *o.View);

@@ -27,8 +27,34 @@ void TfrmCoord::showEvent(QShowEvent* Event)
     if (Event->spontaneous())
         return;
     TranslateComponents({this}, LanguageIni.get());
+    if (FLabels) {
+        ui->lblCoordX->setText(FLabels->first);
+        ui->lblCoordY->setText(FLabels->second);
+    }
     ui->txtCoordX->setFocus();
     ui->txtCoordX->selectAll();
+}
+
+std::optional<TPoint2D> TfrmCoord::Execute(double X, double Y, const std::string& XLabel,
+                                           const std::string& YLabel)
+{
+    // Put on the labels once the dialog's texts are in place (at the show), and taken off again.
+    FLabels = {QString::fromStdString(XLabel), QString::fromStdString(YLabel)};
+    const QString keptX = ui->lblCoordX->text(), keptY = ui->lblCoordY->text();
+    const auto restore = [&] {
+        FLabels.reset();
+        ui->lblCoordX->setText(keptX);
+        ui->lblCoordY->setText(keptY);
+    };
+    std::optional<TPoint2D> typed;
+    try {
+        typed = Execute(X, Y);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    return typed;
 }
 
 std::optional<TPoint2D> TfrmCoord::Execute(double X, double Y)

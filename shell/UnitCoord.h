@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace Ui {
 class TfrmCoord;
@@ -20,10 +21,14 @@ public:
     // Shows X and Y (through the coordinate format) and waits for the user: the typed point on OK,
     // none on Cancel or when a text is no number (the user is told which).
     std::optional<TPoint2D> Execute(double X, double Y);
+    // The same with other names on the two edits (a lathe's X and Z), the usual ones back after.
+    std::optional<TPoint2D> Execute(double X, double Y, const std::string& XLabel, const std::string& YLabel);
 
 protected:
     void showEvent(QShowEvent* Event) override;
 
 private:
     std::unique_ptr<Ui::TfrmCoord> ui;
+    // The names the two edits take while the dialog shows; none: its own.
+    std::optional<std::pair<QString, QString>> FLabels;
 };

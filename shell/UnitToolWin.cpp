@@ -59,6 +59,16 @@ TfrmToolWin::TfrmToolWin(TfrmMain& M) : QWidget(&M, Qt::Tool), ui(new Ui::TfrmTo
 {
     ui->setupUi(this);
     BuildDrawingPages(*this, Main);
+    // A tab clicked runs its page's handler, as ShowPages does for the page it opens with.
+    connect(ui->pgCtrToolWin, &QTabWidget::tabBarClicked, this, [this](int Index) {
+        QWidget* clicked = ui->pgCtrToolWin->widget(Index);
+        for (const auto& [tab, sheet] : TabSheets())
+            if (clicked && clicked->objectName().toStdString() == sheet) {
+                if (auto handler = TabClick.find(tab); handler != TabClick.end() && handler->second)
+                    GuardedCall([&] { handler->second(clicked); });
+                return;
+            }
+    });
     ToolPages = new TToolPages(*this);
     TextPages = new TTextPages(*this);
     LabelPage = new TLabelPage(*this);

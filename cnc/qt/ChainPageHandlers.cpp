@@ -5,13 +5,16 @@
 #include "QVChainTasks.h"
 #include "QVCmp.h"
 #include "QVGuard.h"
+#include "QVLanguage.h"
 #include "QVPrg2D.h"
+#include "QVStock.h"
 #include "QVTasks.h"
 #include "QVVariabili.h"
 #include "UnitOpManager.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 
 namespace {
 
@@ -43,6 +46,22 @@ void TMachiningPages::ConnectChainPage()
     click("sbtChain", [this, pick] {
         pick(StateClass<TQV_50Seleziona1Ogg>(),
              std::make_unique<TQV_50SelectObjectsParam>(5, StateClass<TChainInCatena>(), &FOp->Chains, 0));
+    });
+    // The 3D page's outline: one entity picked, chained as a 3D outline.
+    click("sbt3dChain", [this, pick] {
+        pick(StateClass<TQV_50Seleziona1Ogg>(),
+             std::make_unique<TQV_50SelectObjectsParam>(5, StateClass<TChainInCatena>(), &FOp->Chains, 2));
+    });
+    // No drawing needed to let the outline go.
+    connect(&Ctl<QAbstractButton>("sbt3dDelChain"), &QAbstractButton::clicked, this, [this] {
+        if (FOp)
+            GuardedCall([this] {
+                FOp->Chains.DeleteAll();
+                Ctl<QLabel>("lbl3dChainInfo")
+                    .setText(QString::fromStdString(GetLangToolWin("lbl3dChainInfo0")));
+                if (Grezzo)
+                    Grezzo->Refresh();
+            });
     });
     click("sbtChainSel", [this, pick] {
         pick(StateClass<TQV_50SelectObjects>(),

@@ -16,6 +16,7 @@
 #include "ui_PocketPage.h"
 #include "ui_SizeLimitsPage.h"
 
+#include "CommentEditBinding.h"
 #include "ListDragReorder.h"
 #include "QVBitmap2D.h"
 #include "QVCmp.h"
@@ -25,8 +26,13 @@
 #include "QVGuard.h"
 #include "QVKeyFilters.h"
 #include "QVLanguage.h"
+#include "QVScene.h"
 #include "QVServices.h"
+#include "QVStock.h"
 #include "QVVariabili.h"
+#include "RepetitionPanel.h"
+#include "ToolPictures.h"
+#include "UnitCatena.h"
 #include "UnitChainSet.h"
 #include "UnitCncTab.h"
 #include "UnitConfig.h"
@@ -36,6 +42,8 @@
 #include "UnitTab.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -173,7 +181,15 @@ TMachiningPages::TMachiningPages()
         cboLasPocTypeChange();
         cboCycleChange();
     }
+    setLatheFeedUnits();
     MachiningPages = this;
+}
+
+void TMachiningPages::setLatheFeedUnits()
+{
+    const bool inch = AppConfig && AppConfig->Units == 0;
+    Ctl<QAbstractButton>("rbtLatheURev").setText(Q(GetLangString(inch ? 749 : 750)));
+    Ctl<QAbstractButton>("rbtLatheUMin").setText(Q(GetLangString(inch ? 747 : 748)));
 }
 
 TMachiningPages::~TMachiningPages()
@@ -308,6 +324,21 @@ void TMachiningPages::ConnectHandlers()
             Ctl<QLineEdit>("txtCCOffset").setText(Q(FormatCoord(*d * 0.5)));
     });
 
+    // The 3D page's sizes shape the stock box in the view as they are typed; a text that is not
+    // yet a number changes nothing.
+    const std::pair<const char*, void (*)(TQVGrezzo&, double)> stockFields[] = {
+        {"txt3DMarginX", [](TQVGrezzo& G, double V) { G.SetMarginX(V); }},
+        {"txt3DMarginY", [](TQVGrezzo& G, double V) { G.SetMarginY(V); }},
+        {"txt3DParZTop", [](TQVGrezzo& G, double V) { G.SetHeight(V); }},
+        {"txt3DParZBottom", [](TQVGrezzo& G, double V) { G.SetZBottom(V); }}};
+    for (const auto& [field, apply] : stockFields)
+        connect(&Ctl<QLineEdit>(field), &QLineEdit::textChanged, this, [apply = apply](const QString& Text) {
+            if (!Grezzo)
+                return;
+            if (const std::optional<double> v = ParseUserNumber(Text.toStdString()))
+                GuardedCall([&] { apply(*Grezzo, *v); });
+        });
+
     const auto click = [this](const char* Button, void (TMachiningPages::*Handler)()) {
         connect(&Ctl<QAbstractButton>(Button), &QAbstractButton::clicked, this,
                 [this, Handler] { GuardedCall([&] { (this->*Handler)(); }); });
@@ -321,6 +352,23 @@ void TMachiningPages::ConnectHandlers()
             GuardedCall([&] { sbtLatheMoveClick(std::string_view(b).ends_with("Exit"), b); });
         });
     click("sbtToolGeo", &TMachiningPages::sbtToolGeoClick);
+    for (const char* e : {"txtOpComment", "txtOpCommentLa"})
+        Ctl<QLineEdit>(e).installEventFilter(this);
+    connect(&Ctl<QAbstractButton>("rbtLasRasMet"), &QAbstractButton::toggled, this,
+            [this] { ShowEngravingMethod(); });
+    for (const char* b : {"sbtLatFinHP", "sbtLatRouHP"})
+        connect(&Ctl<QAbstractButton>(b), &QAbstractButton::clicked, this,
+                [this, b] { GuardedCall([&] { sbtLatHomePosClick(b); }); });
+    for (const auto& [tab, button] :
+         {std::pair{"tabContour", "sbtConXform"}, std::pair{"tabPocket", "sbtPocXform"},
+          std::pair{"tabLaserCut", "sbtLasCutXform"}, std::pair{"tabLaserPocket", "sbtLasPocXform"}})
+        connect(&Ctl<QAbstractButton>(button), &QAbstractButton::clicked, this, [this, tab, button] {
+            if (FOp)
+                GuardedCall([&] {
+                    ShowOrHideRepetitionPanel(*FOp->Params, Ctl<QAbstractButton>(button).isChecked(),
+                                              Page(tab));
+                });
+        });
     for (const char* b : {"sbtCncTab", "sbtLasCncTab"})
         connect(&Ctl<QAbstractButton>(b), &QAbstractButton::clicked, this, [this] {
             if (FOp)
@@ -522,6 +570,10 @@ void TMachiningPages::ToolToControls(const TDatiUtBase& Tool)
     BindingsToControls(ToolBindings(Tool), tool, FRoots, *this);
     if (auto* lathe = dynamic_cast<const TDatiUtTornio*>(&Tool))
         Ctl<QAbstractButton>("sbtToolGeo").setText(Q(LatheToolSummary(*lathe)));
+    // The type's picture and fields, as a choice of the type shows them; the record's own
+    // corner radius stays.
+    if (dynamic_cast<const TDatiUtFresa*>(&Tool))
+        ShowToolTypeFields(Ctl<QComboBox>("cboToolType").currentIndex());
 }
 
 bool TMachiningPages::ToolFromControls(TDatiUtBase& Tool)
@@ -656,6 +708,9 @@ TfrmChainSet& TMachiningPages::ChainSet()
 void TMachiningPages::FormHide()
 {
     ReleaseOperation();
+    // The panel shows the operation's repetition: it goes with the operation's pages, the
+    // repetition stays as it is.
+    CloseRepetitionPanel();
     if (FOp) {
         ClearChainDisplay(FOp->Chains);
         if (::Drawing)
@@ -671,6 +726,78 @@ void TMachiningPages::FormHide()
 }
 
 // ---- the chain page
+
+void TMachiningPages::ShowEngravingMethod()
+{
+    const bool raster = Ctl<QAbstractButton>("rbtLasRasMet").isChecked();
+    Ctl<QWidget>("grpLasRasMet").setVisible(raster);
+    Ctl<QWidget>("grpLasVecMet").setVisible(!raster);
+}
+
+bool TMachiningPages::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Event->type() == QEvent::FocusIn)
+        GuardedCall([] { OpCommentEnter(); });
+    else if (Event->type() == QEvent::FocusOut)
+        GuardedCall([] { OpCommentExit(); });
+    return QObject::eventFilter(Watched, Event);
+}
+
+namespace {
+// A page opened by its tab: the hint's entry of StatusMessages (-1: the hint stays), the window's
+// width, and the repetition button of the page.
+struct TTabOpening {
+    std::string_view Tab;
+    int Status, Width;
+    const char* Repeat;
+};
+constexpr TTabOpening TabOpenings[] = {
+    {"tabTool", 5, 494, nullptr},
+    {"tabLatheTool", 5, 494, nullptr},
+    {"tabLaserLib", -1, 494, nullptr},
+    {"tabChain", 6, 348, nullptr},
+    {"tabChainPt", 8, 348, nullptr},
+    {"tabContour", 7, 348, "sbtConXform"},
+    {"tabPocket", 7, 348, "sbtPocXform"},
+    {"tabLaserCut", 7, 348, "sbtLasCutXform"},
+    {"tabLaserPocket", 7, 348, "sbtLasPocXform"},
+    {"tabDrill", 7, 348, nullptr},
+    {"tabParallel", 7, 348, nullptr},
+    {"tabLatheRou", 7, 348, nullptr},
+    {"tabLatheFin", 7, 348, nullptr},
+    {"tabSizeLimits", -1, 348, nullptr},
+    {"tabLaserEng", -1, 348, nullptr},
+};
+} // namespace
+
+void TMachiningPages::TabOpened(std::string_view Tab)
+{
+    for (const TTabOpening& o : TabOpenings) {
+        if (o.Tab != Tab)
+            continue;
+        if (o.Status >= 0)
+            ShowStatusMessage(StatusMessages[size_t(o.Status)]);
+        QWidget* page = Page(Tab);
+        QWidget* window = page->window();
+        // The repetition panel widens the window: it goes before the width is set, and comes
+        // back by its button's state.
+        if (o.Repeat && FOp)
+            HideRepetitionPanel(*FOp->Params);
+        window->resize(o.Width, window->height());
+        if (o.Repeat && FOp)
+            ShowOrHideRepetitionPanel(*FOp->Params, Ctl<QAbstractButton>(o.Repeat).isChecked(), page);
+        if (Tab == "tabContour")
+            DepthCheck("txtConIncPassZ");
+        else if (Tab == "tabPocket")
+            DepthCheck("txtPocIncPassZ");
+        else if (Tab.starts_with("tabChain") && DrawingView)
+            ShowChainLayers(*DrawingView);
+        else if (Tab == "tabLaserEng")
+            ShowEngravingMethod();
+        window->update();
+        return;
+    }
+}
 
 void TMachiningPages::cboCCDirChange()
 {
@@ -912,6 +1039,18 @@ void TMachiningPages::setButtonLatHomePos(const char* Button)
         Q(GetLangString(3000) + " X" + FormatCoord(p->LatheHomeX) + ", Z" + FormatCoord(p->LatheHomeZ)));
 }
 
+void TMachiningPages::sbtLatHomePosClick(const char* Button)
+{
+    if (!FOp || !AskHomePosition)
+        return;
+    TParametriOperazione& p = *FOp->Params;
+    if (const auto home = AskHomePosition(p.LatheHomeX, p.LatheHomeZ)) {
+        p.LatheHomeX = home->first;
+        p.LatheHomeZ = home->second;
+    }
+    setButtonLatHomePos(Button);
+}
+
 namespace {
 std::string MoveCaption(int Key, const TVector2D& V)
 {
@@ -942,6 +1081,15 @@ void TMachiningPages::cboToolTypeChange()
 
 void TMachiningPages::ShowToolType(int32_t ToolType)
 {
+    ShowToolTypeFields(ToolType);
+    if (ToolType == mtSferico)
+        if (const std::optional<double> d = NumberIn(Ctl<QLineEdit>("txtDiametro")))
+            Ctl<QLineEdit>("txtC_Raggio").setText(Q(FormatCoordSp(*d * 0.5)));
+}
+
+void TMachiningPages::ShowToolTypeFields(int32_t ToolType)
+{
+    Ctl<QLabel>("imgTool").setPixmap(MillToolPicture(ToolType, 90));
     if (ToolType < 0 || ToolType > mtPunta)
         return;
     const bool radius = ToolType == mtToro || ToolType == mtSferico;
@@ -951,9 +1099,6 @@ void TMachiningPages::ShowToolType(int32_t ToolType)
     Ctl<QWidget>("txtC_Raggio").setEnabled(ToolType == mtToro);
     for (const char* c : {"txtAngolo", "lblAngle", "txtDiamFlat", "lblFlatDiam"})
         Ctl<QWidget>(c).setVisible(cone);
-    if (ToolType == mtSferico)
-        if (const std::optional<double> d = NumberIn(Ctl<QLineEdit>("txtDiametro")))
-            Ctl<QLineEdit>("txtC_Raggio").setText(Q(FormatCoordSp(*d * 0.5)));
 }
 
 void TMachiningPages::chkLaserGasClick()
@@ -982,7 +1127,10 @@ void TMachiningPages::FillLibraryList(int32_t Selected)
     list->clear();
     for (int32_t i = 0; i < FLibrary->Count(); ++i) {
         auto* item = new QListWidgetItem(Q(FLibrary->Caption(FLibrary->Record(i))), list);
-        item->setData(Qt::UserRole, FLibrary->ImageIndex(FLibrary->Record(i)));
+        const int32_t image = FLibrary->ImageIndex(FLibrary->Record(i));
+        item->setData(Qt::UserRole, image);
+        if (image >= 0)
+            item->setIcon(QIcon(MillToolPicture(image, 48)));
     }
     if (Selected >= 0 && Selected < list->count())
         list->setCurrentRow(Selected);

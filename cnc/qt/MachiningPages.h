@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QAbstractButton;
@@ -86,6 +88,9 @@ public:
         ShowPages;
     // The window's hide (the Cancel buttons); set by the shell.
     std::function<void()> HideWindow;
+    // The lathe home position asked for in the coordinate dialog: X and Z on OK, none on Cancel
+    // or a text that is no number; set by the shell.
+    std::function<std::optional<std::pair<double, double>>(double X, double Z)> AskHomePosition;
 
     // Handlers the program and tests run by name, as the Parts give them.
     void cboCCDirChange();
@@ -99,6 +104,9 @@ public:
     void cboToolTypeChange();
     void chkLaserGasClick();
     void setButtonFreEntExi(const char* Button);
+    // The lathe feed units' captions for the configured units; at creation and after a change
+    // of the units.
+    void setLatheFeedUnits();
     void setButtonLatHomePos(const char* Button);
     void setButtonLatEntry(const char* Button);
     void setButtonLatExit(const char* Button);
@@ -108,6 +116,8 @@ public:
     void sbtEntExiClick(const char* Button);
     // The lathe entry (Exit false) or exit move dialog from the named button.
     void sbtLatheMoveClick(bool Exit, const char* Button);
+    // The lathe home position from the coordinate dialog; the button shows it.
+    void sbtLatHomePosClick(const char* Button);
     // The lathe insert dialog on the operation's lathe tool.
     void sbtToolGeoClick();
     void sbtChainLastClick();
@@ -117,6 +127,9 @@ public:
     void mnuToolDeleteClick();
     void sbtOpenLibClick();
     void sbtSaveLibClick();
+    // A page opened by its tab (tabTool, tabChain ...): the status bar's hint for it and the
+    // window's width; nothing for a tab that has neither.
+    void TabOpened(std::string_view Tab);
     // A drop on the library list: the item under From goes before the item under To; nothing
     // when either is no item.
     void LibraryDrop(int32_t From, int32_t To);
@@ -128,7 +141,13 @@ public:
     // The contour method saved while method 1 forces the depth order.
     int32_t SavedDepthOrder = 0;
 
+protected:
+    // The comment edits' entering and leaving.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
 private:
+    // The laser engraving's raster or vector group, by the method chosen.
+    void ShowEngravingMethod();
     void MakePages();
     void ConnectHandlers();
     // The chain and drilling points pages' buttons (ChainPageHandlers.cpp).
@@ -138,6 +157,8 @@ private:
     // A bound control changed: its field of the current operation takes the value.
     void ControlChanged(const std::string& Name);
     void ShowToolType(int32_t ToolType);
+    // The type's picture and the fields its geometry uses, no value changed.
+    void ShowToolTypeFields(int32_t ToolType);
     void OpenLibraryFile(const std::string& FileName);
 
     std::vector<std::pair<std::string, QWidget*>> FPages;

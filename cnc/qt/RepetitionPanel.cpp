@@ -110,6 +110,12 @@ void HideRepetitionPanel(TParamTrasforma& Params)
     Params.Enabled = 0;
 }
 
+void CloseRepetitionPanel()
+{
+    if (Shown.Box)
+        FreePanel();
+}
+
 QGroupBox* RepetitionPanel()
 {
     return Shown.Box.data();

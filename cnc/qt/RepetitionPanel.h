@@ -21,5 +21,8 @@ void ShowRepetitionPanel(TParamTrasforma& Params, QWidget* Sheet);
 // Frees the panel, narrows its window again and switches the repetition off; nothing when no
 // panel is shown.
 void HideRepetitionPanel(TParamTrasforma& Params);
+// Frees the panel and narrows its window again, the repetition left as it is (its pages go);
+// nothing when no panel is shown.
+void CloseRepetitionPanel();
 // The panel shown; null when none.
 QGroupBox* RepetitionPanel();

@@ -62,12 +62,24 @@ public:
             __builtin_prefetch(slots + SlotOf(Obj, PublishedShift.load(std::memory_order_relaxed)), 1);
     }
 
+    // Room for More rows besides those there, grown once.
+    void Reserve(size_t More)
+    {
+        if (More == 0)
+            return;
+        size_t size = Slots.empty() ? 64 : Slots.size();
+        while ((Used + More) * 4 > size * 3)
+            size *= 2;
+        if (size != Slots.size())
+            Grow(size);
+    }
+
     // Obj has no row yet: an object's row goes with the object, so no row is left for its
     // address.
     void Add(const TObject2D* Obj, TObject2D::TSide* Side)
     {
         if ((Used + 1) * 4 > Slots.size() * 3)
-            Grow();
+            Grow(Slots.empty() ? 64 : 2 * Slots.size());
         size_t i = SlotOf(Obj);
         for (; Slots[i].Key; i = Next(i))
             RASTREL_ASSERT(Slots[i].Key != Obj);
@@ -122,9 +134,8 @@ private:
     }
     size_t Next(size_t i) const { return (i + 1) & (Slots.size() - 1); }
 
-    void Grow()
+    void Grow(size_t size)
     {
-        const size_t size = Slots.empty() ? 64 : 2 * Slots.size();
         TArray bigger(size);
         std::swap(Slots, bigger);
         Shift = 64 - static_cast<unsigned>(std::countr_zero(size));
@@ -234,6 +245,13 @@ void TObject2D::DropSide(uint8_t bits)
         table.Remove(this);
     }
     delete side;
+}
+
+void TObject2D::ReserveSides(size_t More)
+{
+    TSideTable& table = Sides();
+    const std::lock_guard lock(table.Mutex);
+    table.Reserve(More);
 }
 
 void TObject2D::PrefetchSide() const

@@ -1,6 +1,7 @@
 // The machining pages as the user meets them: the pages each type shows, the copy of an operation
 // into its controls and back through the controls' names, the live copy of what the user types,
 // the depth check and the library list with real mouse drags.
+#include "CommentEditBinding.h"
 #include "EnglishTexts.h"
 #include "FakeServices.h"
 #include "MachiningPages.h"
@@ -8,6 +9,7 @@
 #include "QVEntity.h"
 #include "QVFileDialog.h"
 #include "QVLanguage.h"
+#include "QVStock.h"
 #include "QVStream.h"
 #include "QVVariabili.h"
 #include "TempFolder.h"
@@ -488,6 +490,58 @@ TEST_F(Pages, DeletingAllChainsDeletesTheirTabs)
     EXPECT_EQ(CurrentOp, nullptr);
 }
 
+TEST_F(Pages, TheSizePageShapesTheStockBoxAndClearsItsOutline)
+{
+    TQVGrezzo box;
+    Grezzo = &box;
+    TOpManagerField& op = OpManager.AddOperation(std::make_unique<TOpManagerField>(otParallel));
+    op.Chains.AddChain(std::make_unique<TCatena>());
+    P->BeginEdit(op);
+    // The opening shows the operation's sizes on the box too; from here on, a box of its own.
+    box.SetBox({{0, 0, 0, 1}, {10, 20, 5, 1}});
+    // Each field typed: the box's X extent, Y extent and height after it.
+    const struct {
+        const char *Field, *Text;
+        double Left, Right, Bottom, Top, Height;
+    } cases[] = {
+        {"txt3DMarginX", "2", -2, 12, 0, 20, 5},          {"txt3DMarginY", "1.5", -2, 12, -1.5, 21.5, 5},
+        {"txt3DMarginY", "-.", -2, 12, -1.5, 21.5, 5},    {"txt3DParZTop", "8", -2, 12, -1.5, 21.5, 8},
+        {"txt3DParZBottom", "-1", -2, 12, -1.5, 21.5, 6}, {"txt3DParZBottom", "", -2, 12, -1.5, 21.5, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Field) + " " + c.Text);
+        Type(c.Field, c.Text);
+        const std::vector<TVector2D>& outline = box.Contour();
+        ASSERT_EQ(outline.size(), 4u);
+        EXPECT_DOUBLE_EQ(outline[0].X, c.Left);
+        EXPECT_DOUBLE_EQ(outline[1].X, c.Right);
+        EXPECT_DOUBLE_EQ(outline[0].Y, c.Bottom);
+        EXPECT_DOUBLE_EQ(outline[2].Y, c.Top);
+        EXPECT_DOUBLE_EQ(box.Height(), c.Height);
+    }
+    // The outline's chain deleted: the box is its own rectangle again.
+    QTest::mouseClick(&Ctl<QAbstractButton>("sbt3dDelChain"), Qt::LeftButton);
+    EXPECT_EQ(op.Chains.Count(), 0);
+    EXPECT_EQ(Ctl<QLabel>("lbl3dChainInfo").text().toStdString(), GetLangToolWin("lbl3dChainInfo0"));
+    EXPECT_DOUBLE_EQ(box.Contour()[0].X, 0);
+    Grezzo = nullptr;
+}
+
+TEST_F(Pages, EngravingShowsTheGroupOfItsMethod)
+{
+    TOpManagerField& op = OpManager.AddOperation(std::make_unique<TOpManagerField>(otLaserEngrave));
+    P->BeginEdit(op);
+    Window.setCurrentWidget(P->Page("tabLaserEng"));
+    for (const char* method : {"rbtLasVecMet", "rbtLasRasMet", "rbtLasVecMet"}) {
+        SCOPED_TRACE(method);
+        // On the button's mark: the rest of its row is no part of it.
+        auto& button = Ctl<QAbstractButton>(method);
+        QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(6, button.height() / 2));
+        const bool raster = std::string(method) == "rbtLasRasMet";
+        EXPECT_EQ(Ctl<QWidget>("grpLasRasMet").isVisible(), raster);
+        EXPECT_EQ(Ctl<QWidget>("grpLasVecMet").isVisible(), !raster);
+    }
+}
+
 class LibraryPage : public Pages {
 protected:
     void SetUp() override
@@ -557,6 +611,52 @@ TEST_F(LibraryPage, BallToolOfSixShowsRadiusThreeAndTheOffset)
     QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, RowCentre(1));
     EXPECT_EQ(Op->Params->Tool->Name, "b");
     EXPECT_EQ(Ctl<QLineEdit>("txtUtName").text().toStdString(), "b");
+}
+
+TEST_F(LibraryPage, ThePictureAndTheFieldsFollowTheToolType)
+{
+    std::vector<QImage> pictures;
+    for (int type = mtFlat; type <= mtUndefined; ++type) {
+        Ctl<QComboBox>("cboToolType").setCurrentIndex(type);
+        const QImage picture = Ctl<QLabel>("imgTool").pixmap().toImage();
+        ASSERT_FALSE(picture.isNull()) << type;
+        for (const QImage& other : pictures)
+            EXPECT_NE(picture, other) << type;
+        pictures.push_back(picture);
+    }
+    EXPECT_TRUE(Ctl<QWidget>("txtAngolo").isHidden());
+    // A flat tool picked from the list: the program fills the type, and the picture and the
+    // fields follow it as they follow a choice.
+    Ctl<QComboBox>("cboToolType").setCurrentIndex(mtConico);
+    ASSERT_FALSE(Ctl<QWidget>("txtAngolo").isHidden());
+    QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, RowCentre(0));
+    EXPECT_EQ(Ctl<QComboBox>("cboToolType").currentIndex(), mtFlat);
+    EXPECT_EQ(Ctl<QLabel>("imgTool").pixmap().toImage(), pictures[mtFlat]);
+    EXPECT_TRUE(Ctl<QWidget>("txtAngolo").isHidden());
+    EXPECT_FALSE(List().item(0)->icon().isNull());
+}
+
+TEST_F(Pages, TheCommentEditsEnterAndLeaveThroughTheBinding)
+{
+    // Active, so that a control given the focus hears of it.
+    QApplication::setActiveWindow(&Window);
+    for (const char* name : {"txtOpComment", "txtOpCommentLa"}) {
+        SCOPED_TRACE(name);
+        std::string comment = "kept";
+        QLineEdit& edit = Ctl<QLineEdit>(name);
+        edit.setText("Comment...");
+        // Without a binding the edit is an edit like any other.
+        Edit(name);
+        Ctl<QLineEdit>("txtUtName").setFocus();
+        ASSERT_EQ(edit.text().toStdString(), "Comment...");
+        OpCommentBinding = std::make_unique<TCommentEditBinding>(edit, comment);
+        Edit(name);
+        EXPECT_TRUE(edit.text().isEmpty());
+        QTest::keyClicks(&edit, "roughing first");
+        Ctl<QLineEdit>(name == std::string("txtOpComment") ? "txtUtName" : "txtLasName").setFocus();
+        EXPECT_EQ(comment, "roughing first");
+        OpCommentBinding.reset();
+    }
 }
 
 TEST_F(LibraryPage, SavingWithoutExtensionWritesTheKindsAndCancelChangesNothing)

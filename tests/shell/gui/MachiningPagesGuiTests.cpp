@@ -7,14 +7,21 @@
 #include "QVCmp.h"
 #include "QVEntity.h"
 #include "QVFileDialog.h"
+#include "QVLanguage.h"
 #include "QVVariabili.h"
+#include "RepetitionPanel.h"
 #include "UnitOpManager.h"
 #include "UnitToolWin.h"
 
+#include <QAbstractButton>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -37,6 +44,17 @@ protected:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
     }
+    // The fixture of three operations (contour, lathe finishing, laser cut) started, and the
+    // operation of tree row Row opened.
+    void StartAndOpen(int Row)
+    {
+        const std::string file = Data.Path() + "/ops.pnc";
+        std::filesystem::copy_file(std::string(RASTREL_TEST_DATA) + "/cnc/ops-qv36.pnc", file);
+        Start(file);
+        OpenOperation(Row);
+    }
+    // The tool window's width when a page asks for Asked: no narrower than its pages let it be.
+    int Width(int Asked) { return std::max(Asked, ToolWin().minimumWidth()); }
     // Brings the tool window's page of Tab to the front with a click on its tab.
     void ClickTab(const char* Sheet)
     {
@@ -108,6 +126,106 @@ TEST_F(MachiningPagesGui, AnOperationEditedOnItsPagesIsSavedWithTheEdits)
     auto* tree = Main().findChild<QTreeWidget*>("TreeCnc");
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0).toStdString().find("Edited mill") != std::string::npos,
               true);
+}
+
+TEST_F(MachiningPagesGui, ATabClickedShowsItsHintAndTakesItsWidth)
+{
+    StartAndOpen(0);
+    ASSERT_TRUE(ToolWin().isVisible());
+    const struct {
+        const char* Sheet;
+        size_t Status;
+        int Width;
+    } cases[] = {{"sheetChain", 6, 348}, {"sheetTool", 5, 494}, {"sheetContour", 7, 348}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sheet);
+        ClickTab(c.Sheet);
+        QApplication::processEvents();
+        EXPECT_EQ(Form().StatusBarMess->text().toStdString(), StatusMessages[c.Status]);
+        EXPECT_EQ(ToolWin().width(), Width(c.Width));
+    }
+}
+
+TEST_F(MachiningPagesGui, TheRepeatButtonShowsThePanelOnItsPageOnly)
+{
+    StartAndOpen(0);
+    ASSERT_TRUE(ToolWin().isVisible());
+    TOpManagerField& op = *OpManager.Operations[0];
+    ClickTab("sheetContour");
+    auto* repeat = ToolWin().findChild<QPushButton*>("sbtConXform");
+    ASSERT_FALSE(repeat->isChecked());
+    QTest::mouseClick(repeat, Qt::LeftButton);
+    ASSERT_NE(RepetitionPanel(), nullptr);
+    EXPECT_TRUE(RepetitionPanel()->isVisible());
+    EXPECT_EQ(op.Params->Enabled, 1);
+    EXPECT_EQ(ToolWin().width(), Width(348) + 160);
+    // Another page, and back: the window takes each page's width, the panel its button's state.
+    ClickTab("sheetChain");
+    EXPECT_EQ(ToolWin().width(), Width(348));
+    ClickTab("sheetContour");
+    ASSERT_NE(RepetitionPanel(), nullptr);
+    EXPECT_TRUE(RepetitionPanel()->isVisible());
+    EXPECT_EQ(ToolWin().width(), Width(348) + 160);
+    QTest::mouseClick(repeat, Qt::LeftButton);
+    EXPECT_EQ(RepetitionPanel(), nullptr);
+    EXPECT_EQ(op.Params->Enabled, 0);
+    EXPECT_EQ(ToolWin().width(), Width(348));
+    // On again, then the window hides: the panel goes with the pages, the repetition stays on.
+    QTest::mouseClick(repeat, Qt::LeftButton);
+    QTest::mouseClick(ToolWin().findChild<QPushButton*>("sbtConCancel"), Qt::LeftButton);
+    EXPECT_EQ(RepetitionPanel(), nullptr);
+    EXPECT_EQ(op.Params->Enabled, 1);
+}
+
+TEST_F(MachiningPagesGui, TheLatheHomeIsTypedInTheCoordinateDialogAsXAndZ)
+{
+    StartAndOpen(1);
+    ASSERT_TRUE(ToolWin().isVisible());
+    TOpManagerField& op = *OpManager.Operations[1];
+    ASSERT_EQ(op.OpType, otLatheFinish);
+    ClickTab("sheetLatheFin");
+    auto* check = ToolWin().findChild<QAbstractButton*>("chkLatFinHP");
+    if (!check->isChecked())
+        QTest::mouseClick(check, Qt::LeftButton);
+    auto* button = ToolWin().findChild<QPushButton*>("sbtLatFinHP");
+    ASSERT_TRUE(button->isEnabled());
+    const double keptX = op.Params->LatheHomeX, keptZ = op.Params->LatheHomeZ;
+    // Each answer of the dialog: the texts typed, OK or Cancel, the home position after.
+    const struct {
+        const char *X, *Z;
+        bool Ok;
+        double WantX, WantZ;
+    } cases[] = {
+        {"40", "12.5", false, keptX, keptZ}, {"40", "12.5", true, 40, 12.5}, {"1.2.", "3", true, 40, 12.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.X) + " " + c.Z);
+        std::string labels;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            labels = d->findChild<QLabel*>("lblCoordX")->text().toStdString() +
+                     d->findChild<QLabel*>("lblCoordY")->text().toStdString();
+            for (const auto& [name, text] : {std::pair{"txtCoordX", c.X}, std::pair{"txtCoordY", c.Z}}) {
+                auto* e = d->findChild<QLineEdit*>(name);
+                e->selectAll();
+                QTest::keyClicks(e, text);
+            }
+            QTest::keyClick(d, c.Ok ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        Boxes.clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(labels, "X:Z:");
+        EXPECT_EQ(op.Params->LatheHomeX, c.WantX);
+        EXPECT_EQ(op.Params->LatheHomeZ, c.WantZ);
+        // A text that is no number is reported, not taken.
+        EXPECT_EQ(Boxes.size(), std::string(c.X) == "1.2." ? 1u : 0u);
+    }
+    EXPECT_NE(button->text().toStdString().find("X40"), std::string::npos) << button->text().toStdString();
+    EXPECT_NE(button->text().toStdString().find("Z12.5"), std::string::npos) << button->text().toStdString();
+    // The dialog keeps its own names for the next point typed.
+    auto* coord = Main().findChild<QDialog*>("frmCoord");
+    ASSERT_NE(coord, nullptr);
+    EXPECT_EQ(coord->findChild<QLabel*>("lblCoordY")->text().toStdString(), "Y:");
 }
 
 } // namespace

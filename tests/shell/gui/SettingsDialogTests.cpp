@@ -12,7 +12,9 @@
 #include "QVVariabili.h"
 #include "SceneNodes.h"
 #include "UnitConfig.h"
+#include "UnitToolWin.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -120,10 +122,17 @@ TEST_F(TSettingsDialogs, EachSettingActsAtOnceAndIsInTheIniFileAfterTheClose)
     EXPECT_EQ(chain->text(), "0.000100");
     EXPECT_EQ(arcFit->text(), "100");
     EXPECT_EQ(SystemTol(), 0.000005);
+    // The lathe page's feed units follow.
+    const auto feedUnits = [&] {
+        return ToolWin().findChild<QAbstractButton*>("rbtLatheURev")->text().toStdString() + " " +
+               ToolWin().findChild<QAbstractButton*>("rbtLatheUMin")->text().toStdString();
+    };
+    EXPECT_EQ(feedUnits(), GetLangString(749) + " " + GetLangString(747));
     QTest::keyClick(units, Qt::Key_Up);
     EXPECT_EQ(system->text(), "0.000100");
     EXPECT_EQ(chain->text(), "0.002500");
     EXPECT_EQ(arcFit->text(), "2500");
+    EXPECT_EQ(feedUnits(), GetLangString(750) + " " + GetLangString(748));
     QTest::keyClick(units, Qt::Key_Down);
 
     // Typed values; a text that is no positive number keeps the setting without a box.

@@ -136,6 +136,10 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
     for (QAction* a : Main().findChildren<QAction*>())
         if (!a->objectName().isEmpty())
             actions.push_back(a);
+    std::vector<uint8_t> opTypes;
+    for (uint8_t t = 1; t <= 13; ++t)
+        if (IsStorableType(t))
+            opTypes.push_back(t);
     std::vector<std::string> tabs;
     for (const auto& [tab, sheet] : TfrmToolWin::TabSheets())
         tabs.push_back(tab);
@@ -230,11 +234,14 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
         case 7:
             if (ToolWin().isVisible())
                 ToolWin().close();
-            else if (OpManager.Count() > 0 && MachiningPages && m.Below(2) == 0)
+            else if (MachiningPages && m.Below(2) == 0) {
                 // An operation of the drawing opened on its pages, as the CNC tree does once the
-                // machining part is on.
+                // machining part is on. A new one of any type joins now and then (always when the
+                // drawing has none), so that every type's pages are walked.
+                if (OpManager.Count() == 0 || (OpManager.Count() < 30 && m.Below(3) == 0))
+                    OpManager.AddOperation(std::make_unique<TOpManagerField>(m.Pick(opTypes)));
                 MachiningPages->BeginEdit(*OpManager.Operations[size_t(m.Below(OpManager.Count()))]);
-            else
+            } else
                 ToolWin().ShowPages({m.Pick(tabs), m.Pick(tabs)}, "twTrans", 250 + m.Below(200),
                                     200 + m.Below(200));
             break;
