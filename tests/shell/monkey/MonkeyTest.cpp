@@ -136,9 +136,11 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
     for (QAction* a : Main().findChildren<QAction*>())
         if (!a->objectName().isEmpty())
             actions.push_back(a);
+    // The types whose operations the walk makes itself; a label operation comes with its label
+    // from a file only (and shows no pages).
     std::vector<uint8_t> opTypes;
     for (uint8_t t = 1; t <= 13; ++t)
-        if (IsStorableType(t))
+        if (IsStorableType(t) && t != otLabel)
             opTypes.push_back(t);
     std::vector<std::string> tabs;
     for (const auto& [tab, sheet] : TfrmToolWin::TabSheets())
