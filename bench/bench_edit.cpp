@@ -94,9 +94,8 @@ double ApplyTool(TTool Tool, TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>
     return 0;
 }
 
-// One run on a fresh drawing: the plain pass, then the tool with its undo records. Repeats > 1
-// runs the tool that many times on the same drawing (not delete), for a profiler.
-TTimes Run(TTool Tool, int Repeats = 1)
+// One run on a fresh drawing: the plain pass, then the tool with its undo records.
+TTimes Run(TTool Tool)
 {
     auto drawing = std::make_unique<TQV_01Cmp2D>();
     FillTracedDrawing(*drawing, Lines, 0);
@@ -107,11 +106,7 @@ TTimes Run(TTool Tool, int Repeats = 1)
     TTimes t;
     volatile double sink = 0;
     t.Plain = Seconds([&] { sink = sink + PlainPass(half); });
-    for (int r = 0; r < Repeats; ++r) {
-        t.Tool = ApplyTool(Tool, *drawing, half);
-        if (Repeats > 1)
-            std::printf("tool %.1f ms\n", t.Tool * 1e3);
-    }
+    t.Tool = ApplyTool(Tool, *drawing, half);
     UndoRedo = nullptr;
     log.AttachDrawing(nullptr);
     // Freeing a million objects is no part of the tool.
@@ -162,8 +157,8 @@ double SimplifySeconds(size_t N, size_t& Kept)
 
 } // namespace
 
-// "bench_edit translate" (rotate, copy, delete): the drawing made once, then the tool alone run
-// again and again for a profiler, its time printed each run.
+// "bench_edit translate" (rotate, copy, delete): the tool alone, each time on a fresh drawing as
+// the figures are taken, for a profiler; its time printed each run.
 int Profile(const std::string& Name)
 {
     const std::pair<const char*, TTool> names[] = {{"translate", TTool::Translate},
@@ -176,7 +171,8 @@ int Profile(const std::string& Name)
         std::fprintf(stderr, "bench_edit: no tool %s (translate, rotate, copy, delete)\n", Name.c_str());
         return 2;
     }
-    Run(found->second, found->second == TTool::Delete ? 1 : 6);
+    for (int r = 0; r < 4; ++r)
+        std::printf("tool %.1f ms\n", Run(found->second).Tool * 1e3);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -27,7 +28,9 @@ struct TObject2D::TSide {
 
     const TObject2DHandler* Handler = nullptr;
     std::unique_ptr<TModel> Model;
-    std::optional<TMatrix4> Base;
+    // Never changed once kept, and shared: an edit gives many objects the same base (a translate
+    // of half the drawing), which is then kept once and not in each row.
+    std::shared_ptr<const TMatrix4> Base;
 };
 
 namespace {
@@ -62,12 +65,35 @@ public:
             __builtin_prefetch(slots + SlotOf(Obj, PublishedShift.load(std::memory_order_relaxed)), 1);
     }
 
+    // Room for More rows beyond those there are, made at once: a table grown step by step moves
+    // every row again at each step.
+    void Reserve(size_t More)
+    {
+        size_t size = Slots.empty() ? 64 : Slots.size();
+        while ((Used + More) * 4 > size * 3)
+            size *= 2;
+        if (size > Slots.size())
+            Grow(size);
+    }
+
+    // M as a base to keep: the one kept last when it has the same bytes, else a copy of M.
+    std::shared_ptr<const TMatrix4> Share(const TMatrix4& M)
+    {
+        if (!LastBase || std::memcmp(LastBase->M.data(), M.M.data(), sizeof(M.M)) != 0) {
+            // Through Assign, so a locked source does not make a locked base.
+            auto copy = std::make_shared<TMatrix4>();
+            copy->Assign(&M);
+            LastBase = std::move(copy);
+        }
+        return LastBase;
+    }
+
     // Obj has no row yet: an object's row goes with the object, so no row is left for its
     // address.
     void Add(const TObject2D* Obj, TObject2D::TSide* Side)
     {
         if ((Used + 1) * 4 > Slots.size() * 3)
-            Grow();
+            Grow(Slots.empty() ? 64 : 2 * Slots.size());
         size_t i = SlotOf(Obj);
         for (; Slots[i].Key; i = Next(i))
             RASTREL_ASSERT(Slots[i].Key != Obj);
@@ -99,6 +125,7 @@ public:
         Slots[hole] = {};
         if (--Used == 0) {
             TArray().swap(Slots); // a freed drawing leaves no table behind
+            LastBase.reset();
             Publish();
         }
     }
@@ -122,9 +149,9 @@ private:
     }
     size_t Next(size_t i) const { return (i + 1) & (Slots.size() - 1); }
 
-    void Grow()
+    // Size is a power of two that holds every row.
+    void Grow(size_t size)
     {
-        const size_t size = Slots.empty() ? 64 : 2 * Slots.size();
         TArray bigger(size);
         std::swap(Slots, bigger);
         Shift = 64 - static_cast<unsigned>(std::countr_zero(size));
@@ -140,6 +167,8 @@ private:
     TArray Slots;
     size_t Used = 0;
     unsigned Shift = 64;
+    // The base Share gave last.
+    std::shared_ptr<const TMatrix4> LastBase;
     // Slots' place and Shift, for Prefetch.
     std::atomic<const TSlot*> PublishedSlots{nullptr};
     std::atomic<unsigned> PublishedShift{64};
@@ -234,6 +263,13 @@ void TObject2D::DropSide(uint8_t bits)
         table.Remove(this);
     }
     delete side;
+}
+
+void TObject2D::ExpectSides(size_t Count)
+{
+    TSideTable& table = Sides();
+    const std::lock_guard lock(table.Mutex);
+    table.Reserve(Count);
 }
 
 void TObject2D::PrefetchSide() const
@@ -426,7 +462,13 @@ void TObject2D::StoreTransforms(std::optional<TMatrix4> base, std::optional<TMat
         return;
     }
     TSide& side = MakeSide();
-    side.Base = base;
+    if (base) {
+        TSideTable& table = Sides();
+        const std::lock_guard lock(table.Mutex);
+        side.Base = table.Share(*base);
+    } else {
+        side.Base.reset();
+    }
     if (!model)
         side.Model.reset();
     else if (side.Model)
