@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <cstring>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -76,10 +76,14 @@ public:
             Grow(size);
     }
 
-    // M as a base to keep: the one kept last when it has the same bytes, else a copy of M.
+    // M as a base to keep: the one kept last when it has the same bits (a -0 is not a 0), else a
+    // copy of M.
     std::shared_ptr<const TMatrix4> Share(const TMatrix4& M)
     {
-        if (!LastBase || std::memcmp(LastBase->M.data(), M.M.data(), sizeof(M.M)) != 0) {
+        const auto sameBits = [](double a, double b) {
+            return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+        };
+        if (!LastBase || !std::equal(M.M.begin(), M.M.end(), LastBase->M.begin(), sameBits)) {
             // Through Assign, so a locked source does not make a locked base.
             auto copy = std::make_shared<TMatrix4>();
             copy->Assign(&M);
@@ -180,6 +184,16 @@ TSideTable& Sides()
     return *table;
 }
 
+// Found, Obj's row, or a new one added to the table; the caller holds the table's lock.
+TObject2D::TSide& RowOf(TSideTable& Table, const TObject2D* Obj, TObject2D::TSide* Found)
+{
+    if (Found)
+        return *Found;
+    std::unique_ptr<TObject2D::TSide> side(new TObject2D::TSide);
+    Table.Add(Obj, side.get());
+    return *side.release();
+}
+
 } // namespace
 
 bool IsOldTransformTag(const std::string& versionTag) { return versionTag.compare("QV-002") <= 0; }
@@ -233,14 +247,10 @@ TObject2D::TSide* TObject2D::Side() const
 
 TObject2D::TSide& TObject2D::MakeSide()
 {
-    if (TSide* side = Side())
-        return *side;
-    // Not value-initialised: a row is small, but a large edit makes half a million of them.
-    std::unique_ptr<TSide> side(new TSide);
+    TSide* found = Side();
     TSideTable& table = Sides();
     const std::lock_guard lock(table.Mutex);
-    table.Add(this, side.get());
-    return *side.release();
+    return RowOf(table, this, found);
 }
 
 void TObject2D::DropSide(uint8_t bits)
@@ -461,14 +471,14 @@ void TObject2D::StoreTransforms(std::optional<TMatrix4> base, std::optional<TMat
         DropSide(TransformsBit);
         return;
     }
-    TSide& side = MakeSide();
-    if (base) {
-        TSideTable& table = Sides();
-        const std::lock_guard lock(table.Mutex);
-        side.Base = table.Share(*base);
-    } else {
-        side.Base.reset();
-    }
+    TSide* found = Side();
+    TSideTable& table = Sides();
+    std::unique_lock lock(table.Mutex);
+    // The row is made, when there is none, under the lock that shares the base: one lock for
+    // both, as a large edit stores half a million bases.
+    TSide& side = RowOf(table, this, found);
+    side.Base = base ? table.Share(*base) : nullptr;
+    lock.unlock();
     if (!model)
         side.Model.reset();
     else if (side.Model)
