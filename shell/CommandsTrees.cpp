@@ -36,6 +36,7 @@ void ShowLayers(TCommandContext& C, const std::function<bool(uint8_t Layer)>& Vi
         const uint8_t layer = tree.LayerAt(p);
         drawing.Layers.GetLayer(layer).Visible = Visible(layer);
     }
+    C.Objects.GeoPage->Model().LayersShownChanged();
     drawing.RepaintViews();
 }
 
@@ -62,6 +63,7 @@ bool mnuLayerOnOffClick(TCommandContext& C)
         return false;
     TQV_21Layer& layer = C.Objects.Drawing->Layers.GetLayer(C.Objects.GeoPage->Model().LayerOf(node));
     layer.Visible = !layer.Visible;
+    C.Objects.GeoPage->Model().LayersShownChanged();
     C.Objects.Drawing->RepaintViews();
     return true;
 }

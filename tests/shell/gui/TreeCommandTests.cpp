@@ -8,6 +8,7 @@
 #include "QVGeoTreeModel.h"
 #include "UndoRedo.h"
 
+#include <QIcon>
 #include <QTreeView>
 
 namespace {
@@ -35,13 +36,27 @@ TEST_F(GeometryTreeCommands, LayersAreHiddenAndShownAndAnObjectDeleted)
     EXPECT_TRUE(Main().Command("mnuLayerHide")->isVisible());
     EXPECT_FALSE(Main().Command("mnuGeoDelete")->isVisible());
     Main().Command("mnuLayerHide")->trigger();
-    for (uint8_t layer : {0, 1, 2})
+    // A hidden layer's node shows the hidden layer's picture.
+    const auto picture = [&](uint8_t Layer) {
+        return page.Model()
+            .data(page.Model().LayerIndex(Layer), Qt::DecorationRole)
+            .value<QIcon>()
+            .cacheKey();
+    };
+    for (uint8_t layer : {0, 1, 2}) {
         EXPECT_EQ(::Drawing->Layers.GetLayer(layer).Visible, layer == 1) << int(layer);
+        EXPECT_EQ(picture(layer),
+                  GeoTreeImages().at(layer == 1 ? GeoImageLayer : GeoImageLayerHidden).cacheKey())
+            << int(layer);
+    }
     Main().Command("mnuLayerOnOff")->trigger();
     EXPECT_FALSE(::Drawing->Layers.GetLayer(1).Visible);
+    EXPECT_EQ(picture(1), GeoTreeImages().at(GeoImageLayerHidden).cacheKey());
     Main().Command("mnuLayerShow")->trigger();
-    for (uint8_t layer : {0, 1, 2})
+    for (uint8_t layer : {0, 1, 2}) {
         EXPECT_TRUE(::Drawing->Layers.GetLayer(layer).Visible) << int(layer);
+        EXPECT_EQ(picture(layer), GeoTreeImages().at(GeoImageLayer).cacheKey()) << int(layer);
+    }
 
     page.TreeView()->expand(layer1);
     QApplication::processEvents();
