@@ -1,6 +1,6 @@
 #pragma once
 // Pictures for the centre-line benchmark with exact true centre lines: stroke icons (dots, rings,
-// rounded and sharp bends, T, X and Y joints, curves; strokes 40 to 120 px wide with round caps
+// rounded and sharp bends, cusps, T, X and Y joints, curves; strokes 40 to 120 px wide with round caps
 // and joins) laid out from a seed, and words in the single-stroke Hershey fonts drawn at stroke
 // widths from 3 to 120 px with round, square and flat caps.
 #include "ScanSimulation.h"
@@ -40,6 +40,16 @@ inline TStrokePicture StrokeIcon(const std::string& kind, uint32_t seed)
         const TVector2D a{v.X + reach * std::cos(turn), v.Y + reach * std::sin(turn)};
         const TVector2D b{v.X + reach * std::cos(turn + pi - bend), v.Y + reach * std::sin(turn + pi - bend)};
         strokes.push_back({{a, v, b}});
+    } else if (kind == "cusp") {
+        // A stroke turning back on itself: legs 8 to 35 degrees apart, overlapping near the tip.
+        const double apart = uni(8, 35) * pi / 180;
+        const TVector2D v = at(0.8 * reach, pi);
+        const double back = 1.6 * reach;
+        const TVector2D a{v.X + back * std::cos(turn - 0.5 * apart),
+                          v.Y + back * std::sin(turn - 0.5 * apart)};
+        const TVector2D b{v.X + back * std::cos(turn + 0.5 * apart),
+                          v.Y + back * std::sin(turn + 0.5 * apart)};
+        strokes.push_back({{a, v, b}});
     } else if (kind == "zigzag") {
         std::vector<TVector2D> z;
         const double amp = uni(0.35, 0.6) * reach;
@@ -76,7 +86,7 @@ inline TStrokePicture StrokeIcon(const std::string& kind, uint32_t seed)
 
 inline std::vector<std::string> IconKinds()
 {
-    return {"dot", "ring", "bend", "zigzag", "T", "X", "Y", "curve"};
+    return {"dot", "ring", "bend", "zigzag", "T", "X", "Y", "curve", "cusp"};
 }
 
 // A Hershey font (.jhf): each character's strokes in font units, Y down, keyed by its line's

@@ -1,8 +1,9 @@
 // The editing tools on a drawing of 1,000,000 lines: translate and rotate in place (with their
 // undo record), copy to a layer and delete (each with its records) of every second line, beside
 // one plain pass over the same lines' points in the same run; the goal is within 3x that pass.
-// And the polyline simplification of a noisy polyline of 100,000 and 1,000,000 points: its growth
-// over the tenfold size (10 is linear, about 12 is N log N).
+// And the polyline simplification of a noisy polyline, and of a zigzag that makes a plain
+// Douglas-Peucker quadratic, of 100,000 and 1,000,000 points: the growth over the tenfold size
+// (10 is linear, about 12 is N log N).
 #include "QVCmp.h"
 #include "QVDeleteTools.h"
 #include "QVEntity.h"
@@ -94,9 +95,8 @@ double ApplyTool(TTool Tool, TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>
     return 0;
 }
 
-// One run on a fresh drawing: the plain pass, then the tool with its undo records. Repeats > 1
-// runs the tool that many times on the same drawing (not delete), for a profiler.
-TTimes Run(TTool Tool, int Repeats = 1)
+// One run on a fresh drawing: the plain pass, then the tool with its undo records.
+TTimes Run(TTool Tool)
 {
     auto drawing = std::make_unique<TQV_01Cmp2D>();
     FillTracedDrawing(*drawing, Lines, 0);
@@ -107,11 +107,7 @@ TTimes Run(TTool Tool, int Repeats = 1)
     TTimes t;
     volatile double sink = 0;
     t.Plain = Seconds([&] { sink = sink + PlainPass(half); });
-    for (int r = 0; r < Repeats; ++r) {
-        t.Tool = ApplyTool(Tool, *drawing, half);
-        if (Repeats > 1)
-            std::printf("tool %.1f ms\n", t.Tool * 1e3);
-    }
+    t.Tool = ApplyTool(Tool, *drawing, half);
     UndoRedo = nullptr;
     log.AttachDrawing(nullptr);
     // Freeing a million objects is no part of the tool.
@@ -146,9 +142,18 @@ std::vector<TVector2D> Walk(size_t N)
     return pts;
 }
 
-double SimplifySeconds(size_t N, size_t& Kept)
+// A zigzag that dies down: the point farthest from each span's chord is the one next to its
+// start, so a search that scans every span whole is quadratic.
+std::vector<TVector2D> Zigzag(size_t N)
 {
-    const std::vector<TVector2D> pts = Walk(N);
+    std::vector<TVector2D> pts(N);
+    for (size_t i = 0; i < N; ++i)
+        pts[i] = {double(i), (i % 2 ? -1.0 : 1.0) * double(N - i)};
+    return pts;
+}
+
+double SimplifySeconds(const std::vector<TVector2D>& pts, size_t& Kept)
+{
     double best = 0;
     for (int r = 0; r < Runs; ++r) {
         std::vector<TVector2D> kept;
@@ -162,8 +167,8 @@ double SimplifySeconds(size_t N, size_t& Kept)
 
 } // namespace
 
-// "bench_edit translate" (rotate, copy, delete): the drawing made once, then the tool alone run
-// again and again for a profiler, its time printed each run.
+// "bench_edit translate" (rotate, copy, delete): the tool alone, each time on a fresh drawing as
+// the figures are taken, for a profiler; its time printed each run.
 int Profile(const std::string& Name)
 {
     const std::pair<const char*, TTool> names[] = {{"translate", TTool::Translate},
@@ -176,7 +181,8 @@ int Profile(const std::string& Name)
         std::fprintf(stderr, "bench_edit: no tool %s (translate, rotate, copy, delete)\n", Name.c_str());
         return 2;
     }
-    Run(found->second, found->second == TTool::Delete ? 1 : 6);
+    for (int r = 0; r < 4; ++r)
+        std::printf("tool %.1f ms\n", Run(found->second).Tool * 1e3);
     return 0;
 }
 
@@ -195,11 +201,16 @@ int main(int argc, char** argv)
         std::printf("%-34s %8.1f ms   plain pass %6.1f ms   ratio %.2fx (goal 3x)\n", name, t.Tool * 1e3,
                     t.Plain * 1e3, t.Tool / t.Plain);
     }
-    size_t kept1 = 0, kept2 = 0;
-    const double s1 = SimplifySeconds(100'000, kept1);
-    const double s2 = SimplifySeconds(1'000'000, kept2);
-    std::printf("simplify 100,000 points   %8.1f ms (%zu kept)\n", s1 * 1e3, kept1);
-    std::printf("simplify 1,000,000 points %8.1f ms (%zu kept)\n", s2 * 1e3, kept2);
-    std::printf("growth over 10x the points: %.1fx (10 linear, about 12 N log N)\n", s2 / s1);
+    const std::pair<const char*, std::vector<TVector2D> (*)(size_t)> shapes[] = {
+        {"noisy walk", Walk}, {"zigzag dying down", Zigzag}};
+    for (const auto& [shape, make] : shapes) {
+        size_t kept1 = 0, kept2 = 0;
+        const double s1 = SimplifySeconds(make(100'000), kept1);
+        const double s2 = SimplifySeconds(make(1'000'000), kept2);
+        std::printf(
+            "simplify, %s: 100,000 points %8.1f ms (%zu kept), 1,000,000 points %8.1f ms (%zu kept)\n", shape,
+            s1 * 1e3, kept1, s2 * 1e3, kept2);
+        std::printf("  growth over 10x the points: %.1fx (10 linear, about 12 N log N)\n", s2 / s1);
+    }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -76,19 +77,28 @@ double SendAndWait(const std::string& Port, const std::string& File)
     return seconds;
 }
 
+// The link as the program runs it: in an event loop that sleeps until the port or a timer wakes
+// it. (A loop of processEvents with a time limit never sleeps: it would spin beside the
+// controller and measure the spinning.)
 double ThroughTheLink(const std::string& Port, const std::string& File)
 {
     TGrblSession session;
+    QEventLoop loop;
+    session.OnReady = [&] { loop.quit(); };
+    session.OnStreaming = [&](bool Streaming) {
+        if (!Streaming)
+            loop.quit();
+    };
     if (!session.Open(QString::fromStdString(Port), 115200))
         std::abort();
     while (!session.Link().IsReady() || session.Link().AnswersOwed() > 0)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
     session.Link().SetFileName(File);
     const auto start = Clock::now();
     if (!session.Link().SendFile(1))
         std::abort();
-    while (session.Link().Streaming())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (session.Link().Streaming())
+        loop.exec();
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 

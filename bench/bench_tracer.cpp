@@ -25,7 +25,9 @@
 //   bench_tracer --cline-show NAME WIDTH CAP DORU OUT.ppm
 //                                            one of those pictures with its lines drawn in (NAME
 //                                            icon: the icon of kind number CAP and seed WIDTH;
-//                                            text:FONT:WORD: a word at stroke width WIDTH)
+//                                            text:FONT:WORD: a word at stroke width WIDTH;
+//                                            line:SIDE:X,Y;X,Y...: one stroke of width WIDTH
+//                                            through the points, in a square picture)
 #include "BmpReader.h"
 #include "CentreLineSets.h"
 #include "LineArtPage.h"
@@ -527,10 +529,22 @@ int ShowCentreLine(const std::string& name, double width, int cap, const std::st
         set.push_back(HersheyWord(
             ReadHersheyFont("/usr/share/hershey-fonts/" + name.substr(5, name.rfind(':') - 5) + ".jhf"),
             name.substr(name.rfind(':') + 1), width, TCap(cap), name));
-    else
+    else if (name.starts_with("line:")) { // line:SIDE:X,Y;X,Y;...: one stroke through the points
+        TStrokeLine line;
+        const std::string pts = name.substr(name.find(':', 5) + 1);
+        for (size_t at = 0; at < pts.size();) {
+            const size_t end = std::min(pts.find(';', at), pts.size());
+            const std::string xy = pts.substr(at, end - at);
+            line.Points.push_back({std::atof(xy.c_str()), std::atof(xy.c_str() + xy.find(',') + 1)});
+            at = end + 1;
+        }
+        const int side = std::atoi(name.c_str() + 5);
+        set.push_back(DrawStrokes("line", name, side, side, width, TCap(cap), {line}));
+    } else
         set = StrokePictureSet(width, TCap(cap));
     for (const TStrokePicture& p : set) {
-        if (name != "icon" && !name.starts_with("text:") && p.Name.rfind(name + " ", 0) != 0)
+        if (name != "icon" && !name.starts_with("text:") && !name.starts_with("line:") &&
+            p.Name.rfind(name + " ", 0) != 0)
             continue;
         const std::string bmp = out + ".bmp", dxf = out + ".dxf";
         WriteBmp1(p.Bits, bmp.c_str());
@@ -538,19 +552,33 @@ int ShowCentreLine(const std::string& name, double width, int cap, const std::st
         const TTraceResult r = LoadTrace(dxf.c_str(), p.Bits.Height(), 0.1);
         const int w = p.Bits.Width(), h = p.Bits.Height();
         std::vector<uint8_t> rgb(size_t(w) * h * 3, 255);
-        auto put = [&](TVector2D v, uint8_t red, uint8_t green, uint8_t blue) {
-            const int x = int(std::floor(v.X)), y = int(std::floor(v.Y));
-            if (x >= 0 && y >= 0 && x < w && y < h) {
-                uint8_t* q = &rgb[(size_t(y) * w + x) * 3];
-                q[0] = red, q[1] = green, q[2] = blue;
-            }
+        // Lines are drawn thicker on large pictures, so that they show when the picture is
+        // looked at scaled down.
+        const int thick = std::max(0, std::max(w, h) / 800);
+        auto put = [&](TVector2D v, uint8_t red, uint8_t green, uint8_t blue, int grow) {
+            for (int dy = -grow; dy <= grow; ++dy)
+                for (int dx = -grow; dx <= grow; ++dx) {
+                    const int x = int(std::floor(v.X)) + dx, y = int(std::floor(v.Y)) + dy;
+                    if (x >= 0 && y >= 0 && x < w && y < h) {
+                        uint8_t* q = &rgb[(size_t(y) * w + x) * 3];
+                        q[0] = red, q[1] = green, q[2] = blue;
+                    }
+                }
         };
-        p.Bits.ForEachInk([&](int x, int y) { put({x + 0.5, y + 0.5}, 200, 200, 200); });
-        ThinToSkeleton(p.Bits).ForEachInk([&](int x, int y) { put({x + 0.5, y + 0.5}, 80, 80, 255); });
-        for (const TVector2D& v : SampleLines(p.Truth))
-            put(v, 0, 170, 0);
-        for (const TVector2D& v : SampleLines(TracedLines(r, h)))
-            put(v, 230, 0, 0);
+        p.Bits.ForEachInk([&](int x, int y) { put({x + 0.5, y + 0.5}, 200, 200, 200, 0); });
+        ThinToSkeleton(p.Bits).ForEachInk([&](int x, int y) { put({x + 0.5, y + 0.5}, 80, 80, 255, thick); });
+        // Where either line lies more than 2 px from the other, it is drawn darker: the true
+        // line's misses dark green, the traced line's strays black.
+        const std::vector<TStrokeLine> traced = TracedLines(r, h);
+        const TLineDistance toTrue(p.Truth), toTraced(traced);
+        for (const TVector2D& v : SampleLines(p.Truth)) {
+            const bool miss = traced.empty() || toTraced(v) > 2;
+            put(v, 0, miss ? 90 : 170, 0, miss ? 2 * thick + 1 : thick);
+        }
+        for (const TVector2D& v : SampleLines(traced)) {
+            const bool stray = toTrue(v) > 2;
+            put(v, stray ? 0 : 230, 0, 0, thick);
+        }
         std::ofstream f(out, std::ios::binary);
         f << "P6\n" << w << ' ' << h << "\n255\n";
         f.write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));

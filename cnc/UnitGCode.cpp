@@ -363,7 +363,7 @@ std::string TScriveGCode::EvalKeyword(std::string_view Keyword)
     case 34:
         return UnitPrefix;
     case 35:
-        return FormatCoord(Values.Diameter);
+        return FormatCoord(FiniteOrRefused(Values.Diameter, "tool diameter"));
     case 37:
         return std::string("S").append(std::to_string(v.Tag));
     case 38:

@@ -25,6 +25,10 @@ public:
     explicit EGCodeError(const std::string& msg) : std::runtime_error(msg) {}
 };
 
+// V, or EGCodeError naming What when V is no finite number: for values written without a number
+// format of the post (a tool's sizes, also in comments, which simulators read).
+double FiniteOrRefused(double V, const char* What);
+
 // Motion index of the words: 0 rapid, 1 linear, 2 clockwise arc, 3 counter-clockwise arc.
 enum TMotion : int { mtRapid = 0, mtLinear = 1, mtArcCW = 2, mtArcCCW = 3 };
 

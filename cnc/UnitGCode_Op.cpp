@@ -24,7 +24,8 @@ std::string TScriveGCode::OperationKeyword(int Index)
     case 1:
         return Upper(CommentSafe(o.ToolName));
     case 2:
-        return StartComment + "TLDIA=" + FormatCoord(o.Diameter) + EndComment;
+        return StartComment + "TLDIA=" + FormatCoord(FiniteOrRefused(o.Diameter, "tool diameter")) +
+               EndComment;
     case 5:
         if (!std::isfinite(o.Speed))
             throw EGCodeError("the spindle speed is not a number");
@@ -53,9 +54,11 @@ std::string TScriveGCode::OperationKeyword(int Index)
     case 25:
         return PrefixedValue(PitchPrefix, AxisFormat, o.StockXY);
     case 36:
-        return StartComment + "TOOL/STANDARD," + FormatCoordSpTrim(o.ToolAngle) + "," +
-               FormatCoordSpTrim(90 - o.ToolAngle - o.InsertAngle) + "," + FormatCoordSpTrim(o.Diameter) +
-               "," + FormatCoordSpTrim(o.CornerRadius) + ",3" + EndComment;
+        return StartComment + "TOOL/STANDARD," +
+               FormatCoordSpTrim(FiniteOrRefused(o.ToolAngle, "tool angle")) + "," +
+               FormatCoordSpTrim(90 - o.ToolAngle - FiniteOrRefused(o.InsertAngle, "insert angle")) + "," +
+               FormatCoordSpTrim(FiniteOrRefused(o.Diameter, "tool diameter")) + "," +
+               FormatCoordSpTrim(FiniteOrRefused(o.CornerRadius, "corner radius")) + ",3" + EndComment;
     case 39:
         return PrefixedValue(DwellPref, DwellFormat, o.Dwell1);
     case 40:

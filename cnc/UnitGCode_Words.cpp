@@ -21,6 +21,13 @@ double TextValue(const std::string& Text)
 
 } // namespace
 
+double FiniteOrRefused(double V, const char* What)
+{
+    if (!std::isfinite(V))
+        throw EGCodeError(std::string("the ") + What + " is not a number");
+    return V;
+}
+
 std::string TScriveGCode::FormatStripped(const TNumberFormat& Format, double V) const
 {
     if (!std::isfinite(V))

@@ -257,7 +257,7 @@ void TOpManagerField::ToolpathToGeometry(TQV_01Cmp2D& Drawing) const
         placed += c->PlacedPieceCount();
     }
     const TQV_01Cmp::TBulkAdd bulk(Drawing, size_t(pieces));
-    TObject2D::ReserveSides(size_t(placed));
+    TObject2D::ExpectSides(size_t(placed));
     for (const auto& c : Curves)
         c->AddToDrawing(Drawing);
 }

@@ -10,6 +10,8 @@
 #include "UndoRecord.h"
 #include "UndoRedo.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 void DeleteObjects(TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Objects)
@@ -44,6 +46,136 @@ TMyCancella::TMyCancella(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam, T
 
 // ---- simplification ----
 
+namespace {
+
+// A span's chord, and the squared distance of a point from it (from the nearer end beyond the
+// ends). Every distance the simplification compares is made here, so a point is measured the
+// same way whichever way the search comes to it.
+struct TChord {
+    TVector2D A;
+    double UX, UY, L2;
+
+    TChord(const TVector2D& a, const TVector2D& b) : A(a), UX(b.X - a.X), UY(b.Y - a.Y), L2(UX * UX + UY * UY)
+    {
+    }
+
+    double DistanceSq(const TVector2D& P) const
+    {
+        const double px = P.X - A.X, py = P.Y - A.Y;
+        const double t = px * UX + py * UY;
+        double fx = 0, fy = 0; // the foot, relative to A
+        if (t > L2) {
+            fx = UX;
+            fy = UY;
+        } else if (t > 0) {
+            fx = UX * (t / L2);
+            fy = UY * (t / L2);
+        }
+        return (px - fx) * (px - fx) + (py - fy) * (py - fy);
+    }
+};
+
+// Finds the point of a span farthest from its chord (the first of equals). A plain scan of every
+// span makes the simplification quadratic where each split cuts off only a point or two (a
+// zigzag that dies down); so long spans search a tree of boxes over runs of points instead,
+// passing over every box that cannot hold a point farther than the best one found so far. The
+// distance from a segment is convex, so over a box it is largest at a corner.
+class TFarthestPoint {
+public:
+    explicit TFarthestPoint(std::span<const TVector2D> Pts) : Pts(Pts)
+    {
+        std::vector<TBox> leaves;
+        double reach = 0;
+        for (size_t first = 0; first < Pts.size(); first += Leaf) {
+            TBox box{Pts[first].X, Pts[first].Y, Pts[first].X, Pts[first].Y};
+            for (size_t n = first; n < std::min(Pts.size(), first + Leaf); ++n) {
+                box = Joined(box, {Pts[n].X, Pts[n].Y, Pts[n].X, Pts[n].Y});
+                reach = std::max({reach, std::fabs(Pts[n].X), std::fabs(Pts[n].Y)});
+            }
+            leaves.push_back(box);
+        }
+        Levels.push_back(std::move(leaves));
+        while (Levels.back().size() > 1) {
+            const std::vector<TBox>& below = Levels.back();
+            std::vector<TBox> up;
+            for (size_t n = 0; n < below.size(); n += 2)
+                up.push_back(n + 1 < below.size() ? Joined(below[n], below[n + 1]) : below[n]);
+            Levels.push_back(std::move(up));
+        }
+        // A corner's distance is rounded otherwise than a point's: the bound is widened by far
+        // more than the rounding of coordinates of this size.
+        Slack = 1e-9 * (reach + 1);
+    }
+
+    // The point strictly between I and J farthest from the chord I-J, with its squared distance;
+    // (0, I) when none is farther than 0.
+    std::pair<double, size_t> Find(size_t I, size_t J)
+    {
+        const TChord chord(Pts[I], Pts[J]);
+        Best = 0;
+        Index = I;
+        First = I + 1;
+        Last = J;
+        if (J - I <= ShortSpan)
+            Scan(First, Last, chord);
+        else
+            Visit(Levels.size() - 1, 0, chord);
+        return {Best, Index};
+    }
+
+private:
+    struct TBox {
+        double X0, Y0, X1, Y1;
+    };
+    // Points a leaf box holds; spans up to ShortSpan are scanned whole.
+    static constexpr size_t Leaf = 32, ShortSpan = 1024;
+
+    static TBox Joined(const TBox& A, const TBox& B)
+    {
+        return {std::min(A.X0, B.X0), std::min(A.Y0, B.Y0), std::max(A.X1, B.X1), std::max(A.Y1, B.Y1)};
+    }
+
+    void Scan(size_t From, size_t To, const TChord& Chord)
+    {
+        for (size_t n = From; n < To; ++n)
+            if (const double d = Chord.DistanceSq(Pts[n]); d > Best) {
+                Best = d;
+                Index = n;
+            }
+    }
+
+    // The box Node of Level, its two halves in order, so the first of equals is kept.
+    void Visit(size_t Level, size_t Node, const TChord& Chord)
+    {
+        const size_t lo = Node * (Leaf << Level), hi = std::min(lo + (Leaf << Level), Pts.size());
+        if (hi <= First || lo >= Last)
+            return;
+        const TBox& b = Levels[Level][Node];
+        const double corner = std::max({Chord.DistanceSq({b.X0, b.Y0}), Chord.DistanceSq({b.X0, b.Y1}),
+                                        Chord.DistanceSq({b.X1, b.Y0}), Chord.DistanceSq({b.X1, b.Y1})});
+        const double bound = std::sqrt(corner) + Slack;
+        if (bound * bound <= Best)
+            return;
+        if (Level == 0) {
+            Scan(std::max(lo, First), std::min(hi, Last), Chord);
+            return;
+        }
+        Visit(Level - 1, 2 * Node, Chord);
+        if (2 * Node + 1 < Levels[Level - 1].size())
+            Visit(Level - 1, 2 * Node + 1, Chord);
+    }
+
+    std::span<const TVector2D> Pts;
+    // Levels[0] holds the boxes of runs of Leaf points, each level above the boxes of pairs below.
+    std::vector<std::vector<TBox>> Levels;
+    double Slack = 0;
+    // The search under way: its points [First, Last), the best so far and where it is.
+    double Best = 0;
+    size_t Index = 0, First = 0, Last = 0;
+};
+
+} // namespace
+
 std::vector<TVector2D> SimplifyPoints(std::span<const TVector2D> Pts, double Tol)
 {
     const size_t m = Pts.size();
@@ -52,6 +184,7 @@ std::vector<TVector2D> SimplifyPoints(std::span<const TVector2D> Pts, double Tol
     const double tolSq = Tol * Tol;
     std::vector<bool> keep(m, false);
     keep[0] = keep[m - 1] = true;
+    TFarthestPoint farthest(Pts);
     // Spans (first, last) still to look at.
     std::vector<std::pair<size_t, size_t>> spans{{0, m - 1}};
     while (!spans.empty()) {
@@ -59,28 +192,7 @@ std::vector<TVector2D> SimplifyPoints(std::span<const TVector2D> Pts, double Tol
         spans.pop_back();
         if (i + 1 >= j)
             continue;
-        const TVector2D a = Pts[i];
-        const double ux = Pts[j].X - a.X, uy = Pts[j].Y - a.Y;
-        const double l2 = ux * ux + uy * uy;
-        double best = 0;
-        size_t k = i;
-        for (size_t n = i + 1; n < j; ++n) {
-            const double px = Pts[n].X - a.X, py = Pts[n].Y - a.Y;
-            const double t = px * ux + py * uy;
-            double fx = 0, fy = 0; // the foot, relative to a
-            if (t > l2) {
-                fx = ux;
-                fy = uy;
-            } else if (t > 0) {
-                fx = ux * (t / l2);
-                fy = uy * (t / l2);
-            }
-            const double d = (px - fx) * (px - fx) + (py - fy) * (py - fy);
-            if (d > best) {
-                best = d;
-                k = n;
-            }
-        }
+        const auto [best, k] = farthest.Find(i, j);
         if (best > tolSq) {
             keep[k] = true;
             spans.emplace_back(k, j);

@@ -37,7 +37,8 @@ public:
 // The points of Pts that the tolerance keeps, in order: always the first and the last, and every
 // point farther than Tol from the chord of the span it lies in (a point exactly at Tol is dropped).
 // Fewer than two points give none. The spans are worked through with a stack of their own, so a
-// long polyline does not run the call stack out.
+// long polyline does not run the call stack out, and a long span finds its farthest point through
+// boxes over runs of points, so a polyline whose every split cuts off one point is not quadratic.
 std::vector<TVector2D> SimplifyPoints(std::span<const TVector2D> Pts, double Tol);
 // A new polyline (ID -1, in the drawing's default style) through the points of P in world
 // coordinates that Tol keeps.

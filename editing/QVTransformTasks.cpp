@@ -304,8 +304,10 @@ void ApplyTransformToObjects(TQV_80TransformObjectsParam& P, TQV_01Cmp2D& Drawin
             }
         }
     } else {
+        // Only a preview's model transform has to go; an object without one keeps its box.
         for (TObject2D* o : P.Objects)
-            o->SetModelTransform(IdentityMatrix);
+            if (o->ModelTransform())
+                o->SetModelTransform(IdentityMatrix);
         if (!P.Objects.empty() && UndoRedo) {
             TUndoRecord record(TUndoKind::TransformInPlace);
             for (TObject2D* o : P.Objects)
@@ -315,6 +317,7 @@ void ApplyTransformToObjects(TQV_80TransformObjectsParam& P, TQV_01Cmp2D& Drawin
         // The rows of the objects' transforms are fetched a few objects ahead: each one commits
         // into a table too large for the cache.
         constexpr size_t ahead = 8;
+        TObject2D::ExpectSides(P.Objects.size());
         for (size_t i = 0; i < P.Objects.size(); ++i) {
             if (i + ahead < P.Objects.size())
                 P.Objects[i + ahead]->PrefetchSide();

@@ -36,7 +36,7 @@ enum class TCommandNeeds : uint8_t {
     Nothing,     // at any time (the status bar's switches)
     Drawing,     // no long job at work on the drawing (the view's commands)
     IdleProgram, // nor a command's pages in the tool window (file, drawing and edit commands)
-    SwitchedOff, // never in this product (the machining commands)
+    SwitchedOff, // never in this product (the machining commands); as IdleProgram once switched on
 };
 
 // The interaction program's object snap during the command.
@@ -56,8 +56,9 @@ struct TCommand {
     const char* Name;
     // The caption until the language file gives one.
     const char* Text;
-    // The toolbar whose button it is ("tbrView"), "tbrStatusBar" for the status bar's button of
-    // the same name, or null for a command that only menus show.
+    // The toolbar whose button it is ("tbrView"), "tbrStatusBar" or "SheetCnc" for the form's
+    // button of the same name in the status bar or below the CNC tree, or null for a command that
+    // only menus show.
     const char* Toolbar = nullptr;
     // The name of its menu item where that has a text of its own ("mnuZoomIn" beside
     // "sbtZoomIn"), and that text until the language file gives "<MenuName>.Caption".

@@ -46,6 +46,21 @@ bool mnuLayerOnOffClick(TCommandContext& C);
 bool mnuLayerHideClick(TCommandContext& C);
 bool mnuLayerShowClick(TCommandContext& C);
 bool mnuGeoDeleteClick(TCommandContext& C);
+// The CNC tree's pop-up, the Machining drop-down and the buttons below the tree; the main
+// window's machining part (TMachiningMenus) does the work on the tree's selected node.
+bool mnuNewClick(TCommandContext& C);
+bool mnuEditNcClick(TCommandContext& C);
+bool mnuCncGrblClick(TCommandContext& C);
+bool mnuSelPostClick(TCommandContext& C);
+bool mnuDeleteOpClick(TCommandContext& C);
+bool mnuEditParamClick(TCommandContext& C);
+bool mnuShowNciClick(TCommandContext& C);
+bool mnuSimulateClick(TCommandContext& C);
+bool mnuOpOnOffClick(TCommandContext& C);
+bool mnuPostThisClick(TCommandContext& C);
+bool mnuTP2GeoClick(TCommandContext& C);
+bool sbWriteIsoClick(TCommandContext& C);
+bool sbtShowHidePathClick(TCommandContext& C);
 
 // ---- tracing (CommandsTrace.cpp)
 bool sbtVectClick(TCommandContext& C);

@@ -1,8 +1,11 @@
-// The geometry tree's pop-up commands: a layer shown or hidden, the other layers hidden, all
-// layers shown, the object of a node deleted. They act on the tree's current node, which the
-// pop-up selects: a layer's node for the layer commands, an object's node for Delete.
+// The trees' pop-up commands. The geometry tree's: a layer shown or hidden, the other layers
+// hidden, all layers shown, the object of a node deleted; they act on the tree's current node,
+// which the pop-up selects: a layer's node for the layer commands, an object's node for Delete.
+// The CNC tree's and the machining commands go to the main window's machining part, which keeps
+// the tree's nodes and the operations together.
 #include "Commands.h"
 
+#include "MachiningMenus.h"
 #include "ProgramObjects.h"
 #include "QVCmp.h"
 #include "QVDeleteTools.h"
@@ -33,6 +36,7 @@ void ShowLayers(TCommandContext& C, const std::function<bool(uint8_t Layer)>& Vi
         const uint8_t layer = tree.LayerAt(p);
         drawing.Layers.GetLayer(layer).Visible = Visible(layer);
     }
+    C.Objects.GeoPage->Model().LayersShownChanged();
     drawing.RepaintViews();
 }
 
@@ -59,6 +63,7 @@ bool mnuLayerOnOffClick(TCommandContext& C)
         return false;
     TQV_21Layer& layer = C.Objects.Drawing->Layers.GetLayer(C.Objects.GeoPage->Model().LayerOf(node));
     layer.Visible = !layer.Visible;
+    C.Objects.GeoPage->Model().LayersShownChanged();
     C.Objects.Drawing->RepaintViews();
     return true;
 }
@@ -95,4 +100,69 @@ bool mnuGeoDeleteClick(TCommandContext& C)
     DeleteObjects(*C.Objects.Drawing, {obj});
     C.Objects.Drawing->RepaintViews();
     return true;
+}
+
+bool mnuNewClick(TCommandContext& C)
+{
+    return C.Main.Machining().mnuNewClick();
+}
+
+bool mnuEditNcClick(TCommandContext& C)
+{
+    return C.Main.Machining().mnuEditNcClick();
+}
+
+bool mnuCncGrblClick(TCommandContext& C)
+{
+    return C.Main.Machining().mnuCncGrblClick();
+}
+
+bool mnuSelPostClick(TCommandContext& C)
+{
+    return C.Main.Machining().mnuSelPostClick();
+}
+
+bool mnuDeleteOpClick(TCommandContext& C)
+{
+    return C.Main.Machining().mnuDeleteOpClick();
+}
+
+bool mnuEditParamClick(TCommandContext& C)
+{
+    return C.Main.Machining().mnuEditParamClick();
+}
+
+bool mnuShowNciClick(TCommandContext& C)
+{
+    return C.Main.Machining().mnuShowNciClick();
+}
+
+bool mnuSimulateClick(TCommandContext& C)
+{
+    return C.Main.Machining().mnuSimulateClick();
+}
+
+bool mnuOpOnOffClick(TCommandContext& C)
+{
+    return C.Main.Machining().mnuOpOnOffClick();
+}
+
+bool mnuPostThisClick(TCommandContext& C)
+{
+    return C.Main.Machining().mnuPostThisClick();
+}
+
+bool mnuTP2GeoClick(TCommandContext& C)
+{
+    return C.Main.Machining().mnuTP2GeoClick();
+}
+
+bool sbWriteIsoClick(TCommandContext& C)
+{
+    return C.Main.Machining().ScriveIso(false);
+}
+
+bool sbtShowHidePathClick(TCommandContext& C)
+{
+    return C.Main.Machining().sbtShowHidePathClick();
 }

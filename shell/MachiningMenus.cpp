@@ -2,12 +2,14 @@
 
 #include "CncTreeWidget.h"
 #include "GCodeOutput.h"
+#include "MachiningPages.h"
 #include "NcPadSimulation.h"
 #include "ProgramObjects.h"
 #include "QVCmp.h"
 #include "QVFileDialog.h"
 #include "QVGuard.h"
 #include "QVLanguage.h"
+#include "QVScene.h"
 #include "ShellSimulation.h"
 #include "UnitConfig.h"
 #include "UnitFeedSpeed.h"
@@ -15,12 +17,16 @@
 #include "UnitMain.h"
 #include "UnitNcPad.h"
 #include "UnitOpManager.h"
+#include "UnitParametri.h"
+#include "UnitSimulatore.h"
+#include "UnitTLP2Geo.h"
 #include "UnitToolWin.h"
 
 #include <QAction>
 #include <QDropEvent>
 #include <QMenu>
 #include <QProcess>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -45,34 +51,36 @@ QAction* Item(const QMenu& Menu, const char* Name)
     return nullptr;
 }
 
-const char* const PopupItems[] = {"mnuSelPost", "mnuDelete",   "mnuCncNew",  "mnuEditNc",   "mnuEditParam",
+const char* const PopupItems[] = {"mnuSelPost", "mnuDeleteOp", "mnuCncNew",  "mnuEditNc",   "mnuEditParam",
                                   "mnuShowNci", "mnuSimulate", "mnuOpOnOff", "mnuPostThis", "mnuTp2Geo"};
 
 } // namespace
 
 TMachiningMenus::TMachiningMenus(TfrmMain& AMain, TProgramObjects& AObjects, QTreeWidget& ATree,
-                                 QMenu& APopup, QMenu& ACncMenu)
-    : Main(AMain), Objects(AObjects), Tree(ATree), Popup(APopup), CncMenu(ACncMenu)
+                                 QMenu& APopup)
+    : Main(AMain), Objects(AObjects), Tree(ATree), Popup(APopup)
 {
-    const auto wire = [this](QMenu& Menu, const char* Name, void (TMachiningMenus::*Handler)()) {
-        if (QAction* action = Item(Menu, Name))
-            QObject::connect(action, &QAction::triggered, &Tree, [this, Handler] {
-                Main.RunCommand([&] { GuardedCall([&] { (this->*Handler)(); }); });
-            });
-    };
-    for (QMenu* menu : {&Popup, &CncMenu}) {
-        wire(*menu, "mnuCncNew", &TMachiningMenus::mnuNewClick);
-        wire(*menu, "mnuEditNc", &TMachiningMenus::mnuEditNcClick);
-        wire(*menu, "mnuCncGrbl", &TMachiningMenus::mnuCncGrblClick);
-    }
-    wire(Popup, "mnuSelPost", &TMachiningMenus::mnuSelPostClick);
-    wire(Popup, "mnuDelete", &TMachiningMenus::mnuDeleteOpClick);
-    wire(Popup, "mnuOpOnOff", &TMachiningMenus::mnuOpOnOffClick);
-    wire(Popup, "mnuPostThis", &TMachiningMenus::mnuPostThisClick);
-
     Tree.setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(&Tree, &QWidget::customContextMenuRequested, &Tree,
                      [this](const QPoint& P) { GuardedCall([&] { TreeCncContextPopup(P); }); });
+    // The pop-up's items are the commands' own actions, which other menus show too: all of them
+    // show again once it closes.
+    QObject::connect(&Popup, &QMenu::aboutToHide, &Tree, [this] {
+        for (const char* name : PopupItems)
+            ShowItem(name, true);
+    });
+    QObject::connect(&Tree, &QTreeWidget::itemDoubleClicked, &Tree,
+                     [this](QTreeWidgetItem* Item) { GuardedCall([&] { TreeCncDblClick(Item); }); });
+    QObject::connect(&Tree, &QTreeWidget::currentItemChanged, &Tree,
+                     [this](QTreeWidgetItem* Item) { GuardedCall([&] { TreeCncClick(Item); }); });
+    // After the view has put the edited caption into the item: an edit is of the current node.
+    // The tree's own delegate: views may share the default one.
+    auto* delegate = new QStyledItemDelegate(&Tree);
+    Tree.setItemDelegate(delegate);
+    QObject::connect(delegate, &QAbstractItemDelegate::commitData, &Tree,
+                     [this] { GuardedCall([&] { TreeCncEdited(Tree.currentItem()); }); });
+    // F2 is the view's zoom: a click on the selected node edits it.
+    Tree.setEditTriggers(QAbstractItemView::SelectedClicked);
     OpManager.OnEditNcFile = [this](const std::string& FileName) {
         EditNcFile(AppConfig && AppConfig->UseExtEditor, FileName);
     };
@@ -92,6 +100,11 @@ TMachiningMenus::~TMachiningMenus()
 
 bool TMachiningMenus::TDropFilter::eventFilter(QObject* /*Watched*/, QEvent* Event)
 {
+    // A drag over the tree is taken; the drop decides what moves.
+    if (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove) {
+        static_cast<QDropEvent*>(Event)->acceptProposedAction();
+        return true;
+    }
     if (Event->type() != QEvent::Drop)
         return false;
     auto* drop = static_cast<QDropEvent*>(Event);
@@ -123,7 +136,7 @@ void TMachiningMenus::PreparePopup(QTreeWidgetItem* Node)
         ShowItem("mnuSelPost", true);
         break;
     case 1:
-        for (const char* name : {"mnuDelete", "mnuEditParam", "mnuShowNci", "mnuSimulate", "mnuOpOnOff",
+        for (const char* name : {"mnuDeleteOp", "mnuEditParam", "mnuShowNci", "mnuSimulate", "mnuOpOnOff",
                                  "mnuPostThis", "mnuTp2Geo"})
             ShowItem(name, true);
         break;
@@ -184,35 +197,163 @@ void TMachiningMenus::TreeCncDragDrop(QTreeWidgetItem* Target)
     OpManager.Operations = std::move(ordered);
 }
 
-void TMachiningMenus::mnuOpOnOffClick()
+TOpManagerField* TMachiningMenus::SelectedOperation() const
 {
-    if (QTreeWidgetItem* node = SelectedOperationNode()) {
-        TOpManagerField* op = TCncTreeWidget::OperationOf(*node);
-        OpManager.SetDisabled(*op, !op->Disabled);
-    }
+    QTreeWidgetItem* node = Tree.currentItem();
+    if (!node || Level(node) == 0)
+        return nullptr;
+    return TCncTreeWidget::OperationOf(Level(node) == 2 ? *node->parent() : *node);
 }
 
-void TMachiningMenus::mnuDeleteOpClick()
+void TMachiningMenus::EditOperation(TOpManagerField& Op)
 {
-    if (QTreeWidgetItem* node = SelectedOperationNode()) {
+    if (CurrentOp && Objects.Drawing)
+        CurrentOp->Params->Tabs.RemoveMarkers(*Objects.Drawing);
+    if (Objects.MachiningPages)
+        Objects.MachiningPages->BeginEdit(Op);
+}
+
+bool TMachiningMenus::Simulate(TOpManagerField& Op)
+{
+    return Objects.Simulation && Objects.Simulation->Simulate(Op);
+}
+
+void TMachiningMenus::TreeCncDblClick(QTreeWidgetItem* Item)
+{
+    QTreeWidgetItem* parent = Item ? Item->parent() : nullptr;
+    TOpManagerField* op = parent ? TCncTreeWidget::OperationOf(*parent) : nullptr;
+    if (!op)
+        return;
+    // The first child is the chains node, the second the toolpath's.
+    const int child = parent->indexOfChild(Item);
+    Main.RunCommand([&] {
+        if (child == 0)
+            EditOperation(*op);
+        else if (child == 1)
+            Simulate(*op);
+    });
+}
+
+void TMachiningMenus::TreeCncClick(QTreeWidgetItem* Item)
+{
+    if (Item && Level(Item) == 1 && TCncTreeWidget::OperationOf(*Item))
+        Item->setFlags(Item->flags() | Qt::ItemIsEditable);
+}
+
+void TMachiningMenus::TreeCncEdited(QTreeWidgetItem* Item)
+{
+    TOpManagerField* op = Item && Level(Item) == 1 ? TCncTreeWidget::OperationOf(*Item) : nullptr;
+    if (!op)
+        return;
+    // The node shows the operation's caption before its description: what the user left of the
+    // caption is not taken into the description, or each edit would add it again.
+    std::string text = Item->text(0).trimmed().toStdString();
+    const std::string caption = OperationCaption(*op);
+    if (text.rfind(caption, 0) == 0)
+        text = QString::fromStdString(text.substr(caption.size())).trimmed().toStdString();
+    op->Description = text;
+    Item->setText(0, QString::fromStdString(OperationTitle(*op)));
+}
+
+bool TMachiningMenus::mnuOpOnOffClick()
+{
+    QTreeWidgetItem* node = SelectedOperationNode();
+    if (!node)
+        return false;
+    TOpManagerField* op = TCncTreeWidget::OperationOf(*node);
+    OpManager.SetDisabled(*op, !op->Disabled);
+    return true;
+}
+
+bool TMachiningMenus::mnuDeleteOpClick()
+{
+    QTreeWidgetItem* node = SelectedOperationNode();
+    if (node) {
         OpManager.DeleteOperation(TCncTreeWidget::OperationOf(*node));
         CurrentOp = nullptr;
     }
     if (Objects.Drawing)
         Objects.Drawing->RepaintViews();
+    return node != nullptr;
 }
 
-void TMachiningMenus::mnuPostThisClick()
+bool TMachiningMenus::mnuPostThisClick()
 {
     QTreeWidgetItem* node = SelectedOperationNode();
     if (!node)
-        return;
+        return false;
     TOpManagerField* op = TCncTreeWidget::OperationOf(*node);
     // A disabled operation is not written.
     if (op->Disabled)
-        return;
+        return false;
     CurrentOp = op;
-    ScriveIso(true);
+    return ScriveIso(true);
+}
+
+bool TMachiningMenus::mnuEditParamClick()
+{
+    TOpManagerField* op = SelectedOperation();
+    if (!op)
+        return false;
+    EditOperation(*op);
+    return true;
+}
+
+bool TMachiningMenus::mnuShowNciClick()
+{
+    TOpManagerField* op = SelectedOperation();
+    if (!op || !Objects.Simulation)
+        return false;
+    TSimulatore2D& sim = Objects.Simulation->Simulator();
+    // A simulation on the page owns the simulator until it ends.
+    if (sim.Active || sim.PlayDepth > 0)
+        return false;
+    sim.ShowPath(*op, false);
+    if (op->PathShown && Objects.View)
+        Objects.View->ShowStatusText(sim.TimeText());
+    if (Objects.View)
+        Objects.View->Repaint();
+    return true;
+}
+
+bool TMachiningMenus::mnuSimulateClick()
+{
+    TOpManagerField* op = SelectedOperation();
+    return op && Simulate(*op);
+}
+
+bool TMachiningMenus::mnuTP2GeoClick()
+{
+    QTreeWidgetItem* node = SelectedOperationNode();
+    if (!node || !Objects.Drawing)
+        return false;
+    TOpManagerField* op = TCncTreeWidget::OperationOf(*node);
+    CurrentOp = op;
+    if (!RunToolpathToGeometry(&Main, *op, *Objects.Drawing, Main.Hooks.LayerDialog))
+        return false;
+    if (Objects.View)
+        Objects.View->RebuildAll(false);
+    return true;
+}
+
+bool TMachiningMenus::sbtShowHidePathClick()
+{
+    if (!Objects.Simulation)
+        return false;
+    TSimulatore2D& sim = Objects.Simulation->Simulator();
+    if (sim.Active || sim.PlayDepth > 0)
+        return false;
+    // Marked the opposite of what is wanted, so that each path's own switch turns it: with
+    // PathsToggle 1 every path goes; with 0 the enabled operations' paths come and the disabled
+    // ones' go.
+    for (const auto& op : OpManager.Operations) {
+        op->PathShown = op->Disabled ? 1 : PathsToggle;
+        sim.ShowPath(*op, false);
+    }
+    PathsToggle ^= 1;
+    if (Objects.View)
+        Objects.View->Repaint();
+    return true;
 }
 
 bool TMachiningMenus::ScriveIso(bool CurrentOnly)
@@ -240,20 +381,21 @@ bool TMachiningMenus::ScriveIso(bool CurrentOnly)
     return CurrentOnly ? OpManager.WriteCurrentGCode(true) : OpManager.WriteAllGCode(true);
 }
 
-void TMachiningMenus::mnuNewClick()
+bool TMachiningMenus::mnuNewClick()
 {
     QTreeWidgetItem* root = Tree.topLevelItem(0);
     if (!root || root->childCount() == 0)
-        return;
+        return false;
     if (Main.MessageBox(GetLangString(466), GetLangString(450), TMsgIcon::Warning, TMsgButtons::YesNo) !=
         TMsgResult::Yes)
-        return;
+        return false;
     while (OpManager.Count() > 0)
         OpManager.DeleteOperation(OpManager.Operations.back().get());
     CurrentOp = nullptr;
+    return true;
 }
 
-void TMachiningMenus::mnuEditNcClick()
+bool TMachiningMenus::mnuEditNcClick()
 {
     const std::string ext = GCodeWriter ? GCodeWriter->FileExtension() : std::string("nc");
     TFileDialogRequest request;
@@ -263,10 +405,11 @@ void TMachiningMenus::mnuEditNcClick()
     request.Filter = "GCode files (*." + ext + ");;All files (*)";
     const std::string chosen = AskFileName(request);
     if (chosen.empty())
-        return;
+        return false;
     EditNcFile(AppConfig && AppConfig->UseExtEditor, chosen);
     if (AppConfig)
         AppConfig->FilePath_Cnc = std::filesystem::path(chosen).parent_path().string() + "/";
+    return true;
 }
 
 void TMachiningMenus::EditNcFile(bool UseExternal, const std::string& FileName)
@@ -289,14 +432,17 @@ void TMachiningMenus::EditNcFile(bool UseExternal, const std::string& FileName)
     ShowNcEditor(FileName, services);
 }
 
-void TMachiningMenus::mnuCncGrblClick()
+bool TMachiningMenus::mnuCncGrblClick()
 {
-    if (Objects.Grbl)
-        Objects.Grbl->ShowWithNewLink();
+    if (!Objects.Grbl)
+        return false;
+    Objects.Grbl->ShowWithNewLink();
+    return true;
 }
 
-void TMachiningMenus::mnuSelPostClick()
+bool TMachiningMenus::mnuSelPostClick()
 {
+    // The command's pages follow: the post-processor's.
     ShowStatusMessage(StatusMessages[4]);
-    ToolWindow().ShowPages({"tabPostSel"}, "twPostSel", 274, 382);
+    return true;
 }

@@ -67,8 +67,9 @@ void TMainCommands::PlaceOnToolbars()
         const char* toolbar = e.Command->Toolbar;
         if (!toolbar)
             continue;
-        if (std::string_view(toolbar) == "tbrStatusBar") {
-            // The status bar's buttons are the form's: each shows the action of its name.
+        if (std::string_view(toolbar) == "tbrStatusBar" || std::string_view(toolbar) == "SheetCnc") {
+            // The status bar's buttons and those below the CNC tree are the form's: each shows
+            // the action of its name.
             if (auto* button = Main.findChild<QToolButton*>(e.Command->Name))
                 button->setDefaultAction(e.Action);
         } else if (auto* bar = Main.findChild<QToolBar*>(toolbar)) {
@@ -138,7 +139,7 @@ void TMainCommands::UpdateEnabled(bool JobRunning, bool PagesShown, bool Release
             on = on && !JobRunning && !PagesShown;
             break;
         case TCommandNeeds::SwitchedOff:
-            on = false;
+            on = on && MachiningOn && !JobRunning && !PagesShown;
             break;
         }
         e.Action->setEnabled(on);

@@ -29,6 +29,9 @@ public:
     // What the program does now: a long job at work, a command's pages in the tool window, the
     // program's objects freed. Each action is on when its entry's needs allow.
     void UpdateEnabled(bool JobRunning, bool PagesShown, bool Released);
+    // The machining commands then act as the drawing commands do (the next UpdateEnabled). The
+    // product keeps them off; only tests switch them on.
+    void SetMachiningOn(bool On) { MachiningOn = On; }
     // Runs the command as its action's trigger does. A drop-down button without a handler of its
     // own runs the command last chosen from its menu (at first its first command that runs); a
     // command chosen from a drop-down gives the button its picture, caption and hint. A command
@@ -58,4 +61,5 @@ private:
     std::vector<std::pair<const TMenuLayout*, QMenu*>> Menus;
     // Each drop-down button's last choice, by the button's command.
     std::vector<std::pair<const TCommand*, const TCommand*>> Choices;
+    bool MachiningOn = false;
 };

@@ -4,12 +4,11 @@
 
 #include "CncTreeWidget.h"
 #include "Commands.h"
-#include "MachiningMenus.h"
 #include "CommandsView.h"
 #include "EditTools.h"
 #include "FileCommands.h"
 #include "IniFile.h"
-#include "MachiningPages.h"
+#include "MachiningMenus.h"
 #include "MainCommands.h"
 #include "MainFileHost.h"
 #include "MainView.h"
@@ -31,7 +30,6 @@
 #include "UnitConfig.h"
 #include "UnitGrid.h"
 #include "UnitOpManager.h"
-#include "UnitTLP2Geo.h"
 #include "UnitToolWin.h"
 
 #include <QApplication>
@@ -69,16 +67,12 @@ TfrmMain::TfrmMain(TProgramObjects& O, std::string FileToOpen)
     // The machining part stays switched off.
     Command("sbtCnc")->setVisible(false);
     ui->SheetCnc->setEnabled(false);
-    ui->sbtChangePst->setEnabled(false);
-    ui->sbtRunPst->setEnabled(false);
-    ui->sbtShowHidePath->setEnabled(false);
     BuildMachiningMenus();
 
     // The snap items: the status bar's button opens them at once.
     ui->sbtSnap->setMenu(FCommands->Menu("mnuSnapTo"));
     ui->sbtSnap->setPopupMode(QToolButton::InstantPopup);
     ui->sbtSnap->setIcon(ShellIcon("imgListStatus", 0));
-    ui->TreeCnc->setContextMenuPolicy(Qt::CustomContextMenu);
     // The status bar's menu of the grid settings.
     ui->tbrStatusBar->setContextMenuPolicy(Qt::PreventContextMenu);
     UpdateInputEnabled();
@@ -217,88 +211,21 @@ void TfrmMain::FinishStart(const std::string& IniFileName)
         [this] { ui->pgCtrGeoCnc->setCurrentIndex(MachiningTab); });
     OpManager.InitTree(FCncTree.get());
     OpManager.InstallFileHooks();
-    connect(ui->TreeCnc, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* Item) { GuardedCall([&] { TreeCncDblClick(Item); }); });
-}
-
-void TfrmMain::TreeCncDblClick(QTreeWidgetItem* Item)
-{
-    QTreeWidgetItem* parent = Item ? Item->parent() : nullptr;
-    TOpManagerField* op = parent ? TCncTreeWidget::OperationOf(*parent) : nullptr;
-    // The first child is the chains node; the second, the toolpath, is the simulation's.
-    if (op && parent->indexOfChild(Item) == 0)
-        EditOperation(*op);
-}
-
-TOpManagerField* TfrmMain::SelectedOperation() const
-{
-    QTreeWidgetItem* item = ui->TreeCnc->currentItem();
-    if (!item)
-        return nullptr;
-    if (TOpManagerField* op = TCncTreeWidget::OperationOf(*item))
-        return op;
-    return item->parent() ? TCncTreeWidget::OperationOf(*item->parent()) : nullptr;
-}
-
-void TfrmMain::EditOperation(TOpManagerField& Op)
-{
-    if (CurrentOp && ::Drawing)
-        CurrentOp->Params->Tabs.RemoveMarkers(*::Drawing);
-    if (Objects.MachiningPages)
-        Objects.MachiningPages->BeginEdit(Op);
-}
-
-QAction* TfrmMain::CreaItemMenu(const char* Key, QMenu* Parent, const char* List, int ImageIndex)
-{
-    QAction* item = Parent->addAction(QString::fromStdString(GetLangMainCaption(Key)));
-    item->setObjectName(Key);
-    item->setIcon(ShellIcon(List, ImageIndex));
-    // The machining part is switched off: its commands exist without a way to run them.
-    item->setEnabled(false);
-    return item;
 }
 
 void TfrmMain::BuildMachiningMenus()
 {
-    FCncMenu = new QMenu(this);
-    FCncMenu->setObjectName("sbtCncMenu");
-    CreaItemMenu("mnuCncNew", FCncMenu, "imgListFile", 0);
-    CreaItemMenu("mnuEditNc", FCncMenu, "imgListFile", 13);
-    CreaItemMenu("mnuCncGrbl", FCncMenu, "imgListFile", 36);
-    Command("sbtCnc")->setMenu(FCncMenu);
-    FPopupTreeCnc = new QMenu(this);
-    FPopupTreeCnc->setObjectName("PopupTreeCnc");
-    CreaItemMenu("mnuSelPost", FPopupTreeCnc, "imgListFile", 15);
-    CreaItemMenu("mnuDelete", FPopupTreeCnc, "imgListFile", 16);
-    CreaItemMenu("mnuCncNew", FPopupTreeCnc, "imgListFile", 0);
-    CreaItemMenu("mnuEditNc", FPopupTreeCnc, "imgListFile", 13);
-    connect(CreaItemMenu("mnuEditParam", FPopupTreeCnc, "imgListCnc", 3), &QAction::triggered, this, [this] {
-        GuardedCall([&] {
-            if (TOpManagerField* op = SelectedOperation())
-                EditOperation(*op);
-        });
-    });
-    CreaItemMenu("mnuShowNci", FPopupTreeCnc, "imgListFile", 18);
-    CreaItemMenu("mnuSimulate", FPopupTreeCnc, "imgListFile", 17);
-    CreaItemMenu("mnuOpOnOff", FPopupTreeCnc, "imgListFile", 19);
-    CreaItemMenu("mnuPostThis", FPopupTreeCnc, "imgListCnc", 6);
-    connect(CreaItemMenu("mnuTp2Geo", FPopupTreeCnc, "imgListCnc", 8), &QAction::triggered, this, [this] {
-        GuardedCall([&] {
-            // Only on an operation's own node.
-            QTreeWidgetItem* item = ui->TreeCnc->currentItem();
-            TOpManagerField* op = item ? TCncTreeWidget::OperationOf(*item) : nullptr;
-            if (!op || !Objects.Drawing)
-                return;
-            CurrentOp = op;
-            if (RunToolpathToGeometry(this, *op, *Objects.Drawing, Hooks.LayerDialog) && Objects.View)
-                Objects.View->RebuildAll(false);
-        });
-    });
-    FMachining = std::make_unique<TMachiningMenus>(*this, Objects, *ui->TreeCnc, *FPopupTreeCnc, *FCncMenu);
-    connect(ui->sbtChangePst, &QToolButton::clicked, this,
-            [this] { RunCommand([&] { GuardedCall([&] { FMachining->mnuSelPostClick(); }); }); });
-    connect(ui->sbtRunPst, &QToolButton::clicked, this,
-            [this] { RunCommand([&] { GuardedCall([&] { FMachining->ScriveIso(false); }); }); });
+    FMachining =
+        std::make_unique<TMachiningMenus>(*this, Objects, *ui->TreeCnc, *FCommands->Menu("PopupTreeCnc"));
+}
+
+void TfrmMain::SwitchMachiningOn()
+{
+    Command("sbtCnc")->setVisible(true);
+    ui->SheetCnc->setEnabled(true);
+    ui->TreeCnc->setEnabled(true);
+    FCommands->SetMachiningOn(true);
+    UpdateInputEnabled();
 }
 
 QStringList TfrmMain::RecentFiles() const

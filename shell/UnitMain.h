@@ -103,6 +103,9 @@ public:
     QAction* ToolbarToggle(std::string_view Name) const;
     // The CNC tree's events and the machining commands.
     TMachiningMenus& Machining() { return *FMachining; }
+    // The CNC sheet, its buttons and the machining commands on. The product keeps machining
+    // switched off: only tests call this.
+    void SwitchMachiningOn();
     // The status bar's snap button shows picture Index of its image list.
     void SetSnapImage(int Index);
 
@@ -172,15 +175,6 @@ private:
     bool IsOwnKeyPress(QObject* Watched, QEvent* Event) const;
     void GraphicViewMouseMove2D();
     void tbrStatusBarMouseDown(Qt::MouseButton Button, int X);
-    QAction* CreaItemMenu(const char* Key, QMenu* Parent, const char* List, int ImageIndex);
-    // The CNC tree's double click: on an operation's chains node, the operation is opened for
-    // editing in the tool window.
-    void TreeCncDblClick(QTreeWidgetItem* Item);
-    // The operation of the selected CNC tree node, or of its parent for a child node; null for
-    // none.
-    TOpManagerField* SelectedOperation() const;
-    // Opens Op for editing: the tabs of the operation shown before leave the view.
-    void EditOperation(TOpManagerField& Op);
 
     std::unique_ptr<Ui::TfrmMain> ui;
     TProgramObjects& Objects;
@@ -192,8 +186,6 @@ private:
     int FCommandDepth = 0;
     bool FCloseWaiting = false;
     bool FPagesShown = false;
-    QMenu* FCncMenu = nullptr;
-    QMenu* FPopupTreeCnc = nullptr;
     // The CNC tree as the operations manager fills it.
     std::unique_ptr<TCncTreeWidget> FCncTree;
     std::unique_ptr<TMachiningMenus> FMachining;

@@ -1,8 +1,9 @@
 // Centre lines in stages: thinning (TraceThinning), the skeleton's graph with spurs pruned and
 // crossings merged (TraceSkeletonGraph), then the geometry of each chain here: straight pieces
 // moved to the middle of the stroke, the part near junctions and ends dropped where thinning
-// bends away from the true line, junctions placed where the strokes' lines cross, ends carried
-// out to the stroke's true end, and bends that thinning rounds folded back into corners.
+// bends away from the true line, junctions placed where the strokes' lines cross (at the tip,
+// where a stroke turns back on itself), ends carried out to the stroke's true end, and bends
+// that thinning rounds folded back into corners.
 #include "TraceCentreLine.h"
 
 #include "TraceDots.h"
@@ -468,6 +469,93 @@ TVector2D MeetAtBarSide(const TMonoBitmap& ink, TVector2D meet, TVector2D bar, d
     return Distance(at, meet) <= armRadius ? at : meet;
 }
 
+// A chain's arrival at a junction: the line in which it comes in, and whether it has one of
+// its own (a chain all within the junction's bend has none).
+struct TArrival {
+    size_t Chain;
+    bool AtA;
+    TEndLine Line;
+    bool HasLine;
+};
+
+// A stroke that turns back on itself, its legs parting at a small angle, is one wedge of ink
+// from the tip to where the legs part: thinning runs one branch down the wedge's middle to a
+// junction there, and often a second one from it into the notch between the legs. The legs'
+// lines both run on to the tip, the cap at the end of the middle branch. Answers the tip,
+// the centre of that cap, with the middle branch and a notch branch dropped; or the
+// junction's own place where it is no cusp.
+TVector2D CuspTip(const TMonoBitmap& ink, const TSkeletonNode& n, const std::vector<TArrival>& at,
+                  std::vector<TCentreChain>& chains)
+{
+    constexpr double MaxApart = 0.9; // radians between the legs
+    constexpr double OnLine = 0.5;   // the tip's distance from a leg's line, in half-widths
+    constexpr double Towards = 0.94; // cosine of the largest angle from a leg's way to the tip
+    // A link between junctions that were merged into this one comes back to it: no arm.
+    std::vector<TArrival> arms;
+    for (const TArrival& a : at)
+        if (chains[a.Chain].NodeA != chains[a.Chain].NodeB)
+            arms.push_back(a);
+    if (arms.size() != 3 && arms.size() != 4)
+        return n.Pos;
+    auto farEnd = [&](const TArrival& t) {
+        const TCentreChain& c = chains[t.Chain];
+        return t.AtA ? c.Points.back() : c.Points.front();
+    };
+    auto freeFar = [&](const TArrival& t) {
+        const TCentreChain& c = chains[t.Chain];
+        return t.AtA ? c.FreeB : c.FreeA;
+    };
+    for (size_t tip = 0; tip < arms.size(); ++tip) {
+        const TArrival& t = arms[tip];
+        if (!freeFar(t))
+            continue;
+        const TVector2D far = farEnd(t);
+        const TVector2D out = Unit(n.Pos, far);
+        // The legs: the two arms with lines of their own that aim at the tip; a fourth arm
+        // may only be the short branch into the notch, pointing away from the tip.
+        std::vector<size_t> legs, notch;
+        for (size_t i = 0; i < arms.size(); ++i) {
+            if (i == tip)
+                continue;
+            const TArrival& a = arms[i];
+            const TCentreChain& c = chains[a.Chain];
+            const TVector2D to = Unit(a.Line.At, far);
+            const double off =
+                std::abs((far.X - a.Line.At.X) * a.Line.Dir.Y - (far.Y - a.Line.At.Y) * a.Line.Dir.X);
+            if (a.HasLine && to.X * a.Line.Dir.X + to.Y * a.Line.Dir.Y >= Towards &&
+                off <= OnLine * c.Radius + 1)
+                legs.push_back(i);
+            else if (freeFar(a) && PolylineLength(c.Points) < 2 * n.Radius + 2 &&
+                     Unit(n.Pos, farEnd(a)).X * out.X + Unit(n.Pos, farEnd(a)).Y * out.Y < 0)
+                notch.push_back(i);
+        }
+        if (legs.size() != 2 || legs.size() + notch.size() + 1 != arms.size())
+            continue;
+        const TVector2D u = arms[legs[0]].Line.Dir, v = arms[legs[1]].Line.Dir;
+        if (std::abs(std::atan2(u.X * v.Y - u.Y * v.X, u.X * v.X + u.Y * v.Y)) > MaxApart)
+            continue;
+        // The tip's cap: round, its centre half the legs' width short of the ink's end.
+        const double r = std::min(chains[arms[legs[0]].Chain].Radius, chains[arms[legs[1]].Chain].Radius);
+        // Out along the legs' way: the middle branch may be too short to show one.
+        const TVector2D way = Unit({0, 0}, {u.X + v.X, u.Y + v.Y});
+        const double edge = InkReach(ink, far, way, 4 * r + 8);
+        const double to = std::max(0.0, edge - r);
+        TVector2D centre{far.X + to * way.X, far.Y + to * way.Y};
+        // Legs that part clearly cross at the tip more precisely than the cap's edge shows it.
+        if (TVector2D meet; Meet(arms[legs[0]].Line.At, u, arms[legs[1]].Line.At, v, meet) &&
+                            Distance(meet, centre) <= 0.5 * r && InkAt(ink, meet))
+            centre = meet;
+        chains[t.Chain].Dropped = true;
+        for (const TArrival& a : at)
+            if (chains[a.Chain].NodeA == chains[a.Chain].NodeB)
+                chains[a.Chain].Dropped = true;
+        for (const size_t i : notch)
+            chains[arms[i].Chain].Dropped = true;
+        return centre;
+    }
+    return n.Pos;
+}
+
 // Stage: every junction becomes the one point closest to the lines in which its chains
 // arrive (least squares, held near the junction's pixels where the lines are nearly
 // parallel); each chain is carried straight on to it, so all of them share that point.
@@ -476,12 +564,6 @@ TVector2D MeetAtBarSide(const TMonoBitmap& ink, TVector2D meet, TVector2D bar, d
 // and the corner is the meeting point.
 void PlaceJunctions(const TMonoBitmap& ink, const TSkeletonGraph& g, std::vector<TCentreChain>& chains)
 {
-    struct TArrival {
-        size_t Chain;
-        bool AtA;
-        TEndLine Line;
-        bool HasLine;
-    };
     std::vector<std::vector<TArrival>> arrivals(g.Nodes.size());
     for (size_t ci = 0; ci < chains.size(); ++ci) {
         const TCentreChain& c = chains[ci];
@@ -492,7 +574,8 @@ void PlaceJunctions(const TMonoBitmap& ink, const TSkeletonGraph& g, std::vector
             const TEndLine l = EndLine(c, atA);
             const TSkeletonNode& n = g.Nodes[size_t(node)];
             // A chain that lies all within the junction's bend has no line of its own.
-            const bool hasLine = l.Support >= std::max(2.0, 0.5 * n.Radius) && Distance(l.At, n.Pos) >= 0.5 * JunctionReach(n);
+            const bool hasLine =
+                l.Support >= std::max(2.0, 0.5 * n.Radius) && Distance(l.At, n.Pos) >= 0.5 * JunctionReach(n);
             arrivals[size_t(node)].push_back({ci, atA, l, hasLine});
         }
     }
@@ -550,6 +633,8 @@ void PlaceJunctions(const TMonoBitmap& ink, const TSkeletonGraph& g, std::vector
                     break;
                 }
             }
+        if (point[k].X == n.Pos.X && point[k].Y == n.Pos.Y)
+            point[k] = CuspTip(ink, n, at, chains);
         if (point[k].X != n.Pos.X || point[k].Y != n.Pos.Y)
             continue;
         // A T: two of the three chains run on in one line, the bar, and the third meets it.

@@ -16,6 +16,10 @@ TUndoRedo* UndoRedo = nullptr;
 namespace {
 
 constexpr int16_t NoObject = -1;
+// What a record of a transform in place keeps of each object after its ID: whether a matrix
+// follows (the object's placement), or there is none (the identity), or the object has no
+// placement to put back.
+constexpr uint8_t Unplaced = 0, Placed = 1, NoPlacement = 2;
 // The most a push reserves ahead for its images.
 constexpr size_t MaxReserve = size_t(1) << 30;
 // The room made before each image: most fit, so the bytes of a run of small records (a delete
@@ -145,6 +149,10 @@ void TUndoRedo::AddUndo(uint8_t Kind, std::span<const int32_t> IDs)
                 Stream.WriteInt32(id);
                 ++rec.Written;
             }
+        } else if (FDrawing && OnlyAdded(Kind)) {
+            WriteAddedIDs(rec, IDs);
+        } else if (FDrawing && Kind == 14) {
+            WritePlacements(rec, IDs);
         } else if (FDrawing) {
             WriteImages(rec, IDs);
         }
@@ -156,20 +164,67 @@ void TUndoRedo::AddUndo(uint8_t Kind, std::span<const int32_t> IDs)
     }
 }
 
-void TUndoRedo::WriteImages(TUndoObj& Rec, std::span<const int32_t> IDs)
+int16_t TUndoRedo::StreamIndexOf(const TGraphicObject& Obj)
 {
     // A large record holds long runs of one class: its index is looked up once per run.
-    const std::type_info* lastType = nullptr;
-    int16_t index = NoObject;
+    if (const std::type_info& type = typeid(Obj); &type != WrittenType) {
+        WrittenType = &type;
+        const std::string_view name = Obj.ClassName();
+        WrittenIndex = QV_00HasClassIndex(name) ? QV_00FindClassIndex(name) : NoObject;
+    }
+    return WrittenIndex;
+}
+
+bool TUndoRedo::OnlyAdded(uint8_t Kind)
+{
+    return Kind == 13 || Kind == 17 || Kind == 21;
+}
+
+void TUndoRedo::WriteAddedIDs(TUndoObj& Rec, std::span<const int32_t> IDs)
+{
+    MakeRoom(IDs.size() * 8);
+    for (const int32_t id : IDs) {
+        const TGraphicObject* obj = FDrawing->TQV_01Cmp::GetObject(id);
+        // Ends where an image could not be written either.
+        if (!obj || StreamIndexOf(*obj) == NoObject)
+            break;
+        Stream.WriteInt32(id);
+        Stream.WriteInt32(id);
+        ++Rec.Written;
+    }
+}
+
+void TUndoRedo::WritePlacements(TUndoObj& Rec, std::span<const int32_t> IDs)
+{
+    MakeRoom(IDs.size() * 5);
+    for (const int32_t id : IDs) {
+        TGraphicObject* obj = FDrawing->TQV_01Cmp::GetObject(id);
+        // Ends where an image could not be written either.
+        if (!obj || StreamIndexOf(*obj) == NoObject)
+            break;
+        MakeRoom(5 + 16 * 8);
+        Stream.WriteInt32(id);
+        const auto* placed = dynamic_cast<const TObject2D*>(obj);
+        if (!placed) {
+            Stream.WriteByte(NoPlacement);
+        } else if (placed->HasTransform()) {
+            // As an image stores it: the base with any preview baked in.
+            Stream.WriteByte(Placed);
+            placed->GetModelTransform().SaveToStream(Stream);
+        } else {
+            Stream.WriteByte(Unplaced);
+        }
+        ++Rec.Written;
+    }
+}
+
+void TUndoRedo::WriteImages(TUndoObj& Rec, std::span<const int32_t> IDs)
+{
     for (const int32_t id : IDs) {
         TGraphicObject* obj = FDrawing->TQV_01Cmp::GetObject(id);
         if (!obj)
             break;
-        if (const std::type_info& type = typeid(*obj); &type != lastType) {
-            lastType = &type;
-            const std::string_view name = obj->ClassName();
-            index = QV_00HasClassIndex(name) ? QV_00FindClassIndex(name) : NoObject;
-        }
+        const int16_t index = StreamIndexOf(*obj);
         // A class without a stream index (an auxiliary object) ends the record as a missing
         // object does.
         if (index == NoObject)
@@ -198,8 +253,9 @@ TUndoRedo::TStep TUndoRedo::StepOf(uint8_t Kind, int32_t Count, int32_t Index)
         return TStep::ReAdd;
     case 1:
     case 3:
-    case 14:
         return TStep::Restore;
+    case 14:
+        return TStep::Place;
     case 2:
         return Index < 2 ? TStep::Restore : TStep::Skip;
     case 4:
@@ -220,7 +276,7 @@ TUndoRedo::TStep TUndoRedo::StepOf(uint8_t Kind, int32_t Count, int32_t Index)
     case 13:
     case 17:
     case 21:
-        return TStep::Delete;
+        return TStep::DeleteID;
     case 15:
     case 19:
         // Pairs of the object replaced and its replacement; an odd last ID has no partner.
@@ -297,6 +353,26 @@ void TUndoRedo::RestoreObject(const TObject2D& Saved)
     d->SetModelTransform(Saved.GetModelTransform());
     // The placement as it was stored: the base transform, with no preview left on top.
     d->ApplyTransform();
+    d->UpdateBox();
+}
+
+void TUndoRedo::RestorePlacement(TRecordReader& Reader)
+{
+    RASTREL_ASSERT(Reader.Left > 0);
+    --Reader.Left;
+    const int32_t id = Reader.Stream.ReadInt32();
+    const uint8_t placed = Reader.Stream.ReadByte();
+    TMatrix4 placement;
+    if (placed == Placed)
+        placement.LoadFromStream(Reader.Stream);
+    auto* d = dynamic_cast<TObject2D*>(FDrawing->TQV_01Cmp::GetObject(id));
+    if (!d || placed == NoPlacement)
+        return;
+    // As an image brings it back: that placement as the base, no preview left on top.
+    if (placed == Placed)
+        d->SetBaseTransform(placement);
+    else
+        d->ResetTransform();
     d->UpdateBox();
 }
 
@@ -408,6 +484,9 @@ void TUndoRedo::RunRecord(const TUndoObj& Rec)
             break;
         case TStep::DeleteID:
             DeleteIfPresent(ReadUndoID(reader).ID1);
+            break;
+        case TStep::Place:
+            RestorePlacement(reader);
             break;
         case TStep::MoveLayer:
             MoveToLayer(ReadUndoID(reader));

@@ -5,7 +5,10 @@
 // the last record and restores the drawing from it. There is no redo.
 //
 // Saved objects are stored as the drawing file stores them: class index, then the object's own
-// record. Moves to another layer and new objects store pairs of IDs instead. An edit tool does not
+// record. Moves to another layer and new objects store pairs of IDs instead, and so do the copies
+// an edit made (kinds 13, 17 and 21: their undo only deletes them). A transform in place (14)
+// keeps each object's ID and placement, the one thing it changes: a large edit then writes a few
+// bytes an object, not its whole image. An edit tool does not
 // order the IDs itself: it names its objects by their part in the edit through TUndoRecord
 // (UndoRecord.h), which pushes them in the order of the record's kind.
 //
@@ -93,7 +96,7 @@ public:
 
 private:
     class TRecordReader;
-    enum class TStep { Restore, ReAdd, Delete, DeleteID, MoveLayer, Skip };
+    enum class TStep { Restore, ReAdd, Delete, DeleteID, MoveLayer, Place, Skip };
     // What image Index of a record of Kind with Count IDs does.
     static TStep StepOf(uint8_t Kind, int32_t Count, int32_t Index);
 
@@ -103,6 +106,8 @@ private:
     // The drawing object with Saved's ID takes Saved's points and placement; nothing when there
     // is no such object of Saved's class.
     void RestoreObject(const TObject2D& Saved);
+    // A transform in place's object takes back the placement its record keeps.
+    void RestorePlacement(TRecordReader& Reader);
     // Obj goes back with its ID on its own layer, unless another object holds the ID now; its
     // place is remembered for PlaceAll.
     void ReAddObject(std::unique_ptr<TGraphicObject> Obj, int32_t NextID);
@@ -120,6 +125,14 @@ private:
     // The images of the objects of IDs, up to the first that cannot be written, with their next
     // IDs.
     void WriteImages(TUndoObj& Rec, std::span<const int32_t> IDs);
+    // The kinds whose objects are all ones the edit made: their undo only deletes them, by ID.
+    static bool OnlyAdded(uint8_t Kind);
+    // Their IDs, as pairs, up to the first that an image could not be written of.
+    void WriteAddedIDs(TUndoObj& Rec, std::span<const int32_t> IDs);
+    // For a transform in place: each object's ID and placement, all that the edit changes.
+    void WritePlacements(TUndoObj& Rec, std::span<const int32_t> IDs);
+    // The stream index of Obj's class, NoObject (-1) for a class without one.
+    int16_t StreamIndexOf(const TGraphicObject& Obj);
     // Room for at least More bytes past the stream's end, made in steps that at least double it.
     void MakeRoom(size_t More);
     // A record's end: its bytes and next IDs go, and the next push writes where it began.
@@ -145,6 +158,9 @@ private:
     std::vector<std::pair<int32_t, int32_t>> Placing;
     const std::type_info* LastType = nullptr;
     TImageKind LastImageKind;
+    // The class whose stream index was looked up last, and the index.
+    const std::type_info* WrittenType = nullptr;
+    int16_t WrittenIndex = -1;
 };
 
 // The program's undo log, made by the main window at start (after the language texts, before the

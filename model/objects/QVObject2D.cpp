@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -27,7 +28,9 @@ struct TObject2D::TSide {
 
     const TObject2DHandler* Handler = nullptr;
     std::unique_ptr<TModel> Model;
-    std::optional<TMatrix4> Base;
+    // Never changed once kept, and shared: an edit gives many objects the same base (a translate
+    // of half the drawing), which is then kept once and not in each row.
+    std::shared_ptr<const TMatrix4> Base;
 };
 
 namespace {
@@ -62,16 +65,31 @@ public:
             __builtin_prefetch(slots + SlotOf(Obj, PublishedShift.load(std::memory_order_relaxed)), 1);
     }
 
-    // Room for More rows besides those there, grown once.
+    // Room for More rows beyond those there are, made at once: a table grown step by step moves
+    // every row again at each step.
     void Reserve(size_t More)
     {
-        if (More == 0)
-            return;
         size_t size = Slots.empty() ? 64 : Slots.size();
         while ((Used + More) * 4 > size * 3)
             size *= 2;
-        if (size != Slots.size())
+        if (size > Slots.size())
             Grow(size);
+    }
+
+    // M as a base to keep: the one kept last when it has the same bits (a -0 is not a 0), else a
+    // copy of M.
+    std::shared_ptr<const TMatrix4> Share(const TMatrix4& M)
+    {
+        const auto sameBits = [](double a, double b) {
+            return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+        };
+        if (!LastBase || !std::equal(M.M.begin(), M.M.end(), LastBase->M.begin(), sameBits)) {
+            // Through Assign, so a locked source does not make a locked base.
+            auto copy = std::make_shared<TMatrix4>();
+            copy->Assign(&M);
+            LastBase = std::move(copy);
+        }
+        return LastBase;
     }
 
     // Obj has no row yet: an object's row goes with the object, so no row is left for its
@@ -111,6 +129,7 @@ public:
         Slots[hole] = {};
         if (--Used == 0) {
             TArray().swap(Slots); // a freed drawing leaves no table behind
+            LastBase.reset();
             Publish();
         }
     }
@@ -134,6 +153,7 @@ private:
     }
     size_t Next(size_t i) const { return (i + 1) & (Slots.size() - 1); }
 
+    // Size is a power of two that holds every row.
     void Grow(size_t size)
     {
         TArray bigger(size);
@@ -151,6 +171,8 @@ private:
     TArray Slots;
     size_t Used = 0;
     unsigned Shift = 64;
+    // The base Share gave last.
+    std::shared_ptr<const TMatrix4> LastBase;
     // Slots' place and Shift, for Prefetch.
     std::atomic<const TSlot*> PublishedSlots{nullptr};
     std::atomic<unsigned> PublishedShift{64};
@@ -160,6 +182,16 @@ TSideTable& Sides()
 {
     static TSideTable* const table = new TSideTable; // used by objects freed at exit
     return *table;
+}
+
+// Found, Obj's row, or a new one added to the table; the caller holds the table's lock.
+TObject2D::TSide& RowOf(TSideTable& Table, const TObject2D* Obj, TObject2D::TSide* Found)
+{
+    if (Found)
+        return *Found;
+    std::unique_ptr<TObject2D::TSide> side(new TObject2D::TSide);
+    Table.Add(Obj, side.get());
+    return *side.release();
 }
 
 } // namespace
@@ -215,14 +247,10 @@ TObject2D::TSide* TObject2D::Side() const
 
 TObject2D::TSide& TObject2D::MakeSide()
 {
-    if (TSide* side = Side())
-        return *side;
-    // Not value-initialised: a row is small, but a large edit makes half a million of them.
-    std::unique_ptr<TSide> side(new TSide);
+    TSide* found = Side();
     TSideTable& table = Sides();
     const std::lock_guard lock(table.Mutex);
-    table.Add(this, side.get());
-    return *side.release();
+    return RowOf(table, this, found);
 }
 
 void TObject2D::DropSide(uint8_t bits)
@@ -247,11 +275,11 @@ void TObject2D::DropSide(uint8_t bits)
     delete side;
 }
 
-void TObject2D::ReserveSides(size_t More)
+void TObject2D::ExpectSides(size_t Count)
 {
     TSideTable& table = Sides();
     const std::lock_guard lock(table.Mutex);
-    table.Reserve(More);
+    table.Reserve(Count);
 }
 
 void TObject2D::PrefetchSide() const
@@ -443,8 +471,14 @@ void TObject2D::StoreTransforms(std::optional<TMatrix4> base, std::optional<TMat
         DropSide(TransformsBit);
         return;
     }
-    TSide& side = MakeSide();
-    side.Base = base;
+    TSide* found = Side();
+    TSideTable& table = Sides();
+    std::unique_lock lock(table.Mutex);
+    // The row is made, when there is none, under the lock that shares the base: one lock for
+    // both, as a large edit stores half a million bases.
+    TSide& side = RowOf(table, this, found);
+    side.Base = base ? table.Share(*base) : nullptr;
+    lock.unlock();
     if (!model)
         side.Model.reset();
     else if (side.Model)

@@ -74,9 +74,9 @@ public:
     // Asks for the object's row of transforms (or the place it would go) to be fetched into the
     // cache: an edit of many objects asks for the rows of objects a few ahead of the one it is at.
     void PrefetchSide() const;
-    // Room for More rows of transforms made at once, before a run that gives each of many new
-    // objects a transform (a toolpath added at its depth).
-    static void ReserveSides(size_t More);
+    // An edit about to give Count objects a transform (or a handler) says so first: the table
+    // beside the objects then grows once, not step by step as the rows come.
+    static void ExpectSides(size_t Count);
     // HitMiss when disabled; HitInsideBox within the box grown by Aperture (edges included);
     // a control point picked by the handler ranks above that.
     int32_t HitTest(const TPoint2D& pt, double& dist, double aperture) override;

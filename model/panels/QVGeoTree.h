@@ -18,10 +18,12 @@
 #include <string>
 #include <vector>
 
-// The image list's indexes: the root, a layer, then the object classes (GeoNodeStyle).
+// The image list's indexes: the root, a layer, then the object classes (GeoNodeStyle), and a
+// hidden layer last.
 constexpr int32_t GeoImageRoot = 0;
 constexpr int32_t GeoImageLayer = 1;
-constexpr int32_t GeoImageCount = 15;
+constexpr int32_t GeoImageLayerHidden = 15;
+constexpr int32_t GeoImageCount = 16;
 
 // An object's node: its caption key and image, by class.
 struct TGeoNodeStyle {

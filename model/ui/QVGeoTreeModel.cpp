@@ -1,5 +1,7 @@
 #include "QVGeoTreeModel.h"
 
+#include "QVCmp.h"
+
 #include "QVLanguage.h"
 
 #include <QMetaObject>
@@ -116,6 +118,12 @@ QList<QIcon> DrawImages()
         p.drawLine(QPointF(4.75, 8), QPointF(11.25, 8));
         p.drawLine(QPointF(4.75, 8), QPointF(8, 14));
         p.drawLine(QPointF(11.25, 8), QPointF(8, 14));
+    });
+    // 15 a hidden layer: the layer's sheets outlined only.
+    images << Drawn([&](QPainter& p) {
+        p.setPen(QPen(QColor(150, 160, 175), 1.0, Qt::DotLine));
+        p.drawPolygon(QPolygonF({{1.5, 10}, {8, 7}, {14.5, 10}, {8, 13}}));
+        p.drawPolygon(QPolygonF({{1.5, 6}, {8, 3}, {14.5, 6}, {8, 9}}));
     });
     return images;
 }
@@ -300,8 +308,11 @@ QVariant TGeoTreeModel::data(const QModelIndex& Index, int Role) const
         switch (Role) {
         case Qt::DisplayRole:
             return QString::fromStdString(Tree.LayerCaption(Index.row()));
-        case Qt::DecorationRole:
-            return GeoTreeImages().at(GeoImageLayer);
+        case Qt::DecorationRole: {
+            const TQV_01Cmp* drawing = Tree.Drawing();
+            const bool hidden = drawing && !drawing->Layers.GetLayer(layer).Visible;
+            return GeoTreeImages().at(hidden ? GeoImageLayerHidden : GeoImageLayer);
+        }
         case NodeDataRole:
             return layer + 1;
         case NodeLevelRole:
@@ -378,6 +389,14 @@ void TGeoTreeModel::BeginAddLayer(int32_t Position)
 void TGeoTreeModel::EndAddLayer()
 {
     endInsertRows();
+}
+
+void TGeoTreeModel::LayersShownChanged()
+{
+    const QModelIndex root = RootIndex();
+    const int rows = rowCount(root);
+    if (rows > 0)
+        emit dataChanged(index(0, 0, root), index(rows - 1, 0, root), {Qt::DecorationRole});
 }
 
 void TGeoTreeModel::LayerCaptionChanged(int32_t Position)

@@ -53,6 +53,8 @@ public:
     QModelIndex IndexOf(const TGraphicObject& Obj);
     // Takes out the deleted nodes' rows and shows the rows added during an update bracket now.
     void Flush();
+    // The layers' pictures follow their Visible flags (a hidden layer's is outlined).
+    void LayersShownChanged();
 
 private:
     struct TLayerRows {

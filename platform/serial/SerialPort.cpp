@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace {
 
 std::function<QStringList()>& ExtraNames()
@@ -67,7 +69,20 @@ bool TSerialPort::Write(const QByteArray& bytes)
         Error = QStringLiteral("The port is not open.");
         return false;
     }
-    if (Port.write(bytes) != bytes.size()) {
+    // A short write goes to the device at once when nothing waits before it: through the port's
+    // buffer it would wait for the next turn of the event loop and for a write notifier switched
+    // on and off again, for every line of a stream that waits on each line's answer.
+    qsizetype done = 0;
+    if (Port.bytesToWrite() == 0 && Port.handle() >= 0) {
+        const ssize_t n = ::write(Port.handle(), bytes.constData(), size_t(bytes.size()));
+        // A full device or an error: the port's own write queues the bytes or reports the failure.
+        if (n > 0)
+            done = qsizetype(n);
+    }
+    if (done == bytes.size())
+        return true;
+    const QByteArray rest = bytes.mid(done);
+    if (Port.write(rest) != rest.size()) {
         Error = Port.errorString();
         return false;
     }

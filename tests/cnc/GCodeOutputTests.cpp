@@ -6,6 +6,7 @@
 #include "CncFakes.h"
 #include "EnglishTexts.h"
 #include "FakeServices.h"
+#include "FileSizeLimit.h"
 #include "GcodePeers.h"
 #include "IniFile.h"
 #include "JobProgress.h"
@@ -17,11 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,27 +151,48 @@ TEST_F(GCodeOutput, ARefusedProgramWritesNoFileAndSaysWhy)
         double Feed;
         const char* Folder; // under the test folder
         const char* Said;
+        bool DiskFull = false;    // an old program is there and the new one does not fit
+        bool BadTemplate = false; // a post line whose keyword has no number to write
     };
     const TCase cases[] = {
         {"feed 0", 0, "",
          "\"Contour T0 D0 () refused\" cannot be written: its feed must be a number above 0."},
         {"no such folder", 100, "/missing", "Cannot write"},
+        {"a full disk", 100, "", "Cannot write", true},
+        {"a failing template line", 100, "", "The post's line \"[cutviewer_ltool]\" cannot be written", false,
+         true},
     };
+    const std::string old = "G0 X1\r\nM30\r\n";
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string file = Dir.Path() + c.Folder + "/part.nc";
+        if (c.BadTemplate)
+            Post("[Start_of_file]\n1=[cutviewer_ltool]\n");
         Writer.Writer.SetFileName(file);
         for (const bool all : {true, false}) {
+            if (c.DiskFull)
+                std::ofstream(file, std::ios::binary) << old;
+            else
+                std::filesystem::remove(file);
             TOpManager manager;
             TOpManagerField& op = manager.AddOperation(MakeOp(otContour, "refused"));
             op.Params->Tool->Feed = c.Feed;
+            if (c.BadTemplate)
+                op.Params->Tool->Diameter = std::nan("");
             CurrentOp = &op;
             Window.Boxes.clear();
-            EXPECT_FALSE(all ? manager.WriteAllGCode(false) : manager.WriteCurrentGCode(false));
+            {
+                const std::optional<TFileSizeLimit> limit =
+                    c.DiskFull ? std::optional<TFileSizeLimit>(std::in_place, 20) : std::nullopt;
+                EXPECT_FALSE(all ? manager.WriteAllGCode(false) : manager.WriteCurrentGCode(false));
+            }
             CurrentOp = nullptr;
             ASSERT_EQ(Window.Boxes.size(), 1u);
             EXPECT_NE(Window.Boxes[0].Text.find(c.Said), std::string::npos) << Window.Boxes[0].Text;
-            EXPECT_FALSE(std::filesystem::exists(file));
+            if (c.DiskFull)
+                EXPECT_EQ(ReadFile(file), old);
+            else
+                EXPECT_FALSE(std::filesystem::exists(file));
         }
     }
 }

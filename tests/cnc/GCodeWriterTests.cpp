@@ -1,6 +1,7 @@
 #include "UnitGCode.h"
 
 #include "FileSizeLimit.h"
+#include "GcodePeers.h"
 #include "IniFile.h"
 #include "TempFolder.h"
 
@@ -58,6 +59,19 @@ TStringList Program(TScriveGCode& W, const TGCodeOperation& Op)
     return W.Output;
 }
 
+// rs274 runs the program, after Preamble (a plane or a diameter mode the post's own start section
+// would give) and with the end a whole program has; arc centres are absolute, as these posts
+// write them.
+void ExpectRs274Accepts(const TStringList& Lines, const std::string& Preamble = "")
+{
+    std::string program = Preamble;
+    for (const std::string& line : Lines)
+        program += line + "\n";
+    program += "M2\n";
+    const TPeerReading rs274 = ReadWithRs274(program, TArcCentres::Absolute);
+    EXPECT_TRUE(rs274.Accepted) << rs274.Error << "\n" << program;
+}
+
 std::vector<std::vector<TAVertice3d>> Square(double Z)
 {
     return {{V(0, 0, Z), V(10, 0, Z), V(10, 10, Z), V(0, 10, Z), V(0, 0, Z)}};
@@ -76,6 +90,7 @@ TEST(GCodeWriter, ExpectedPrograms)
         int32_t Code;
         std::function<void(TGCodeOpValues&)> Set;
         TStringList Expected;
+        const char* Preamble = ""; // for rs274
     };
     const auto none = [](TGCodeOpValues&) {};
     const TCase cases[] = {
@@ -163,10 +178,11 @@ TEST(GCodeWriter, ExpectedPrograms)
         {"lathe",
          "[Default]\nMachineType=Lathe\n[X Axis]\nX_Mode=Diameter\n",
          okLatheFinish,
-         {{V(3, 12.5, 0, 0, 0, 0, 100), V(0, 12.5), V(-5, 15, 0, 1, -5, 12.5)}},
+         {{V(3, 12.5, 0, 0, 0, 0, 100), V(0, 12.5), V(-5, 17.5, 0, 1, -5, 12.5)}},
          0,
          none,
-         {"G0 X25.000 Z3.000", "G1 X25.000 Z0.000 F50.0", "G3 X30.000 Z-5.000 I12.500 K-5.000"}},
+         {"G0 X25.000 Z3.000", "G1 X25.000 Z0.000 F50.0", "G3 X35.000 Z-5.000 I12.500 K-5.000"},
+         "G18 G7\n"},
         {"empty curves are skipped, not the rest",
          "[Default]\nXYZModal=1\n",
          okContour,
@@ -190,7 +206,9 @@ TEST(GCodeWriter, ExpectedPrograms)
         c.Set(op.Op.Values);
         TScriveGCode w;
         ReadPostText(w, c.Post);
-        EXPECT_EQ(Program(w, op.Op), c.Expected);
+        const TStringList program = Program(w, op.Op);
+        EXPECT_EQ(program, c.Expected);
+        ExpectRs274Accepts(program, c.Preamble);
     }
 }
 
@@ -312,6 +330,7 @@ TEST(GCodeWriter, ProgramsIgnoreTheLocale)
     std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(out, (TStringList{"G0 Z2.", "G0 X0.5 Y0.", "G1 Z-1.25 F25.0",
                                 "G3 X1.5 Y0. Z-1.25 I1. J0. F1234.5", "G0 Z2."}));
+    ExpectRs274Accepts(out);
 }
 
 TEST(GCodeWriter, LaserEngraving)
@@ -331,6 +350,8 @@ TEST(GCodeWriter, LaserEngraving)
     EXPECT_EQ(w.Output, (TStringList{"M3", "G0 X0.000 Y0.000", "G1 X0.000 Y0.000 S10", "G1 X1.000 Y0.000 S20",
                                      "G0 X0.000 Y1.000", "G1 X0.000 Y1.000 S0", "G1 X1.000 Y1.000 S0",
                                      "X0.000 Y0.000 S5", "X1.000 S5", "X2.000 S6"}));
+    // This post's feed lines carry no feed: its start would set one.
+    ExpectRs274Accepts(w.Output, "F1000\n");
     // No paths at all write nothing.
     TTestOp empty(okLaserEngrave, {});
     const size_t before = w.Output.size();

@@ -25,6 +25,24 @@ std::vector<TVector2D> V(std::initializer_list<TVector2D> L)
     return L;
 }
 
+// Long spans are searched through boxes over runs of points: a zigzag that dies down, whose every
+// point is farther than the tolerance, and a long straight run with one small bump half way.
+std::vector<TVector2D> DyingZigzag(int N)
+{
+    std::vector<TVector2D> pts;
+    for (int i = 0; i < N; ++i)
+        pts.push_back({double(i), (i % 2 ? -1.0 : 1.0) * double(N - i)});
+    return pts;
+}
+
+std::vector<TVector2D> BumpedLine(int N)
+{
+    std::vector<TVector2D> pts;
+    for (int i = 0; i < N; ++i)
+        pts.push_back({double(i), i == N / 2 ? 0.5 : 0.0});
+    return pts;
+}
+
 TEST(SimplifyPoints, KeepsThePointsFartherThanTheTolerance)
 {
     struct TCase {
@@ -43,9 +61,15 @@ TEST(SimplifyPoints, KeepsThePointsFartherThanTheTolerance)
          V({{0, 0}, {10.4, 0.3}, {20, 0}})},
         {"a point exactly at the tolerance is dropped", V({{0, 0}, {5, 0.5}, {10, 0}}), 0.5,
          V({{0, 0}, {10, 0}})},
-        {"beyond an end the distance is to that end", V({{0, 0}, {12, 0.1}, {10, 0}}), 1, V({{0, 0}, {12, 0.1}, {10, 0}})},
+        {"beyond an end the distance is to that end", V({{0, 0}, {12, 0.1}, {10, 0}}), 1,
+         V({{0, 0}, {12, 0.1}, {10, 0}})},
         {"two points come back unchanged", V({{0, 0}, {3, 4}}), 10, V({{0, 0}, {3, 4}})},
         {"one point gives none", V({{1, 1}}), 1, {}},
+        {"a long zigzag dying down keeps every point", DyingZigzag(5000), 0.5, DyingZigzag(5000)},
+        {"a long line with a bump within the tolerance keeps its ends", BumpedLine(5000), 1,
+         V({{0, 0}, {4999, 0}})},
+        {"the same beyond it, with the points beside the bump", BumpedLine(5000), 0.4,
+         V({{0, 0}, {2499, 0}, {2500, 0.5}, {2501, 0}, {4999, 0}})},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -52,7 +52,8 @@ TEST(CommandTable, EveryNameIsOneCommandsAndEveryMenuItemIsKnown)
 
 TEST(CommandTable, ItsPagesAreTheToolWindowsAndItsPlacesTheMainWindows)
 {
-    const std::set<std::string> toolbars = {"tbrFile", "tbrCreate", "tbrView", "tbrEdit", "tbrStatusBar"};
+    const std::set<std::string> toolbars = {"tbrFile", "tbrCreate",    "tbrView",
+                                            "tbrEdit", "tbrStatusBar", "SheetCnc"};
     std::set<std::string> tabs;
     for (const auto& [tab, sheet] : TfrmToolWin::TabSheets())
         tabs.insert(tab);

@@ -336,6 +336,25 @@ std::vector<TThickCase> ThickCases()
          1.5,
          TCap::Round,
          60},
+        // A stroke turning back on itself, its legs 20 and 16 degrees apart: two lines from
+        // the tip's centre, no branch down the wedge where the legs overlap nor into the notch
+        // where they part.
+        {"thick stroke turning back at a cusp of 20 degrees",
+         30,
+         {{{{58.6, 181.4}, {200, 40}, {119.7, 212.2}}}},
+         2,
+         0.6,
+         1.5,
+         TCap::Round,
+         240},
+        {"thick stroke turning back at a cusp of 16 degrees",
+         60,
+         {{{{46.8, 476.1}, {330, 40}, {193.2, 487.6}}}},
+         2,
+         0.6,
+         1.5,
+         TCap::Round,
+         540},
         // A round cap's centre is where the line ends.
         {"round-capped ends", 40, {{{{35, 60}, {140, 95}}}}, 1, 0.5, 1.0},
         // A letter's bowl turning into its stem within the joint's reach: the bowl arrives in

@@ -223,7 +223,7 @@ TEST_F(GeoTreeModel, AnObjectsNodeIsFoundInAnUnreadLayer)
     EXPECT_FALSE(Model.IndexOf(*container).isValid());
 }
 
-TEST(GeoTreeImages, FifteenImagesOfTheirOwn)
+TEST(GeoTreeImages, SixteenImagesOfTheirOwn)
 {
     const QList<QIcon>& images = GeoTreeImages();
     ASSERT_EQ(images.size(), GeoImageCount);

@@ -84,6 +84,8 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
     TMonkey m{std::mt19937(seed)};
 
     Start();
+    // The machining commands join the walk, as they would with machining on.
+    Main().SwitchMachiningOn();
     // The close question is answered No during the walk: the program stays. The clear question
     // of the file commands gets Yes at times.
     SetMessageAnswerer([&](const TMessageRequest& R) {
@@ -119,8 +121,11 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
     // A drawing with machining operations, whose pages the walk opens.
     const std::string ops = Data.Path() + "/ops.pnc";
     std::filesystem::copy_file(std::string(RASTREL_TEST_DATA) + "/cnc/ops-qv36.pnc", ops);
+    // A G-code program for the editor that the machining commands open.
+    const std::string nc = Data.Path() + "/monkey.nc";
+    std::ofstream(nc) << "G0 X0 Y0 Z5\nG1 Z-1 F100\nG1 X10\nG2 X20 Y0 R5\nG0 Z5\nM30\n";
     const std::vector<std::string> openNames = {
-        "", dxf, damaged, bmp, stl, svg, brokenSvg, Data.Path() + "/monkey.pnc", ops};
+        "", dxf, damaged, bmp, stl, svg, brokenSvg, Data.Path() + "/monkey.pnc", ops, nc};
     SetFileDialogAnswerer([&](const TFileDialogRequest& R) {
         if (R.Save)
             return m.Below(3) == 0 ? std::string() : Data.Path() + "/monkey.pnc";
