@@ -257,7 +257,8 @@ void TOpManagerField::ToolpathToGeometry(TQV_01Cmp2D& Drawing) const
         placed += c->PlacedPieceCount();
     }
     const TQV_01Cmp::TBulkAdd bulk(Drawing, size_t(pieces));
-    TObject2D::ExpectSides(size_t(placed));
+    if (placed > 0)
+        TObject2D::ExpectSides(size_t(placed));
     for (const auto& c : Curves)
         c->AddToDrawing(Drawing);
 }
