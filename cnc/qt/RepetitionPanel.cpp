@@ -5,11 +5,13 @@
 #include "QVLanguage.h"
 #include "UnitParametri.h"
 
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -82,7 +84,19 @@ void ShowRepetitionPanel(TParamTrasforma& Params, QWidget* Sheet)
     window->resize(window->width() + WindowGrowth, window->height());
     auto* box = new QGroupBox(QString::fromStdString(GetLangToolWinCaption("grpCncXform")), Sheet);
     box->setObjectName("grpCncXform");
-    box->setGeometry(360, 8, 140, 258);
+    box->setFixedSize(140, 258);
+    // A page laid out on a grid gets the panel as a column of its own, so the page's fields
+    // make room for it instead of lying under it. The column is taken once per page.
+    if (auto* grid = qobject_cast<QGridLayout*>(Sheet->layout())) {
+        QVariant column = Sheet->property("repetitionColumn");
+        if (!column.isValid()) {
+            column = grid->columnCount();
+            Sheet->setProperty("repetitionColumn", column);
+        }
+        grid->addWidget(box, 0, column.toInt(), std::max(1, grid->rowCount()), 1, Qt::AlignTop);
+    } else {
+        box->move(360, 8);
+    }
     AddRow(box, 0, "lblCncXformXStep", std::to_string(Params.CountX), SoloNumeriInteri,
            [](TParamTrasforma& P, double V) { TakeCount(P.CountX, V); });
     AddRow(box, 1, "lblCncXformXDelta", FormatCoord(Params.DeltaX), SoloNumeriEMeno,

@@ -119,7 +119,7 @@ TEST(RepetitionPanel, ShowsOnceWritesTheEditsAndGivesTheWidthBack)
     EXPECT_EQ(params.Enabled, 1);
     ASSERT_NE(RepetitionPanel(), nullptr);
     EXPECT_EQ(sheet->findChildren<QGroupBox*>().size(), 1);
-    EXPECT_EQ(RepetitionPanel()->geometry(), QRect(360, 8, 140, 258));
+    EXPECT_EQ(RepetitionPanel()->geometry(), QRect(360, 8, 140, 258)); // a sheet without a layout
     EXPECT_EQ(RepetitionPanel()->title().toStdString(), "Repeat");
     const auto edit = [](const char* Name) { return RepetitionPanel()->findChild<QLineEdit*>(Name); };
     ASSERT_NE(edit("txtCncXformYDelta"), nullptr);

@@ -14,6 +14,7 @@
 #include "UnitToolWin.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -159,6 +160,17 @@ TEST_F(MachiningPagesGui, TheRepeatButtonShowsThePanelOnItsPageOnly)
     EXPECT_TRUE(RepetitionPanel()->isVisible());
     EXPECT_EQ(op.Params->Enabled, 1);
     EXPECT_EQ(ToolWin().width(), Width(348) + 160);
+    QApplication::processEvents();
+    // The panel lies beside the page's fields, never over them.
+    const QRect panel(RepetitionPanel()->mapToGlobal(QPoint(0, 0)), RepetitionPanel()->size());
+    for (QWidget* field : ToolWin().findChild<QWidget*>("pnlContour")->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QLineEdit*>(field) || qobject_cast<QAbstractButton*>(field) ||
+                             qobject_cast<QComboBox*>(field) || qobject_cast<QLabel*>(field);
+        if (!control || !field->isVisible() || RepetitionPanel()->isAncestorOf(field))
+            continue;
+        SCOPED_TRACE(field->objectName().toStdString());
+        EXPECT_FALSE(panel.intersects(QRect(field->mapToGlobal(QPoint(0, 0)), field->size())));
+    }
     // Another page, and back: the window takes each page's width, the panel its button's state.
     ClickTab("sheetChain");
     EXPECT_EQ(ToolWin().width(), Width(348));
