@@ -423,6 +423,14 @@ void TMachiningMenus::EditNcFile(bool UseExternal, const std::string& FileName)
                             TMsgIcon::Error, TMsgButtons::Ok);
         return;
     }
+    // The editor's own simulation draws on the view: the operations' paths go first.
+    if (CurrentOp && Objects.Simulation) {
+        TSimulatore2D& sim = Objects.Simulation->Simulator();
+        if (!sim.Active && sim.PlayDepth == 0)
+            for (const auto& op : OpManager.Operations)
+                if (op->PathShown)
+                    sim.ShowPath(*op, false); // a shown path's switch hides it
+    }
     if (!NcPadSim && Objects.Simulation)
         NcPadSim = std::make_unique<TNcPadSimulator>(*Objects.Simulation);
     TNcPadServices services;

@@ -256,6 +256,7 @@ TEST_F(MachiningCommands, DeleteAndDisableActOnTheOperationNode)
     EXPECT_EQ(CurrentOp, nullptr);
 }
 
+// The paths shown go before the editor opens: its own simulation draws on the view.
 TEST_F(MachiningCommands, PostThisWritesTheOperationAndOpensTheEditor)
 {
     const std::string file = Data.Path() + "/part.gc";
@@ -264,8 +265,11 @@ TEST_F(MachiningCommands, PostThisWritesTheOperationAndOpensTheEditor)
         requests.push_back(r);
         return file;
     });
+    Choose(Operation(0), "mnuShowNci");
+    ASSERT_TRUE(OpManager.Operations[0]->PathShown);
     PopupOn(Operation(0));
     Item("mnuPostThis")->trigger();
+    EXPECT_FALSE(OpManager.Operations[0]->PathShown) << "the paths go before the editor opens";
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(requests[0].Save);
     EXPECT_EQ(requests[0].Filter, "GCode files (*.gc)");
