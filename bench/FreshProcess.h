@@ -123,3 +123,20 @@ inline TFirstUse InFreshProcess(const std::function<TFirstUse()>& Measure)
     }
     return r;
 }
+
+// The file read whole into Bytes: the plain read that loads are set beside. A read the
+// benchmark cannot make is no figure, so it stops the run.
+inline void ReadWhole(const std::string& File, uint8_t* Bytes, size_t Size)
+{
+    const int fd = ::open(File.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        std::abort();
+    size_t done = 0;
+    while (done < Size) {
+        const ssize_t n = ::read(fd, Bytes + done, Size - done);
+        if (n <= 0)
+            std::abort();
+        done += size_t(n);
+    }
+    ::close(fd);
+}

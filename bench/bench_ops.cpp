@@ -134,21 +134,6 @@ void PlainWrite(benchmark::State& State)
     std::remove(path.c_str());
 }
 
-// The file read whole into Bytes.
-void ReadWhole(const std::string& File, uint8_t* Bytes, size_t Size)
-{
-    const int fd = ::open(File.c_str(), O_RDONLY | O_CLOEXEC);
-    size_t done = 0;
-    while (fd >= 0 && done < Size) {
-        const ssize_t n = ::read(fd, Bytes + done, Size - done);
-        if (n <= 0)
-            std::abort();
-        done += size_t(n);
-    }
-    ::close(fd);
-    benchmark::DoNotOptimize(Bytes);
-}
-
 // Repeated reads into the one buffer, as repeated loads reuse the memory the previous one freed.
 void PlainRead(benchmark::State& State)
 {

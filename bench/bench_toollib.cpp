@@ -71,16 +71,8 @@ void PlainRead(benchmark::State& State)
 {
     const TLibraryFile& file = Library();
     for (auto _ : State) {
-        const int fd = ::open(file.File.c_str(), O_RDONLY | O_CLOEXEC);
         std::vector<uint8_t> bytes(file.Size);
-        size_t done = 0;
-        while (fd >= 0 && done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0)
-                std::abort();
-            done += size_t(n);
-        }
-        ::close(fd);
+        ReadWhole(file.File, bytes.data(), bytes.size());
         benchmark::DoNotOptimize(bytes.data());
     }
 }
@@ -101,15 +93,7 @@ TFirstUse FirstPlainRead()
     return InFreshProcess([] {
         return MeasureFirstUse([] {
             std::vector<uint8_t> bytes(Library().Size);
-            const int fd = ::open(Library().File.c_str(), O_RDONLY | O_CLOEXEC);
-            size_t done = 0;
-            while (fd >= 0 && done < bytes.size()) {
-                const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-                if (n <= 0)
-                    std::abort();
-                done += size_t(n);
-            }
-            ::close(fd);
+            ReadWhole(Library().File, bytes.data(), bytes.size());
             benchmark::DoNotOptimize(bytes.data());
         });
     });

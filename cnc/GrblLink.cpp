@@ -322,13 +322,25 @@ bool TGRBLCnc::Jog(int Axis, const std::string& Step)
     return true;
 }
 
+namespace {
+
+// G54 to G59. Built piece by piece: GCC 12 at -O2 gives a false -Wrestrict on "G" + std::string.
+std::string OffsetWord(int Index)
+{
+    std::string word = "G";
+    word += std::to_string(54 + Index);
+    return word;
+}
+
+} // namespace
+
 bool TGRBLCnc::Zero(int Axes)
 {
     static const char* const words[] = {"X0", "Y0", "Z0", "X0Y0Z0"};
     if (Axes < 0 || Axes > 3 || !CommandAllowed())
         return false;
     WriteLine(std::string("G10L20P0") + words[Axes], 0);
-    WriteLine("G" + std::to_string(54 + WorkOffset), 0);
+    WriteLine(OffsetWord(WorkOffset), 0);
     WriteLine("$G", 0);
     return true;
 }
@@ -342,7 +354,7 @@ bool TGRBLCnc::SelectWorkOffset(int Index)
     WorkOffset = Index;
     if (!IsReady())
         return false;
-    WriteLine("G" + std::to_string(54 + Index), 0);
+    WriteLine(OffsetWord(Index), 0);
     WriteLine("$G", 0);
     return true;
 }

@@ -367,7 +367,7 @@ bool TMachiningMenus::ScriveIso(bool CurrentOnly)
     const std::string ext = GCodeWriter->FileExtension();
     std::string name = std::filesystem::path(GCodeWriter->OutputFileName()).stem().string();
     if (name.empty())
-        name = "t";
+        name.push_back('t'); // not = "t": GCC 12 at -O2 gives a false -Wrestrict on it
     TFileDialogRequest request;
     request.Save = true;
     request.Start = AppConfig->FilePath_Cnc + name + "." + ext;
