@@ -7,6 +7,8 @@
 #include "UnitCatena.h"
 #include "UnitTab.h"
 
+#include <algorithm>
+
 void SetTabWidth(TQV_01Cmp2D& Drawing, TListaCatene& Chains, TListaTab& Tabs, double Width)
 {
     Tabs.TabWidth = Width;
@@ -43,4 +45,18 @@ void DeleteTabsOfChain(TQV_01Cmp2D* Drawing, TListaTab& Tabs, int32_t ChainID)
                 Tabs.ListLines.erase(Tabs.ListLines.begin() + i);
         }
     }
+}
+
+void DeleteChain(TQV_01Cmp2D* Drawing, TListaCatene& Chains, TListaTab& Tabs, const TCatena& Chain)
+{
+    auto& items = Chains.Items;
+    // From the back: the last chain is the one most often deleted.
+    const auto held =
+        std::find_if(items.rbegin(), items.rend(), [&](const auto& c) { return c.get() == &Chain; });
+    if (held == items.rend())
+        return;
+    DeleteTabsOfChain(Drawing, Tabs, Chain.ID);
+    static_cast<TCatena&>(**held).ClearDisplay();
+    items.erase(std::next(held).base());
+    Chains.UpdateInfo();
 }

@@ -98,6 +98,16 @@ QPoint RowCentre(QListWidget& List, int Row)
     return List.visualItemRect(List.item(Row)).center();
 }
 
+// One tab on each of the chains named, in that order.
+void AddTabs(TListaTab& Tabs, std::initializer_list<int32_t> ChainIds)
+{
+    for (int32_t chain : ChainIds) {
+        auto t = std::make_unique<TDatiTab>();
+        t->ChainID = chain;
+        Tabs.AddTab(std::move(t));
+    }
+}
+
 void Drag(QListWidget& List, QPoint From, QPoint To)
 {
     QWidget* v = List.viewport();
@@ -149,11 +159,7 @@ TEST_F(ChainDialogs, ChainSetListsReordersOnCloseAndMovesTheStart)
 TEST_F(ChainDialogs, DeletingAChainTakesItsTabsAndAnotherOperationClosesTheDialog)
 {
     TListaTab& tabs = Op->Params->Tabs;
-    for (int32_t chain : {100, 101, 100}) {
-        auto t = std::make_unique<TDatiTab>();
-        t->ChainID = chain;
-        tabs.AddTab(std::move(t));
-    }
+    AddTabs(tabs, {100, 101, 100});
     P->ChainSet().ShowFor(*Op);
     auto& list = *P->ChainSet().findChild<QListWidget*>("lsvChain");
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCentre(list, 0));
@@ -174,6 +180,52 @@ TEST_F(ChainDialogs, DeletingAChainTakesItsTabsAndAnotherOperationClosesTheDialo
     P->BeginEdit(second);
     EXPECT_FALSE(P->ChainSet().isVisible());
     EXPECT_EQ(OpChainIds(), (std::vector<int32_t>{102, 101}));
+}
+
+// The chain page deletes chains while the chain set dialog lists them, the last one highlighted,
+// then with a new order pending: the dialog lets go first and lists what is left, and the tabs go
+// with their chains.
+TEST_F(ChainDialogs, ChainPageDeletesWhileTheChainSetShows)
+{
+    TListaTab& tabs = Op->Params->Tabs;
+    AddTabs(tabs, {100, 102, 101});
+    const auto tabChains = [&] {
+        std::vector<int32_t> ids;
+        for (const auto& t : tabs.Tabs)
+            ids.push_back(t->ChainID);
+        return ids;
+    };
+    QTest::mouseClick(&P->Ctl<QPushButton>("sbtChainsSet"), Qt::LeftButton);
+    TfrmChainSet& dialog = P->ChainSet();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto& list = *dialog.findChild<QListWidget*>("lsvChain");
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCentre(list, 2));
+    QTest::mouseClick(&P->Ctl<QPushButton>("sbtDelLastChain"), Qt::LeftButton);
+    EXPECT_EQ(OpChainIds(), (std::vector<int32_t>{100, 101}));
+    EXPECT_EQ(tabChains(), (std::vector<int32_t>{100, 101}));
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.item(1)->text().toStdString(), "2 " + GetLangString(718));
+    EXPECT_FALSE(dialog.findChild<QScrollBar*>("ScrollBar1")->isEnabled());
+
+    // The second before the first, the chosen one last in that order: the order goes into the
+    // operation, then its last chain goes.
+    Drag(list, RowCentre(list, 1), RowCentre(list, 0));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCentre(list, 1));
+    QTest::mouseClick(&P->Ctl<QPushButton>("sbtDelLastChain"), Qt::LeftButton);
+    EXPECT_EQ(OpChainIds(), (std::vector<int32_t>{101}));
+    EXPECT_EQ(tabChains(), (std::vector<int32_t>{101}));
+    ASSERT_EQ(list.count(), 1);
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCentre(list, 0));
+    QTest::mouseClick(&P->Ctl<QPushButton>("sbtDelAllChains"), Qt::LeftButton);
+    EXPECT_EQ(Op->Chains.Count(), 0);
+    EXPECT_EQ(tabs.Count(), 0);
+    EXPECT_EQ(list.count(), 0);
+    // Nothing left to delete, nothing held: the last delete and the close do nothing.
+    QTest::mouseClick(&P->Ctl<QPushButton>("sbtDelLastChain"), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QPushButton*>("sbtOk"), Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST_F(ChainDialogs, TabDialogStoresKindWidthAndRefusesWhatIsNoWidth)
