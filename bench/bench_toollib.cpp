@@ -77,11 +77,13 @@ void PlainRead(benchmark::State& State)
     }
 }
 
+// Both keep what they read past the measurement: the time is the reading's, and the new memory
+// counted is what the result holds (huge pages are counted while they are mapped).
 TFirstUse FirstLoad()
 {
     return InFreshProcess([] {
-        return MeasureFirstUse([] {
-            TFresaLib lib;
+        TFresaLib lib;
+        return MeasureFirstUse([&] {
             if (lib.ReadFile(Library().File) != TLibraryLoad::Loaded || lib.Count() != Records)
                 std::abort();
         });
@@ -91,8 +93,9 @@ TFirstUse FirstLoad()
 TFirstUse FirstPlainRead()
 {
     return InFreshProcess([] {
-        return MeasureFirstUse([] {
-            std::vector<uint8_t> bytes(Library().Size);
+        std::vector<uint8_t> bytes;
+        return MeasureFirstUse([&] {
+            bytes.resize(Library().Size);
             ReadWhole(Library().File, bytes.data(), bytes.size());
             benchmark::DoNotOptimize(bytes.data());
         });
