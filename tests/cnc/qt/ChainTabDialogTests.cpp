@@ -1,10 +1,15 @@
 // The chain set and holding-tabs dialogs on an operation opened in the machining pages, driven
 // with real clicks and mouse drags.
+#include "CurrentOperation.h"
 #include "EnglishTexts.h"
 #include "FakeServices.h"
 #include "MachiningPages.h"
+#include "QVCADPrgAdapter.h"
 #include "QVCmp.h"
 #include "QVLanguage.h"
+#include "QVPrg2D.h"
+#include "QVScene.h"
+#include "QVSceneWidget.h"
 #include "QVVariabili.h"
 #include "TempFolder.h"
 #include "UnitChainSet.h"
@@ -14,6 +19,7 @@
 #include "UnitTabOps.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -282,6 +288,89 @@ TEST_F(ChainDialogs, TabDialogStoresKindWidthAndRefusesWhatIsNoWidth)
     QTest::mouseClick(dialog.findChild<QPushButton*>("sbtTabPos"), Qt::LeftButton);
     ASSERT_EQ(Main.Boxes.size(), 1u);
     EXPECT_EQ(Main.Boxes.back().Text, GetLangString(459));
+}
+
+// The dialogs beside a real view: the program's tasks take QTest's clicks on the view widget.
+class ChainDialogsOnView : public ChainDialogs {
+protected:
+    void SetUp() override
+    {
+        ChainDialogs::SetUp();
+        DrawingView = &View;
+        View.AttachDrawing(&DrawingObject);
+        ViewWindow = std::make_unique<QWidget>();
+        ViewWindow->resize(600, 400);
+        Widget = CreateViewWidget(View, ViewWindow.get());
+        Widget->resize(ViewWindow->size());
+        Prog.SetViewPort(&View);
+        Adapter = std::make_unique<TCADPrgViewAdapter>(Prog, *Widget);
+        CADProgram = &Prog;
+        SetMachiningServices(&CurrentOperationServices());
+        ViewWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(ViewWindow.get()));
+        View.ZoomToBox({{-2, -2, 0, 1}, {12, 2, 0, 1}});
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        Prog.StopOperation();
+        SetMachiningServices(nullptr);
+        CADProgram = nullptr;
+        Adapter.reset();
+        Prog.SetViewPort(nullptr);
+        ChainDialogs::TearDown();
+        ViewWindow.reset();
+        DrawingView = nullptr;
+    }
+    // A click on the view at the world point (X, Y), through the window as the system sends it.
+    void ClickAt(double X, double Y)
+    {
+        const TPoint p = View.WorldToScreen({X, Y, 1});
+        const QPoint at = Widget->mapTo(ViewWindow.get(), QPoint(p.X, p.Y));
+        QTest::mouseEvent(QTest::MouseMove, ViewWindow->windowHandle(), Qt::NoButton, {}, at);
+        QTest::mouseEvent(QTest::MouseClick, ViewWindow->windowHandle(), Qt::LeftButton, {}, at);
+    }
+
+    TQVScene View; // outlives the window that owns the widget
+    TQV_00Prog Prog;
+    std::unique_ptr<QWidget> ViewWindow;
+    TSceneWidget* Widget = nullptr;
+    std::unique_ptr<TCADPrgViewAdapter> Adapter;
+};
+
+// The place button starts the placing; the first click on the view starts it there, each further
+// click puts a tab on the nearest chain with its marker, and OK drops the tab still following
+// the mouse.
+TEST_F(ChainDialogsOnView, TabsArePlacedByClicksOnTheView)
+{
+    TfrmCncTab& dialog = P->TabDialog();
+    dialog.ShowFor(*Op);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto& width = *dialog.findChild<QLineEdit*>("txtTabWidth");
+    width.selectAll();
+    QTest::keyClicks(&width, "0.5");
+    QTest::mouseClick(dialog.findChild<QPushButton*>("sbtTabPos"), Qt::LeftButton);
+    ASSERT_TRUE(Prog.OperationRunning);
+    ClickAt(0, 0);
+    // Beside the first square's right corner, just above the open chain's first vertex, and just
+    // inside the octagon's right corner.
+    ClickAt(1.2, 0.05);
+    ClickAt(11, 0.1);
+    ClickAt(5.9, -0.05);
+    QTest::mouseClick(dialog.findChild<QPushButton*>("sbtTabOk"), Qt::LeftButton);
+    EXPECT_FALSE(Prog.OperationRunning);
+    TListaTab& tabs = Op->Params->Tabs;
+    ASSERT_EQ(tabs.Count(), 3);
+    const std::vector<std::pair<int32_t, double>> placed = {{100, 1}, {102, 11}, {101, 5.95}};
+    for (size_t i = 0; i < placed.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tabs.Tabs[i]->ChainID, placed[i].first);
+        EXPECT_NEAR(tabs.Tabs[i]->ChainPoint.X, placed[i].second, 0.1);
+        EXPECT_NE(DrawingObject.GetObject(tabs.Tabs[i]->MarkerID), nullptr);
+    }
+    EXPECT_EQ(tabs.TabWidth, 0.5);
+    EXPECT_EQ(DrawingObject.ObjectsCount(), 3);
+    EXPECT_EQ(dialog.findChild<QListWidget*>("lstTabs")->count(), 3);
 }
 
 } // namespace
