@@ -323,9 +323,15 @@ void TParametriOperazione::LoadFromStream(TStreamReader& Stream, const std::stri
         }
         if (FileTag.substr(0, 6) > "QV-003")
             LoadRepetition(Stream);
-        // Heights and depths go straight into the G-code.
+        // Heights, depths, sizes and the tool's numbers go into the toolpath and the G-code.
         RequireFinite({ZRapid, TopStock, ZDepthTot, IncPassZ, StockXY, PassDepth, LastPassDepth, ZRetract,
-                       ZBottom, LatheHomeX, LatheHomeZ, CompOffset});
+                       ZBottom, LatheHomeX, LatheHomeZ, CompOffset, RoughSize, FinishSize, StepOver, ZigZagAngle,
+                       MaskDia, MaskTol, EntryValue, ExitValue, MarginX, MarginY, Resolution, Tabs.TabWidth,
+                       Tabs.TabThickness});
+        for (const auto& tab : Tabs.Tabs)
+            RequireFinite({tab->PickPoint.X, tab->PickPoint.Y, tab->ChainPoint.X, tab->ChainPoint.Y, tab->Distance});
+        if (!ToolNumbersFinite(*Tool))
+            throw ECADFileNotValid(InvalidStream);
     } catch (const ECADFileNotValid&) {
         Label.reset();
         Tabs.Tabs.clear();
