@@ -7,19 +7,14 @@
 #include <charconv>
 #include <cmath>
 
-namespace {
-
-// The value a number text stands for (leading blanks of a width skipped).
-double TextValue(const std::string& Text)
+double WordValue(std::string_view Text)
 {
     const size_t b = Text.find_first_not_of(' ');
     double v = 0;
-    if (b != std::string::npos)
+    if (b != std::string_view::npos)
         std::from_chars(Text.data() + b, Text.data() + Text.size(), v);
     return v;
 }
-
-} // namespace
 
 double FiniteOrRefused(double V, const char* What)
 {
@@ -78,7 +73,7 @@ std::string TScriveGCode::AxisWord(int Axis, double V, double Factor)
     if (IncrementalMode) {
         // The machine moves by the value written, not by the exact difference: the memory
         // follows the machine, so rounding does not add up over a long path.
-        LastAbs[a] += TextValue(t) / (Factor * AxisScale(Axis));
+        LastAbs[a] += WordValue(t) / (Factor * AxisScale(Axis));
         LastText[a] = t;
         return AxisPref(Axis) + t;
     }
@@ -96,7 +91,7 @@ std::string TScriveGCode::FormatAxisValue(int Axis, double V)
     if (!AxisValue(Axis, V, 1.0, v, t))
         return {};
     if (IncrementalMode)
-        LastAbs[static_cast<size_t>(Axis)] += TextValue(t) / AxisScale(Axis);
+        LastAbs[static_cast<size_t>(Axis)] += WordValue(t) / AxisScale(Axis);
     return t;
 }
 
@@ -148,6 +143,10 @@ std::string TScriveGCode::FeedWord(double F)
         return HasRapidWord ? Separator + FeedRapid : std::string();
     if (!std::isfinite(F))
         throw EGCodeError("a feed is not a number");
+    // A feed of 0 or less would stop the machine in the cut or be refused by it, wherever the
+    // post writes it (a drilling cycle's line too).
+    if (F <= 0)
+        throw EGCodeError("a feed must be a number above 0");
     const std::string t = FeedFormat.Format(F);
     const bool write = !FModal || t != LastText[ltF];
     LastText[ltF] = t;

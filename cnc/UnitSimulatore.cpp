@@ -7,6 +7,7 @@
 #include "UnitConfig.h"
 #include "UnitCurva.h"
 #include "UnitGCode.h"
+#include "UnitGCodeOutput.h"
 #include "UnitLeggeGCode.h"
 #include "UnitNcVisu.h"
 #include "UnitOpManager.h"
@@ -641,8 +642,11 @@ bool TSimulatore2D::SetOperation(TOpManagerField& Op)
     SimOp = &Op;
     Prepare();
     CurveIndex = VertexIndex = 0;
-    if (FWriter)
+    if (FWriter) {
+        // The echoed lines carry the operation's own feeds, as its program does.
+        FWriter->Values = GCodeOperationOf(Op).Values;
         FWriter->ResetModal();
+    }
     return true;
 }
 
