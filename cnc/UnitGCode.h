@@ -199,6 +199,15 @@ public:
 
 private:
     enum TLastText { ltX = 0, ltY = 1, ltZ = 2, ltG = 3, ltF = 4 };
+    // The motion of a move in the plane and its X, Y and centre words.
+    struct TPlaneWords {
+        int Motion = mtRapid;
+        std::string X, Y, Centre;
+        bool Empty() const { return X.empty() && Y.empty() && Centre.empty(); }
+    };
+    // The words of a move to V, X's and Y's memory taken (LastPos is left to the caller, whose
+    // own words may still read it).
+    TPlaneWords PlaneWords(const TAVertice3d& V, bool Rapid);
     std::string AxisWord(int Axis, double V, double Factor);
     // The incremental step of 1 to 3 of an axis word: the value to format, or false when the
     // move is dropped.

@@ -219,59 +219,63 @@ int FeedMotion(const TAVertice3d& V)
 
 } // namespace
 
+TScriveGCode::TPlaneWords TScriveGCode::PlaneWords(const TAVertice3d& V, bool Rapid)
+{
+    TPlaneWords w;
+    w.Motion = Rapid ? mtRapid : FeedMotion(V);
+    w.X = XWord(V.Point.X);
+    w.Y = YWord(V.Point.Y);
+    if (w.Motion >= mtArcCW)
+        w.Centre = ArcCentreWords(V);
+    return w;
+}
+
 std::string TScriveGCode::ISOLine(const TAVertice3d& V, bool Rapid, bool WithZ)
 {
-    const int m = Rapid ? mtRapid : FeedMotion(V);
-    const std::string x = XWord(V.Point.X);
-    const std::string y = YWord(V.Point.Y);
+    const TPlaneWords w = PlaneWords(V, Rapid);
     const std::string z = WithZ ? ZWord(V.Point.Z) : std::string();
-    const std::string c = m >= mtArcCW ? ArcCentreWords(V) : std::string();
     LastPos = V;
-    if (x.empty() && y.empty() && z.empty() && c.empty())
+    if (w.Empty() && z.empty())
         return {};
-    const std::string g = GWord(m);
-    const std::string f = m != mtRapid ? FeedWord(Values.Feed) : std::string();
+    const std::string g = GWord(w.Motion);
+    const std::string f = w.Motion != mtRapid ? FeedWord(Values.Feed) : std::string();
     const std::string n = NextBlockNumber();
-    return JoinWords({n, g, x, y, z, c, f});
+    return JoinWords({n, g, w.X, w.Y, z, w.Centre, f});
 }
 
 // The motion code of the HEI, XIL and SBO lines is taken only for a line that is written: a code
 // remembered for a dropped line would leave the next line without the code the machine needs.
 std::string TScriveGCode::XILLine(const TAVertice3d& V, bool Rapid)
 {
-    const int m = Rapid ? mtRapid : FeedMotion(V);
-    const std::string x = XWord(V.Point.X);
-    const std::string y = YWord(V.Point.Y);
-    const std::string c = m >= mtArcCW ? ArcCentreWords(V) : std::string();
+    const TPlaneWords w = PlaneWords(V, Rapid);
+    const int m = w.Motion;
     const std::string s = m == mtArcCW ? XILSuffixCW : m == mtArcCCW ? XILSuffixCCW : std::string();
     LastPos = V;
-    if (x.empty() && y.empty() && c.empty())
+    if (w.Empty())
         return {};
     const std::string g = GWord(m);
     const std::string f = m != mtRapid ? FeedWord(Values.Feed) : std::string();
     const std::string n = NextBlockNumber();
-    return JoinWords({n, g, x, y, c, s, f});
+    return JoinWords({n, g, w.X, w.Y, w.Centre, s, f});
 }
 
 std::string TScriveGCode::HEILine(const TAVertice3d& V, bool Rapid)
 {
-    const int m = Rapid ? mtRapid : FeedMotion(V);
-    const std::string x = XWord(V.Point.X);
-    const std::string y = YWord(V.Point.Y);
-    const std::string c = m >= mtArcCW ? ArcCentreWords(V) : std::string();
+    const TPlaneWords w = PlaneWords(V, Rapid);
+    const int m = w.Motion;
     LastPos = V;
-    if (x.empty() && y.empty() && c.empty())
+    if (w.Empty())
         return {};
     const std::string g = GWord(m);
     const std::string f = m == mtRapid ? FeedRapid : FeedWord(Values.Feed);
     if (m < mtArcCW) {
         const std::string n = NextBlockNumber();
-        return JoinWords({n, g, x, y, f});
+        return JoinWords({n, g, w.X, w.Y, f});
     }
     const std::string centreBlock = NextBlockNumber();
-    AddLine(JoinWords({centreBlock, "CC", c, f}));
+    AddLine(JoinWords({centreBlock, "CC", w.Centre, f}));
     const std::string n = NextBlockNumber();
-    return JoinWords({n, "C", x, y, g});
+    return JoinWords({n, "C", w.X, w.Y, g});
 }
 
 std::string TScriveGCode::SBOLine(const TAVertice3d& V, bool Rapid)
