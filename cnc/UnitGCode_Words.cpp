@@ -335,16 +335,9 @@ std::string TScriveGCode::MoveLine(const TAVertice3d& V, bool Rapid)
 
 std::string TScriveGCode::MoveLineXYZ(const TAVertice3d& V, bool Rapid)
 {
-    switch (Dialect) {
-    case pdHEI:
-        return HEILine(V, Rapid);
-    case pdXIL:
-        return XILLine(V, Rapid);
-    case pdSBO:
-        return SBOLine(V, Rapid);
-    default:
-        return ISOLine(V, Rapid, true);
-    }
+    // Only the ISO line has a Z word: the other dialects write their plane line.
+    const bool iso = Dialect != pdHEI && Dialect != pdXIL && Dialect != pdSBO;
+    return iso ? ISOLine(V, Rapid, true) : MoveLine(V, Rapid);
 }
 
 std::string TScriveGCode::LatheMoveLine(const TAVertice3d& V)
