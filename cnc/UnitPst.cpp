@@ -60,8 +60,8 @@ std::string PstLower(std::string Text)
 
 bool PstSameText(std::string_view A, std::string_view B)
 {
-    return A.size() == B.size() &&
-           std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) { return UpperAscii(a) == UpperAscii(b); });
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(),
+                                              [](char a, char b) { return UpperAscii(a) == UpperAscii(b); });
 }
 
 namespace {

@@ -175,7 +175,8 @@ struct TWritten {
 };
 
 // The program of P written with the shipped post, after Change to its keys when given.
-TWritten Write(const std::string& Post, const TPeerOp& P, const std::function<void(TMemIniFile&)>& Change = {})
+TWritten Write(const std::string& Post, const TPeerOp& P,
+               const std::function<void(TMemIniFile&)>& Change = {})
 {
     TMemIniFile ini(ProgramFolder() + "/pst/" + Post);
     EXPECT_TRUE(ini.Load()) << Post;

@@ -165,8 +165,8 @@ TEST(GCodeReader, AxisWordsAreToldFromOtherValues)
         const char* Line;
         bool Value, Axis;
     } cases[] = {
-        {"F100", true, false},        {"G2 I5 J0", true, false}, {"G1 X1", true, true},
-        {"G2 Z-1 F50", true, true},   {"(TLDIA=3)", false, false}, {"G81 R2", true, false},
+        {"F100", true, false},           {"G2 I5 J0", true, false},   {"G1 X1", true, true},
+        {"G2 Z-1 F50", true, true},      {"(TLDIA=3)", false, false}, {"G81 R2", true, false},
         {"G0 Y2 (TLDIA=3)", true, true},
     };
     for (const auto& c : cases) {

@@ -290,8 +290,9 @@ TEST(GCodeWriter, RefusedOperations)
         const char* Post;
     };
     const double nan = std::nan("");
-    const char* const CannedPeck = "[Cycle_2]\nExploded=0\nCycle_def=G83[x][y][depth][ref_height][peck_increment][feed]\n"
-                                   "Cycle_move=[x][y]\nCycle_cancel=G80\n";
+    const char* const CannedPeck =
+        "[Cycle_2]\nExploded=0\nCycle_def=G83[x][y][depth][ref_height][peck_increment][feed]\n"
+        "Cycle_move=[x][y]\nCycle_cancel=G80\n";
     const TCase cases[] = {
         {"feed 0", okContour, Square(-1), [](auto& o) { o.Feed = 0; }, ""},
         {"negative feed", okLaserCut, Square(0), [](auto& o) { o.Feed = -50; }, ""},
@@ -303,14 +304,26 @@ TEST(GCodeWriter, RefusedOperations)
         {"a template value not a number", okContour, Square(-1), [](auto& o) { o.Speed = INFINITY; },
          "[Tool_change]\n1=[speed]\n"},
         {"a peck too small to count", okDrill, {{V(0, 0, -1000)}}, [](auto& o) { o.IncPassZ = 0.001; }, ""},
-        {"a drilling cycle's line with feed 0", okDrill, {{V(0, 0, -4)}}, [](auto& o) { o.Feed = 0; },
+        {"a drilling cycle's line with feed 0",
+         okDrill,
+         {{V(0, 0, -4)}},
+         [](auto& o) { o.Feed = 0; },
          CannedPeck},
-        {"a drilling cycle's line with a negative feed", okDrill, {{V(0, 0, -4)}}, [](auto& o) { o.Feed = -5; },
+        {"a drilling cycle's line with a negative feed",
+         okDrill,
+         {{V(0, 0, -4)}},
+         [](auto& o) { o.Feed = -5; },
          CannedPeck},
-        {"a canned peck with no depth below the reference height", okDrill, {{V(0, 0, 2)}},
-         [](auto& o) { o.ZDepthTot = 2; }, CannedPeck},
-        {"a canned peck that the post's format writes as 0", okDrill, {{V(0, 0, -4)}},
-         [](auto& o) { o.IncPassZ = 0.0004; }, CannedPeck},
+        {"a canned peck with no depth below the reference height",
+         okDrill,
+         {{V(0, 0, 2)}},
+         [](auto& o) { o.ZDepthTot = 2; },
+         CannedPeck},
+        {"a canned peck that the post's format writes as 0",
+         okDrill,
+         {{V(0, 0, -4)}},
+         [](auto& o) { o.IncPassZ = 0.0004; },
+         CannedPeck},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

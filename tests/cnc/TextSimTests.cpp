@@ -140,8 +140,7 @@ TEST(TextSim, ArcCentres)
         {"start from the centre", 3, pdISO, {2, 1, 0}, "G3 X6 Y1 I-2 J0", 4, 1, 1},
         {"mode 4 is not read back", 4, pdISO, {2, 1, 0}, "G3 X6 Y1 I2 J0", 0, 0, 1},
         // Ends apart, but one point in single precision: no centre, a line vertex.
-        {"chord lost in single precision", 1, pdISO, {0, 0, 0}, "G2 X0.0000000000000000000000001 Y0 R5", 1e-25,
-         0, 0},
+        {"chord lost in floats", 1, pdISO, {0, 0, 0}, "G2 X0.0000000000000000000000001 Y0 R5", 1e-25, 0, 0},
         // Lathe: X is a diameter along the drawing's Y, Z along its X; I and K from the start.
         {"lathe centre from the start", 2, pdLathe, {10, 5, 0}, "G3 X10 Z20 I0 K5", 15, 5, 1},
     };
@@ -189,7 +188,7 @@ TEST(TextSim, OnlyAxisWordsMove)
     } cases[] = {
         {"feed alone after an arc", {"G2 X10 Y0 I5 J0", "F100"}, 10, 0, 5},
         {"centre alone after an arc", {"G2 X10 Y0 I5 J0", "I5 J0", "G3 I15 J0"}, 10, 0, 5},
-        {"chord lost in single precision", {"G1 X0 Y0 Z0", "G2 X0.0000000000000000000000001 Y0 R5"}, 1e-25, 0, 0},
+        {"chord lost in floats", {"G1 X0 Y0 Z0", "G2 X0.0000000000000000000000001 Y0 R5"}, 1e-25, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
