@@ -47,7 +47,7 @@ std::string TScriveGCode::OperationKeyword(int Index)
             step = o.ZRapid - o.ZDepthTot;
         if (!(step > 0))
             throw EGCodeError("the peck increment must be above 0 and the depth below the reference height");
-        const std::string q = PrefixedValue(PeckIncrementPrefix, AxisFormat, step);
+        std::string q = PrefixedValue(PeckIncrementPrefix, AxisFormat, step);
         if (!(WordValue(std::string_view(q).substr(PeckIncrementPrefix.size())) > 0))
             throw EGCodeError("the peck increment " + q + " is 0 in the post's number format");
         return q;
