@@ -287,8 +287,8 @@ bool TGRBLCnc::AtRest()
         Hold09 = {};
     }
     // GRBL 1.1 says "Hold:0" once the hold is complete; 0.8 says "Queue".
-    return (state == "Hold" && LastStatus.SubState == "0") || state == "Queue" || held09 || IdleReports >= 2 ||
-           state == "Alarm" || state == "Check";
+    return (state == "Hold" && LastStatus.SubState == "0") || state == "Queue" || held09 ||
+           IdleReports >= 2 || state == "Alarm" || state == "Check";
 }
 
 void TGRBLCnc::Show(const std::string& Line)

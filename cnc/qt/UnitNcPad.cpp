@@ -477,10 +477,11 @@ bool TncPadFrmMain::WriteFile(QPlainTextEdit* Editor, const std::string& FileNam
     bool latin1 = Editor->property(Latin1Property).toBool();
     // Latin-1 has no byte for a character above U+00FF: written so, it would become "?".
     if (latin1 && std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; })) {
-        if (MainWindow().MessageBox("The text holds characters that the file's encoding, Latin-1, cannot hold. "
-                                    "Write \"" +
-                                        FileName + "\" as UTF-8?",
-                                    EditorCaption, TMsgIcon::Question, TMsgButtons::YesNo) != TMsgResult::Yes)
+        const std::string question = "The text holds characters that the file's encoding, Latin-1, cannot "
+                                     "hold. Write \"" +
+                                     FileName + "\" as UTF-8?";
+        if (MainWindow().MessageBox(question, EditorCaption, TMsgIcon::Question, TMsgButtons::YesNo) !=
+            TMsgResult::Yes)
             return false;
         latin1 = false;
     }

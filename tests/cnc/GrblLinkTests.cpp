@@ -455,7 +455,9 @@ TEST_P(GrblAbort, ResetsOnceAReportShowsTheMachineStanding)
 }
 
 const TAbortCase AbortCases[] = {
-    {"1.1 hold complete", {"<Hold:1|MPos:1.000,0.000,0.000|FS:100,0>", "<Hold:0|MPos:1.200,0.000,0.000|FS:0,0>"}, 2},
+    {"1.1 hold complete",
+     {"<Hold:1|MPos:1.000,0.000,0.000|FS:100,0>", "<Hold:0|MPos:1.200,0.000,0.000|FS:0,0>"},
+     2},
     // The first idle report may be one asked for before the hold.
     {"idle twice", {"<Idle|MPos:1.200,0.000,0.000|FS:0,0>", "<Idle|MPos:1.200,0.000,0.000|FS:0,0>"}, 2},
     {"idle, run, idle", {"<Idle|MPos:0,0,0>", "<Run|MPos:0,0,0>", "<Idle|MPos:0,0,0>"}, 0},
@@ -463,9 +465,12 @@ const TAbortCase AbortCases[] = {
     // GRBL 0.9 says "Hold" while slowing down and when standing: standing once the position stays.
     {"0.9 hold slowing down", {"<Hold,MPos:1.0,0,0,WPos:1.0,0,0>", "<Hold,MPos:1.1,0,0,WPos:1.1,0,0>"}, 0},
     {"0.9 hold standing",
-     {"<Hold,MPos:1.0,0,0,WPos:1.0,0,0>", "<Hold,MPos:1.2,0,0,WPos:1.2,0,0>", "<Hold,MPos:1.2,0,0,WPos:1.2,0,0>"},
+     {"<Hold,MPos:1.0,0,0,WPos:1.0,0,0>", "<Hold,MPos:1.2,0,0,WPos:1.2,0,0>",
+      "<Hold,MPos:1.2,0,0,WPos:1.2,0,0>"},
      3},
-    {"0.9 hold, a position not a number", {"<Hold,MPos:1.2,x,0,WPos:0,0,0>", "<Hold,MPos:1.2,x,0,WPos:0,0,0>"}, 0},
+    {"0.9 hold, a position not a number",
+     {"<Hold,MPos:1.2,x,0,WPos:0,0,0>", "<Hold,MPos:1.2,x,0,WPos:0,0,0>"},
+     0},
     {"0.8 queue", {"<Run,MPos:1.0,0,0,WPos:1.0,0,0>", "<Queue,MPos:1.2,0,0,WPos:1.2,0,0>"}, 2},
     {"a report that cannot be read counts for nothing", {"<Idle|MPos:0,0,0>", "<Idle|FS:0,0>"}, 0},
 };

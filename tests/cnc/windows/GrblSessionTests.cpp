@@ -22,7 +22,8 @@ using namespace std::chrono_literals;
 
 // A session on the fake, connected, with the memo recorded.
 struct TConnectedSession {
-    explicit TConnectedSession(TFakeGrbl::TOptions Options = {}, int PollInterval = TGrblSession::PollInterval)
+    explicit TConnectedSession(TFakeGrbl::TOptions Options = {},
+                               int PollInterval = TGrblSession::PollInterval)
         : Grbl(Options)
     {
         Session.Timer().setInterval(PollInterval);
@@ -153,13 +154,18 @@ const TProtocolCase ProtocolCases[] = {
      [](TGRBLCnc& l, const std::string&) { return l.ReportMachinePosition(true); },
      {"$10=1"}},
     // GRBL ends a line at CR and at LF each: CR LF would be two lines and two answers.
-    {"a line typed with CR LF", {}, [](TGRBLCnc& l, const std::string&) { return l.SendCommand("G0 X1\r\n"); },
+    {"a line typed with CR LF",
+     {},
+     [](TGRBLCnc& l, const std::string&) { return l.SendCommand("G0 X1\r\n"); },
      {"G0 X1"}},
     {"answers cut into single bytes, o then k",
      {.AnswerPiece = 1},
      [](TGRBLCnc& l, const std::string&) { return l.SendMacro("G0X1;G0X2;G0X3;"); },
      {"G0X1", "G0X2", "G0X3"}},
-    {"jog Y minus 2.5", {}, [](TGRBLCnc& l, const std::string&) { return l.Jog(2, "2.5"); }, {"G91G0Y-2.5", "G90"}},
+    {"jog Y minus 2.5",
+     {},
+     [](TGRBLCnc& l, const std::string&) { return l.Jog(2, "2.5"); },
+     {"G91G0Y-2.5", "G90"}},
     {"jog X plus 1", {}, [](TGRBLCnc& l, const std::string&) { return l.Jog(1, " 1 "); }, {"G91G0X1", "G90"}},
     {"zero all with G56",
      {},
@@ -167,7 +173,8 @@ const TProtocolCase ProtocolCases[] = {
      {"G56", "$G", "G91G0X2.5", "G90", "G10L20P0X0Y0Z0", "G56", "$G"},
      nullptr,
      [](const TFakeGrbl& g) {
-         EXPECT_EQ(g.WorkPosition(), (std::array<double, 3>{0, 0, 0})) << "G56 zeroed where the machine stands";
+         EXPECT_EQ(g.WorkPosition(), (std::array<double, 3>{0, 0, 0}))
+             << "G56 zeroed where the machine stands";
          EXPECT_EQ(g.MachinePosition()[0], 2.5);
      }},
     {"zero Z", {}, [](TGRBLCnc& l, const std::string&) { return l.Zero(2); }, {"G10L20P0Z0", "G54", "$G"}},
@@ -175,9 +182,13 @@ const TProtocolCase ProtocolCases[] = {
      {},
      [](TGRBLCnc& l, const std::string&) { return l.SelectWorkOffset(1) && l.Zero(0); },
      {"G55", "$G", "G10L20P0X0", "G55", "$G"}},
-    {"macro without a last semicolon", {}, [](TGRBLCnc& l, const std::string&) { return l.SendMacro("$H;G0X0Y0"); },
+    {"macro without a last semicolon",
+     {},
+     [](TGRBLCnc& l, const std::string&) { return l.SendMacro("$H;G0X0Y0"); },
      {"$H"}},
-    {"macro with one", {}, [](TGRBLCnc& l, const std::string&) { return l.SendMacro("G0X0;G0Y0;"); },
+    {"macro with one",
+     {},
+     [](TGRBLCnc& l, const std::string&) { return l.SendMacro("G0X0;G0Y0;"); },
      {"G0X0", "G0Y0"}},
     // Above the controller's 128-byte buffer in one click: the lines go one answer at a time.
     {"macro of 200 bytes",
@@ -344,9 +355,9 @@ TEST(GrblSession, AbortHoldsThenResetsWithoutAnAlarm)
         ASSERT_TRUE(WaitFor([&] { return c.Grbl.State() == "Run"; }));
         c.Session.Link().Abort();
         EXPECT_FALSE(c.Session.Link().Streaming());
-        ASSERT_TRUE(
-            WaitFor([&] { return c.MemoHas("soft reset (Ctrl-X) sent") && c.Session.Link().IsReady(); }))
-            << c.Grbl.Log();
+        ASSERT_TRUE(WaitFor([&] {
+            return c.MemoHas("soft reset (Ctrl-X) sent") && c.Session.Link().IsReady();
+        })) << c.Grbl.Log();
         EXPECT_FALSE(c.MemoHas("did not report a hold"));
         EXPECT_FALSE(c.MemoHas("ALARM"));
         EXPECT_EQ(c.Grbl.State(), "Idle");
