@@ -136,6 +136,20 @@ public:
                           Action == QTest::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier,
                           viewer->mapTo(&Main(), QPoint(p.X, p.Y)));
     }
+    // A drag on the view's widget with Button held, as the system delivers it: the press at From,
+    // four moves with the button down, the release at To (widget pixels).
+    void ViewDrag(Qt::MouseButton Button, const QPoint& From, const QPoint& To)
+    {
+        TSceneWidget* viewer = Main().Viewer();
+        QTest::mousePress(viewer, Button, Qt::NoModifier, From);
+        for (int k = 1; k <= 4; ++k) {
+            const QPoint at = From + (To - From) * k / 4;
+            QMouseEvent move(QEvent::MouseMove, at, viewer->mapToGlobal(at), Qt::NoButton, Button,
+                             Qt::NoModifier);
+            QApplication::sendEvent(viewer, &move);
+        }
+        QTest::mouseRelease(viewer, Button, Qt::NoModifier, To);
+    }
     // Types Text into a value row of the property panel as a user does: the cell chosen, the
     // keys, then Commit (Enter, which the main window also takes as Done, or Tab).
     void TypePanelValue(int Row, const std::string& Text, Qt::Key Commit = Qt::Key_Return)
