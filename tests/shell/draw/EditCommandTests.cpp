@@ -323,18 +323,7 @@ struct TransformPages : TEditCommands {
         TEditCommands::TearDown();
     }
 
-    // A click through the window, as the system delivers it: the view hears the move first.
-    void ClickView(double X, double Y)
-    {
-        // The user is back in the main window, whose view has taken its new size (a command
-        // shows or hides the panel beside it).
-        Main().activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &Main(); }));
-        QApplication::processEvents();
-        ViewMouse(QTest::MouseMove, X, Y);
-        ViewMouse(QTest::MouseClick, X, Y);
-        QTest::qWait(QApplication::doubleClickInterval() / 2 + 10);
-    }
+    void ClickView(double X, double Y) { ClickViewInMain(X, Y); }
     // A key where the user's keys go, in the main window, which previews them.
     void Key(Qt::Key K)
     {
