@@ -11,6 +11,7 @@
 #include "UnitEtichetta.h"
 #include "UnitTesto2.h"
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <span>
 #include <string>
@@ -422,6 +424,116 @@ TEST(TTrueTypeText, ContoursResolutionAndLayout)
     const auto spaced = Polylines(*text.TTFToContainer({"A A"}, "DejaVu Sans"));
     ASSERT_EQ(spaced.size(), 4u);
     EXPECT_GT(spaced[2][0].X, spaced[0][0].X + 10);
+}
+
+// A TrueType font of two glyphs, its family named Family: .notdef, and an "A" whose one contour
+// lies flat on the baseline (three points from x 0 to 1000, 1024 units per em).
+std::vector<uint8_t> FlatFont(const std::string& Family)
+{
+    struct TBytes {
+        std::vector<uint8_t> B;
+        TBytes& U16(uint32_t V)
+        {
+            B.push_back(uint8_t(V >> 8));
+            B.push_back(uint8_t(V));
+            return *this;
+        }
+        TBytes& U32(uint32_t V) { return U16(V >> 16).U16(V & 0xFFFF); }
+    };
+    std::vector<std::pair<std::string, TBytes>> tables;
+    TBytes cmap; // one format 4 subtable for Windows Unicode: "A" is glyph 1
+    cmap.U16(0).U16(1).U16(3).U16(1).U32(12);
+    cmap.U16(4).U16(32).U16(0).U16(4).U16(4).U16(1).U16(0); // two segments
+    cmap.U16('A').U16(0xFFFF).U16(0).U16('A').U16(0xFFFF).U16((1 - 'A') & 0xFFFF).U16(1).U16(0).U16(0);
+    tables.push_back({"cmap", cmap});
+    TBytes glyf; // glyph 1: one contour of three points on the curve, x steps of 500, y all 0
+    glyf.U16(1).U16(0).U16(0).U16(1000).U16(0).U16(2).U16(0);
+    glyf.B.insert(glyf.B.end(), {1, 1, 1});
+    glyf.U16(0).U16(500).U16(500).U16(0).U16(0).U16(0);
+    glyf.B.push_back(0);
+    tables.push_back({"glyf", glyf});
+    TBytes head;
+    head.U32(0x10000).U32(0x10000).U32(0).U32(0x5F0F3CF5).U16(0).U16(1024).U32(0).U32(0).U32(0).U32(0);
+    head.U16(0).U16(0).U16(1000).U16(0).U16(0).U16(8).U16(2).U16(0).U16(0);
+    tables.push_back({"head", head});
+    TBytes hhea;
+    hhea.U32(0x10000).U16(800).U16(0x10000 - 200).U16(0).U16(1000).U16(0).U16(0).U16(1000).U16(1).U16(0);
+    hhea.U16(0).U16(0).U16(0).U16(0).U16(0).U16(0).U16(2);
+    tables.push_back({"hhea", hhea});
+    TBytes hmtx;
+    hmtx.U16(500).U16(0).U16(1000).U16(0);
+    tables.push_back({"hmtx", hmtx});
+    TBytes loca; // short offsets, halved
+    loca.U16(0).U16(0).U16(uint32_t(glyf.B.size() / 2));
+    tables.push_back({"loca", loca});
+    TBytes maxp;
+    maxp.U32(0x10000).U16(2).U16(3).U16(1).U16(0).U16(0).U16(2);
+    for (int i = 0; i < 8; ++i)
+        maxp.U16(0);
+    tables.push_back({"maxp", maxp});
+    TBytes name; // the family (1) and the style (2), UTF-16BE
+    const std::string style = "Regular";
+    name.U16(0).U16(2).U16(6 + 2 * 12);
+    name.U16(3).U16(1).U16(0x409).U16(1).U16(uint32_t(2 * Family.size())).U16(0);
+    name.U16(3).U16(1).U16(0x409).U16(2).U16(uint32_t(2 * style.size())).U16(uint32_t(2 * Family.size()));
+    for (const char ch : Family + style)
+        name.U16(uint8_t(ch));
+    tables.push_back({"name", name});
+
+    TBytes font;
+    font.U32(0x10000).U16(uint32_t(tables.size())).U16(128).U16(3).U16(uint32_t(16 * tables.size() - 128));
+    uint32_t at = uint32_t(12 + 16 * tables.size());
+    for (auto& [tag, t] : tables) {
+        while (t.B.size() % 4)
+            t.B.push_back(0);
+        for (const char ch : tag)
+            font.B.push_back(uint8_t(ch));
+        font.U32(0).U32(at).U32(uint32_t(t.B.size()));
+        at += uint32_t(t.B.size());
+    }
+    for (const auto& [tag, t] : tables)
+        font.B.insert(font.B.end(), t.B.begin(), t.B.end());
+    return font.B;
+}
+
+// TrueType text with an "A" of no height has no scale to be written at: nothing, never points at
+// an infinite scale.
+TEST(TTrueTypeText, TextOfAFontWhoseAHasNoHeightIsNone)
+{
+    const std::string family = "RastrelFlatTest";
+    const std::string file = ::testing::TempDir() + family + ".ttf";
+    {
+        const std::vector<uint8_t> bytes = FlatFont(family);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    ASSERT_TRUE(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file.c_str())));
+    TTTFConv conv;
+    conv.Unicode = true;
+    conv.SetFont(family);
+    ASSERT_EQ(conv.FontFile(), file);
+    // The "A" is there, and flat.
+    const std::unique_ptr<TStrokeCollection> a = conv.GetCharStrokes('A');
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetBounds().Top, a->GetBounds().Bottom);
+    EXPECT_LT(a->GetBounds().Left, a->GetBounds().Right);
+
+    struct TCase {
+        const char* Family;
+        std::vector<std::string> Lines;
+        bool Made;
+    } cases[] = {
+        {family.c_str(), {"AA"}, false},
+        {family.c_str(), {"A", ""}, false},
+        {"DejaVu Sans", {"AA"}, true},
+        {"DejaVu Sans", {}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Family) + " " + std::to_string(c.Lines.size()));
+        TTesto2Container text;
+        const std::unique_ptr<TContainer2D> made = text.TTFToContainer(c.Lines, c.Family);
+        EXPECT_EQ(made != nullptr, c.Made);
+    }
 }
 
 // ---- labels --------------------------------------------------------------------------------------
