@@ -14,36 +14,10 @@
 
 #include <cmath>
 #include <filesystem>
-#include <initializer_list>
 
 namespace {
 
 const char* const InvalidStream = "LoadFromStream: Invalid stream.";
-
-bool AllFinite(std::initializer_list<double> Values)
-{
-    for (double v : Values)
-        if (!std::isfinite(v))
-            return false;
-    return true;
-}
-
-// A record whose numbers are no numbers is what garbage reads as; no tool has them.
-bool NumbersAreNumbers(const TDatiUtFresa& M)
-{
-    return AllFinite(
-        {M.Feed, M.Feed2, M.Diameter, M.CornerRadius, M.Angle, M.FlatDiameter, M.PassZ, M.Length});
-}
-
-bool NumbersAreNumbers(const TDatiUtTornio& T)
-{
-    return AllFinite({T.Feed, T.Feed2, T.Diameter, T.W1, T.A1, T.W2, T.A2});
-}
-
-bool NumbersAreNumbers(const TDatiLaser& L)
-{
-    return AllFinite({L.Feed, L.Feed2, L.Diameter, L.Dwell1, L.Dwell2, L.GasValue, L.GasDelay});
-}
 
 std::string NameBracket(const TDatiUtBase& Rec, const char* Bracket, size_t Cut)
 {
@@ -102,7 +76,7 @@ template <class TRec> void TToolLibrary<TRec>::ReadInto(TRecords& Into, TStreamR
         TRec& rec = Into.emplace_back();
         try {
             rec.LoadFromStream(Stream, FileForm());
-            if (!NumbersAreNumbers(rec))
+            if (!ToolNumbersFinite(rec))
                 throw ECADFileNotValid(InvalidStream);
         } catch (const ECADFileNotValid&) {
             Into.pop_back();
