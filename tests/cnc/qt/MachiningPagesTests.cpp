@@ -322,7 +322,8 @@ TEST_F(Pages, SpindleItemsNameWhatTheWriterMakesOfThem)
             tool.Spindle = i;
             const QStringList words = combo.itemText(i).split(' ');
             for (int d = 0; d < 3; ++d) {
-                EXPECT_EQ(words.contains(directions[d]), d == SpindleDirection(tool, c.Type)) << directions[d];
+                EXPECT_EQ(words.contains(directions[d]), d == SpindleDirection(tool, c.Type))
+                    << directions[d];
             }
             if (!c.Speeds.empty() && c.Speeds[size_t(i)]) {
                 EXPECT_TRUE(words.contains(c.Speeds[size_t(i)]));
