@@ -118,7 +118,9 @@ int main(int argc, char** argv)
             "\n%d records, %zu bytes: load %.1f ms vs plain read %.1f ms   ratio %.2f (goal <= 1.5)\n",
             Records, Library().Size, s["LoadLibrary"] * 1e3, s["PlainRead"] * 1e3,
             s["LoadLibrary"] / s["PlainRead"]);
-    // The median of five first loads, each in a process of its own.
+    // The median of five first loads, each in a process of its own. The file is made here first,
+    // also when the runs above were filtered out, so that no child makes it in its measurement.
+    Library();
     std::vector<TFirstUse> loads, reads;
     for (int i = 0; i < 5; ++i) {
         loads.push_back(FirstLoad());
