@@ -23,6 +23,27 @@ TVector2D Unit(TVector2D from, TVector2D to)
     return l > 1e-9 ? TVector2D{(to.X - from.X) / l, (to.Y - from.Y) / l} : TVector2D{0, 0};
 }
 
+// The least-squares line of points: through their mean, along unit dir (either way).
+void PrincipalLine(const std::vector<TVector2D>& points, TVector2D& mean, TVector2D& dir)
+{
+    double mx = 0, my = 0;
+    for (const TVector2D& q : points) {
+        mx += q.X;
+        my += q.Y;
+    }
+    mx /= double(points.size());
+    my /= double(points.size());
+    double cxx = 0, cxy = 0, cyy = 0;
+    for (const TVector2D& q : points) {
+        cxx += (q.X - mx) * (q.X - mx);
+        cxy += (q.X - mx) * (q.Y - my);
+        cyy += (q.Y - my) * (q.Y - my);
+    }
+    const double angle = 0.5 * std::atan2(2 * cxy, cxx - cyy);
+    mean = {mx, my};
+    dir = {std::cos(angle), std::sin(angle)};
+}
+
 // Whether the pixel holding p is ink: where lines of strokes meet or end, they are in the ink.
 bool InkAt(const TMonoBitmap& ink, TVector2D p)
 {
@@ -481,80 +502,256 @@ struct TArrival {
 // A stroke that turns back on itself, its legs parting at a small angle, is one wedge of ink
 // from the tip to where the legs part: thinning runs one branch down the wedge's middle to a
 // junction there, and often a second one from it into the notch between the legs. The legs'
-// lines both run on to the tip, the cap at the end of the middle branch. Answers the tip,
-// the centre of that cap, with the middle branch and a notch branch dropped; or the
-// junction's own place where it is no cusp.
-TVector2D CuspTip(const TMonoBitmap& ink, const TSkeletonNode& n, const std::vector<TArrival>& at,
-                  std::vector<TCentreChain>& chains)
-{
-    constexpr double MaxApart = 0.9; // radians between the legs
-    constexpr double OnLine = 0.5;   // the tip's distance from a leg's line, in half-widths
-    constexpr double Towards = 0.94; // cosine of the largest angle from a leg's way to the tip
-    // A link between junctions that were merged into this one comes back to it: no arm.
-    std::vector<TArrival> arms;
-    for (const TArrival& a : at)
-        if (chains[a.Chain].NodeA != chains[a.Chain].NodeB)
-            arms.push_back(a);
-    if (arms.size() != 3 && arms.size() != 4)
-        return n.Pos;
-    auto farEnd = [&](const TArrival& t) {
-        const TCentreChain& c = chains[t.Chain];
+// lines both run on to the tip, the centre of the cap at the end of the middle branch.
+class TCusp {
+public:
+    TCusp(const TMonoBitmap& ink, const TSkeletonNode& node, const std::vector<TArrival>& at,
+          std::vector<TCentreChain>& chains)
+        : Ink(ink), Node(node), At(at), Chains(chains)
+    {
+        // A link between junctions that were merged into this one comes back to it: no arm.
+        for (const TArrival& a : at)
+            if (chains[a.Chain].NodeA != chains[a.Chain].NodeB)
+                Arms.push_back(a);
+    }
+
+    // The tip, with the middle branch and a notch branch dropped; or the junction's own place
+    // where it is no cusp. The legs' lines are found from the wedge's outer edges; failing
+    // that, from the chains' arrivals.
+    TVector2D Tip()
+    {
+        if (Arms.size() != 3 && Arms.size() != 4)
+            return Node.Pos;
+        for (size_t tip = 0; tip < Arms.size(); ++tip) {
+            TVector2D centre;
+            if (FreeFar(Arms[tip]) && (FromOuterEdges(tip, centre) || FromArrivals(tip, centre)))
+                return centre;
+        }
+        return Node.Pos;
+    }
+
+private:
+    static constexpr double MaxApart = 0.9; // radians between the legs
+
+    TVector2D FarEnd(const TArrival& t) const
+    {
+        const TCentreChain& c = Chains[t.Chain];
         return t.AtA ? c.Points.back() : c.Points.front();
-    };
-    auto freeFar = [&](const TArrival& t) {
-        const TCentreChain& c = chains[t.Chain];
+    }
+    bool FreeFar(const TArrival& t) const
+    {
+        const TCentreChain& c = Chains[t.Chain];
         return t.AtA ? c.FreeB : c.FreeA;
-    };
-    for (size_t tip = 0; tip < arms.size(); ++tip) {
-        const TArrival& t = arms[tip];
-        if (!freeFar(t))
-            continue;
-        const TVector2D far = farEnd(t);
-        const TVector2D out = Unit(n.Pos, far);
-        // The legs: the two arms with lines of their own that aim at the tip; a fourth arm
-        // may only be the short branch into the notch, pointing away from the tip.
+    }
+    // The short branch into the notch between the legs points away from the tip.
+    bool IsNotch(const TArrival& a, TVector2D out) const
+    {
+        const TVector2D to = Unit(Node.Pos, FarEnd(a));
+        return FreeFar(a) && PolylineLength(Chains[a.Chain].Points) < 2 * Node.Radius + 2 &&
+               to.X * out.X + to.Y * out.Y < 0;
+    }
+    void DropTipAndNotch(size_t tip, const std::vector<size_t>& notch)
+    {
+        Chains[Arms[tip].Chain].Dropped = true;
+        for (const TArrival& a : At)
+            if (Chains[a.Chain].NodeA == Chains[a.Chain].NodeB)
+                Chains[a.Chain].Dropped = true;
+        for (const size_t i : notch)
+            Chains[Arms[i].Chain].Dropped = true;
+    }
+
+    // Legs that overlap for most of their length: thinning bends what is left of their chains,
+    // but each leg's outer edge is straight and lies one half-width from its middle line. The
+    // legs are the two arms reaching furthest from the junction; any other is the notch's.
+    bool FromOuterEdges(size_t tip, TVector2D& centre)
+    {
+        const TVector2D far = FarEnd(Arms[tip]);
+        const TVector2D out = Unit(Node.Pos, far);
+        std::vector<size_t> legs;
+        for (size_t i = 0; i < Arms.size(); ++i)
+            if (i != tip)
+                legs.push_back(i);
+        std::sort(legs.begin(), legs.end(), [&](size_t i, size_t j) {
+            return Distance(Node.Pos, FarEnd(Arms[i])) > Distance(Node.Pos, FarEnd(Arms[j]));
+        });
+        std::vector<size_t> notch(legs.begin() + 2, legs.end());
+        legs.resize(2);
+        if (!std::all_of(notch.begin(), notch.end(), [&](size_t i) { return IsNotch(Arms[i], out); }))
+            return false;
+        TVector2D ends[2], dirs[2], points[2];
+        double r = 1e300;
+        for (int k = 0; k < 2; ++k) {
+            const TArrival& a = Arms[legs[size_t(k)]];
+            const TCentreChain& c = Chains[a.Chain];
+            ends[k] = FarEnd(a);
+            dirs[k] = Unit(far, ends[k]);
+            // A free leg's width across its end, where it runs alone; else along its chain.
+            // One stroke has one width: where the legs' end caps run into each other, the
+            // wider measurement spans both.
+            r = std::min(r, FreeFar(a) ? HalfWidthAcross(Ink, ends[k], dirs[k], 4 * c.Radius + 8) : c.Radius);
+        }
+        const double cross = dirs[0].X * dirs[1].Y - dirs[0].Y * dirs[1].X;
+        if (std::abs(std::atan2(cross, dirs[0].X * dirs[1].X + dirs[0].Y * dirs[1].Y)) > MaxApart ||
+            r < 1)
+            return false;
+        // Each leg's outer side faces away from the other leg; a second round starts from
+        // the first round's lines.
+        for (int round = 0; round < 2; ++round)
+            for (int k = 0; k < 2; ++k) {
+                const TVector2D other = dirs[1 - k];
+                TVector2D outward{-dirs[k].Y, dirs[k].X};
+                if (outward.X * other.X + outward.Y * other.Y > 0)
+                    outward = {-outward.X, -outward.Y};
+                if (!LegFromOuterEdge(far, dirs[k], Distance(far, ends[k]), outward, r, points[k]))
+                    return false;
+            }
+        // The tip: where the legs' lines meet, moved along the line halfway between them to
+        // the cap's half-width back from the ink's end.
+        const double c2 = dirs[0].X * dirs[1].Y - dirs[0].Y * dirs[1].X;
+        if (std::abs(c2) < 1e-3)
+            return false;
+        const double s = ((points[1].X - points[0].X) * dirs[1].Y - (points[1].Y - points[0].Y) * dirs[1].X) / c2;
+        const TVector2D meet{points[0].X + s * dirs[0].X, points[0].Y + s * dirs[0].Y};
+        const TVector2D way = Unit({0, 0}, {-dirs[0].X - dirs[1].X, -dirs[0].Y - dirs[1].Y});
+        if (!InkAt(Ink, meet) || Distance(meet, far) > 2 * r + 2)
+            return false;
+        const double edge = InkReach(Ink, meet, way, 4 * r + 8);
+        centre = {meet.X + (edge - r) * way.X, meet.Y + (edge - r) * way.Y};
+        if (Distance(centre, meet) > 0.5 * r + 1)
+            return false;
+        // Each leg runs straight from the tip as far as its chain keeps to the leg's line.
+        for (int k = 0; k < 2; ++k) {
+            const TArrival& a = Arms[legs[size_t(k)]];
+            TCentreChain& c = Chains[a.Chain];
+            std::vector<TVector2D> p = c.Points;
+            if (!a.AtA)
+                std::reverse(p.begin(), p.end());
+            auto offLine = [&](TVector2D q) {
+                return std::abs((q.X - points[k].X) * dirs[k].Y - (q.Y - points[k].Y) * dirs[k].X);
+            };
+            size_t keep = 0;
+            while (keep + 1 < p.size() && offLine(p[keep]) <= 0.1 * r + 1)
+                ++keep;
+            p.erase(p.begin(), p.begin() + long(keep));
+            if (p.size() == 1) {
+                const double along = (p[0].X - points[k].X) * dirs[k].X + (p[0].Y - points[k].Y) * dirs[k].Y;
+                p[0] = {points[k].X + along * dirs[k].X, points[k].Y + along * dirs[k].Y};
+                // A straight leg's free end: too little of it runs alone to place the end
+                // from a stretch behind it, so its line is carried to the end here.
+                if (FreeFar(a)) {
+                    EndLeg(p[0], dirs[k], r);
+                    (a.AtA ? c.FreeB : c.FreeA) = false;
+                }
+            }
+            if (!a.AtA)
+                std::reverse(p.begin(), p.end());
+            c.Points = std::move(p);
+        }
+        DropTipAndNotch(tip, notch);
+        return true;
+    }
+
+    // Carries a leg's end at on along its line dir to the stroke's end: the centre of a round
+    // cap, the middle of a flat end. Across a round cap, 0.3 half-widths before its edge, the
+    // ink reaches 0.71 of the half-width r to either side; across a flat end, all of it. The
+    // nearer side is the one measured, as the other leg's cap may lie close beside it.
+    void EndLeg(TVector2D& at, TVector2D dir, double r) const
+    {
+        if (!InkAt(Ink, at))
+            return;
+        const double edge = InkReach(Ink, at, dir, 4 * r + 8);
+        const TVector2D probe{at.X + (edge - 0.3 * r) * dir.X, at.Y + (edge - 0.3 * r) * dir.Y};
+        double left = 0, right = 0;
+        if (!InkReachBothWays(Ink, probe, {-dir.Y, dir.X}, 4 * r + 8, left, right))
+            return;
+        const bool round = std::min(left, right) < 0.85 * r;
+        const double to = round ? edge - r : edge;
+        if (to > 0)
+            at = {at.X + to * dir.X, at.Y + to * dir.Y};
+    }
+
+    // A leg's line from its outer edge: points of the edge, found by rays outward across the
+    // line through from along dir, moved in by the half-width r (least squares). The rays
+    // leave out the caps at both ends, len apart. False where the edge is no straight line (a
+    // curved leg, or no cusp at all).
+    bool LegFromOuterEdge(TVector2D from, TVector2D& dir, double len, TVector2D outward, double r,
+                          TVector2D& at) const
+    {
+        constexpr double Straightness = 0.05; // most mean distance from the line, in half-widths
+        const double step = std::max(1.0, 0.1 * r);
+        std::vector<TVector2D> centres;
+        for (double s = r; s <= len - r; s += step) {
+            const TVector2D q{from.X + s * dir.X, from.Y + s * dir.Y};
+            if (!InkAt(Ink, q))
+                return false;
+            const double reach = InkReach(Ink, q, outward, 4 * r + 8);
+            centres.push_back({q.X + (reach - r) * outward.X, q.Y + (reach - r) * outward.Y});
+        }
+        if (centres.size() < 5)
+            return false;
+        TVector2D u;
+        PrincipalLine(centres, at, u);
+        if (u.X * dir.X + u.Y * dir.Y < 0)
+            u = {-u.X, -u.Y};
+        double off = 0;
+        for (const TVector2D& c : centres)
+            off += std::abs((c.X - at.X) * u.Y - (c.Y - at.Y) * u.X);
+        if (off / double(centres.size()) > Straightness * r + 0.5)
+            return false;
+        dir = u;
+        return true;
+    }
+
+    // Legs whose chains arrive at the junction with lines of their own aiming at the tip, as
+    // where they overlap for a short way; a fourth arm may only be the short branch into the
+    // notch.
+    bool FromArrivals(size_t tip, TVector2D& centre)
+    {
+        constexpr double OnLine = 0.5;   // the tip's distance from a leg's line, in half-widths
+        constexpr double Towards = 0.94; // cosine of the largest angle from a leg's way to the tip
+        const TVector2D far = FarEnd(Arms[tip]);
+        const TVector2D out = Unit(Node.Pos, far);
         std::vector<size_t> legs, notch;
-        for (size_t i = 0; i < arms.size(); ++i) {
+        for (size_t i = 0; i < Arms.size(); ++i) {
             if (i == tip)
                 continue;
-            const TArrival& a = arms[i];
-            const TCentreChain& c = chains[a.Chain];
+            const TArrival& a = Arms[i];
+            const TCentreChain& c = Chains[a.Chain];
             const TVector2D to = Unit(a.Line.At, far);
             const double off =
                 std::abs((far.X - a.Line.At.X) * a.Line.Dir.Y - (far.Y - a.Line.At.Y) * a.Line.Dir.X);
             if (a.HasLine && to.X * a.Line.Dir.X + to.Y * a.Line.Dir.Y >= Towards &&
                 off <= OnLine * c.Radius + 1)
                 legs.push_back(i);
-            else if (freeFar(a) && PolylineLength(c.Points) < 2 * n.Radius + 2 &&
-                     Unit(n.Pos, farEnd(a)).X * out.X + Unit(n.Pos, farEnd(a)).Y * out.Y < 0)
+            else if (IsNotch(a, out))
                 notch.push_back(i);
         }
-        if (legs.size() != 2 || legs.size() + notch.size() + 1 != arms.size())
-            continue;
-        const TVector2D u = arms[legs[0]].Line.Dir, v = arms[legs[1]].Line.Dir;
+        if (legs.size() != 2 || legs.size() + notch.size() + 1 != Arms.size())
+            return false;
+        const TVector2D u = Arms[legs[0]].Line.Dir, v = Arms[legs[1]].Line.Dir;
         if (std::abs(std::atan2(u.X * v.Y - u.Y * v.X, u.X * v.X + u.Y * v.Y)) > MaxApart)
-            continue;
+            return false;
         // The tip's cap: round, its centre half the legs' width short of the ink's end.
-        const double r = std::min(chains[arms[legs[0]].Chain].Radius, chains[arms[legs[1]].Chain].Radius);
+        const double r = std::min(Chains[Arms[legs[0]].Chain].Radius, Chains[Arms[legs[1]].Chain].Radius);
         // Out along the legs' way: the middle branch may be too short to show one.
         const TVector2D way = Unit({0, 0}, {u.X + v.X, u.Y + v.Y});
-        const double edge = InkReach(ink, far, way, 4 * r + 8);
+        const double edge = InkReach(Ink, far, way, 4 * r + 8);
         const double to = std::max(0.0, edge - r);
-        TVector2D centre{far.X + to * way.X, far.Y + to * way.Y};
+        centre = {far.X + to * way.X, far.Y + to * way.Y};
         // Legs that part clearly cross at the tip more precisely than the cap's edge shows it.
-        if (TVector2D meet; Meet(arms[legs[0]].Line.At, u, arms[legs[1]].Line.At, v, meet) &&
-                            Distance(meet, centre) <= 0.5 * r && InkAt(ink, meet))
+        if (TVector2D meet; Meet(Arms[legs[0]].Line.At, u, Arms[legs[1]].Line.At, v, meet) &&
+                            Distance(meet, centre) <= 0.5 * r && InkAt(Ink, meet))
             centre = meet;
-        chains[t.Chain].Dropped = true;
-        for (const TArrival& a : at)
-            if (chains[a.Chain].NodeA == chains[a.Chain].NodeB)
-                chains[a.Chain].Dropped = true;
-        for (const size_t i : notch)
-            chains[arms[i].Chain].Dropped = true;
-        return centre;
+        DropTipAndNotch(tip, notch);
+        return true;
     }
-    return n.Pos;
-}
+
+    const TMonoBitmap& Ink;
+    const TSkeletonNode& Node;
+    const std::vector<TArrival>& At;
+    std::vector<TCentreChain>& Chains;
+    std::vector<TArrival> Arms;
+};
 
 // Stage: every junction becomes the one point closest to the lines in which its chains
 // arrive (least squares, held near the junction's pixels where the lines are nearly
@@ -634,7 +831,7 @@ void PlaceJunctions(const TMonoBitmap& ink, const TSkeletonGraph& g, std::vector
                 }
             }
         if (point[k].X == n.Pos.X && point[k].Y == n.Pos.Y)
-            point[k] = CuspTip(ink, n, at, chains);
+            point[k] = TCusp(ink, n, at, chains).Tip();
         if (point[k].X != n.Pos.X || point[k].Y != n.Pos.Y)
             continue;
         // A T: two of the three chains run on in one line, the bar, and the third meets it.
@@ -879,21 +1076,11 @@ bool ExtendStraightEnd(const TMonoBitmap& ink, TCentreChain& c, bool atA)
             run += l;
         }
     }
-    double sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
-    const int n = int(samples.size());
-    for (const TVector2D& q : samples) {
-        sx += q.X;
-        sy += q.Y;
-        sxx += q.X * q.X;
-        sxy += q.X * q.Y;
-        syy += q.Y * q.Y;
-    }
-    if (n < 3)
+    if (samples.size() < 3)
         return false;
-    const double mx = sx / n, my = sy / n, cxx = sxx / n - mx * mx, cxy = sxy / n - mx * my,
-                 cyy = syy / n - my * my;
-    const double angle = 0.5 * std::atan2(2 * cxy, cxx - cyy);
-    TVector2D u{std::cos(angle), std::sin(angle)};
+    TVector2D mean, u;
+    PrincipalLine(samples, mean, u);
+    const double mx = mean.X, my = mean.Y;
     const TVector2D outwards = Unit(PointAlong(p, to), PointAlong(p, from));
     if (u.X * outwards.X + u.Y * outwards.Y < 0)
         u = {-u.X, -u.Y};

@@ -355,6 +355,24 @@ std::vector<TThickCase> ThickCases()
          1.5,
          TCap::Round,
          540},
+        // Legs that overlap for three quarters of their length: thinning bends what is left of
+        // them, and their lines come from the wedge's straight outer edges.
+        {"thick stroke turning back, its legs overlapping for three quarters of their length",
+         60,
+         {{{{286.6, 110}, {50, 150}, {286.6, 190}}}},
+         2,
+         0.4,
+         1.5,
+         TCap::Round,
+         340},
+        {"slanted thick stroke turning back, its legs overlapping for three quarters of their length",
+         90,
+         {{{{311.6, 176}, {70, 80}, {242.8, 274.3}}}},
+         2,
+         0.4,
+         1.5,
+         TCap::Round,
+         340},
         // A round cap's centre is where the line ends.
         {"round-capped ends", 40, {{{{35, 60}, {140, 95}}}}, 1, 0.5, 1.0},
         // A letter's bowl turning into its stem within the joint's reach: the bowl arrives in
