@@ -270,6 +270,110 @@ std::vector<TVector2D> StraightPieces(const std::vector<TVector2D>& p, bool clos
     return FitWithin(p, ends, closed, SkeletonStraightness);
 }
 
+// Strokes at least this half-wide have their middle lines placed on the ridge of the ink
+// (FollowRidge); on thinner ones the pixel grid is coarser than the error.
+constexpr double RidgeRadius = 8;
+
+// The middle of a stroke is where the ink reaches furthest to either side: the centres of the
+// widest discs inside the ink. A thick stroke drawn along a polygon has a corner there at every
+// vertex, which thinning and straight pieces round off by a few pixels. Points every few pixels
+// along the chain move across it, along the normal (at a vertex, the bisector), to where the
+// ink is deepest; the chain becomes the straight pieces through them. A stroke end moves too,
+// where thinning hooks it off the middle; an end at a junction stays. Where the deepest place
+// lies at the end of the search, the line has met other ink, and the point stays.
+void FollowRidge(const TMonoBitmap& ink, std::vector<TVector2D>& p, bool closed, double radius, bool freeA,
+                 bool freeB)
+{
+    constexpr double AloneWidening = 1.1;
+    const int n = int(p.size());
+    if (radius < RidgeRadius || n < 2)
+        return;
+    const double spacing = std::max(1.5, 0.05 * radius), reach = 0.2 * radius + 2, step = 0.5;
+    const int edges = closed ? n : n - 1;
+    std::vector<TVector2D> moved;
+    std::vector<char> ends;
+    auto ridge = [&](TVector2D q, TVector2D normal) {
+        // Where the ink across is much wider than the stroke, the stroke runs into other ink
+        // (a joint, a bend folding back on itself): the deepest place there is no middle of it.
+        double along = 0, against = 0;
+        if (!InkReachBothWays(ink, q, normal, 4 * radius + 8, along, against) ||
+            along + against > 2 * AloneWidening * radius + 2)
+            return q;
+        // The depth across a stroke running alone rises to its middle line and falls beyond:
+        // from the middle between the edges, uphill in half pixels to the top; then the top of
+        // the parabola through the depths a pixel either side of it. A place is that of the
+        // pixel centre whose depth is measured, across the line, so that it does not snap to
+        // the grid.
+        auto depth = [&](double t, double& at) {
+            const int x = int(std::floor(q.X + t * normal.X)), y = int(std::floor(q.Y + t * normal.Y));
+            at = (x + 0.5 - q.X) * normal.X + (y + 0.5 - q.Y) * normal.Y;
+            return InkRadius(ink, x, y);
+        };
+        double t = 0.5 * (along - against), at = 0, d = depth(t, at);
+        for (const double dir : {step, -step}) {
+            for (double next = depth(t + dir, at); next > d && std::abs(t + dir) <= reach; next = depth(t + dir, at)) {
+                t += dir;
+                d = next;
+            }
+        }
+        if (std::abs(t) > reach - step)
+            return q;
+        double x0 = 0, x1 = 0, x2 = 0;
+        const double y0 = depth(t - 1, x0), y1 = depth(t, x1), y2 = depth(t + 1, x2);
+        const double denom = (x0 - x1) * (x0 - x2) * (x1 - x2);
+        double top = x1;
+        if (std::abs(denom) > 1e-6) {
+            const double a = (x2 * (y1 - y0) + x1 * (y0 - y2) + x0 * (y2 - y1)) / denom;
+            const double b = (x2 * x2 * (y0 - y1) + x1 * x1 * (y2 - y0) + x0 * x0 * (y1 - y2)) / denom;
+            if (a < 0)
+                top = std::clamp(-b / (2 * a), std::min(x0, x2), std::max(x0, x2));
+        }
+        return TVector2D{q.X + top * normal.X, q.Y + top * normal.Y};
+    };
+
+    // Along a straight piece the middle is already found; only around a vertex that turns is
+    // the line looked at again.
+    constexpr double LeastTurn = 0.05; // radians
+    std::vector<char> turns(size_t(n), 0);
+    for (int k = closed ? 0 : 1; k < (closed ? n : n - 1); ++k) {
+        const TVector2D w = Unit(p[size_t((k + n - 1) % n)], p[size_t(k)]),
+                        u = Unit(p[size_t(k)], p[size_t((k + 1) % n)]);
+        turns[size_t(k)] = std::abs(std::atan2(w.X * u.Y - w.Y * u.X, w.X * u.X + w.Y * u.Y)) >= LeastTurn;
+    }
+    for (int k = 0; k < edges; ++k) {
+        const int next = (k + 1) % n;
+        const TVector2D a = p[size_t(k)], b = p[size_t(next)];
+        const TVector2D u = Unit(a, b);
+        // At the vertex: across the bisector of the pieces meeting there.
+        TVector2D across{-u.Y, u.X};
+        if (turns[size_t(k)]) {
+            const TVector2D w = Unit(p[size_t((k + n - 1) % n)], a);
+            const TVector2D mean = Unit({0, 0}, {u.X + w.X, u.Y + w.Y});
+            if (mean.X != 0 || mean.Y != 0)
+                across = {-mean.Y, mean.X};
+        }
+        const bool end = !closed && k == 0;
+        moved.push_back(turns[size_t(k)] || (end && freeA) ? ridge(a, across) : a);
+        ends.push_back(end);
+        const double len = Distance(a, b);
+        const int pieces = std::max(1, int(std::round(len / spacing)));
+        for (int i = 1; i < pieces; ++i) {
+            const double f = double(i) / pieces;
+            if ((turns[size_t(k)] && f * len <= radius) || (turns[size_t(next)] && (1 - f) * len <= radius)) {
+                moved.push_back(ridge({a.X + f * (b.X - a.X), a.Y + f * (b.Y - a.Y)}, {-u.Y, u.X}));
+                ends.push_back(0);
+            }
+        }
+    }
+    if (!closed) {
+        const TVector2D u = Unit(p[size_t(n - 2)], p.back());
+        moved.push_back(freeB ? ridge(p.back(), {-u.Y, u.X}) : p.back());
+        ends.push_back(1);
+    }
+    constexpr double RidgeStraightness = 0.5;
+    p = FitWithin(moved, ends, closed, RidgeStraightness);
+}
+
 // Cuts off the start of an open chain up to where it leaves the circle of the given radius
 // around centre; all but the last point when it never does.
 void TrimStart(std::vector<TVector2D>& p, TVector2D centre, double radius)
@@ -350,6 +454,7 @@ std::vector<TCentreChain> CentreChains(const TMonoBitmap& ink, const TSkeletonGr
         CentrePieces(ink, c.Points, folded, c.Closed, c.Radius);
         // Measuring the middle is quantised: pieces that now line up again are merged.
         c.Points = StraightPieces(c.Points, c.Closed);
+        FollowRidge(ink, c.Points, c.Closed, c.Radius, c.FreeA, c.FreeB);
         out.push_back(std::move(c));
     }
     return out;
@@ -362,6 +467,13 @@ struct TEndLine {
     double Support = 0;  // length of chain behind it
 };
 
+// A thick stroke's chain lies on the ridge of its ink, the hook of thinning at its end gone:
+// a last piece (from p[0]) at least half as long as the stroke is wide is its line there.
+bool RunsOnRidge(const TCentreChain& c, const std::vector<TVector2D>& p)
+{
+    return c.Radius >= RidgeRadius && p.size() >= 2 && Distance(p[0], p[1]) >= c.Radius;
+}
+
 TEndLine EndLine(const TCentreChain& c, bool atA)
 {
     std::vector<TVector2D> p = c.Points;
@@ -371,7 +483,10 @@ TEndLine EndLine(const TCentreChain& c, bool atA)
     // A thin stroke's end hooks off by a pixel or so: its direction needs a longer stretch.
     const bool free = atA ? c.FreeA : c.FreeB;
     const double stretch = free ? std::max(8.0, 3 * c.Radius) : std::max(3.0, 2 * c.Radius);
-    const TVector2D back = PointAlong(p, std::min(len, stretch));
+    TVector2D back = PointAlong(p, std::min(len, stretch));
+    // A thick stroke's last piece is its direction there, where it bends shortly before its end.
+    if (free && RunsOnRidge(c, p))
+        back = p[1];
     return {p.front(), Unit(back, p.front()), std::min(len, 2 * c.Radius)};
 }
 
@@ -594,6 +709,10 @@ private:
         if (std::abs(std::atan2(cross, dirs[0].X * dirs[1].X + dirs[0].Y * dirs[1].Y)) > MaxApart ||
             r < 1)
             return false;
+        // The junction lies in the wedge between the legs.
+        const TVector2D j = Unit(far, Node.Pos);
+        if ((dirs[0].X * j.Y - dirs[0].Y * j.X) * (j.X * dirs[1].Y - j.Y * dirs[1].X) < 0)
+            return false;
         // Each leg's outer side faces away from the other leg; a second round starts from
         // the first round's lines.
         for (int round = 0; round < 2; ++round)
@@ -678,7 +797,8 @@ private:
                           TVector2D& at) const
     {
         constexpr double Straightness = 0.05; // most mean distance from the line, in half-widths
-        const double step = std::max(1.0, 0.1 * r);
+        constexpr int Rays = 24;
+        const double step = std::max({1.0, 0.1 * r, (len - 2 * r) / Rays});
         std::vector<TVector2D> centres;
         for (double s = r; s <= len - r; s += step) {
             const TVector2D q{from.X + s * dir.X, from.Y + s * dir.Y};
@@ -1056,8 +1176,9 @@ bool ExtendStraightEnd(const TMonoBitmap& ink, TCentreChain& c, bool atA)
     if (!atA)
         std::reverse(p.begin(), p.end());
     const double len = PolylineLength(p);
-    const double from = std::min(1.5 * c.Radius + 1, 0.4 * len),
-                 to = std::min(from + std::max(4 * c.Radius, 20.0), 0.8 * len);
+    const bool onRidge = RunsOnRidge(c, p);
+    const double from = onRidge ? 0 : std::min(1.5 * c.Radius + 1, 0.4 * len),
+                 to = onRidge ? Distance(p[0], p[1]) : std::min(from + std::max(4 * c.Radius, 20.0), 0.8 * len);
     const TVector2D d1 = Unit(PointAlong(p, 0.5 * (from + to)), PointAlong(p, from));
     const TVector2D d2 = Unit(PointAlong(p, to), PointAlong(p, 0.5 * (from + to)));
     if (std::abs(std::atan2(d1.X * d2.Y - d1.Y * d2.X, d1.X * d2.X + d1.Y * d2.Y)) > MaxBend)
