@@ -888,11 +888,21 @@ void PlaceJunctions(const TMonoBitmap& ink, const TSkeletonGraph& g, std::vector
             const int node = atA ? c.NodeA : c.NodeB;
             if (node < 0 || c.Closed)
                 continue;
-            const TEndLine l = EndLine(c, atA);
+            TEndLine l = EndLine(c, atA);
             const TSkeletonNode& n = g.Nodes[size_t(node)];
             // A chain that lies all within the junction's bend has no line of its own.
-            const bool hasLine =
+            bool hasLine =
                 l.Support >= std::max(2.0, 0.5 * n.Radius) && Distance(l.At, n.Pos) >= 0.5 * JunctionReach(n);
+            // A short link to another junction, as a letter's stem between the places where its
+            // bowl meets it: what is left of it lies on the way from the other junction.
+            const int other = atA ? c.NodeB : c.NodeA;
+            if (!hasLine && other >= 0 && other != node) {
+                const TVector2D from = g.Nodes[size_t(other)].Pos;
+                if (Distance(from, l.At) >= 2 * c.Radius && Distance(l.At, n.Pos) >= 0.5 * n.Radius) {
+                    l.Dir = Unit(from, l.At);
+                    hasLine = true;
+                }
+            }
             arrivals[size_t(node)].push_back({ci, atA, l, hasLine});
         }
     }

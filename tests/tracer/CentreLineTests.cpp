@@ -520,3 +520,36 @@ TEST(CentreLine, LinesStayInTheInk)
                     }
             }
 }
+
+TEST(CentreLine, ScriptLetterJointsKeepToTheirStrokes)
+{
+    // A script a in one stroke: its bowl closes, runs up into the stem and back down over
+    // itself, and leaves; where the bowl starts and where it turns up lie in the stem's ink. At
+    // these widths its joints are closer together than a few widths: the stem between them is
+    // too short to show its own line, and every bend of the polygon is a bend of the line.
+    const std::vector<TVector2D> a{{3, 3},  {2, 1}, {0, 0}, {-2, 0}, {-4, 1}, {-5, 2}, {-6, 4},
+                                   {-6, 6}, {-5, 8}, {-3, 9}, {-1, 9}, {1, 8},  {2, 6},  {4, 0},
+                                   {3, 5},  {3, 8}, {4, 9}, {5, 9},  {7, 8},  {8, 7},  {10, 4}};
+    struct TCase {
+        double Width;
+        double TracedToTrue, TrueToTraced; // most mean distances, px
+    };
+    TTraceParams params = TraceDefaults();
+    params.CentreLine = true;
+    for (const TCase& c : {TCase{6, 0.6, 0.8}, TCase{12, 0.8, 1.15}})
+        for (const TCap cap : {TCap::Round, TCap::Square, TCap::Butt}) {
+            SCOPED_TRACE("width " + std::to_string(c.Width) + ", cap " + std::to_string(int(cap)));
+            // Scaled as the words of the benchmark: the stroke a tenth of the capital height.
+            const double scale = 10 * c.Width / 21, margin = 20 + c.Width;
+            TStrokeLine stroke;
+            for (const TVector2D& q : a)
+                stroke.Points.push_back({margin + (q.X + 6) * scale, margin + q.Y * scale});
+            const int side = int(2 * margin + 17 * scale);
+            const TStrokePicture p = DrawStrokes("text", "a", side, side, c.Width, cap, {stroke});
+            const TCentreLineScore s = ScoreTrace(p, Trace(p.Bits, params));
+            std::printf("a, width %.0f: %.2f %.2f px, %.1f%% within 2 px\n", c.Width, s.TracedToTrue, s.TrueToTraced,
+                        100 * s.WithinTwo);
+            EXPECT_LE(s.TracedToTrue, c.TracedToTrue);
+            EXPECT_LE(s.TrueToTraced, c.TrueToTraced);
+        }
+}
