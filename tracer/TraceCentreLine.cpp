@@ -468,10 +468,10 @@ struct TEndLine {
 };
 
 // A thick stroke's chain lies on the ridge of its ink, the hook of thinning at its end gone:
-// a last piece (from p[0]) at least half as long as the stroke is wide is its line there.
+// a last piece (from p[0]) at least a quarter as long as the stroke is wide is its line there.
 bool RunsOnRidge(const TCentreChain& c, const std::vector<TVector2D>& p)
 {
-    return c.Radius >= RidgeRadius && p.size() >= 2 && Distance(p[0], p[1]) >= c.Radius;
+    return c.Radius >= RidgeRadius && p.size() >= 2 && Distance(p[0], p[1]) >= 0.5 * c.Radius;
 }
 
 TEndLine EndLine(const TCentreChain& c, bool atA)
@@ -1186,13 +1186,19 @@ bool ExtendStraightEnd(const TMonoBitmap& ink, TCentreChain& c, bool atA)
     if (!atA)
         std::reverse(p.begin(), p.end());
     const double len = PolylineLength(p);
-    const bool onRidge = RunsOnRidge(c, p);
-    const double from = onRidge ? 0 : std::min(1.5 * c.Radius + 1, 0.4 * len),
-                 to = onRidge ? Distance(p[0], p[1]) : std::min(from + std::max(4 * c.Radius, 20.0), 0.8 * len);
-    const TVector2D d1 = Unit(PointAlong(p, 0.5 * (from + to)), PointAlong(p, from));
-    const TVector2D d2 = Unit(PointAlong(p, to), PointAlong(p, 0.5 * (from + to)));
-    if (std::abs(std::atan2(d1.X * d2.Y - d1.Y * d2.X, d1.X * d2.X + d1.Y * d2.Y)) > MaxBend)
-        return false;
+    double from = std::min(1.5 * c.Radius + 1, 0.4 * len), to = std::min(from + std::max(4 * c.Radius, 20.0), 0.8 * len);
+    auto bends = [&] {
+        const TVector2D d1 = Unit(PointAlong(p, 0.5 * (from + to)), PointAlong(p, from));
+        const TVector2D d2 = Unit(PointAlong(p, to), PointAlong(p, 0.5 * (from + to)));
+        return std::abs(std::atan2(d1.X * d2.Y - d1.Y * d2.X, d1.X * d2.X + d1.Y * d2.Y)) > MaxBend;
+    };
+    // A stroke that bends shortly before its end: its last piece, where it lies on the ridge.
+    if (bends()) {
+        if (!RunsOnRidge(c, p))
+            return false;
+        from = 0;
+        to = Distance(p[0], p[1]);
+    }
     // Points every pixel along [from, to], in one walk along the chain.
     std::vector<TVector2D> samples;
     {

@@ -374,16 +374,17 @@ std::vector<TThickCase> ThickCases()
          TCap::Round,
          340},
         // Script letters' curves are polygons of sides shorter than their strokes are wide: the
-        // middle of the ink has a corner at every vertex, which thinning rounds off. An end
-        // whose stroke bends within a width of it is known to a tenth of the width.
+        // middle of the ink has a corner at every vertex, which thinning rounds off.
         {"thick stroke along a polygon of short sides",
          120,
          {{{{100, 300}, {250, 300}, {350, 340}, {450, 420}, {500, 520}}}},
          1,
          0.6,
-         12,
+         2,
          TCap::Round,
          640},
+        // Its first side is shorter than the stroke is wide: that end is known to a tenth of
+        // the width.
         {"thick stroke along a polygon turning one way",
          120,
          {{{{80, 200}, {180, 160}, {300, 150}, {400, 180}, {480, 260}, {520, 380}}}},
