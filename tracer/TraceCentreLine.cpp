@@ -279,7 +279,8 @@ constexpr double RidgeRadius = 8;
 // vertex, which thinning and straight pieces round off by a few pixels. Points every few pixels
 // along the chain move across it, along the normal (at a vertex, the bisector), to where the
 // ink is deepest; the chain becomes the straight pieces through them. A stroke end moves too,
-// where thinning hooks it off the middle; an end at a junction stays. Where the deepest place
+// with the half-width behind it, where thinning hooks it off the middle; an end at a junction
+// stays. Where the deepest place
 // lies at the end of the search, the line has met other ink, and the point stays.
 void FollowRidge(const TMonoBitmap& ink, std::vector<TVector2D>& p, bool closed, double radius, bool freeA,
                  bool freeB)
@@ -331,14 +332,28 @@ void FollowRidge(const TMonoBitmap& ink, std::vector<TVector2D>& p, bool closed,
         return TVector2D{q.X + top * normal.X, q.Y + top * normal.Y};
     };
 
-    // Along a straight piece the middle is already found; only around a vertex that turns is
-    // the line looked at again.
-    constexpr double LeastTurn = 0.05; // radians
-    std::vector<char> turns(size_t(n), 0);
+    // Along a straight piece the middle is already found; only around a vertex where the line
+    // turns, within a half-width either way, is it looked at again. The steps of a slanted
+    // straight stroke's pieces turn one way and back, and add up to nothing.
+    constexpr double LeastTurn = 0.15; // radians
+    std::vector<double> turn(size_t(n), 0), at(size_t(n), 0);
     for (int k = closed ? 0 : 1; k < (closed ? n : n - 1); ++k) {
         const TVector2D w = Unit(p[size_t((k + n - 1) % n)], p[size_t(k)]),
                         u = Unit(p[size_t(k)], p[size_t((k + 1) % n)]);
-        turns[size_t(k)] = std::abs(std::atan2(w.X * u.Y - w.Y * u.X, w.X * u.X + w.Y * u.Y)) >= LeastTurn;
+        turn[size_t(k)] = std::atan2(w.X * u.Y - w.Y * u.X, w.X * u.X + w.Y * u.Y);
+    }
+    for (int k = 1; k < n; ++k)
+        at[size_t(k)] = at[size_t(k - 1)] + Distance(p[size_t(k - 1)], p[size_t(k)]);
+    std::vector<char> turns(size_t(n), 0);
+    for (int k = 0, lo = 0, hi = 0; k < n; ++k) {
+        while (at[size_t(k)] - at[size_t(lo)] > radius)
+            ++lo;
+        while (hi + 1 < n && at[size_t(hi + 1)] - at[size_t(k)] <= radius)
+            ++hi;
+        double sum = 0;
+        for (int j = lo; j <= hi; ++j)
+            sum += turn[size_t(j)];
+        turns[size_t(k)] = std::abs(sum) >= LeastTurn && turn[size_t(k)] != 0;
     }
     for (int k = 0; k < edges; ++k) {
         const int next = (k + 1) % n;
@@ -359,7 +374,9 @@ void FollowRidge(const TMonoBitmap& ink, std::vector<TVector2D>& p, bool closed,
         const int pieces = std::max(1, int(std::round(len / spacing)));
         for (int i = 1; i < pieces; ++i) {
             const double f = double(i) / pieces;
-            if ((turns[size_t(k)] && f * len <= radius) || (turns[size_t(next)] && (1 - f) * len <= radius)) {
+            const double along = at[size_t(k)] + f * len;
+            if ((turns[size_t(k)] && f * len <= radius) || (turns[size_t(next)] && (1 - f) * len <= radius) ||
+                (freeA && along <= radius) || (freeB && at.back() - along <= radius)) {
                 moved.push_back(ridge({a.X + f * (b.X - a.X), a.Y + f * (b.Y - a.Y)}, {-u.Y, u.X}));
                 ends.push_back(0);
             }
@@ -468,11 +485,8 @@ struct TEndLine {
 };
 
 // A thick stroke's chain lies on the ridge of its ink, the hook of thinning at its end gone:
-// a last piece (from p[0]) at least a quarter as long as the stroke is wide is its line there.
-bool RunsOnRidge(const TCentreChain& c, const std::vector<TVector2D>& p)
-{
-    return c.Radius >= RidgeRadius && p.size() >= 2 && Distance(p[0], p[1]) >= 0.5 * c.Radius;
-}
+// a stretch of a half-width behind its end is its line there.
+bool OnRidge(const TCentreChain& c) { return c.Radius >= RidgeRadius; }
 
 TEndLine EndLine(const TCentreChain& c, bool atA)
 {
@@ -480,13 +494,11 @@ TEndLine EndLine(const TCentreChain& c, bool atA)
     if (!atA)
         std::reverse(p.begin(), p.end());
     const double len = PolylineLength(p);
-    // A thin stroke's end hooks off by a pixel or so: its direction needs a longer stretch.
+    // A thin stroke's end hooks off by a pixel or so: its direction needs a longer stretch. A
+    // thick one's end lies on the ridge and may follow a bend shortly before it.
     const bool free = atA ? c.FreeA : c.FreeB;
     const double stretch = free ? std::max(8.0, 3 * c.Radius) : std::max(3.0, 2 * c.Radius);
-    TVector2D back = PointAlong(p, std::min(len, stretch));
-    // A thick stroke's last piece is its direction there, where it bends shortly before its end.
-    if (free && RunsOnRidge(c, p))
-        back = p[1];
+    const TVector2D back = PointAlong(p, std::min(len, free && OnRidge(c) ? c.Radius : stretch));
     return {p.front(), Unit(back, p.front()), std::min(len, 2 * c.Radius)};
 }
 
@@ -612,6 +624,7 @@ struct TArrival {
     bool AtA;
     TEndLine Line;
     bool HasLine;
+    bool FromLink = false; // the line runs from the junction at the chain's other end
 };
 
 // A stroke that turns back on itself, its legs parting at a small angle, is one wedge of ink
@@ -896,30 +909,32 @@ void PlaceJunctions(const TMonoBitmap& ink, const TSkeletonGraph& g, std::vector
             // A short link to another junction, as a letter's stem between the places where its
             // bowl meets it: what is left of it lies on the way from the other junction.
             const int other = atA ? c.NodeB : c.NodeA;
+            bool fromLink = false;
             if (!hasLine && other >= 0 && other != node) {
                 const TVector2D from = g.Nodes[size_t(other)].Pos;
                 if (Distance(from, l.At) >= 2 * c.Radius && Distance(l.At, n.Pos) >= 0.5 * n.Radius) {
                     l.Dir = Unit(from, l.At);
-                    hasLine = true;
+                    hasLine = fromLink = true;
                 }
             }
-            arrivals[size_t(node)].push_back({ci, atA, l, hasLine});
+            arrivals[size_t(node)].push_back({ci, atA, l, hasLine, fromLink});
         }
     }
     // Each arm's direction as the ink shows it where it meets the arm it crosses most steeply.
+    // A link's line, from junction to junction, is no stretch of its own to judge.
     for (std::vector<TArrival>& at : arrivals) {
         if (at.size() < 3)
             continue;
         std::vector<TVector2D> dirs;
         for (const TArrival& t : at) {
             dirs.push_back(t.Line.Dir);
-            if (!t.HasLine)
+            if (!t.HasLine || t.FromLink)
                 continue;
             const TArrival* across = nullptr;
             double steepest = 0.5; // sine of the least angle to an arm it meets
             for (const TArrival& o : at) {
                 const double sine = std::abs(t.Line.Dir.X * o.Line.Dir.Y - t.Line.Dir.Y * o.Line.Dir.X);
-                if (&o != &t && o.HasLine && sine > steepest) {
+                if (&o != &t && o.HasLine && !o.FromLink && sine > steepest) {
                     steepest = sine;
                     across = &o;
                 }
@@ -1192,12 +1207,13 @@ bool ExtendStraightEnd(const TMonoBitmap& ink, TCentreChain& c, bool atA)
         const TVector2D d2 = Unit(PointAlong(p, to), PointAlong(p, 0.5 * (from + to)));
         return std::abs(std::atan2(d1.X * d2.Y - d1.Y * d2.X, d1.X * d2.X + d1.Y * d2.Y)) > MaxBend;
     };
-    // A stroke that bends shortly before its end: its last piece, where it lies on the ridge.
+    // A stroke that bends shortly before its end: the stretch of a half-width behind it, where
+    // it lies on the ridge.
     if (bends()) {
-        if (!RunsOnRidge(c, p))
+        if (!OnRidge(c))
             return false;
         from = 0;
-        to = Distance(p[0], p[1]);
+        to = std::min(c.Radius, 0.8 * len);
     }
     // Points every pixel along [from, to], in one walk along the chain.
     std::vector<TVector2D> samples;

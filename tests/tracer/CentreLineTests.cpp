@@ -380,17 +380,15 @@ std::vector<TThickCase> ThickCases()
          {{{{100, 300}, {250, 300}, {350, 340}, {450, 420}, {500, 520}}}},
          1,
          0.6,
-         2,
+         1.5,
          TCap::Round,
          640},
-        // Its first side is shorter than the stroke is wide: that end is known to a tenth of
-        // the width.
         {"thick stroke along a polygon turning one way",
          120,
          {{{{80, 200}, {180, 160}, {300, 150}, {400, 180}, {480, 260}, {520, 380}}}},
          1,
          0.6,
-         12,
+         1.5,
          TCap::Round,
          640},
         // A round cap's centre is where the line ends.
