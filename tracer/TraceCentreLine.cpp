@@ -312,7 +312,8 @@ void FollowRidge(const TMonoBitmap& ink, std::vector<TVector2D>& p, bool closed,
         };
         double t = 0.5 * (along - against), at = 0, d = depth(t, at);
         for (const double dir : {step, -step}) {
-            for (double next = depth(t + dir, at); next > d && std::abs(t + dir) <= reach; next = depth(t + dir, at)) {
+            for (double next = depth(t + dir, at); next > d && std::abs(t + dir) <= reach;
+                 next = depth(t + dir, at)) {
                 t += dir;
                 d = next;
             }
@@ -486,7 +487,10 @@ struct TEndLine {
 
 // A thick stroke's chain lies on the ridge of its ink, the hook of thinning at its end gone:
 // a stretch of a half-width behind its end is its line there.
-bool OnRidge(const TCentreChain& c) { return c.Radius >= RidgeRadius; }
+bool OnRidge(const TCentreChain& c)
+{
+    return c.Radius >= RidgeRadius;
+}
 
 TEndLine EndLine(const TCentreChain& c, bool atA)
 {
@@ -719,8 +723,7 @@ private:
             r = std::min(r, FreeFar(a) ? HalfWidthAcross(Ink, ends[k], dirs[k], 4 * c.Radius + 8) : c.Radius);
         }
         const double cross = dirs[0].X * dirs[1].Y - dirs[0].Y * dirs[1].X;
-        if (std::abs(std::atan2(cross, dirs[0].X * dirs[1].X + dirs[0].Y * dirs[1].Y)) > MaxApart ||
-            r < 1)
+        if (std::abs(std::atan2(cross, dirs[0].X * dirs[1].X + dirs[0].Y * dirs[1].Y)) > MaxApart || r < 1)
             return false;
         // The junction lies in the wedge between the legs.
         const TVector2D j = Unit(far, Node.Pos);
@@ -742,7 +745,8 @@ private:
         const double c2 = dirs[0].X * dirs[1].Y - dirs[0].Y * dirs[1].X;
         if (std::abs(c2) < 1e-3)
             return false;
-        const double s = ((points[1].X - points[0].X) * dirs[1].Y - (points[1].Y - points[0].Y) * dirs[1].X) / c2;
+        const double s =
+            ((points[1].X - points[0].X) * dirs[1].Y - (points[1].Y - points[0].Y) * dirs[1].X) / c2;
         const TVector2D meet{points[0].X + s * dirs[0].X, points[0].Y + s * dirs[0].Y};
         const TVector2D way = Unit({0, 0}, {-dirs[0].X - dirs[1].X, -dirs[0].Y - dirs[1].Y});
         if (!InkAt(Ink, meet) || Distance(meet, far) > 2 * r + 2)
@@ -1201,7 +1205,8 @@ bool ExtendStraightEnd(const TMonoBitmap& ink, TCentreChain& c, bool atA)
     if (!atA)
         std::reverse(p.begin(), p.end());
     const double len = PolylineLength(p);
-    double from = std::min(1.5 * c.Radius + 1, 0.4 * len), to = std::min(from + std::max(4 * c.Radius, 20.0), 0.8 * len);
+    double from = std::min(1.5 * c.Radius + 1, 0.4 * len),
+           to = std::min(from + std::max(4 * c.Radius, 20.0), 0.8 * len);
     auto bends = [&] {
         const TVector2D d1 = Unit(PointAlong(p, 0.5 * (from + to)), PointAlong(p, from));
         const TVector2D d2 = Unit(PointAlong(p, to), PointAlong(p, 0.5 * (from + to)));

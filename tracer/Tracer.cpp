@@ -32,7 +32,8 @@ size_t TTraceResult::VertexCount() const
 namespace {
 
 // Corners, smoothing passes (SmoothPolygon's level), then the fit within the error threshold.
-std::vector<TVector2D> FitChain(std::vector<TVector2D> points, bool closed, const TTraceParams& params, int smoothing)
+std::vector<TVector2D> FitChain(std::vector<TVector2D> points, bool closed, const TTraceParams& params,
+                                int smoothing)
 {
     std::vector<char> corner = FindCorners(points, closed, params.CornerThreshold);
     SmoothPolygon(points, corner, closed, smoothing);
@@ -109,7 +110,8 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
             else
                 polygon = StraightPolygon(path);
             next += inSample;
-            EmitPolyline(result, FitChain(std::move(polygon), true, params, params.FilterIterations), true, h);
+            EmitPolyline(result, FitChain(std::move(polygon), true, params, params.FilterIterations), true,
+                         h);
         },
         part(0.25, 1));
 }

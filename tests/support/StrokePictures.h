@@ -103,8 +103,10 @@ inline TStrokePicture DrawStrokes(std::string kind, std::string name, int w, int
         TVector2D& inner = e.Front ? truth[e.Stroke].Points.front() : truth[e.Stroke].Points.back();
         const double dx = end.X - inner.X, dy = end.Y - inner.Y, l = std::hypot(dx, dy);
         int pixels = 0, own = 0;
-        for (int y = int(std::floor(std::min(end.Y, inner.Y) - half)); y <= int(std::ceil(std::max(end.Y, inner.Y) + half)); ++y)
-            for (int x = int(std::floor(std::min(end.X, inner.X) - half)); x <= int(std::ceil(std::max(end.X, inner.X) + half)); ++x) {
+        for (int y = int(std::floor(std::min(end.Y, inner.Y) - half));
+             y <= int(std::ceil(std::max(end.Y, inner.Y) + half)); ++y)
+            for (int x = int(std::floor(std::min(end.X, inner.X) - half));
+                 x <= int(std::ceil(std::max(end.X, inner.X) + half)); ++x) {
                 const double cx = x + 0.5, cy = y + 0.5;
                 const double t = ((cx - inner.X) * dx + (cy - inner.Y) * dy) / (l * l);
                 if (t < 0 || t > 1 || std::abs((cx - inner.X) * dy - (cy - inner.Y) * dx) / l > half)

@@ -526,9 +526,9 @@ TEST(CentreLine, ScriptLetterJointsKeepToTheirStrokes)
     // itself, and leaves; where the bowl starts and where it turns up lie in the stem's ink. At
     // these widths its joints are closer together than a few widths: the stem between them is
     // too short to show its own line, and every bend of the polygon is a bend of the line.
-    const std::vector<TVector2D> a{{3, 3},  {2, 1}, {0, 0}, {-2, 0}, {-4, 1}, {-5, 2}, {-6, 4},
+    const std::vector<TVector2D> a{{3, 3},  {2, 1},  {0, 0},  {-2, 0}, {-4, 1}, {-5, 2}, {-6, 4},
                                    {-6, 6}, {-5, 8}, {-3, 9}, {-1, 9}, {1, 8},  {2, 6},  {4, 0},
-                                   {3, 5},  {3, 8}, {4, 9}, {5, 9},  {7, 8},  {8, 7},  {10, 4}};
+                                   {3, 5},  {3, 8},  {4, 9},  {5, 9},  {7, 8},  {8, 7},  {10, 4}};
     struct TCase {
         double Width;
         double TracedToTrue, TrueToTraced; // most mean distances, px
@@ -546,8 +546,8 @@ TEST(CentreLine, ScriptLetterJointsKeepToTheirStrokes)
             const int side = int(2 * margin + 17 * scale);
             const TStrokePicture p = DrawStrokes("text", "a", side, side, c.Width, cap, {stroke});
             const TCentreLineScore s = ScoreTrace(p, Trace(p.Bits, params));
-            std::printf("a, width %.0f: %.2f %.2f px, %.1f%% within 2 px\n", c.Width, s.TracedToTrue, s.TrueToTraced,
-                        100 * s.WithinTwo);
+            std::printf("a, width %.0f: %.2f %.2f px, %.1f%% within 2 px\n", c.Width, s.TracedToTrue,
+                        s.TrueToTraced, 100 * s.WithinTwo);
             EXPECT_LE(s.TracedToTrue, c.TracedToTrue);
             EXPECT_LE(s.TrueToTraced, c.TrueToTraced);
         }
