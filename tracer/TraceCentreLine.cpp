@@ -289,7 +289,7 @@ void FollowRidge(const TMonoBitmap& ink, std::vector<TVector2D>& p, bool closed,
     const int n = int(p.size());
     if (radius < RidgeRadius || n < 2)
         return;
-    const double spacing = std::max(1.5, 0.05 * radius), reach = 0.2 * radius + 2, step = 0.5;
+    const double spacing = std::max(2.5, 0.05 * radius), reach = 0.2 * radius + 2, step = 0.5;
     const int edges = closed ? n : n - 1;
     std::vector<TVector2D> moved;
     std::vector<char> ends;
