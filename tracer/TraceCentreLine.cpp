@@ -67,6 +67,7 @@ struct TCentreChain {
     bool FreeA = false, FreeB = false;
     double Radius = 1;  // half the stroke's width along it
     bool Dropped = false;
+    bool FromEdges = false; // its line was found from its ink's outer edges: it stays
 };
 
 // How far p lies from the middle of the stroke along normal, to the side normal points to,
@@ -782,6 +783,7 @@ private:
             if (!a.AtA)
                 std::reverse(p.begin(), p.end());
             c.Points = std::move(p);
+            c.FromEdges = true;
         }
         DropTipAndNotch(tip, notch);
         return true;
@@ -1347,6 +1349,255 @@ void ExtendEnds(const TMonoBitmap& ink, std::vector<TCentreChain>& chains)
     }
 }
 
+// A chain's half-width measured across it to the ink's edges at five places, the median:
+// its radius is measured to pixel centres, which a thick stroke's edges do not share.
+double MeasuredHalfWidth(const TMonoBitmap& ink, const TCentreChain& c)
+{
+    const double len = PolylineLength(c.Points);
+    double halves[5];
+    for (int k = 0; k < 5; ++k) {
+        const double s = len * (2 * k + 1) / 10;
+        const TVector2D u = Unit(PointAlong(c.Points, std::max(0.0, s - 1)), PointAlong(c.Points, std::min(len, s + 1)));
+        halves[k] = HalfWidthAcross(ink, PointAlong(c.Points, s), u, 4 * c.Radius + 8);
+    }
+    std::nth_element(halves, halves + 2, halves + 5);
+    return halves[2] > 0 ? halves[2] : c.Radius;
+}
+
+// Stage: thinning bends an arm's line within a junction's reach, where the chain was cut back
+// and carried straight on to the junction. Where one of the arm's edges runs on smoothly into
+// the junction, the arm's line runs on half a width in from it: it is walked from the cut end
+// in steps, each point placed from the edge or edges that still follow on from the step before,
+// until neither does or the walk comes level with the junction. The arm then goes on straight to
+// the junction from there.
+void FollowEdgesIntoJunctions(const TMonoBitmap& ink, std::vector<TCentreChain>& chains)
+{
+    for (TCentreChain& c : chains) {
+        if (c.Closed || c.Dropped || c.FromEdges)
+            continue;
+        // On thin strokes the edges are too coarse to walk along.
+        const double r = c.Radius;
+        if (r < 4)
+            continue;
+        for (const bool atA : {true, false}) {
+            if ((atA ? c.NodeA : c.NodeB) < 0)
+                continue;
+            std::vector<TVector2D> p = c.Points;
+            if (!atA)
+                std::reverse(p.begin(), p.end());
+            // p: junction point first, then the cut end and the chain behind it.
+            if (p.size() < 3)
+                continue;
+            const TVector2D junction = p[0];
+            TVector2D at = p[1];
+            const std::vector<TVector2D> behind(p.begin() + 1, p.end());
+            TVector2D dir = Unit(PointAlong(behind, std::min(2 * r, PolylineLength(behind))), at);
+            if (dir.X == 0 && dir.Y == 0)
+                continue;
+            const double step = std::max(1.0, 0.2 * r);
+            const double limit = 4 * r + 8;
+            double left = 0, right = 0;
+            TVector2D n{-dir.Y, dir.X};
+            if (!InkReachBothWays(ink, at, n, limit, left, right) || std::abs(left + right - 2 * r) > 0.3 * r + 2)
+                continue;
+            // The half-width across the stroke where the walk starts, which the edges are
+            // measured against: the chain's radius is measured to pixel centres.
+            const double half = 0.5 * (left + right);
+            std::vector<TVector2D> walk;
+            double slopeLeft = 0, slopeRight = 0; // how far each edge moved in the step before
+            for (int k = 0; k < 400; ++k) {
+                const TVector2D q{at.X + step * dir.X, at.Y + step * dir.Y};
+                // Not past the junction: level with it, the walk ends.
+                if ((junction.X - q.X) * dir.X + (junction.Y - q.Y) * dir.Y < step)
+                    break;
+                n = {-dir.Y, dir.X};
+                double l = 0, rr = 0;
+                if (!InkReachBothWays(ink, q, n, limit, l, rr))
+                    break;
+                // An edge follows on when it moves as it did the step before, to within a
+                // quarter pixel's measure and a little turn: at a corner it turns at once.
+                const double slack = 0.3 * step + 0.75;
+                const bool leftOn = std::abs(l - left - slopeLeft) <= slack && l <= 2 * half,
+                           rightOn = std::abs(rr - right - slopeRight) <= slack && rr <= 2 * half;
+                slopeLeft = leftOn ? 0.5 * (slopeLeft + l - left) : 0;
+                slopeRight = rightOn ? 0.5 * (slopeRight + rr - right) : 0;
+                TVector2D next;
+                if (leftOn && rightOn)
+                    next = {q.X + 0.5 * (l - rr) * n.X, q.Y + 0.5 * (l - rr) * n.Y};
+                else if (leftOn)
+                    next = {q.X + (l - half) * n.X, q.Y + (l - half) * n.Y};
+                else if (rightOn)
+                    next = {q.X - (rr - half) * n.X, q.Y - (rr - half) * n.Y};
+                else
+                    break;
+                // Measured again from the placed point, so the edges are tracked, not the probe.
+                if (!InkReachBothWays(ink, next, n, limit, left, right))
+                    break;
+                walk.push_back(next);
+                if (walk.size() >= 3)
+                    dir = Unit(walk[walk.size() - 3], walk.back());
+                at = next;
+            }
+            if (walk.size() < 2)
+                continue;
+            std::vector<TVector2D> fitted{p[1]};
+            fitted.insert(fitted.end(), walk.begin(), walk.end());
+            fitted = FitWithin(fitted, std::vector<char>(fitted.size(), 0), false, 0.03 * r + 0.25);
+            std::vector<TVector2D> out{junction};
+            out.insert(out.end(), fitted.rbegin(), fitted.rend());
+            out.insert(out.end(), p.begin() + 2, p.end());
+            if (!atA)
+                std::reverse(out.begin(), out.end());
+            c.Points = std::move(out);
+        }
+    }
+}
+
+// Stage: a stretch of a chain whose ink is wider than the strokes it meets, at most twice as
+// wide, and widening along the way, is two strokes side by side that part at a small angle: a
+// letter's stem drawn up and back down over itself, or a bowl whose side runs into its stem.
+// Thinning leaves one line down the middle; each stroke's line lies half a width in from its
+// own outer edge. The stretch becomes two lines through the points so found on either side,
+// which leave the chain's line and come back to it where the strokes merge.
+void SplitDoubledStretches(const TMonoBitmap& ink, std::vector<TCentreChain>& chains)
+{
+    constexpr double Smooth = 0.03; // error of the sides' polygons, in half-widths
+    // The chains at each junction.
+    const size_t count = chains.size();
+    std::vector<std::vector<size_t>> atNode;
+    for (size_t ci = 0; ci < count; ++ci) {
+        const TCentreChain& c = chains[ci];
+        if (c.Dropped || c.Closed)
+            continue;
+        for (const int node : {c.NodeA, c.NodeB})
+            if (node >= 0) {
+                if (size_t(node) >= atNode.size())
+                    atNode.resize(size_t(node) + 1);
+                atNode[size_t(node)].push_back(ci);
+            }
+    }
+    std::vector<double> halves(count, 0); // measured when first needed
+    for (size_t ci = 0; ci < count; ++ci) {
+        const TCentreChain& chain = chains[ci];
+        if (chain.Closed || chain.Dropped || chain.FromEdges || (chain.NodeA < 0 && chain.NodeB < 0))
+            continue;
+        // One stroke's half-width: the narrowest of the chains met at the ends. Only a chain
+        // wider than that may hold two strokes.
+        double narrowest = 1e300;
+        for (const int node : {chain.NodeA, chain.NodeB})
+            if (node >= 0)
+                for (const size_t o : atNode[size_t(node)])
+                    if (o != ci)
+                        narrowest = std::min(narrowest, chains[o].Radius);
+        if (chain.Radius < narrowest + 1)
+            continue;
+        double r = 1e300;
+        for (const int node : {chain.NodeA, chain.NodeB})
+            if (node >= 0)
+                for (const size_t o : atNode[size_t(node)])
+                    if (o != ci) {
+                        if (halves[o] == 0)
+                            halves[o] = MeasuredHalfWidth(ink, chains[o]);
+                        r = std::min(r, halves[o]);
+                    }
+        const double len = PolylineLength(chain.Points);
+        if (r > 1e299 || r < 1.5 || len < 2 * r)
+            continue;
+        const double apart = std::max(3.0, 0.25 * r); // least gap between the two lines
+        const double step = std::max(1.0, 0.25 * r);
+        struct TPlace {
+            double S, Gap;
+            TVector2D Side[2];
+        };
+        std::vector<std::vector<TPlace>> runs(1);
+        for (double s = r; s <= len - r; s += step) {
+            const TVector2D q = PointAlong(chain.Points, s);
+            const TVector2D u = Unit(PointAlong(chain.Points, s - step), PointAlong(chain.Points, s + step));
+            const TVector2D n{-u.Y, u.X};
+            double left = 0, right = 0;
+            const bool two = InkReachBothWays(ink, q, n, 4 * r + 8, left, right) &&
+                             left + right >= 2 * r + apart && left + right <= 4 * r + 2 &&
+                             std::min(left, right) >= r - 1;
+            TPlace place{s, left + right - 2 * r,
+                         {{q.X + (left - r) * n.X, q.Y + (left - r) * n.Y},
+                          {q.X - (right - r) * n.X, q.Y - (right - r) * n.Y}}};
+            // A side that jumps has met other ink.
+            const bool jumps = two && !runs.back().empty() &&
+                               (Distance(place.Side[0], runs.back().back().Side[0]) > 2 * step + 1 ||
+                                Distance(place.Side[1], runs.back().back().Side[1]) > 2 * step + 1);
+            if ((!two || jumps) && !runs.back().empty())
+                runs.emplace_back();
+            if (two)
+                runs.back().push_back(place);
+        }
+        std::vector<TVector2D> rest = chain.Points; // what is left of the chain, from A on
+        double cut = 0;                             // arc length of the chain at rest's start
+        std::vector<std::vector<TVector2D>> lines;
+        for (const std::vector<TPlace>& run : runs) {
+            if (run.size() < 4 || run.back().S - run.front().S < 2 * r)
+                continue;
+            // Strokes side by side part: the gap between them grows along the way.
+            double least = 1e300, most = 0;
+            for (const TPlace& p : run) {
+                least = std::min(least, p.Gap);
+                most = std::max(most, p.Gap);
+            }
+            if (most - least < apart)
+                continue;
+            std::vector<TVector2D> side[2];
+            const TVector2D from = PointAlong(chain.Points, run.front().S),
+                            to = PointAlong(chain.Points, run.back().S);
+            for (int k = 0; k < 2; ++k) {
+                side[k].push_back(from);
+                // Smoothed over a few places: the edges are measured to a quarter pixel.
+                for (size_t i = 0; i < run.size(); ++i) {
+                    const size_t lo = i >= 2 ? i - 2 : 0, hi = std::min(run.size() - 1, i + 2);
+                    TVector2D m{0, 0};
+                    for (size_t j = lo; j <= hi; ++j)
+                        m = {m.X + run[j].Side[k].X, m.Y + run[j].Side[k].Y};
+                    side[k].push_back({m.X / double(hi - lo + 1), m.Y / double(hi - lo + 1)});
+                }
+                side[k].push_back(to);
+                side[k] = FitWithin(side[k], std::vector<char>(side[k].size(), 0), false, Smooth * r + 0.25);
+            }
+            // The chain up to the stretch, then one side; the other side is a chain of its own.
+            std::vector<TVector2D> before;
+            double at = cut;
+            for (size_t i = 0; i < rest.size(); ++i) {
+                before.push_back(rest[i]);
+                if (i + 1 == rest.size() || (at += Distance(rest[i], rest[i + 1])) > run.front().S)
+                    break;
+            }
+            before.insert(before.end(), side[0].begin(), side[0].end());
+            lines.push_back(std::move(before));
+            lines.push_back(std::move(side[1]));
+            // The chain after the stretch.
+            std::vector<TVector2D> after{to};
+            double walked = cut;
+            for (size_t j = 0; j + 1 < rest.size(); ++j) {
+                walked += Distance(rest[j], rest[j + 1]);
+                if (walked > run.back().S)
+                    after.push_back(rest[j + 1]);
+            }
+            rest = std::move(after);
+            cut = run.back().S;
+        }
+        if (lines.empty())
+            continue;
+        // The pieces join end to end: the first keeps the chain's place, the rest follow it.
+        lines.push_back(std::move(rest));
+        const TCentreChain model = chain;
+        for (size_t k = 0; k < lines.size(); ++k) {
+            TCentreChain piece = model;
+            piece.Points = std::move(lines[k]);
+            if (k == 0)
+                chains[ci] = std::move(piece);
+            else
+                chains.push_back(std::move(piece));
+        }
+    }
+}
+
 // Stage: the skeletons of dots go. A round blob thins to a pixel, a stub, a small loop or a
 // knot of short branches, whichever its pixels give: any group of connected chains that is
 // short beside the ink's depth along it is looked at as a whole.
@@ -1458,6 +1709,8 @@ void TraceCentreLines(const TMonoBitmap& bitmap,
         CentreChains(bitmap, graph, DropDots(bitmap, JoinChains(graph), takeDot), onBlob);
     PlaceJunctions(bitmap, graph, chains);
     ExtendEnds(bitmap, chains);
+    FollowEdgesIntoJunctions(bitmap, chains);
+    SplitDoubledStretches(bitmap, chains);
     for (const TCentreChain& c : chains) {
         if (!c.Dropped && c.Points.size() >= 2 && PolylineLength(c.Points) > 0)
             onChain(c.Points, c.Closed);
