@@ -1357,7 +1357,8 @@ double MeasuredHalfWidth(const TMonoBitmap& ink, const TCentreChain& c)
     double halves[5];
     for (int k = 0; k < 5; ++k) {
         const double s = len * (2 * k + 1) / 10;
-        const TVector2D u = Unit(PointAlong(c.Points, std::max(0.0, s - 1)), PointAlong(c.Points, std::min(len, s + 1)));
+        const TVector2D u =
+            Unit(PointAlong(c.Points, std::max(0.0, s - 1)), PointAlong(c.Points, std::min(len, s + 1)));
         halves[k] = HalfWidthAcross(ink, PointAlong(c.Points, s), u, 4 * c.Radius + 8);
     }
     std::nth_element(halves, halves + 2, halves + 5);
@@ -1398,7 +1399,8 @@ void FollowEdgesIntoJunctions(const TMonoBitmap& ink, std::vector<TCentreChain>&
             const double limit = 4 * r + 8;
             double left = 0, right = 0;
             TVector2D n{-dir.Y, dir.X};
-            if (!InkReachBothWays(ink, at, n, limit, left, right) || std::abs(left + right - 2 * r) > 0.3 * r + 2)
+            if (!InkReachBothWays(ink, at, n, limit, left, right) ||
+                std::abs(left + right - 2 * r) > 0.3 * r + 2)
                 continue;
             // The half-width across the stroke where the walk starts, which the edges are
             // measured against: the chain's radius is measured to pixel centres.
@@ -1518,7 +1520,8 @@ void SplitDoubledStretches(const TMonoBitmap& ink, std::vector<TCentreChain>& ch
             const bool two = InkReachBothWays(ink, q, n, 4 * r + 8, left, right) &&
                              left + right >= 2 * r + apart && left + right <= 4 * r + 2 &&
                              std::min(left, right) >= r - 1;
-            TPlace place{s, left + right - 2 * r,
+            TPlace place{s,
+                         left + right - 2 * r,
                          {{q.X + (left - r) * n.X, q.Y + (left - r) * n.Y},
                           {q.X - (right - r) * n.X, q.Y - (right - r) * n.Y}}};
             // A side that jumps has met other ink.

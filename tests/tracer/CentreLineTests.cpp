@@ -520,15 +520,44 @@ TEST(CentreLine, LinesStayInTheInk)
             }
 }
 
+namespace {
+
+// A script letter in font units (Y down) drawn as the words of the benchmark are: the stroke
+// a tenth of the capital height (21 units), the letter in a square picture.
+TStrokePicture ScriptLetter(const std::vector<std::vector<TVector2D>>& strokes, double width, TCap cap)
+{
+    const double scale = 10 * width / 21, margin = 20 + width;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const std::vector<TVector2D>& s : strokes)
+        for (const TVector2D& q : s) {
+            x0 = std::min(x0, q.X);
+            y0 = std::min(y0, q.Y);
+            x1 = std::max(x1, q.X);
+            y1 = std::max(y1, q.Y);
+        }
+    std::vector<TStrokeLine> lines;
+    for (const std::vector<TVector2D>& s : strokes) {
+        TStrokeLine& l = lines.emplace_back();
+        for (const TVector2D& q : s)
+            l.Points.push_back({margin + (q.X - x0) * scale, margin + (q.Y - y0) * scale});
+    }
+    const int side = int(2 * margin + (std::max(x1 - x0, y1 - y0) + 1) * scale);
+    return DrawStrokes("text", "letter", side, side, width, cap, std::move(lines));
+}
+
+// A script a in one stroke: its bowl closes, runs up into the stem and back down over itself,
+// and leaves; where the bowl starts and where it turns up lie in the stem's ink.
+const std::vector<TVector2D> ScriptA{{3, 3},  {2, 1},  {0, 0},  {-2, 0}, {-4, 1}, {-5, 2}, {-6, 4},
+                                     {-6, 6}, {-5, 8}, {-3, 9}, {-1, 9}, {1, 8},  {2, 6},  {4, 0},
+                                     {3, 5},  {3, 8},  {4, 9},  {5, 9},  {7, 8},  {8, 7},  {10, 4}};
+
+} // namespace
+
 TEST(CentreLine, ScriptLetterJointsKeepToTheirStrokes)
 {
-    // A script a in one stroke: its bowl closes, runs up into the stem and back down over
-    // itself, and leaves; where the bowl starts and where it turns up lie in the stem's ink. At
-    // these widths its joints are closer together than a few widths: the stem between them is
-    // too short to show its own line, and every bend of the polygon is a bend of the line.
-    const std::vector<TVector2D> a{{3, 3},  {2, 1},  {0, 0},  {-2, 0}, {-4, 1}, {-5, 2}, {-6, 4},
-                                   {-6, 6}, {-5, 8}, {-3, 9}, {-1, 9}, {1, 8},  {2, 6},  {4, 0},
-                                   {3, 5},  {3, 8},  {4, 9},  {5, 9},  {7, 8},  {8, 7},  {10, 4}};
+    // At these widths the a's joints are closer together than a few widths: the stem between
+    // them is too short to show its own line, and every bend of the polygon is a bend of the
+    // line.
     struct TCase {
         double Width;
         double TracedToTrue, TrueToTraced; // most mean distances, px
@@ -538,17 +567,55 @@ TEST(CentreLine, ScriptLetterJointsKeepToTheirStrokes)
     for (const TCase& c : {TCase{6, 0.6, 0.8}, TCase{12, 0.8, 1.15}})
         for (const TCap cap : {TCap::Round, TCap::Square, TCap::Butt}) {
             SCOPED_TRACE("width " + std::to_string(c.Width) + ", cap " + std::to_string(int(cap)));
-            // Scaled as the words of the benchmark: the stroke a tenth of the capital height.
-            const double scale = 10 * c.Width / 21, margin = 20 + c.Width;
-            TStrokeLine stroke;
-            for (const TVector2D& q : a)
-                stroke.Points.push_back({margin + (q.X + 6) * scale, margin + q.Y * scale});
-            const int side = int(2 * margin + 17 * scale);
-            const TStrokePicture p = DrawStrokes("text", "a", side, side, c.Width, cap, {stroke});
+            const TStrokePicture p = ScriptLetter({ScriptA}, c.Width, cap);
             const TCentreLineScore s = ScoreTrace(p, Trace(p.Bits, params));
             std::printf("a, width %.0f: %.2f %.2f px, %.1f%% within 2 px\n", c.Width, s.TracedToTrue,
                         s.TrueToTraced, 100 * s.WithinTwo);
             EXPECT_LE(s.TracedToTrue, c.TracedToTrue);
             EXPECT_LE(s.TrueToTraced, c.TrueToTraced);
         }
+}
+
+TEST(CentreLine, ThickScriptLettersKeepEachStrokeThroughItsJoints)
+{
+    // Thick script letters whose strokes run into each other at small angles: the a's stem
+    // drawn up and back down over itself, the d's second stroke leaving its stem, the g's
+    // descender crossing its own stem; bowls curve into every joint. Each stroke's line keeps
+    // to its own middle up to the joint, and side by side strokes keep a line each.
+    const std::vector<TVector2D> bowl{{3, 3},  {2, 1},  {0, 0},  {-2, 0}, {-4, 1}, {-5, 2},
+                                      {-6, 4}, {-6, 6}, {-5, 8}, {-3, 9}, {-1, 9}, {1, 8}};
+    auto with = [&](std::vector<TVector2D> to) {
+        std::vector<TVector2D> s = bowl;
+        s.insert(s.end(), to.begin(), to.end());
+        return s;
+    };
+    const std::vector<TVector2D> descender{{4, 0},   {2, 7},   {-2, 18}, {-3, 20}, {-5, 21},
+                                           {-6, 20}, {-6, 18}, {-5, 15}, {-2, 12}, {1, 10},
+                                           {3, 9},   {6, 7},   {9, 4}};
+    const std::vector<std::vector<TVector2D>> a{ScriptA},
+        d{with({{2, 6}, {8, -12}}), {{4, 0}, {3, 5}, {3, 8}, {4, 9}, {5, 9}, {7, 8}, {8, 7}, {10, 4}}},
+        g{with({{2, 7}}), descender};
+    struct TCase {
+        const char* Name;
+        const std::vector<std::vector<TVector2D>>* Strokes;
+        double Width;
+        double TracedToTrue, TrueToTraced; // most mean distances, px
+        double Within;                     // least share of the true line within 2 px
+    };
+    const TCase cases[] = {
+        {"a", &a, 24, 1.2, 1.5, 0.78}, {"a", &a, 60, 3.3, 3.0, 0.7},   {"d", &d, 24, 1.1, 1.1, 0.84},
+        {"d", &d, 60, 2.7, 2.2, 0.8},  {"g", &g, 24, 1.0, 0.95, 0.88}, {"g", &g, 60, 3.1, 2.0, 0.76},
+    };
+    TTraceParams params = TraceDefaults();
+    params.CentreLine = true;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + ", width " + std::to_string(c.Width));
+        const TStrokePicture p = ScriptLetter(*c.Strokes, c.Width, TCap::Round);
+        const TCentreLineScore s = ScoreTrace(p, Trace(p.Bits, params));
+        std::printf("%s, width %.0f: %.2f %.2f px, %.1f%% within 2 px\n", c.Name, c.Width, s.TracedToTrue,
+                    s.TrueToTraced, 100 * s.WithinTwo);
+        EXPECT_LE(s.TracedToTrue, c.TracedToTrue);
+        EXPECT_LE(s.TrueToTraced, c.TrueToTraced);
+        EXPECT_GE(s.WithinTwo, c.Within);
+    }
 }
