@@ -657,7 +657,8 @@ public:
             return Node.Pos;
         for (size_t tip = 0; tip < Arms.size(); ++tip) {
             TVector2D centre;
-            if (FreeFar(Arms[tip]) && (FromOuterEdges(tip, centre) || FromArrivals(tip, centre)))
+            if (FreeFar(Arms[tip]) && (FromOuterEdges(tip, false, centre) ||
+                                       FromOuterEdges(tip, true, centre) || FromArrivals(tip, centre)))
                 return centre;
         }
         return Node.Pos;
@@ -696,7 +697,9 @@ private:
     // Legs that overlap for most of their length: thinning bends what is left of their chains,
     // but each leg's outer edge is straight and lies one half-width from its middle line. The
     // legs are the two arms reaching furthest from the junction; any other is the notch's.
-    bool FromOuterEdges(size_t tip, TVector2D& centre)
+    // Legs that bend soon after they part, as a letter's strokes running on into its next
+    // parts, are measured near the tip only, up to the junction where they part (near).
+    bool FromOuterEdges(size_t tip, bool near, TVector2D& centre)
     {
         const TVector2D far = FarEnd(Arms[tip]);
         const TVector2D out = Unit(Node.Pos, far);
@@ -716,13 +719,15 @@ private:
         for (int k = 0; k < 2; ++k) {
             const TArrival& a = Arms[legs[size_t(k)]];
             const TCentreChain& c = Chains[a.Chain];
-            ends[k] = FarEnd(a);
+            ends[k] = near ? (a.AtA ? c.Points.front() : c.Points.back()) : FarEnd(a);
             dirs[k] = Unit(far, ends[k]);
             // A free leg's width across its end, where it runs alone; else along its chain.
             // One stroke has one width: where the legs' end caps run into each other, the
             // wider measurement spans both.
-            r = std::min(r, FreeFar(a) ? HalfWidthAcross(Ink, ends[k], dirs[k], 4 * c.Radius + 8) : c.Radius);
+            r = std::min(r, FreeFar(a) && !near ? HalfWidthAcross(Ink, ends[k], dirs[k], 4 * c.Radius + 8)
+                                                : c.Radius);
         }
+        const double reach = Distance(far, Node.Pos); // of the legs measured near the tip
         const double cross = dirs[0].X * dirs[1].Y - dirs[0].Y * dirs[1].X;
         if (std::abs(std::atan2(cross, dirs[0].X * dirs[1].X + dirs[0].Y * dirs[1].Y)) > MaxApart || r < 1)
             return false;
@@ -738,7 +743,8 @@ private:
                 TVector2D outward{-dirs[k].Y, dirs[k].X};
                 if (outward.X * other.X + outward.Y * other.Y > 0)
                     outward = {-outward.X, -outward.Y};
-                if (!LegFromOuterEdge(far, dirs[k], Distance(far, ends[k]), outward, r, points[k]))
+                if (!LegFromOuterEdge(far, dirs[k], near ? reach + r : Distance(far, ends[k]), outward, r,
+                                      points[k]))
                     return false;
             }
         // The tip: where the legs' lines meet, moved along the line halfway between them to
@@ -770,6 +776,11 @@ private:
             while (keep + 1 < p.size() && offLine(p[keep]) <= 0.1 * r + 1)
                 ++keep;
             p.erase(p.begin(), p.begin() + long(keep));
+            // A leg measured near the tip keeps its line as far as it was measured, where it
+            // may bend away to the rest of its chain.
+            const TVector2D level{meet.X + reach * dirs[k].X, meet.Y + reach * dirs[k].Y};
+            if (near && (p[0].X - level.X) * dirs[k].X + (p[0].Y - level.Y) * dirs[k].Y > 0)
+                p.insert(p.begin(), level);
             if (p.size() == 1) {
                 const double along = (p[0].X - points[k].X) * dirs[k].X + (p[0].Y - points[k].Y) * dirs[k].Y;
                 p[0] = {points[k].X + along * dirs[k].X, points[k].Y + along * dirs[k].Y};
