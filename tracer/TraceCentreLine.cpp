@@ -1504,15 +1504,19 @@ void SplitDoubledStretches(const TMonoBitmap& ink, std::vector<TCentreChain>& ch
                         narrowest = std::min(narrowest, chains[o].Radius);
         if (chain.Radius < narrowest + 1)
             continue;
+        // Measured across the chains long enough to run alone for a while: a short one lies
+        // within its junctions, whose ink does not show its width.
         double r = 1e300;
-        for (const int node : {chain.NodeA, chain.NodeB})
-            if (node >= 0)
-                for (const size_t o : atNode[size_t(node)])
-                    if (o != ci) {
-                        if (halves[o] == 0)
-                            halves[o] = MeasuredHalfWidth(ink, chains[o]);
-                        r = std::min(r, halves[o]);
-                    }
+        for (const bool shortToo : {false, true})
+            for (const int node : {chain.NodeA, chain.NodeB})
+                if (node >= 0 && r > 1e299)
+                    for (const size_t o : atNode[size_t(node)])
+                        if (o != ci &&
+                            (shortToo || PolylineLength(chains[o].Points) >= 4 * chains[o].Radius)) {
+                            if (halves[o] == 0)
+                                halves[o] = MeasuredHalfWidth(ink, chains[o]);
+                            r = std::min(r, halves[o]);
+                        }
         const double len = PolylineLength(chain.Points);
         if (r > 1e299 || r < 1.5 || len < 2 * r)
             continue;
@@ -1544,25 +1548,53 @@ void SplitDoubledStretches(const TMonoBitmap& ink, std::vector<TCentreChain>& ch
             if (two)
                 runs.back().push_back(place);
         }
-        std::vector<TVector2D> rest = chain.Points; // what is left of the chain, from A on
-        double cut = 0;                             // arc length of the chain at rest's start
-        std::vector<std::vector<TVector2D>> lines;
-        for (const std::vector<TPlace>& run : runs) {
+        std::erase_if(runs, [&](const std::vector<TPlace>& run) {
             if (run.size() < 4 || run.back().S - run.front().S < 2 * r)
-                continue;
+                return true;
             // Strokes side by side part: the gap between them grows along the way.
             double least = 1e300, most = 0;
             for (const TPlace& p : run) {
                 least = std::min(least, p.Gap);
                 most = std::max(most, p.Gap);
             }
-            if (most - least < apart)
+            return most - least < apart;
+        });
+        if (runs.empty())
+            continue;
+        // Where a lone stretch reaches a junction at which the two other chains leave to
+        // either side of it, each side runs on into the chain on its side: the strokes part
+        // there, and no junction is left. arms[end][k]: the chain to side k at A (end 0) or B.
+        int arms[2][2] = {{-1, -1}, {-1, -1}};
+        for (int end = 0; end < 2 && runs.size() == 1; ++end) {
+            const int node = end == 0 ? chain.NodeA : chain.NodeB;
+            if (node < 0 || atNode[size_t(node)].size() != 3)
                 continue;
+            const double s = end == 0 ? runs[0].front().S : runs[0].back().S;
+            const TVector2D at = PointAlong(chain.Points, s),
+                            u = Unit(PointAlong(chain.Points, s - step), PointAlong(chain.Points, s + step));
+            int found[2] = {-1, -1};
+            for (const size_t o : atNode[size_t(node)]) {
+                const TCentreChain& arm = chains[o];
+                if (o == ci || arm.NodeA == arm.NodeB || arm.Points.size() < 2)
+                    continue;
+                const TVector2D q = arm.NodeA == node ? arm.Points[1] : arm.Points[arm.Points.size() - 2];
+                found[u.X * (q.Y - at.Y) - u.Y * (q.X - at.X) > 0 ? 0 : 1] = int(o);
+            }
+            if (found[0] >= 0 && found[1] >= 0) {
+                arms[end][0] = found[0];
+                arms[end][1] = found[1];
+            }
+        }
+        std::vector<TVector2D> rest = chain.Points; // what is left of the chain, from A on
+        double cut = 0;                             // arc length of the chain at rest's start
+        std::vector<std::vector<TVector2D>> lines;
+        for (const std::vector<TPlace>& run : runs) {
             std::vector<TVector2D> side[2];
             const TVector2D from = PointAlong(chain.Points, run.front().S),
                             to = PointAlong(chain.Points, run.back().S);
             for (int k = 0; k < 2; ++k) {
-                side[k].push_back(from);
+                if (arms[0][k] < 0)
+                    side[k].push_back(from);
                 // Smoothed over a few places: the edges are measured to a quarter pixel.
                 for (size_t i = 0; i < run.size(); ++i) {
                     const size_t lo = i >= 2 ? i - 2 : 0, hi = std::min(run.size() - 1, i + 2);
@@ -1571,13 +1603,22 @@ void SplitDoubledStretches(const TMonoBitmap& ink, std::vector<TCentreChain>& ch
                         m = {m.X + run[j].Side[k].X, m.Y + run[j].Side[k].Y};
                     side[k].push_back({m.X / double(hi - lo + 1), m.Y / double(hi - lo + 1)});
                 }
-                side[k].push_back(to);
+                if (arms[1][k] < 0)
+                    side[k].push_back(to);
                 side[k] = FitWithin(side[k], std::vector<char>(side[k].size(), 0), false, Smooth * r + 0.25);
+                // The chain on this side takes the side's end in place of the junction.
+                for (int end = 0; end < 2; ++end)
+                    if (const int o = arms[end][k]; o >= 0) {
+                        TCentreChain& arm = chains[size_t(o)];
+                        const int node = end == 0 ? chain.NodeA : chain.NodeB;
+                        (arm.NodeA == node ? arm.Points.front() : arm.Points.back()) =
+                            end == 0 ? side[k].front() : side[k].back();
+                    }
             }
             // The chain up to the stretch, then one side; the other side is a chain of its own.
             std::vector<TVector2D> before;
             double at = cut;
-            for (size_t i = 0; i < rest.size(); ++i) {
+            for (size_t i = 0; i < rest.size() && arms[0][0] < 0; ++i) {
                 before.push_back(rest[i]);
                 if (i + 1 == rest.size() || (at += Distance(rest[i], rest[i + 1])) > run.front().S)
                     break;
@@ -1596,10 +1637,13 @@ void SplitDoubledStretches(const TMonoBitmap& ink, std::vector<TCentreChain>& ch
             rest = std::move(after);
             cut = run.back().S;
         }
+        if (arms[1][0] >= 0)
+            rest.clear();
         if (lines.empty())
             continue;
         // The pieces join end to end: the first keeps the chain's place, the rest follow it.
-        lines.push_back(std::move(rest));
+        if (rest.size() >= 2)
+            lines.push_back(std::move(rest));
         const TCentreChain model = chain;
         for (size_t k = 0; k < lines.size(); ++k) {
             TCentreChain piece = model;
