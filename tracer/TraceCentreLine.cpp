@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 namespace {
@@ -1381,9 +1382,17 @@ double MeasuredHalfWidth(const TMonoBitmap& ink, const TCentreChain& c)
 // the junction, the arm's line runs on half a width in from it: it is walked from the cut end
 // in steps, each point placed from the edge or edges that still follow on from the step before,
 // until neither does or the walk comes level with the junction. The arm then goes on straight to
-// the junction from there.
+// the junction from there. Where an edge runs on past the junction, the arm's stroke merges into
+// another one at a small angle, as a script letter's upstroke into the stem it is drawn back
+// down: the walk goes on, and where it reaches that stroke's line, the arm ends there on it.
 void FollowEdgesIntoJunctions(const TMonoBitmap& ink, std::vector<TCentreChain>& chains)
 {
+    std::map<int, std::vector<size_t>> atNode; // the chains at each junction
+    for (size_t i = 0; i < chains.size(); ++i)
+        if (!chains[i].Closed && !chains[i].Dropped)
+            for (const int node : {chains[i].NodeA, chains[i].NodeB})
+                if (node >= 0)
+                    atNode[node].push_back(i);
     for (TCentreChain& c : chains) {
         if (c.Closed || c.Dropped || c.FromEdges)
             continue;
@@ -1416,12 +1425,52 @@ void FollowEdgesIntoJunctions(const TMonoBitmap& ink, std::vector<TCentreChain>&
             // The half-width across the stroke where the walk starts, which the edges are
             // measured against: the chain's radius is measured to pixel centres.
             const double half = 0.5 * (left + right);
+            const int node = atA ? c.NodeA : c.NodeB;
+            // The line of another chain at the junction that the walk has reached, if any:
+            // the point on it, within a stroke's few widths of the junction.
+            auto reached = [&](TVector2D q, double within, TVector2D& on) {
+                for (const size_t o : atNode[node]) {
+                    const TCentreChain& other = chains[o];
+                    if (&other == &c || other.NodeA == other.NodeB ||
+                        (other.NodeA != node && other.NodeB != node))
+                        continue;
+                    std::vector<TVector2D> line = other.Points;
+                    if (other.NodeA != node)
+                        std::reverse(line.begin(), line.end());
+                    for (size_t i = 0; i + 1 < line.size() && Distance(line[0], line[i]) < 6 * r; ++i) {
+                        const TVector2D a = line[i], b = line[i + 1];
+                        const double len2 = (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y);
+                        const double t =
+                            len2 > 0
+                                ? std::clamp(((q.X - a.X) * (b.X - a.X) + (q.Y - a.Y) * (b.Y - a.Y)) / len2,
+                                             0.0, 1.0)
+                                : 0;
+                        const TVector2D foot{a.X + t * (b.X - a.X), a.Y + t * (b.Y - a.Y)};
+                        if (Distance(foot, q) <= within) {
+                            on = foot;
+                            return true;
+                        }
+                    }
+                }
+                return false;
+            };
             std::vector<TVector2D> walk;
+            size_t level = 0;                     // the walk's points short of the junction
+            bool past = false;                    // the walk has come level with the junction
+            bool merged = false;                  // the walk ends on another chain's line
             double slopeLeft = 0, slopeRight = 0; // how far each edge moved in the step before
             for (int k = 0; k < 400; ++k) {
                 const TVector2D q{at.X + step * dir.X, at.Y + step * dir.Y};
-                // Not past the junction: level with it, the walk ends.
-                if ((junction.X - q.X) * dir.X + (junction.Y - q.Y) * dir.Y < step)
+                // Level with the junction the walk ends, unless it goes on into another stroke.
+                // A walk that is on another chain's line there already runs straight on through
+                // the junction, as along the bar of a T: it ends.
+                if (!past && (junction.X - q.X) * dir.X + (junction.Y - q.Y) * dir.Y < step) {
+                    past = true;
+                    level = walk.size();
+                    if (TVector2D on; reached(q, 0.25 * r + 1, on))
+                        break;
+                }
+                if (past && Distance(junction, q) > 6 * r)
                     break;
                 n = {-dir.Y, dir.X};
                 double l = 0, rr = 0;
@@ -1447,16 +1496,26 @@ void FollowEdgesIntoJunctions(const TMonoBitmap& ink, std::vector<TCentreChain>&
                 if (!InkReachBothWays(ink, next, n, limit, left, right))
                     break;
                 walk.push_back(next);
+                if (TVector2D on; past && Distance(junction, next) > r && reached(next, 0.05 * r + 0.5, on)) {
+                    walk.back() = on;
+                    merged = true;
+                    break;
+                }
                 if (walk.size() >= 3)
                     dir = Unit(walk[walk.size() - 3], walk.back());
                 at = next;
             }
+            if (past && !merged)
+                walk.resize(level);
             if (walk.size() < 2)
                 continue;
             std::vector<TVector2D> fitted{p[1]};
             fitted.insert(fitted.end(), walk.begin(), walk.end());
             fitted = FitWithin(fitted, std::vector<char>(fitted.size(), 0), false, 0.03 * r + 0.25);
-            std::vector<TVector2D> out{junction};
+            // Merged, the arm ends on the other stroke's line, past the junction.
+            std::vector<TVector2D> out;
+            if (!merged)
+                out.push_back(junction);
             out.insert(out.end(), fitted.rbegin(), fitted.rend());
             out.insert(out.end(), p.begin() + 2, p.end());
             if (!atA)
