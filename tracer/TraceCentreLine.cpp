@@ -729,6 +729,11 @@ private:
                                                 : c.Radius);
         }
         const double reach = Distance(far, Node.Pos); // of the legs measured near the tip
+        // Legs side by side near the tip make a wedge wider than either leg before they part; a
+        // stroke that forks, as a Y's stem, is one leg wide up to the fork.
+        if (const TVector2D before{far.X + 0.75 * (Node.Pos.X - far.X), far.Y + 0.75 * (Node.Pos.Y - far.Y)};
+            near && HalfWidthAcross(Ink, before, out, 4 * r + 8) < 1.25 * r + 0.5)
+            return false;
         const double cross = dirs[0].X * dirs[1].Y - dirs[0].Y * dirs[1].X;
         if (std::abs(std::atan2(cross, dirs[0].X * dirs[1].X + dirs[0].Y * dirs[1].Y)) > MaxApart || r < 1)
             return false;

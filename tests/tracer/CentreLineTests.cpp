@@ -219,11 +219,18 @@ TEST(CentreLine, JunctionsAreOnePointWhereTheLinesCross)
 {
     TTraceParams params = TraceDefaults();
     params.CentreLine = true;
-    for (const double w : {6.0, 30.0, 80.0})
-        for (const TStrokePicture& p : StrokePictureSet(w, TCap::Round)) {
+    // Flat ends of narrow strokes as well: a Y's stem, with its arms parting at a small angle,
+    // is no stroke turned back on itself.
+    struct TCase {
+        double Width;
+        TCap Cap;
+    };
+    for (const TCase& c : {TCase{6, TCap::Round}, TCase{30, TCap::Round}, TCase{80, TCap::Round},
+                           TCase{8, TCap::Butt}, TCase{12, TCap::Square}, TCase{12, TCap::Butt}})
+        for (const TStrokePicture& p : StrokePictureSet(c.Width, c.Cap)) {
             if (p.Kind != "T" && p.Kind != "X" && p.Kind != "Y")
                 continue;
-            SCOPED_TRACE(p.Name);
+            SCOPED_TRACE(p.Name + ", cap " + std::to_string(int(c.Cap)));
             // Where the first two strokes' lines cross.
             const TVector2D a0 = p.Truth[0].Points[0], a1 = p.Truth[0].Points[1];
             const TVector2D b0 = p.Truth[1].Points[0], b1 = p.Truth[1].Points[1];
