@@ -168,7 +168,7 @@ double SimplifySeconds(const std::vector<TVector2D>& pts, size_t& Kept)
 } // namespace
 
 // "bench_edit translate" (rotate, copy, delete): the tool alone, each time on a fresh drawing as
-// the figures are taken, for a profiler; its time printed each run.
+// the figures are taken, for a profiler; its time and the plain pass's printed each run.
 int Profile(const std::string& Name)
 {
     const std::pair<const char*, TTool> names[] = {{"translate", TTool::Translate},
@@ -181,8 +181,10 @@ int Profile(const std::string& Name)
         std::fprintf(stderr, "bench_edit: no tool %s (translate, rotate, copy, delete)\n", Name.c_str());
         return 2;
     }
-    for (int r = 0; r < 4; ++r)
-        std::printf("tool %.1f ms\n", Run(found->second).Tool * 1e3);
+    for (int r = 0; r < 4; ++r) {
+        const TTimes t = Run(found->second);
+        std::printf("tool %.1f ms   plain pass %.1f ms\n", t.Tool * 1e3, t.Plain * 1e3);
+    }
     return 0;
 }
 
