@@ -142,6 +142,7 @@ void TGRBLCnc::Opened()
     Greeted = false;
     SettlePolls = 0;
     Owed.clear();
+    Queued.clear();
     PendingLine.clear();
     AbortState = TAbort::None;
     // The soft reset: whatever the controller held from before is dropped, and it greets anew.
@@ -159,6 +160,7 @@ void TGRBLCnc::Closed(const std::string& Why)
     Greeted = false;
     SettlePolls = 0;
     Owed.clear();
+    Queued.clear();
     AbortState = TAbort::None;
 }
 
@@ -190,18 +192,10 @@ void TGRBLCnc::EvaluateLine(const std::string& Line)
     } else if (Line[0] == '<') {
         if (Verbose)
             Show(Line);
-        if (ParseGrblStatus(Line, LastStatus))
-            StatusSeen = true;
-        if (AbortState == TAbort::HoldSent && StatusSeen) {
-            // A report asked for before the hold may still be on its way: an idle machine counts
-            // once two reports in a row say so.
-            const std::string& state = LastStatus.State;
-            IdleReports = state == "Idle" ? IdleReports + 1 : 0;
-            const bool atRest = (state == "Hold" && LastStatus.SubState == "0") || IdleReports >= 2 ||
-                                state == "Alarm" || state == "Check";
-            if (atRest)
-                FinishAbort("");
-        }
+        const bool read = ParseGrblStatus(Line, LastStatus);
+        StatusSeen = StatusSeen || read;
+        if (read && AbortState == TAbort::HoldSent && AtRest())
+            FinishAbort("");
     } else if (StartsWith(Line, "Grbl ")) {
         Show(Line);
         Greeting();
@@ -229,8 +223,10 @@ void TGRBLCnc::Answered(bool Error, const std::string& Line)
 
 void TGRBLCnc::Greeting()
 {
-    // A greeting means the controller started afresh: nothing it was sent is still owed.
+    // A greeting means the controller started afresh: nothing it was sent is still owed, and what
+    // waited to go out was meant for the machine before its restart.
     Owed.clear();
+    Queued.clear();
     AbortState = TAbort::None;
     Greeted = false;
     if (Run.Active)
@@ -243,8 +239,8 @@ void TGRBLCnc::Greeting()
 void TGRBLCnc::Connect()
 {
     Greeted = true;
-    WriteLine(MachinePosition ? "$10=1" : "$10=2", 0);
-    WriteLine("$G", 0);
+    QueueLine(MachinePosition ? "$10=1" : "$10=2");
+    QueueLine("$G");
     Host.Ready();
 }
 
@@ -270,6 +266,31 @@ void TGRBLCnc::WriteLine(const std::string& Line, int FileLine)
     Owed.push_back({FileLine, Line});
 }
 
+void TGRBLCnc::QueueLine(const std::string& Line)
+{
+    Queued.push_back(Line);
+    Pump();
+}
+
+// Whether the last report, read during an Abort, shows the machine standing.
+bool TGRBLCnc::AtRest()
+{
+    const std::string& state = LastStatus.State;
+    // A report asked for before the hold may still be on its way: an idle machine counts once two
+    // reports in a row say so.
+    IdleReports = state == "Idle" ? IdleReports + 1 : 0;
+    bool held09 = false;
+    if (state == "Hold" && LastStatus.SubState.empty() && LastStatus.AllValid()) {
+        held09 = Hold09.Seen && Hold09.At == LastStatus.Text;
+        Hold09 = {true, LastStatus.Text};
+    } else {
+        Hold09 = {};
+    }
+    // GRBL 1.1 says "Hold:0" once the hold is complete; 0.8 says "Queue".
+    return (state == "Hold" && LastStatus.SubState == "0") || state == "Queue" || held09 ||
+           IdleReports >= 2 || state == "Alarm" || state == "Check";
+}
+
 void TGRBLCnc::Show(const std::string& Line)
 {
     Host.ShowLine(Line);
@@ -293,6 +314,8 @@ bool TGRBLCnc::CommandAllowed()
         return Refuse("The controller has not answered yet.");
     if (Run.Active)
         return Refuse("A file is being sent: only Pause, Abort and Reset act now.");
+    if (AbortState == TAbort::HoldSent)
+        return Refuse("Abort: waiting for the machine to stand before the reset.");
     return true;
 }
 
@@ -303,7 +326,7 @@ bool TGRBLCnc::SendCommand(const std::string& Line)
         return false;
     if (line.size() + 1 > RxBufferSize)
         return Refuse("The line is longer than the controller's buffer.");
-    WriteLine(line, 0);
+    QueueLine(line);
     return true;
 }
 
@@ -317,8 +340,8 @@ bool TGRBLCnc::Jog(int Axis, const std::string& Step)
         return Refuse("The jog step must be a positive number: \"" + Step + "\"");
     if (!CommandAllowed())
         return false;
-    WriteLine(std::string("G91G0") + words[Axis] + step, 0);
-    WriteLine("G90", 0);
+    QueueLine(std::string("G91G0") + words[Axis] + step);
+    QueueLine("G90");
     return true;
 }
 
@@ -339,9 +362,9 @@ bool TGRBLCnc::Zero(int Axes)
     static const char* const words[] = {"X0", "Y0", "Z0", "X0Y0Z0"};
     if (Axes < 0 || Axes > 3 || !CommandAllowed())
         return false;
-    WriteLine(std::string("G10L20P0") + words[Axes], 0);
-    WriteLine(OffsetWord(WorkOffset), 0);
-    WriteLine("$G", 0);
+    QueueLine(std::string("G10L20P0") + words[Axes]);
+    QueueLine(OffsetWord(WorkOffset));
+    QueueLine("$G");
     return true;
 }
 
@@ -349,13 +372,14 @@ bool TGRBLCnc::SelectWorkOffset(int Index)
 {
     if (Index < 0 || Index > 5)
         return false;
-    if (Run.Active)
+    // Refused as a whole while streaming or aborting: the button pressed is not kept either.
+    if (Run.Active || AbortState == TAbort::HoldSent)
         return CommandAllowed();
     WorkOffset = Index;
     if (!IsReady())
         return false;
-    WriteLine(OffsetWord(Index), 0);
-    WriteLine("$G", 0);
+    QueueLine(OffsetWord(Index));
+    QueueLine("$G");
     return true;
 }
 
@@ -363,17 +387,21 @@ bool TGRBLCnc::SendMacro(const std::string& Macro)
 {
     if (!CommandAllowed())
         return false;
-    // Each piece that ends with ';' is a line; text after the last ';' is not sent.
+    // Each piece that ends with ';' is a line; text after the last ';' is not sent. A macro goes
+    // whole or not at all.
+    std::vector<std::string> lines;
     size_t start = 0;
     for (size_t end = Macro.find(';'); end != std::string::npos; end = Macro.find(';', start)) {
-        const std::string line = Trimmed(Macro.substr(start, end - start));
+        std::string line = Trimmed(Macro.substr(start, end - start));
         start = end + 1;
         if (line.empty())
             continue;
         if (line.size() + 1 > RxBufferSize)
             return Refuse("A macro line is longer than the controller's buffer.");
-        WriteLine(line, 0);
+        lines.push_back(std::move(line));
     }
+    for (const std::string& line : lines)
+        QueueLine(line);
     return true;
 }
 
@@ -382,7 +410,7 @@ bool TGRBLCnc::ReportMachinePosition(bool Machine)
     MachinePosition = Machine;
     if (!CommandAllowed())
         return false;
-    WriteLine(Machine ? "$10=1" : "$10=2", 0);
+    QueueLine(Machine ? "$10=1" : "$10=2");
     return true;
 }
 
@@ -390,6 +418,8 @@ bool TGRBLCnc::Pause(bool Hold)
 {
     if (!PortOpen)
         return Refuse("The port is not open.");
+    if (!Hold && AbortState == TAbort::HoldSent)
+        return Refuse("Abort: waiting for the machine to stand before the reset.");
     Write(Hold ? "!" : "~");
     return true;
 }
@@ -403,6 +433,7 @@ void TGRBLCnc::Reset()
     if (Run.Active)
         EndRun("Reset at line " + std::to_string(Run.LineNumber) + ".");
     Owed.clear();
+    Queued.clear();
     Greeted = false;
     AbortState = TAbort::None;
 }
@@ -464,7 +495,15 @@ bool TGRBLCnc::OpenPass()
 
 void TGRBLCnc::Pump()
 {
-    while (Run.Active && Owed.empty()) {
+    while (Owed.empty()) {
+        // Commands go before the file's next line.
+        if (!Queued.empty()) {
+            WriteLine(Queued.front(), 0);
+            Queued.pop_front();
+            continue;
+        }
+        if (!Run.Active)
+            return;
         std::string line;
         if (std::getline(Run.File, line)) {
             ++Run.LineNumber;
@@ -521,6 +560,7 @@ void TGRBLCnc::Abort()
         return;
     if (Run.Active)
         EndRun("Aborted at line " + std::to_string(Run.LineNumber) + ".");
+    Queued.clear();
     // Only a reset empties the controller's planner; a reset in motion loses the position, so the
     // machine is held first and reset once it stands.
     Write("!");
@@ -528,6 +568,7 @@ void TGRBLCnc::Abort()
     AbortState = TAbort::HoldSent;
     AbortPolls = 0;
     IdleReports = 0;
+    Hold09 = {};
 }
 
 void TGRBLCnc::FinishAbort(const std::string& Why)
@@ -536,6 +577,7 @@ void TGRBLCnc::FinishAbort(const std::string& Why)
     Write("\x18");
     Show("Abort: soft reset (Ctrl-X) sent" + Why + ".");
     Owed.clear();
+    Queued.clear();
     Greeted = false;
 }
 

@@ -6,9 +6,10 @@
 //
 // Lines end with LF alone (GRBL ends a line at CR and at LF each, so CR LF would be two lines and
 // two answers). Every line written owes one answer, "ok" or "error:N"; the link keeps the list of
-// the answers it owes and writes the next file line only when none is owed, so what it has sent
-// never exceeds one line in GRBL's 128-byte buffer, and a refused line stops the stream before the
-// next one goes out.
+// the answers it owes and writes the next line, a command's or the file's, only when none is owed.
+// A command of several lines (a jog, a zeroing, a macro) or commands clicked faster than GRBL
+// answers wait in the link's queue, so what it has sent never exceeds one line in GRBL's 128-byte
+// buffer, and a refused file line stops the stream before the next one goes out.
 #include <array>
 #include <deque>
 #include <fstream>
@@ -78,7 +79,8 @@ public:
     void Poll();
 
     // Single commands. Each answers false (after telling the memo why) when it cannot go out now:
-    // the port is closed, the controller has not greeted, a file is streaming, or its value is bad.
+    // the port is closed, the controller has not greeted, a file is streaming, an Abort waits for
+    // the machine to stand, or its value is bad. Their lines queue behind the answers owed.
     bool SendCommand(const std::string& Line); // a typed line
     bool Home() { return SendCommand("$H"); }
     bool Unlock() { return SendCommand("$X"); }
@@ -93,7 +95,8 @@ public:
     bool SendMacro(const std::string& Macro);
     // $10=1 (machine position) or $10=2 (work position); kept for the next connect too.
     bool ReportMachinePosition(bool Machine);
-    // Feed hold "!" and cycle resume "~"; real-time bytes, allowed during a run.
+    // Feed hold "!" and cycle resume "~"; real-time bytes, allowed during a run. No resume while an
+    // Abort waits for the machine to stand: its reset would come in motion.
     bool Pause(bool Hold);
     // The soft reset alone: a run ends and files are not sent until the port is opened again.
     void Reset();
@@ -116,6 +119,8 @@ public:
     int GetSentCount() const { return SentCount; }
     const std::string& GetTotalText() const { return TotalText; }
     size_t AnswersOwed() const { return Owed.size(); }
+    // Command lines waiting for the answers owed.
+    size_t LinesQueued() const { return Queued.size(); }
     // The last status report read, and whether one came since the link was made.
     const TGrblStatus& Status() const { return LastStatus; }
     bool HasStatus() const { return StatusSeen; }
@@ -140,6 +145,12 @@ private:
         std::ifstream File;
     };
     enum class TAbort { None, HoldSent };
+    // GRBL 0.9 reports a hold without telling whether the machine still slows down: it stands once
+    // two hold reports in a row give the same position.
+    struct THoldWatch {
+        bool Seen = false;
+        std::array<std::string, 3> At{};
+    };
 
     void EvaluateLine(const std::string& Line);
     void Answered(bool Error, const std::string& Line);
@@ -147,6 +158,8 @@ private:
     void Connect();
     void Write(const std::string& Bytes);
     void WriteLine(const std::string& Line, int FileLine);
+    void QueueLine(const std::string& Line);
+    bool AtRest();
     bool Refuse(const std::string& Why);
     bool CommandAllowed();
     void Show(const std::string& Line);
@@ -168,10 +181,12 @@ private:
     int SettlePolls = 0;
     bool MachinePosition = false;
     std::deque<TOwed> Owed;
+    std::deque<std::string> Queued;
     TRun Run;
     TAbort AbortState = TAbort::None;
     int AbortPolls = 0;
     int IdleReports = 0;
+    THoldWatch Hold09;
     int MemoLines = 0;
     TGrblStatus LastStatus;
     bool StatusSeen = false;

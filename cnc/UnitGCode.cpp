@@ -108,23 +108,6 @@ constexpr std::array<const char*, 43> KeywordHelpLines = {
     "[dwell1] Output dwelltime 1 (ex G4 Px)",
     "[dwell2] Output dwelltime 2 (ex G4 Px)"};
 
-char UpperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string Upper(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), UpperAscii);
-    return s;
-}
-
-bool SameText(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
-}
-
 } // namespace
 
 TScriveGCode::TScriveGCode()
@@ -220,7 +203,7 @@ void TScriveGCode::RunSection(TStringList& Target, const TStringList& Section, b
     }
 }
 
-std::string TScriveGCode::SubstituteLine(std::string_view Line)
+std::string TScriveGCode::SubstituteLine(std::string_view Line, bool KeywordsOnly)
 {
     std::string result;
     bool block = false;
@@ -231,17 +214,19 @@ std::string TScriveGCode::SubstituteLine(std::string_view Line)
             const size_t close = open == std::string_view::npos ? open : Line.find(']', open + 1);
             // No keyword left, or a '[' that nothing closes: the rest is plain text.
             if (close == std::string_view::npos) {
-                result.append(Line.substr(pos));
+                if (!KeywordsOnly)
+                    result.append(Line.substr(pos));
                 break;
             }
-            result.append(Line.substr(pos, open - pos));
+            if (!KeywordsOnly)
+                result.append(Line.substr(pos, open - pos));
             const std::string_view keyword = Line.substr(open + 1, close - open - 1);
             pos = close + 1;
             if (keyword == "n") {
                 block = true;
                 continue;
             }
-            if (SameText(keyword, "if_gason")) {
+            if (PstSameText(keyword, "if_gason")) {
                 if (!Values.Gas)
                     break;
                 continue;
@@ -284,7 +269,7 @@ void TScriveGCode::CycleSectionLine(const TAVertice3d& Vertex, int Cycle, int Pa
 std::string TScriveGCode::EvalKeyword(std::string_view Keyword)
 {
     const auto found = std::find_if(Keywords.begin(), Keywords.end(),
-                                    [&](const std::string& k) { return SameText(k, Keyword); });
+                                    [&](const std::string& k) { return PstSameText(k, Keyword); });
     if (found == Keywords.end())
         return std::string(Keyword);
     const TAVertice3d zero;
@@ -321,7 +306,7 @@ std::string TScriveGCode::EvalKeyword(std::string_view Keyword)
     case 9:
         return FeedWord(Values.PlungeFeed);
     case 11:
-        return Upper(CommentSafe(std::filesystem::path(FileName).filename().string()));
+        return CommentSafe(PstUpper(std::filesystem::path(FileName).filename().string()));
     case 12:
         return "O0001";
     case 14:
@@ -357,7 +342,7 @@ std::string TScriveGCode::EvalKeyword(std::string_view Keyword)
     case 31:
         return CompCode != 0 ? CCompOffset + std::to_string(Values.ToolNumber) : std::string();
     case 32:
-        return Upper(PostName);
+        return PstUpper(PostName);
     case 33:
         return UnitGCode;
     case 34:

@@ -29,6 +29,10 @@ public:
 // format of the post (a tool's sizes, also in comments, which simulators read).
 double FiniteOrRefused(double V, const char* What);
 
+// The value of a number text as the words write it (leading blanks of a width skipped); 0 when
+// it holds no number.
+double WordValue(std::string_view Text);
+
 // Motion index of the words: 0 rapid, 1 linear, 2 clockwise arc, 3 counter-clockwise arc.
 enum TMotion : int { mtRapid = 0, mtLinear = 1, mtArcCW = 2, mtArcCCW = 3 };
 
@@ -111,7 +115,8 @@ public:
     int32_t LineCount() const { return static_cast<int32_t>(Output.size()) - 1; }
     void AddLine(std::string Line);
     // Starts a program with Op: the memory of the words reset, [Start_of_file] written. False,
-    // and nothing else done, when the operation has no toolpath vertex.
+    // and nothing else done, when the operation has no toolpath vertex. A line of the section (or
+    // of [End_of_file] in EndProgram) that cannot be written raises EGCodeError naming Op.
     bool BeginProgram(const TGCodeOperation& AOp);
     void EndProgram(const TGCodeOperation& AOp);
     // Checks the operation and writes it with the writer of its type; Index is its place in the
@@ -126,7 +131,9 @@ public:
     // ---- Templates ----
     void RunSection(TStringList& Target, const TStringList& Section, bool ResetModalTexts,
                     const TAVertice3d& Vertex);
-    std::string SubstituteLine(std::string_view Line);
+    // The line with its keywords replaced by their words; with KeywordsOnly (a cycle's move line)
+    // only the words, joined by the separator, without the line's literal text.
+    std::string SubstituteLine(std::string_view Line, bool KeywordsOnly = false);
     std::string EvalKeyword(std::string_view Keyword);
     std::string NextBlockNumber();
     // The first line of the definition (Part 0), move (1) or cancel (2) list of drilling cycle
@@ -151,6 +158,7 @@ public:
     std::string RWord(double V) const;
     std::string RotaryWord(double Degrees) const;
     std::string PrefixedValue(const std::string& Prefix, const TNumberFormat& Format, double V) const;
+    // The feed word; EGCodeError when F is not a number above 0 (RapidFeedValue aside).
     std::string FeedWord(double F);
     std::string ToolWord(int32_t N);
     std::string ArcCentreWords(const TAVertice3d& V);
@@ -191,6 +199,15 @@ public:
 
 private:
     enum TLastText { ltX = 0, ltY = 1, ltZ = 2, ltG = 3, ltF = 4 };
+    // The motion of a move in the plane and its X, Y and centre words.
+    struct TPlaneWords {
+        int Motion = mtRapid;
+        std::string X, Y, Centre;
+        bool Empty() const { return X.empty() && Y.empty() && Centre.empty(); }
+    };
+    // The words of a move to V, X's and Y's memory taken (LastPos is left to the caller, whose
+    // own words may still read it).
+    TPlaneWords PlaneWords(const TAVertice3d& V, bool Rapid);
     std::string AxisWord(int Axis, double V, double Factor);
     // The incremental step of 1 to 3 of an axis word: the value to format, or false when the
     // move is dropped.

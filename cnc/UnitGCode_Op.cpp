@@ -2,27 +2,16 @@
 #include "UnitGCode.h"
 
 #include "QVFormat.h"
+#include "QVVariabili.h"
 
-#include <algorithm>
 #include <cmath>
-
-namespace {
-
-std::string Upper(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
-    return s;
-}
-
-} // namespace
 
 std::string TScriveGCode::OperationKeyword(int Index)
 {
     const TGCodeOpValues& o = Values;
     switch (Index) {
     case 1:
-        return Upper(CommentSafe(o.ToolName));
+        return CommentSafe(PstUpper(o.ToolName));
     case 2:
         return StartComment + "TLDIA=" + FormatCoord(FiniteOrRefused(o.Diameter, "tool diameter")) +
                EndComment;
@@ -49,8 +38,20 @@ std::string TScriveGCode::OperationKeyword(int Index)
         return PrefixedValue(DepthPrefix, AxisFormat, o.ZDepthTot);
     case 23:
         return PrefixedValue(RefHeightPrefix, AxisFormat, o.ZRapid);
-    case 24:
-        return PrefixedValue(PeckIncrementPrefix, AxisFormat, o.IncPassZ);
+    case 24: {
+        // A controller refuses a peck of 0 or less. A step of 0, or one too small to tell from 0,
+        // drills the hole in one peck from the reference height, as the exploded cycle does; a
+        // negative step pecks by its size.
+        double step = std::fabs(o.IncPassZ);
+        if (step <= SystemTol())
+            step = o.ZRapid - o.ZDepthTot;
+        if (!(step > 0))
+            throw EGCodeError("the peck increment must be above 0 and the depth below the reference height");
+        std::string q = PrefixedValue(PeckIncrementPrefix, AxisFormat, step);
+        if (!(WordValue(std::string_view(q).substr(PeckIncrementPrefix.size())) > 0))
+            throw EGCodeError("the peck increment " + q + " is 0 in the post's number format");
+        return q;
+    }
     case 25:
         return PrefixedValue(PitchPrefix, AxisFormat, o.StockXY);
     case 36:

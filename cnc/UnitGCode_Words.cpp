@@ -7,19 +7,14 @@
 #include <charconv>
 #include <cmath>
 
-namespace {
-
-// The value a number text stands for (leading blanks of a width skipped).
-double TextValue(const std::string& Text)
+double WordValue(std::string_view Text)
 {
     const size_t b = Text.find_first_not_of(' ');
     double v = 0;
-    if (b != std::string::npos)
+    if (b != std::string_view::npos)
         std::from_chars(Text.data() + b, Text.data() + Text.size(), v);
     return v;
 }
-
-} // namespace
 
 double FiniteOrRefused(double V, const char* What)
 {
@@ -78,7 +73,7 @@ std::string TScriveGCode::AxisWord(int Axis, double V, double Factor)
     if (IncrementalMode) {
         // The machine moves by the value written, not by the exact difference: the memory
         // follows the machine, so rounding does not add up over a long path.
-        LastAbs[a] += TextValue(t) / (Factor * AxisScale(Axis));
+        LastAbs[a] += WordValue(t) / (Factor * AxisScale(Axis));
         LastText[a] = t;
         return AxisPref(Axis) + t;
     }
@@ -96,7 +91,7 @@ std::string TScriveGCode::FormatAxisValue(int Axis, double V)
     if (!AxisValue(Axis, V, 1.0, v, t))
         return {};
     if (IncrementalMode)
-        LastAbs[static_cast<size_t>(Axis)] += TextValue(t) / AxisScale(Axis);
+        LastAbs[static_cast<size_t>(Axis)] += WordValue(t) / AxisScale(Axis);
     return t;
 }
 
@@ -148,6 +143,10 @@ std::string TScriveGCode::FeedWord(double F)
         return HasRapidWord ? Separator + FeedRapid : std::string();
     if (!std::isfinite(F))
         throw EGCodeError("a feed is not a number");
+    // A feed of 0 or less would stop the machine in the cut or be refused by it, wherever the
+    // post writes it (a drilling cycle's line too).
+    if (F <= 0)
+        throw EGCodeError("a feed must be a number above 0");
     const std::string t = FeedFormat.Format(F);
     const bool write = !FModal || t != LastText[ltF];
     LastText[ltF] = t;
@@ -220,59 +219,63 @@ int FeedMotion(const TAVertice3d& V)
 
 } // namespace
 
+TScriveGCode::TPlaneWords TScriveGCode::PlaneWords(const TAVertice3d& V, bool Rapid)
+{
+    TPlaneWords w;
+    w.Motion = Rapid ? mtRapid : FeedMotion(V);
+    w.X = XWord(V.Point.X);
+    w.Y = YWord(V.Point.Y);
+    if (w.Motion >= mtArcCW)
+        w.Centre = ArcCentreWords(V);
+    return w;
+}
+
 std::string TScriveGCode::ISOLine(const TAVertice3d& V, bool Rapid, bool WithZ)
 {
-    const int m = Rapid ? mtRapid : FeedMotion(V);
-    const std::string x = XWord(V.Point.X);
-    const std::string y = YWord(V.Point.Y);
+    const TPlaneWords w = PlaneWords(V, Rapid);
     const std::string z = WithZ ? ZWord(V.Point.Z) : std::string();
-    const std::string c = m >= mtArcCW ? ArcCentreWords(V) : std::string();
     LastPos = V;
-    if (x.empty() && y.empty() && z.empty() && c.empty())
+    if (w.Empty() && z.empty())
         return {};
-    const std::string g = GWord(m);
-    const std::string f = m != mtRapid ? FeedWord(Values.Feed) : std::string();
+    const std::string g = GWord(w.Motion);
+    const std::string f = w.Motion != mtRapid ? FeedWord(Values.Feed) : std::string();
     const std::string n = NextBlockNumber();
-    return JoinWords({n, g, x, y, z, c, f});
+    return JoinWords({n, g, w.X, w.Y, z, w.Centre, f});
 }
 
 // The motion code of the HEI, XIL and SBO lines is taken only for a line that is written: a code
 // remembered for a dropped line would leave the next line without the code the machine needs.
 std::string TScriveGCode::XILLine(const TAVertice3d& V, bool Rapid)
 {
-    const int m = Rapid ? mtRapid : FeedMotion(V);
-    const std::string x = XWord(V.Point.X);
-    const std::string y = YWord(V.Point.Y);
-    const std::string c = m >= mtArcCW ? ArcCentreWords(V) : std::string();
+    const TPlaneWords w = PlaneWords(V, Rapid);
+    const int m = w.Motion;
     const std::string s = m == mtArcCW ? XILSuffixCW : m == mtArcCCW ? XILSuffixCCW : std::string();
     LastPos = V;
-    if (x.empty() && y.empty() && c.empty())
+    if (w.Empty())
         return {};
     const std::string g = GWord(m);
     const std::string f = m != mtRapid ? FeedWord(Values.Feed) : std::string();
     const std::string n = NextBlockNumber();
-    return JoinWords({n, g, x, y, c, s, f});
+    return JoinWords({n, g, w.X, w.Y, w.Centre, s, f});
 }
 
 std::string TScriveGCode::HEILine(const TAVertice3d& V, bool Rapid)
 {
-    const int m = Rapid ? mtRapid : FeedMotion(V);
-    const std::string x = XWord(V.Point.X);
-    const std::string y = YWord(V.Point.Y);
-    const std::string c = m >= mtArcCW ? ArcCentreWords(V) : std::string();
+    const TPlaneWords w = PlaneWords(V, Rapid);
+    const int m = w.Motion;
     LastPos = V;
-    if (x.empty() && y.empty() && c.empty())
+    if (w.Empty())
         return {};
     const std::string g = GWord(m);
     const std::string f = m == mtRapid ? FeedRapid : FeedWord(Values.Feed);
     if (m < mtArcCW) {
         const std::string n = NextBlockNumber();
-        return JoinWords({n, g, x, y, f});
+        return JoinWords({n, g, w.X, w.Y, f});
     }
     const std::string centreBlock = NextBlockNumber();
-    AddLine(JoinWords({centreBlock, "CC", c, f}));
+    AddLine(JoinWords({centreBlock, "CC", w.Centre, f}));
     const std::string n = NextBlockNumber();
-    return JoinWords({n, "C", x, y, g});
+    return JoinWords({n, "C", w.X, w.Y, g});
 }
 
 std::string TScriveGCode::SBOLine(const TAVertice3d& V, bool Rapid)
@@ -332,16 +335,9 @@ std::string TScriveGCode::MoveLine(const TAVertice3d& V, bool Rapid)
 
 std::string TScriveGCode::MoveLineXYZ(const TAVertice3d& V, bool Rapid)
 {
-    switch (Dialect) {
-    case pdHEI:
-        return HEILine(V, Rapid);
-    case pdXIL:
-        return XILLine(V, Rapid);
-    case pdSBO:
-        return SBOLine(V, Rapid);
-    default:
-        return ISOLine(V, Rapid, true);
-    }
+    // Only the ISO line has a Z word: the other dialects write their plane line.
+    const bool iso = Dialect != pdHEI && Dialect != pdXIL && Dialect != pdSBO;
+    return iso ? ISOLine(V, Rapid, true) : MoveLine(V, Rapid);
 }
 
 std::string TScriveGCode::LatheMoveLine(const TAVertice3d& V)

@@ -35,6 +35,15 @@ bool TScriveGCode::AtLastPos(const TAVertice3d& V) const
     return IsSamePoint({V.Point.X, V.Point.Y}, {LastPos.Point.X, LastPos.Point.Y});
 }
 
+namespace {
+
+EGCodeError Refusal(const TGCodeOperation& AOp, const std::string& Why)
+{
+    return EGCodeError("The operation \"" + AOp.Values.Title + "\" cannot be written: " + Why);
+}
+
+} // namespace
+
 bool TScriveGCode::BeginProgram(const TGCodeOperation& AOp)
 {
     SetOperation(AOp);
@@ -43,7 +52,11 @@ bool TScriveGCode::BeginProgram(const TGCodeOperation& AOp)
     const TAVertice3d* first = AOp.FirstVertex();
     if (!first)
         return false;
-    RunSection(Output, Section(psStartOfFile), true, *first);
+    try {
+        RunSection(Output, Section(psStartOfFile), true, *first);
+    } catch (const EGCodeError& e) {
+        throw Refusal(AOp, e.what());
+    }
     CurrentTool = Values.ToolNumber;
     return true;
 }
@@ -53,7 +66,11 @@ void TScriveGCode::EndProgram(const TGCodeOperation& AOp)
     SetOperation(AOp);
     const TAVertice3d zero;
     const TAVertice3d* first = AOp.FirstVertex();
-    RunSection(Output, Section(psEndOfFile), true, first ? *first : zero);
+    try {
+        RunSection(Output, Section(psEndOfFile), true, first ? *first : zero);
+    } catch (const EGCodeError& e) {
+        throw Refusal(AOp, e.what());
+    }
 }
 
 void TScriveGCode::ToolChange(const TGCodeOperation& AOp)
@@ -67,9 +84,7 @@ void TScriveGCode::ToolChange(const TGCodeOperation& AOp)
 void TScriveGCode::WriteOperation(const TGCodeOperation& AOp, int32_t Index)
 {
     SetOperation(AOp);
-    const auto refused = [&](const std::string& Why) {
-        return EGCodeError("The operation \"" + AOp.Values.Title + "\" cannot be written: " + Why);
-    };
+    const auto refused = [&](const std::string& Why) { return Refusal(AOp, Why); };
     if (!AOp.FirstVertex())
         throw refused("it has no toolpath.");
     // A feed of 0 or less would stop the machine in the cut or be refused by it; a feed that is
@@ -226,33 +241,7 @@ void TScriveGCode::CycleMoveLines(const TGCodePath& Path, int Cycle)
     const std::string& move = CycleMove[static_cast<size_t>(Cycle - 1)].front();
     for (const TAVertice3d& v : Path.Vertices) {
         CurrentVertex = &v;
-        // Only the keywords of a move line are written, joined by the separator.
-        std::string line;
-        bool block = false;
-        size_t pos = 0;
-        for (;;) {
-            const size_t open = move.find('[', pos);
-            const size_t close = open == std::string::npos ? open : move.find(']', open + 1);
-            if (close == std::string::npos || close == open + 1)
-                break;
-            const std::string token = move.substr(open + 1, close - open - 1);
-            pos = close + 1;
-            if (token == "n") {
-                block = true;
-                continue;
-            }
-            const std::string value = EvalKeyword(token);
-            if (value.empty())
-                continue;
-            if (!line.empty())
-                line.append(Separator);
-            line.append(value);
-        }
-        if (line.empty())
-            continue;
-        if (block && OutputSeq)
-            line = NextBlockNumber() + Separator + line;
-        AddLine(line);
+        AddLine(SubstituteLine(move, true));
     }
 }
 

@@ -61,7 +61,7 @@ void TLeggeGCode::Reset()
 {
     Motion = ModalMotion = 0;
     ReadKind = rkNothing;
-    ValueRead = DiameterRead = false;
+    ValueRead = DiameterRead = AxisRead = false;
     X = Y = Z = I = J = K = R = CycleR = ToolDiameter = 0;
 }
 
@@ -96,7 +96,7 @@ bool TLeggeGCode::ParseLine(std::string_view Text)
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
         line.pop_back();
     bool result = false;
-    ValueRead = DiameterRead = false;
+    ValueRead = DiameterRead = AxisRead = false;
 
     // An empty comment start means the post writes no comments.
     const size_t comment = StartComment.empty() ? std::string::npos : line.find(StartComment);
@@ -199,15 +199,15 @@ bool TLeggeGCode::ParseLine(std::string_view Text)
             SetAxis(Y, DiameterMode ? v / 2 : v);
         else
             SetAxis(X, v);
-        result = true;
+        result = AxisRead = true;
     }
     if (ReadWord(line, 'Y', v)) {
         SetAxis(Y, v);
-        result = true;
+        result = AxisRead = true;
     }
     if (ReadWord(line, 'Z', v)) {
         SetAxis(lathe ? X : Z, v);
-        result = true;
+        result = AxisRead = true;
     }
     ReadKind = DiameterRead ? rkDiameter : ValueRead ? rkValue : rkNothing;
     return result;

@@ -36,6 +36,8 @@ public:
     uint8_t ReadKind = rkNothing;
     bool ValueRead = false;
     bool DiameterRead = false;
+    // The line carried an axis word (X, Y or Z): only such a line moves the machine.
+    bool AxisRead = false;
     double X = 0, Y = 0, Z = 0; // the end point (kept from line to line)
     double I = 0, J = 0, K = 0; // arc centre values
     double R = 0;               // arc radius; 0 when the line has none

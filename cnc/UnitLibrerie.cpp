@@ -14,33 +14,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 
 namespace {
 
 const char* const InvalidStream = "LoadFromStream: Invalid stream.";
-
-bool AllFinite(std::initializer_list<double> Values)
-{
-    for (double v : Values)
-        if (!std::isfinite(v))
-            return false;
-    return true;
-}
-
-// A record whose numbers are no numbers is what garbage reads as; no tool has them.
-bool NumbersAreNumbers(const TDatiUtBase& Rec)
-{
-    if (!AllFinite({Rec.Feed, Rec.Feed2, Rec.Diameter}))
-        return false;
-    if (const auto* m = dynamic_cast<const TDatiUtFresa*>(&Rec))
-        return AllFinite({m->CornerRadius, m->Angle, m->FlatDiameter, m->PassZ, m->Length});
-    if (const auto* t = dynamic_cast<const TDatiUtTornio*>(&Rec))
-        return AllFinite({t->W1, t->A1, t->W2, t->A2});
-    if (const auto* l = dynamic_cast<const TDatiLaser*>(&Rec))
-        return AllFinite({l->Dwell1, l->Dwell2, l->GasValue, l->GasDelay});
-    return true;
-}
 
 std::string NameBracket(const TDatiUtBase& Rec, const char* Bracket, size_t Cut)
 {
@@ -93,7 +70,7 @@ void TLibreriaUtBase::ReadRecords(TStreamReader& Stream)
     while (!Stream.AtEnd()) {
         std::unique_ptr<TDatiUtBase> rec = NewRecord();
         rec->LoadFromStream(Stream, FileForm());
-        if (!NumbersAreNumbers(*rec))
+        if (!ToolNumbersFinite(*rec))
             throw ECADFileNotValid(InvalidStream);
         Records.push_back(std::move(rec));
     }

@@ -323,9 +323,19 @@ void TParametriOperazione::LoadFromStream(TStreamReader& Stream, const std::stri
         }
         if (FileTag.substr(0, 6) > "QV-003")
             LoadRepetition(Stream);
-        // Heights and depths go straight into the G-code.
+        // Heights and depths go straight into the G-code; sizes, angles, margins, tabs and the
+        // tool's numbers into the toolpath.
         RequireFinite({ZRapid, TopStock, ZDepthTot, IncPassZ, StockXY, PassDepth, LastPassDepth, ZRetract,
                        ZBottom, LatheHomeX, LatheHomeZ, CompOffset});
+        RequireFinite(
+            {RoughSize, FinishSize, StepOver, ZigZagAngle, MaskDia, MaskTol, EntryValue, ExitValue});
+        RequireFinite({MarginX, MarginY, Resolution, Tabs.TabWidth, Tabs.TabThickness});
+        for (const auto& tab : Tabs.Tabs) {
+            const TDatiTab& t = *tab;
+            RequireFinite({t.PickPoint.X, t.PickPoint.Y, t.ChainPoint.X, t.ChainPoint.Y, t.Distance});
+        }
+        if (!ToolNumbersFinite(*Tool))
+            throw ECADFileNotValid(InvalidStream);
     } catch (const ECADFileNotValid&) {
         Label.reset();
         Tabs.Tabs.clear();

@@ -34,6 +34,38 @@ TPostPageHooks PostPageHooks;
 
 namespace {
 
+char UpperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+std::string PstUpper(std::string Text)
+{
+    std::transform(Text.begin(), Text.end(), Text.begin(), UpperAscii);
+    return Text;
+}
+
+std::string PstLower(std::string Text)
+{
+    std::transform(Text.begin(), Text.end(), Text.begin(), LowerAscii);
+    return Text;
+}
+
+bool PstSameText(std::string_view A, std::string_view B)
+{
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(),
+                                              [](char a, char b) { return UpperAscii(a) == UpperAscii(b); });
+}
+
+namespace {
+
 bool AllDigits(std::string_view s)
 {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -223,6 +255,12 @@ void TPostProcessor::LoadPost(const std::string& Dir)
         throw EPostFileError("Cannot read the post-processor file \"" + fileName + "\".");
     }
     ReadPost(ini, name, units);
+    if (!Warnings.empty()) {
+        std::string text = fileName;
+        for (const std::string& w : Warnings)
+            text.append("\n").append(w);
+        MainWindow().MessageBox(text, GetLangString(450), TMsgIcon::Warning, TMsgButtons::Ok);
+    }
     if (PostPageHooks.Loaded)
         PostPageHooks.Loaded(*this);
 }
@@ -232,6 +270,7 @@ void TPostProcessor::ReadPost(const TMemIniFile& Ini, const std::string& Name, u
     const TPstReader r(Ini);
     const bool inch = Units == 0;
     SetDefaults(Units);
+    Warnings.clear();
 
     PstVersion = r.Int("Default", "PstVersion", 2);
     PostName = Name;
@@ -265,13 +304,19 @@ void TPostProcessor::ReadPost(const TMemIniFile& Ini, const std::string& Name, u
     RPref = r.String("ArcDef", "RPref", "R");
     XYModal = r.Bool("ArcDef", "XYModal", true);
     // A value the writer does not know would drop the arc's centre and leave a controller to
-    // guess it; such a value reads as the default.
-    ArcOutput = r.Int("ArcDef", "ArcOutput", 0);
-    if (ArcOutput < 0 || ArcOutput > 2)
-        ArcOutput = 0;
-    ArcCenter = r.Int("ArcDef", "ArcCenter", 1);
-    if (ArcCenter < 1 || ArcCenter > 4)
-        ArcCenter = 1;
+    // guess it; such a value reads as the default, and the user is told, since the arcs are then
+    // not written as the post's author meant.
+    const auto arcKey = [&](const char* Key, int32_t Def, int32_t Max, const char* DefMeaning) {
+        const int32_t v = r.Int("ArcDef", Key, Def);
+        if (v >= Def && v <= Max)
+            return v;
+        Warnings.push_back(std::string("[ArcDef] ") + Key + "=" + std::to_string(v) + " is not one of " +
+                           std::to_string(Def) + " to " + std::to_string(Max) + ": arcs are written with " +
+                           Key + "=" + std::to_string(Def) + " (" + DefMeaning + ").");
+        return Def;
+    };
+    ArcOutput = arcKey("ArcOutput", 0, 2, "centre words");
+    ArcCenter = arcKey("ArcCenter", 1, 4, "absolute centres");
 
     ToolPref = r.String("Tool", "Pref", "T");
     ToolFormat = r.Format("Tool", "Format", "1.1", true);
@@ -315,9 +360,7 @@ void TPostProcessor::ReadPost(const TMemIniFile& Ini, const std::string& Name, u
     LPJPost = r.Bool("Default", "LPJ_Post", false);
     Spaces = r.Bool("Default", "Spaces", true);
     Separator = Spaces ? " " : "";
-    FileExtension = r.String("Default", "File_extension", "NC");
-    std::transform(FileExtension.begin(), FileExtension.end(), FileExtension.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+    FileExtension = PstLower(r.String("Default", "File_extension", "NC"));
     StartComment = r.String("Default", "StartComment", "(");
     EndComment = r.String("Default", "EndComment", ")");
 

@@ -14,6 +14,13 @@
 
 class TMemIniFile;
 
+// Posts, their keywords and the codes they write are plain ASCII words that controllers and the
+// posts' own file rules read without regard to case: these change or compare the ASCII letters
+// only, whatever the locale.
+std::string PstUpper(std::string Text);
+std::string PstLower(std::string Text);
+bool PstSameText(std::string_view A, std::string_view B);
+
 // The dialect code of the loaded post.
 enum TPostDialect : uint8_t {
     pdISO = 0,
@@ -81,12 +88,14 @@ public:
     TPostProcessor& operator=(const TPostProcessor&) = delete;
 
     // Loads the post named by the configuration's Pst from Dir + "/pst/": applies its ".lng"
-    // overlay to the tool window (or puts the configured language back), reads every key and
-    // tells the post page through PostPageHooks. A file that exists but cannot be read shows
-    // text 783 and raises EPostFileError; the fields keep their defaults.
+    // overlay to the tool window (or puts the configured language back), reads every key, shows
+    // the warnings of the reading in a message box and tells the post page through PostPageHooks.
+    // A file that exists but cannot be read shows text 783 and raises EPostFileError; the fields
+    // keep their defaults.
     void LoadPost(const std::string& Dir);
     // Reads every key from Ini; Units 0 inch, 1 millimetre. Sets the configuration's lathe flag
-    // when a configuration exists.
+    // when a configuration exists. A value read as the default because the writer does not know
+    // it is said in Warnings, which LoadPost shows.
     void ReadPost(const TMemIniFile& Ini, const std::string& Name, uint8_t Units);
     // The file LoadPost reads for the post Name.
     static std::string PostFileName(const std::string& Dir, const std::string& Name);
@@ -167,6 +176,8 @@ public:
     bool LatheMachine = false; // MachineType is exactly "Lathe"
 
     std::vector<std::string> PostComment; // [Post Comment], shown on the post page
+    // What the last ReadPost read as a default because the writer does not know the value.
+    std::vector<std::string> Warnings;
     std::array<TStringList, psSectionCount> Sections;
     // BeforeFirstFeedMove, AfterFirstFeedMove, BeforeLastFeedMove, AfterLastFeedMove hold lines.
     std::array<bool, 4> HasFeedMoveSection = {false, false, false, false};

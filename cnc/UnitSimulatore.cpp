@@ -7,6 +7,7 @@
 #include "UnitConfig.h"
 #include "UnitCurva.h"
 #include "UnitGCode.h"
+#include "UnitGCodeOutput.h"
 #include "UnitLeggeGCode.h"
 #include "UnitNcVisu.h"
 #include "UnitOpManager.h"
@@ -641,8 +642,11 @@ bool TSimulatore2D::SetOperation(TOpManagerField& Op)
     SimOp = &Op;
     Prepare();
     CurveIndex = VertexIndex = 0;
-    if (FWriter)
+    if (FWriter) {
+        // The echoed lines carry the operation's own feeds, as its program does.
+        FWriter->Values = GCodeOperationOf(Op).Values;
         FWriter->ResetModal();
+    }
     return true;
 }
 
@@ -1284,6 +1288,14 @@ TAVertice3d TSimulatore2D::ArcFromReader(const TLeggeGCode& Reader, int32_t Code
         const float dx = float(e.X - s.X), dy = float(e.Y - s.Y);
         const float len = std::sqrt(dx * dx + dy * dy);
         const float mx = float(s.X + e.X) / 2, my = float(s.Y + e.Y) / 2;
+        // Ends apart in double may be one point in single precision, where no centre can be
+        // found: the move goes straight.
+        if (!(len > 0)) {
+            v.Kind = 0;
+            v.Point = {e.X, e.Y, Reader.Z};
+            v.Centre = v.Point;
+            return v;
+        }
         const float h2 = r * r - len * len / 4;
         const float h = h2 > 0 ? std::sqrt(h2) : 0;
         const TVector2D first{mx + h * dy / len, my - h * dx / len};
@@ -1310,7 +1322,9 @@ void TSimulatore2D::ExecuteLine(std::string_view Line, TNcTextSource* Editor)
         TextOp->Params->CompOffset = r.ToolDiameter / 2;
         ToolToRapidHeight(r);
     }
-    if (!r.ValueRead)
+    // A line without an axis word makes no move: a feed alone while an arc is modal would
+    // otherwise run a whole circle about the last centre.
+    if (!r.ValueRead || !r.AxisRead)
         return;
     if (Editor && r.Z != ToolPos.Point.Z && (PlayDepth == 0 || Running))
         Editor->ShowCurrentZ(FormatCoord(r.Z));
@@ -1340,6 +1354,13 @@ void TSimulatore2D::ExecuteLine(std::string_view Line, TNcTextSource* Editor)
             break;
         }
         const TAVertice3d arc = ArcFromReader(r, r.Motion);
+        if (arc.Kind == 0 || !std::isfinite(arc.Centre.X) || !std::isfinite(arc.Centre.Y)) {
+            if (LatheMode)
+                LatheLineMove(ToolPos, v);
+            else
+                LineMove(ToolPos, v, false);
+            break;
+        }
         if (LatheMode)
             LatheArcMove(ToolPos, arc);
         else

@@ -167,7 +167,9 @@ public:
     // Ends the text simulation. During a play it stops the loop first; call it again (or let the
     // loop end) before freeing the editor.
     void EndTextSim();
-    // The arc vertex of the reader's current line (motion 2 or 3) from the tool position.
+    // The arc vertex of the reader's current line (motion 2 or 3) from the tool position. A
+    // radius arc whose chord vanishes in the single-precision arithmetic has no centre: the
+    // vertex is then a line vertex (kind 0), a straight move.
     TAVertice3d ArcFromReader(const TLeggeGCode& Reader, int32_t Code) const;
 
     // ---- GRBL machine view

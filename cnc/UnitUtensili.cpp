@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -60,7 +61,28 @@ std::string ReadName(TStreamReader& Stream, TToolForm Form)
     return FirstCharacters(TStreamEx::ReadString(Stream));
 }
 
+bool AllFinite(std::initializer_list<double> Values)
+{
+    for (double v : Values)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
 } // namespace
+
+bool ToolNumbersFinite(const TDatiUtBase& Rec)
+{
+    if (!AllFinite({Rec.Feed, Rec.Feed2, Rec.Diameter}))
+        return false;
+    if (const auto* m = dynamic_cast<const TDatiUtFresa*>(&Rec))
+        return AllFinite({m->CornerRadius, m->Angle, m->FlatDiameter, m->PassZ, m->Length});
+    if (const auto* t = dynamic_cast<const TDatiUtTornio*>(&Rec))
+        return AllFinite({t->W1, t->A1, t->W2, t->A2});
+    if (const auto* l = dynamic_cast<const TDatiLaser*>(&Rec))
+        return AllFinite({l->Dwell1, l->Dwell2, l->GasValue, l->GasDelay});
+    return true;
+}
 
 void TDatiUtFresa::SaveToStream(TStreamWriter& Stream, TToolForm Form) const
 {

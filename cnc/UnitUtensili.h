@@ -116,3 +116,7 @@ public:
     float GasValue = 0;
     float GasDelay = 0;
 };
+
+// Every number of the record is finite: a record that holds a NaN or an infinity is what garbage
+// reads as, and no tool has one.
+bool ToolNumbersFinite(const TDatiUtBase& Rec);

@@ -104,14 +104,15 @@ TQV2d_CopiaInLayer::TQV2d_CopiaInLayer(TQV_00CADProg& CADPrg, TQV_00CADPrgParam*
     : TQV_00State(CADPrg, StateParam, NextState)
 {
     const uint8_t layer = TargetLayer();
-    const std::vector<TObject2D*> selected = SelectedObjectsOf(Param);
+    // The report counts the copies made: a class that cannot be copied is not said to be.
+    int32_t copied = 0;
     if (TQV_01Cmp2D* drawing = DrawingOf(CADPrg)) {
         TEventsLock lock(CADPrg);
-        CopyToLayer(*drawing, selected, layer);
+        copied = CopyToLayer(*drawing, SelectedObjectsOf(Param), layer);
         CADPrg.RepaintAfterOperation();
     }
     Cancel(NextState);
-    ToolWindow().SetControlText("lblMCLayer", Filled(488, static_cast<int32_t>(selected.size()), layer));
+    ToolWindow().SetControlText("lblMCLayer", Filled(488, copied, layer));
 }
 
 // ---- explode ----
@@ -191,11 +192,14 @@ void TQV2D_Esplode::ExplodeObject(TQV_01Cmp2D& Drawing, TObject2D& Obj)
         if (n < 2)
             return;
         const TMatrix4 m = poly->GetModelTransform();
-        for (int i = 1; i < n; ++i)
+        // A polygon's closing edge is implied, not stored: it becomes a line too.
+        const TPoint2D first = poly->Points().Get(0), last = poly->Points().Get(n - 1);
+        const bool closing = dynamic_cast<TPolygon2D*>(poly) && (first.X != last.X || first.Y != last.Y);
+        for (int i = 0; i < (closing ? n : n - 1); ++i)
             made.push_back(Drawing.AddObjectToLayer(
                 -1, Obj.Layer,
-                std::make_unique<TLine2D>(-1, m.TransformPoint2D(poly->Points().Get(i - 1)),
-                                          m.TransformPoint2D(poly->Points().Get(i)))));
+                std::make_unique<TLine2D>(-1, m.TransformPoint2D(poly->Points().Get(i)),
+                                          m.TransformPoint2D(poly->Points().Get((i + 1) % n)))));
     } else {
         return;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // Three one-shot tools on a selection: move to a layer, copy to a layer (the tool window's
-// cboLayerTo names it, lblMCLayer tells the count), and explode blocks, rectangles and polylines
-// into lines, arcs and polylines (the explode page tells what was made). Each pushes its undo
-// records through the builder.
+// cboLayerTo names it, lblMCLayer tells how many were moved or copied), and explode blocks,
+// rectangles and polylines into lines, arcs and polylines (the explode page tells what was made).
+// Each pushes its undo records through the builder.
 #include "QVCADPrg.h"
 #include "QVMatrix.h"
 
@@ -38,8 +38,8 @@ public:
 
     // A block's children join the drawing where the block shows them (nested blocks too), with
     // one undo record; a block with a child that cannot be copied stays whole. A rectangle
-    // becomes its four sides, a polyline its segments, each with one undo record. Anything else
-    // stays.
+    // becomes its four sides, a polyline its segments (a polygon's closing one too), each with one
+    // undo record. Anything else stays.
     void ExplodeObject(TQV_01Cmp2D& Drawing, TObject2D& Obj);
     // The report text of the counters ("300" when nothing was made).
     std::string ExplodeReport() const;

@@ -35,8 +35,8 @@ public:
     void TreeCncContextPopup(const QPoint& Pos);
     // The items the pop-up shows for Item (null: empty space), the node selected.
     void PreparePopup(QTreeWidgetItem* Item);
-    // The selected operation node dropped on Target: it moves in front of a later target and
-    // behind the last operation for an earlier one; the list follows the tree's order.
+    // The selected operation node dropped on Target: on a later operation it becomes the last one,
+    // on an earlier one it goes in front of it; the list follows the tree's order.
     void TreeCncDragDrop(QTreeWidgetItem* Target);
     // On an operation's first child the operation opens for editing; on its second it is simulated.
     void TreeCncDblClick(QTreeWidgetItem* Item);

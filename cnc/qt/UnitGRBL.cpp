@@ -406,7 +406,8 @@ void TfrmGRBL::sbtGRLBPauseClick()
 {
     const bool hold = ui->sbtGRLBPause->isChecked();
     if (!Session || !Session->Link().Pause(hold)) {
-        ui->sbtGRLBPause->setChecked(false);
+        // A resume refused while the port is open (an Abort waits for the machine) leaves it held.
+        ui->sbtGRLBPause->setChecked(!hold && Session && Session->Link().IsOpen());
         return;
     }
     ui->sbtGRLBPause->setText(hold ? "Resume" : "Pause");

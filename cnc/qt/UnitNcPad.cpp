@@ -41,6 +41,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 QPointer<TncPadFrmMain> ncPadFrmMain;
 
 std::function<bool(QPrinter& Printer)> TncPadFrmMain::AskPrinter = [](QPrinter& Printer) {
@@ -472,12 +474,24 @@ bool TncPadFrmMain::WriteFile(QPlainTextEdit* Editor, const std::string& FileNam
     QString text = Editor->toPlainText();
     if (Editor->property(CrLfProperty).toBool())
         text.replace('\n', "\r\n");
-    const QByteArray bytes = Editor->property(Latin1Property).toBool() ? text.toLatin1() : text.toUtf8();
+    bool latin1 = Editor->property(Latin1Property).toBool();
+    // Latin-1 has no byte for a character above U+00FF: written so, it would become "?".
+    if (latin1 && std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; })) {
+        const std::string question = "The text holds characters that the file's encoding, Latin-1, cannot "
+                                     "hold. Write \"" +
+                                     FileName + "\" as UTF-8?";
+        if (MainWindow().MessageBox(question, EditorCaption, TMsgIcon::Question, TMsgButtons::YesNo) !=
+            TMsgResult::Yes)
+            return false;
+        latin1 = false;
+    }
+    const QByteArray bytes = latin1 ? text.toLatin1() : text.toUtf8();
     QSaveFile file(QString::fromStdString(FileName));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         Message("Cannot write \"" + FileName + "\": " + file.errorString().toStdString(), TMsgIcon::Error);
         return false;
     }
+    Editor->setProperty(Latin1Property, latin1);
     return true;
 }
 

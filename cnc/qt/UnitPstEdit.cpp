@@ -27,18 +27,10 @@ namespace {
 
 constexpr const char* LangSection = "PstEdit";
 
-bool SameText(const std::string& A, const std::string& B)
-{
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
 bool IsLineSection(const std::string& Section)
 {
     return std::any_of(PstLineSections.begin(), PstLineSections.end(),
-                       [&](const std::string& s) { return SameText(s, Section); });
+                       [&](const std::string& s) { return PstSameText(s, Section); });
 }
 
 std::string DataFolder()
@@ -182,7 +174,7 @@ void TfrmPstEdit::FormShow()
     std::vector<std::string> sections = FPst->ReadSections();
     for (const std::string& standard : PstLineSections)
         if (std::none_of(sections.begin(), sections.end(),
-                         [&](const std::string& s) { return SameText(s, standard); }))
+                         [&](const std::string& s) { return PstSameText(s, standard); }))
             sections.push_back(standard);
     for (const std::string& section : sections) {
         const int index = ui->PstTab->addTab(QString::fromStdString(section));
@@ -244,7 +236,7 @@ void TfrmPstEdit::ShowHelp()
     const auto help =
         FHelp ? FHelp->ReadSectionValues(FSection) : std::vector<std::pair<std::string, std::string>>{};
     for (size_t i = 0; i < help.size(); ++i) {
-        if (i == 0 && SameText(help[i].first, "Desc"))
+        if (i == 0 && PstSameText(help[i].first, "Desc"))
             text += help[i].second + "\n\n";
         else
             text += (i == 0 ? "\n" : "") + help[i].first + "=" + help[i].second + "\n";

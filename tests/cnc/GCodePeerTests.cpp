@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -173,10 +174,14 @@ struct TWritten {
     double Precision = 0.001;
 };
 
-TWritten Write(const std::string& Post, const TPeerOp& P)
+// The program of P written with the shipped post, after Change to its keys when given.
+TWritten Write(const std::string& Post, const TPeerOp& P,
+               const std::function<void(TMemIniFile&)>& Change = {})
 {
     TMemIniFile ini(ProgramFolder() + "/pst/" + Post);
     EXPECT_TRUE(ini.Load()) << Post;
+    if (Change)
+        Change(ini);
     TScriveGCode w;
     w.ReadPost(ini, Post, 1);
     TGCodeOperation op;
@@ -238,6 +243,34 @@ TEST_P(ShippedPostPeers, GcodeToolpathRunsTheToolpath)
 INSTANTIATE_TEST_SUITE_P(Posts, ShippedPostPeers,
                          testing::Combine(testing::Values("ISO.pst", "GRBL.pst"), testing::ValuesIn(PeerOps)),
                          CaseName);
+
+// A post that writes incremental moves, G91 in its start section: each move is by the value
+// written, so the moves rs274 makes add up to the toolpath, thirds of a millimetre included.
+TEST(IncrementalPost, Rs274RunsTheToolpath)
+{
+    const auto incremental = [](TMemIniFile& Ini) {
+        Ini.WriteString("Default", "Incremental_mode", "1");
+        Ini.WriteString("ArcDef", "ArcCenter", "2");
+        Ini.WriteString("Start_of_file", "3", "[mm_inch] G17 G40 G49 G80 G91 G94");
+    };
+    std::vector<TPeerOp> ops(std::begin(PeerOps), std::end(PeerOps));
+    const double third = 1.0 / 3;
+    ops.push_back({"thirds",
+                   okContour,
+                   0,
+                   0,
+                   {{V(third, 0, -third), V(2 * third, 0, -third), V(1, 0, -third), V(1, 4 * third, -third),
+                     V(1, 8 * third, -third, 1, 1, 2)}}});
+    for (const TPeerOp& op : ops) {
+        SCOPED_TRACE(op.Name);
+        const TWritten w = Write("ISO.pst", op, incremental);
+        ASSERT_NE(w.Program.find(" G91 "), std::string::npos) << w.Program;
+        const TPeerReading rs274 = ReadWithRs274(w.Program, w.Centres);
+        ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << w.Program;
+        EXPECT_TRUE(SameMoves(Travelled(ToolpathMoves(op)), Travelled(rs274.Moves), w.Precision, false))
+            << w.Program;
+    }
+}
 
 namespace {
 

@@ -94,9 +94,11 @@ const TReaderCase ReaderCases[] = {
      .Kind = rkNothing},
     {.Name = "a megabyte line",
      .Lines = {[] {
+         constexpr size_t Megabyte = size_t(1) << 20;
          std::string s;
-         for (int i = 0; i < 250000; ++i)
+         while (s.size() + 3 + 2 <= Megabyte)
              s += "G1 ";
+         s.resize(Megabyte - 2, ' ');
          return s + "X5";
      }()},
      .Motion = 1,
@@ -154,6 +156,27 @@ TEST(GCodeReader, DiameterAndValueAreToldApart)
     ASSERT_TRUE(r.ParseLine("(TLDIA=4)"));
     EXPECT_TRUE(r.DiameterRead);
     EXPECT_FALSE(r.ValueRead);
+}
+
+// Only an axis word moves the machine: the reader tells it from the other values of a line.
+TEST(GCodeReader, AxisWordsAreToldFromOtherValues)
+{
+    const struct {
+        const char* Line;
+        bool Value, Axis;
+    } cases[] = {
+        {"F100", true, false},           {"G2 I5 J0", true, false},   {"G1 X1", true, true},
+        {"G2 Z-1 F50", true, true},      {"(TLDIA=3)", false, false}, {"G81 R2", true, false},
+        {"G0 Y2 (TLDIA=3)", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        TLeggeGCode r;
+        r.ParseLine("G1 X9 Y9 Z9");
+        r.ParseLine(c.Line);
+        EXPECT_EQ(r.ValueRead, c.Value);
+        EXPECT_EQ(r.AxisRead, c.Axis);
+    }
 }
 
 // A post without a comment start writes no comments: nothing of the line is taken for one.

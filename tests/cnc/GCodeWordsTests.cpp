@@ -259,6 +259,15 @@ TEST(GCodeTemplates, OperationKeywords)
          {"G83[g98g99][depth][ref_height][peck_increment][retract_height]", "[rapid_zretract]"},
          {"G83 G98 Z-5.000 R2.000 Q1.500 Q10.000", "G0 Z10.000"}},
         {"no retract plane", [](auto&) {}, {"[g98g99][retract_height][rapid_zretract]"}, {"G99"}},
+        // A controller refuses Q0: a step of 0 pecks from the reference height to the depth at once.
+        {"peck step 0",
+         [](auto& o) {
+             o.ZDepthTot = -5;
+             o.ZRapid = 2;
+         },
+         {"[peck_increment]"},
+         {"Q7.000"}},
+        {"negative peck step", [](auto& o) { o.IncPassZ = -1.5; }, {"[peck_increment]"}, {"Q1.500"}},
         // A description can hold anything the user typed: it stays inside its comment.
         {"description",
          [](auto& o) { o.Description = "slot) G0 Z-50\nM3 (x"; },
@@ -318,11 +327,32 @@ TEST(GCodeTemplates, CommentTextCannotLeaveTheComment)
     }
 }
 
-TEST(GCodeTemplates, FileNameCannotLeaveTheComment)
+// The names written in capitals are made safe as they are written: a delimiter of letters that
+// the capitals would make again is broken too.
+TEST(GCodeTemplates, NamesCannotLeaveTheComment)
 {
-    TWriter w("");
-    w.W.SetFileName("/tmp/part (2).nc");
-    TStringList out;
-    w.W.RunSection(out, {"([progname])"}, true, Vertex(0, 0));
-    EXPECT_EQ(out, (TStringList{"(PART  2 .NC)"}));
+    struct TCase {
+        const char* Post;
+        const char* Line;
+        const char* FileName;
+        const char* ToolName;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"", "([progname])", "/tmp/part (2).nc", "", "(PART  2 .NC)"},
+        {"", "([toolname])", "", "cut (6mm)", "(CUT  6MM )"},
+        {"[Default]\nStartComment=REM \nEndComment= EOC\n", "REM[progname] EOC", "/tmp/a eoc G0 Z-9.nc", "",
+         "REM A  OC G0 Z-9.NC EOC"},
+        {"[Default]\nStartComment=REM \nEndComment= EOC\n", "REM[toolname] EOC", "", "flat eoc M3",
+         "REM FLAT  OC M3 EOC"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Line);
+        TWriter w(c.Post);
+        w.W.SetFileName(c.FileName);
+        w.W.Values.ToolName = c.ToolName;
+        TStringList out;
+        w.W.RunSection(out, {c.Line}, true, Vertex(0, 0));
+        EXPECT_EQ(out, (TStringList{c.Expected}));
+    }
 }

@@ -154,6 +154,15 @@ TEST(GCodeWriter, ExpectedPrograms)
          [](auto& o) { o.ZDepthTot = -4; },
          {"G0 Z2.000", "G0 X5.000 Y5.000", "G81 X5.000 Y5.000 Z-4.000 R2.000 F25.0", "X5.000 Y5.000",
           "X15.000 Y5.000", "G80", "G0 Z2.000"}},
+        {"a canned peck cycle with a step of 0 drills in one peck",
+         "[Cycle_2]\nExploded=0\nCycle_def=G83[x][y][depth][ref_height][peck_increment][feedplunge]\n"
+         "Cycle_move=[x][y]\nCycle_cancel=G80\n",
+         okDrill,
+         {{V(5, 5, -4), V(15, 5, -4)}},
+         82,
+         [](auto& o) { o.ZDepthTot = -4; },
+         {"G0 Z2.000", "G0 X5.000 Y5.000", "G83 X5.000 Y5.000 Z-4.000 R2.000 Q6.000 F25.0", "X5.000 Y5.000",
+          "X15.000 Y5.000", "G80", "G0 Z2.000"}},
         {"a cycle the post gives no hole line for is drilled as moves",
          "[Default]\nXYZModal=1\n[Cycle_1]\nExploded=0\nCycle_def=G81\n",
          okDrill,
@@ -281,6 +290,9 @@ TEST(GCodeWriter, RefusedOperations)
         const char* Post;
     };
     const double nan = std::nan("");
+    const char* const CannedPeck =
+        "[Cycle_2]\nExploded=0\nCycle_def=G83[x][y][depth][ref_height][peck_increment][feed]\n"
+        "Cycle_move=[x][y]\nCycle_cancel=G80\n";
     const TCase cases[] = {
         {"feed 0", okContour, Square(-1), [](auto& o) { o.Feed = 0; }, ""},
         {"negative feed", okLaserCut, Square(0), [](auto& o) { o.Feed = -50; }, ""},
@@ -292,6 +304,26 @@ TEST(GCodeWriter, RefusedOperations)
         {"a template value not a number", okContour, Square(-1), [](auto& o) { o.Speed = INFINITY; },
          "[Tool_change]\n1=[speed]\n"},
         {"a peck too small to count", okDrill, {{V(0, 0, -1000)}}, [](auto& o) { o.IncPassZ = 0.001; }, ""},
+        {"a drilling cycle's line with feed 0",
+         okDrill,
+         {{V(0, 0, -4)}},
+         [](auto& o) { o.Feed = 0; },
+         CannedPeck},
+        {"a drilling cycle's line with a negative feed",
+         okDrill,
+         {{V(0, 0, -4)}},
+         [](auto& o) { o.Feed = -5; },
+         CannedPeck},
+        {"a canned peck with no depth below the reference height",
+         okDrill,
+         {{V(0, 0, 2)}},
+         [](auto& o) { o.ZDepthTot = 2; },
+         CannedPeck},
+        {"a canned peck that the post's format writes as 0",
+         okDrill,
+         {{V(0, 0, -4)}},
+         [](auto& o) { o.IncPassZ = 0.0004; },
+         CannedPeck},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -315,6 +347,21 @@ TEST(GCodeWriter, RefusedOperations)
     TTestOp rotary(okRotary, {{V(0, 10)}});
     rotary.Op.Values.Feed = 0;
     EXPECT_NO_THROW(Program(w, rotary.Op));
+    // A feed of 0 in the start or end section names the operation too.
+    for (const char* post : {"[Start_of_file]\n1=G1 X0 [feed]\n", "[End_of_file]\n1=G1 X0 [feed]\n"}) {
+        SCOPED_TRACE(post);
+        TScriveGCode s;
+        ReadPostText(s, post);
+        TTestOp op(okRotary, {{V(0, 10)}});
+        op.Op.Values.Title = "Rotary 3";
+        op.Op.Values.Feed = 0;
+        try {
+            Program(s, op.Op);
+            ADD_FAILURE() << "written";
+        } catch (const EGCodeError& e) {
+            EXPECT_NE(std::string(e.what()).find("\"Rotary 3\""), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(GCodeWriter, ProgramsIgnoreTheLocale)

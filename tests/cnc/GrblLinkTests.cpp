@@ -1,5 +1,6 @@
-// The GRBL link's protocol without a port: what it writes for each command, how it cuts and reads
-// what comes back, and how a streaming run waits for, holds at and ends on the controller's answers.
+// The GRBL link's protocol without a port: how its lines wait for the answers owed, how it cuts and
+// reads what comes back, and how a streaming run waits for, holds at and ends on the controller's
+// answers. What each command writes is checked against the fake controller (GrblSessionTests).
 #include "CaseName.h"
 #include "GrblLink.h"
 #include "TempFolder.h"
@@ -41,8 +42,7 @@ public:
     std::vector<bool> Changes;
 };
 
-// A link whose port has opened and whose controller has greeted; the two connect lines' answers
-// are still owed.
+// A link whose port has opened, whose controller has greeted and answered the connect lines.
 struct TConnected {
     TRecordingHost Host;
     TGRBLCnc Link{Host};
@@ -52,6 +52,7 @@ struct TConnected {
         Link.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
         Link.Poll();
         Link.Poll();
+        Link.Receive("ok\r\nok\r\n");
         Host.Take();
         Host.Memo.clear();
     }
@@ -83,16 +84,21 @@ TEST(GrblLink, ConnectsWithAResetAndWaitsForTheGreeting)
     EXPECT_EQ(host.Take(), "??");
     EXPECT_FALSE(link.IsReady());
     link.Poll();
-    EXPECT_EQ(host.Take(), "?$10=2\n$G\n");
+    EXPECT_EQ(host.Take(), "?$10=2\n");
     EXPECT_EQ(host.Greetings, 1);
-    EXPECT_EQ(link.AnswersOwed(), 2u);
-    // A greeting later (the controller restarted): what went out before it is not owed.
+    EXPECT_EQ(link.AnswersOwed(), 1u);
+    link.Receive("ok\r\n");
+    EXPECT_EQ(host.Take(), "$G\n");
+    // A greeting later (the controller restarted): what went out before it is not owed, and what
+    // waited is not sent.
+    EXPECT_TRUE(link.Home());
     link.Receive("Grbl 1.1h ['$' for help]\r\n");
     EXPECT_EQ(link.AnswersOwed(), 0u);
+    EXPECT_EQ(link.LinesQueued(), 0u);
     link.Poll();
     link.Poll();
-    EXPECT_EQ(host.Take(), "??$10=2\n$G\n");
-    EXPECT_EQ(link.AnswersOwed(), 2u);
+    EXPECT_EQ(host.Take(), "??$10=2\n");
+    EXPECT_EQ(link.AnswersOwed(), 1u);
 }
 
 TEST(GrblLink, PollPauseAndResetAreSingleBytes)
@@ -106,44 +112,51 @@ TEST(GrblLink, PollPauseAndResetAreSingleBytes)
     EXPECT_EQ(c.Host.Take(), "\x18");
 }
 
-struct TCommandCase {
-    const char* Name;
-    std::function<bool(TGRBLCnc&)> Run;
-    const char* Written;
-};
-
-class GrblCommand : public testing::TestWithParam<TCommandCase> {};
-
-TEST_P(GrblCommand, WritesItsLines)
+// GRBL answers a line once it has taken it from its 128-byte buffer: the next line goes out only
+// then, so a jog, a zeroing or a macro written at once cannot overrun the buffer.
+TEST(GrblLink, CommandLinesWaitForTheAnswerToTheLineBefore)
 {
     TConnected c;
-    EXPECT_TRUE(GetParam().Run(c.Link));
-    EXPECT_EQ(c.Host.Take(), GetParam().Written);
+    EXPECT_TRUE(c.Link.Jog(1, "1"));
+    EXPECT_TRUE(c.Link.SendMacro("G0X0;G0Y0;"));
+    EXPECT_EQ(c.Host.Take(), "G91G0X1\n");
+    EXPECT_EQ(c.Link.AnswersOwed(), 1u);
+    EXPECT_EQ(c.Link.LinesQueued(), 3u);
+    // A refused line does not hold the ones behind it: the jog's G90 must still go.
+    c.Link.Receive("error:15\r\n");
+    EXPECT_EQ(c.Host.Take(), "G90\n");
+    c.Link.Receive("ok\r\nok\r\n");
+    EXPECT_EQ(c.Host.Take(), "G0X0\nG0Y0\n");
+    c.Link.Receive("ok\r\n");
+    EXPECT_EQ(c.Link.AnswersOwed(), 0u);
+    EXPECT_EQ(c.Link.LinesQueued(), 0u);
+    // A macro with a line too long for the buffer sends none of its lines.
+    EXPECT_FALSE(c.Link.SendMacro("G0X1;" + std::string(128, 'X') + ";"));
+    EXPECT_EQ(c.Host.Take(), "");
+    EXPECT_TRUE(c.Host.MemoHas("A macro line is longer than the controller's buffer."));
 }
 
-const TCommandCase CommandCases[] = {
-    {"homing", [](TGRBLCnc& l) { return l.Home(); }, "$H\n"},
-    {"unlock", [](TGRBLCnc& l) { return l.Unlock(); }, "$X\n"},
-    {"parameters", [](TGRBLCnc& l) { return l.ViewParameters(); }, "$#\n"},
-    {"parser state", [](TGRBLCnc& l) { return l.ViewParserState(); }, "$G\n"},
-    {"check mode", [](TGRBLCnc& l) { return l.ToggleCheckMode(); }, "$C\n"},
-    {"machine position", [](TGRBLCnc& l) { return l.ReportMachinePosition(true); }, "$10=1\n"},
-    {"typed line", [](TGRBLCnc& l) { return l.SendCommand("G0 X1\r\n"); }, "G0 X1\n"},
-    {"jog Y minus 2.5", [](TGRBLCnc& l) { return l.Jog(2, "2.5"); }, "G91G0Y-2.5\nG90\n"},
-    {"jog X plus 1", [](TGRBLCnc& l) { return l.Jog(1, " 1 "); }, "G91G0X1\nG90\n"},
-    {"zero all with G56",
-     [](TGRBLCnc& l) {
-         l.WorkOffset = 2;
-         return l.Zero(3);
-     },
-     "G10L20P0X0Y0Z0\nG56\n$G\n"},
-    {"zero Z", [](TGRBLCnc& l) { return l.Zero(2); }, "G10L20P0Z0\nG54\n$G\n"},
-    {"G55 then zero X", [](TGRBLCnc& l) { return l.SelectWorkOffset(1) && l.Zero(0); },
-     "G55\n$G\nG10L20P0X0\nG55\n$G\n"},
-    {"macro without a last semicolon", [](TGRBLCnc& l) { return l.SendMacro("$H;G0X0Y0"); }, "$H\n"},
-    {"macro with one", [](TGRBLCnc& l) { return l.SendMacro("G0X0;G0Y0;"); }, "G0X0\nG0Y0\n"},
-};
-INSTANTIATE_TEST_SUITE_P(Commands, GrblCommand, testing::ValuesIn(CommandCases), CaseName<TCommandCase>);
+// Commands still waiting are dropped by what ends the machine's work: a reset, an abort, the
+// port's closing.
+TEST(GrblLink, AResetAnAbortOrTheClosingDropsTheWaitingLines)
+{
+    const std::pair<const char*, std::function<void(TGRBLCnc&)>> ends[] = {
+        {"reset", [](TGRBLCnc& l) { l.Reset(); }},
+        {"abort", [](TGRBLCnc& l) { l.Abort(); }},
+        {"closing", [](TGRBLCnc& l) { l.Closed(); }},
+    };
+    for (const auto& [name, end] : ends) {
+        SCOPED_TRACE(name);
+        TConnected c;
+        c.Link.Zero(3);
+        c.Host.Take();
+        end(c.Link);
+        EXPECT_EQ(c.Link.LinesQueued(), 0u);
+        c.Host.Take();
+        c.Link.Receive("ok\r\n");
+        EXPECT_EQ(c.Host.Take(), "");
+    }
+}
 
 // A step is written into the line as typed: anything but a positive number could add words to it.
 TEST(GrblLink, RefusesAJogStepThatIsNotAPositiveNumber)
@@ -182,12 +195,11 @@ class GrblReceive : public testing::TestWithParam<TPiecesCase> {};
 TEST_P(GrblReceive, CountsEachAnswerOnceWhereverTheStreamIsCut)
 {
     TConnected c;
-    c.Link.Receive("ok\r\nok\r\n"); // the connect lines' answers
     c.Link.Home();
     c.Link.Unlock();
     for (const std::string& piece : GetParam().Pieces)
         c.Link.Receive(piece);
-    EXPECT_EQ(2 - c.Link.AnswersOwed(), GetParam().Acknowledged);
+    EXPECT_EQ(2 - c.Link.AnswersOwed() - c.Link.LinesQueued(), GetParam().Acknowledged);
 }
 
 const TPiecesCase PiecesCases[] = {
@@ -204,6 +216,8 @@ INSTANTIATE_TEST_SUITE_P(Pieces, GrblReceive, testing::ValuesIn(PiecesCases), Ca
 TEST(GrblLink, ShowsErrorsAndMessagesButNotOkNorReportsUnlessVerbose)
 {
     TConnected c;
+    c.Link.Home();
+    c.Link.Unlock();
     c.Link.Receive("ok\r\nerror:20\r\n<Idle|MPos:1.000,2.000,3.000|FS:0,0>\r\n[MSG:Caution: Unlocked]\r\n");
     EXPECT_EQ(c.Host.Memo, (std::vector<std::string>{"error:20", "[MSG:Caution: Unlocked]"}));
     c.Link.Verbose = true;
@@ -214,8 +228,9 @@ TEST(GrblLink, ShowsErrorsAndMessagesButNotOkNorReportsUnlessVerbose)
 TEST(GrblLink, AnOkLineAndAReportInOnePiece)
 {
     TConnected c;
+    c.Link.Home();
     c.Link.Receive("ok\r\n<Idle,MPos:1.000,2.000,3.000,WPos:1.000,2.000,3.000>\r\n");
-    EXPECT_EQ(c.Link.AnswersOwed(), 1u);
+    EXPECT_EQ(c.Link.AnswersOwed(), 0u);
     ASSERT_TRUE(c.Link.HasStatus());
     EXPECT_EQ(c.Link.Status().State, "Idle");
     EXPECT_EQ(c.Link.Status().Kind, "MPos");
@@ -226,13 +241,14 @@ TEST(GrblLink, AnOkLineAndAReportInOnePiece)
 TEST(GrblLink, KeepsALongLineWithoutEndShortAndShowsGarbageAsItCame)
 {
     TConnected c;
+    c.Link.Home();
     c.Link.Receive(std::string(300, 'x'));
     c.Link.Receive("\r\n");
     ASSERT_EQ(c.Host.Memo.size(), 1u);
     EXPECT_EQ(c.Host.Memo[0], std::string(TGRBLCnc::PendingLimit, 'x'));
     c.Link.Receive(std::string("\xff\xfe\x01okay?\r\n", 10));
     EXPECT_EQ(c.Host.Memo.back(), std::string("\xff\xfe\x01okay?", 8));
-    EXPECT_EQ(c.Link.AnswersOwed(), 2u) << "a line that does not begin with ok answers nothing";
+    EXPECT_EQ(c.Link.AnswersOwed(), 1u) << "a line that does not begin with ok answers nothing";
 }
 
 struct TStatusCase {
@@ -325,7 +341,6 @@ TEST(GrblLink, StreamsEachLineAfterTheAnswerToTheOneBefore)
 {
     TTempFolder folder;
     TConnected c;
-    c.Link.Receive("ok\r\nok\r\n");
     c.Link.SetFileName(WriteFile(folder, "three.nc", "G0 X1\r\n\r\nG1 X2 F100\n"));
     EXPECT_EQ(c.Link.CountFileLines(), 3);
     EXPECT_EQ(c.Link.GetTotalText(), " / 3");
@@ -354,7 +369,6 @@ TEST(GrblLink, ARefusedLineOrAnAlarmStopsTheStreamAndNamesTheLine)
         SCOPED_TRACE(answer);
         TTempFolder folder;
         TConnected c;
-        c.Link.Receive("ok\r\nok\r\n");
         c.Link.SetFileName(WriteFile(folder, "p.nc", "G0 X1\nG5 X2\nG0 X3\nG0 X4\n"));
         ASSERT_TRUE(c.Link.SendFile(1));
         c.Link.Receive("ok\r\n");
@@ -372,7 +386,6 @@ TEST(GrblLink, WhileStreamingOnlyPauseAbortAndResetAct)
 {
     TTempFolder folder;
     TConnected c;
-    c.Link.Receive("ok\r\nok\r\n");
     c.Link.SetFileName(WriteFile(folder, "p.nc", "G0 X1\nG0 X2\n"));
     ASSERT_TRUE(c.Link.SendFile(1));
     c.Host.Take();
@@ -394,28 +407,74 @@ TEST(GrblLink, AbortHoldsThenResetsOnceTheMachineStands)
 {
     TTempFolder folder;
     TConnected c;
-    c.Link.Receive("ok\r\nok\r\n");
     c.Link.SetFileName(WriteFile(folder, "p.nc", "G1 X10 F100\nG1 X20\n"));
     ASSERT_TRUE(c.Link.SendFile(1));
     c.Host.Take();
     c.Link.Abort();
     EXPECT_FALSE(c.Link.Streaming());
     EXPECT_EQ(c.Host.Take(), "!");
-    c.Link.Receive("<Hold:1|MPos:1.000,0.000,0.000|FS:100,0>\r\n");
-    EXPECT_EQ(c.Host.Take(), "") << "still slowing down";
-    c.Link.Receive("<Hold:0|MPos:1.200,0.000,0.000|FS:0,0>\r\n");
-    EXPECT_EQ(c.Host.Take(), "\x18");
-    // An idle machine is reset on the second idle report: the first may be one from before the hold.
-    c.Link.Abort();
-    c.Link.Receive("<Idle|MPos:1.200,0.000,0.000|FS:0,0>\r\n");
+    // Until the reset nothing may set the machine moving again.
+    EXPECT_FALSE(c.Link.Jog(1, "1"));
+    EXPECT_FALSE(c.Link.SendMacro("G0X0;"));
+    EXPECT_FALSE(c.Link.SelectWorkOffset(1));
+    EXPECT_EQ(c.Link.WorkOffset, 0);
+    EXPECT_FALSE(c.Link.SendFile(1));
+    EXPECT_FALSE(c.Link.Pause(false)) << "a resume would let the reset come in motion";
+    EXPECT_EQ(c.Host.Take(), "");
+    EXPECT_TRUE(c.Host.MemoHas("Abort: waiting for the machine to stand"));
+    EXPECT_TRUE(c.Link.Pause(true));
     EXPECT_EQ(c.Host.Take(), "!");
-    c.Link.Receive("<Idle|MPos:1.200,0.000,0.000|FS:0,0>\r\n");
+    c.Link.Receive("<Hold:0|MPos:1.200,0.000,0.000|FS:0,0>\r\n");
     EXPECT_EQ(c.Host.Take(), "\x18");
     EXPECT_TRUE(c.Host.MemoHas("Abort: feed hold (!) sent."));
     EXPECT_TRUE(c.Host.MemoHas("Abort: soft reset (Ctrl-X) sent."));
     c.Link.Receive("ok\r\n");
     EXPECT_EQ(c.Host.Take(), "") << "nothing of the file after the abort";
 }
+
+struct TAbortCase {
+    const char* Name;
+    std::vector<std::string> Reports;
+    size_t ResetAfter; // the report after which the reset goes out; 0: none
+};
+
+class GrblAbort : public testing::TestWithParam<TAbortCase> {};
+
+TEST_P(GrblAbort, ResetsOnceAReportShowsTheMachineStanding)
+{
+    TConnected c;
+    c.Link.Abort();
+    EXPECT_EQ(c.Host.Take(), "!");
+    size_t resetAfter = 0;
+    for (size_t i = 0; i < GetParam().Reports.size(); ++i) {
+        c.Link.Receive(GetParam().Reports[i] + "\r\n");
+        if (c.Host.Take() == "\x18")
+            resetAfter = i + 1;
+    }
+    EXPECT_EQ(resetAfter, GetParam().ResetAfter);
+}
+
+const TAbortCase AbortCases[] = {
+    {"1.1 hold complete",
+     {"<Hold:1|MPos:1.000,0.000,0.000|FS:100,0>", "<Hold:0|MPos:1.200,0.000,0.000|FS:0,0>"},
+     2},
+    // The first idle report may be one asked for before the hold.
+    {"idle twice", {"<Idle|MPos:1.200,0.000,0.000|FS:0,0>", "<Idle|MPos:1.200,0.000,0.000|FS:0,0>"}, 2},
+    {"idle, run, idle", {"<Idle|MPos:0,0,0>", "<Run|MPos:0,0,0>", "<Idle|MPos:0,0,0>"}, 0},
+    {"alarm", {"<Alarm|MPos:0,0,0>"}, 1},
+    // GRBL 0.9 says "Hold" while slowing down and when standing: standing once the position stays.
+    {"0.9 hold slowing down", {"<Hold,MPos:1.0,0,0,WPos:1.0,0,0>", "<Hold,MPos:1.1,0,0,WPos:1.1,0,0>"}, 0},
+    {"0.9 hold standing",
+     {"<Hold,MPos:1.0,0,0,WPos:1.0,0,0>", "<Hold,MPos:1.2,0,0,WPos:1.2,0,0>",
+      "<Hold,MPos:1.2,0,0,WPos:1.2,0,0>"},
+     3},
+    {"0.9 hold, a position not a number",
+     {"<Hold,MPos:1.2,x,0,WPos:0,0,0>", "<Hold,MPos:1.2,x,0,WPos:0,0,0>"},
+     0},
+    {"0.8 queue", {"<Run,MPos:1.0,0,0,WPos:1.0,0,0>", "<Queue,MPos:1.2,0,0,WPos:1.2,0,0>"}, 2},
+    {"a report that cannot be read counts for nothing", {"<Idle|MPos:0,0,0>", "<Idle|FS:0,0>"}, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Reports, GrblAbort, testing::ValuesIn(AbortCases), CaseName<TAbortCase>);
 
 TEST(GrblLink, AbortResetsASilentControllerAfterAWhile)
 {
@@ -460,7 +519,6 @@ TEST(GrblLink, FileLinesLoseRealTimeBytesAndALineTooLongStopsTheRun)
 {
     TTempFolder folder;
     TConnected c;
-    c.Link.Receive("ok\r\nok\r\n");
     c.Link.SetFileName(
         WriteFile(folder, "p.nc", "(Attention! why?)G0 X1\n" + std::string(128, 'X') + "\nG0 X2\n"));
     ASSERT_TRUE(c.Link.SendFile(1));
@@ -474,7 +532,6 @@ TEST(GrblLink, FileLinesLoseRealTimeBytesAndALineTooLongStopsTheRun)
 TEST(GrblLink, AFileThatCannotBeOpenedIsSaidAndNotSent)
 {
     TConnected c;
-    c.Link.Receive("ok\r\nok\r\n");
     c.Link.SetFileName("/nonexistent/part.nc");
     EXPECT_EQ(c.Link.CountFileLines(), -1);
     EXPECT_FALSE(c.Link.SendFile(1));
@@ -489,7 +546,6 @@ TEST(GrblLink, ClosingThePortEndsTheRun)
 {
     TTempFolder folder;
     TConnected c;
-    c.Link.Receive("ok\r\nok\r\n");
     c.Link.SetFileName(WriteFile(folder, "p.nc", "G0 X1\nG0 X2\n"));
     ASSERT_TRUE(c.Link.SendFile(1));
     c.Link.Closed("gone");

@@ -8,6 +8,7 @@
 #include "FakeServices.h"
 #include "QVStream.h"
 #include "UnitEtichetta.h"
+#include "UnitTab.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,20 @@ std::unique_ptr<TOpManagerField> Sample(uint8_t Type)
     op->Description = "op " + std::to_string(Type);
     op->Disabled = Type % 3 == 0;
     return op;
+}
+
+// The operation's parameters with one tab.
+TParametriOperazione& WithTab(TOpManagerField& Op)
+{
+    TParametriOperazione& p = *Op.Params;
+    p.MakeTab = true;
+    p.Tabs.TabWidth = 3;
+    auto tab = std::make_unique<TDatiTab>();
+    tab->PickPoint = {1, 1};
+    tab->ChainPoint = {1, 0};
+    tab->Distance = 1;
+    p.Tabs.AddTab(std::move(tab));
+    return p;
 }
 
 std::vector<uint8_t> Block(TOpManager& M)
@@ -114,8 +129,9 @@ TEST_F(OpsBlock, NoOperationsIsTheSingleCountMinusOne)
     EXPECT_EQ(empty.Count(), 0);
 }
 
-// Values a block must not bring in: types without a tool record or unknown, and heights, depths
-// or vertices that are not finite numbers (they would reach the G-code as "nan").
+// Values a block must not bring in: types without a tool record or unknown, and heights, depths,
+// sizes, tabs, tool numbers or vertices that are not finite numbers (they would reach the toolpath
+// and the G-code as "nan").
 TEST_F(OpsBlock, BadTypesAndNonFiniteNumbersAreRefused)
 {
     TOpManager source;
@@ -137,7 +153,36 @@ TEST_F(OpsBlock, BadTypesAndNonFiniteNumbersAreRefused)
         [](TOpManagerField& op, double v) { op.Params->TopStock = v; },
         [](TOpManagerField& op, double v) { op.Curves[0]->Vertices[0].Point.Z = v; },
         [](TOpManagerField& op, double v) { op.Chains.Chain(0).Vertices[1].Point.X = v; },
+        [](TOpManagerField& op, double v) { op.Params->StepOver = v; },
+        [](TOpManagerField& op, double v) { op.Params->RoughSize = v; },
+        [](TOpManagerField& op, double v) { op.Params->FinishSize = v; },
+        [](TOpManagerField& op, double v) { op.Params->ZigZagAngle = v; },
+        [](TOpManagerField& op, double v) { op.Params->MaskDia = v; },
+        [](TOpManagerField& op, double v) { op.Params->MaskTol = v; },
+        [](TOpManagerField& op, double v) { op.Params->EntryValue = v; },
+        [](TOpManagerField& op, double v) { op.Params->ExitValue = v; },
+        [](TOpManagerField& op, double v) { op.Params->MarginX = v; },
+        [](TOpManagerField& op, double v) { op.Params->MarginY = v; },
+        [](TOpManagerField& op, double v) { op.Params->Resolution = v; },
+        [](TOpManagerField& op, double v) { WithTab(op).Tabs.TabWidth = v; },
+        [](TOpManagerField& op, double v) { WithTab(op).Tabs.Tabs[0]->PickPoint.Y = v; },
+        [](TOpManagerField& op, double v) { WithTab(op).Tabs.Tabs[0]->ChainPoint.X = v; },
+        [](TOpManagerField& op, double v) { WithTab(op).Tabs.Tabs[0]->Distance = v; },
+        [](TOpManagerField& op, double v) { op.Params->Tool->Feed = v; },
+        [](TOpManagerField& op, double v) { op.Params->Tool->Diameter = v; },
+        [](TOpManagerField& op, double v) { dynamic_cast<TDatiUtFresa&>(*op.Params->Tool).PassZ = float(v); },
     };
+    {
+        // Unspoiled, the operation with its tab reads.
+        TOpManager m;
+        WithTab(m.AddOperation(Sample(1)));
+        const std::vector<uint8_t> bytes = Block(m);
+        TOpManager back;
+        TStreamReader r(bytes);
+        back.LoadFromStream(r, "QV-3.6", false);
+        ASSERT_EQ(back.Count(), 1);
+        EXPECT_EQ(back.Operations[0]->Params->Tabs.Count(), 1);
+    }
     for (double v : bad)
         for (TSpoil spoil : spoils) {
             TOpManager m;
@@ -235,15 +280,22 @@ TEST_F(OpsBlock, ToolNamesAreCutToFiftyCharacters)
     back.LoadFromStream(r, TToolForm::Library);
     EXPECT_EQ(back.Name, std::string(50, 'x'));
     EXPECT_TRUE(r.AtEnd());
-    // A drawing-form name count past the end.
+    // The laser record's counted name: cut to 50 as well, and a count past the end refused.
     TStreamWriter d;
     TDatiLaser laser;
+    laser.Name = std::string(60, 'x');
     laser.SaveToStream(d, TToolForm::Drawing);
-    std::vector<uint8_t> stretched = d.TakeBytes();
+    const std::vector<uint8_t> laserBytes = d.TakeBytes();
+    TDatiLaser laserBack;
+    TStreamReader rl(laserBytes);
+    laserBack.LoadFromStream(rl, TToolForm::Drawing);
+    EXPECT_EQ(laserBack.Name, std::string(50, 'x'));
+    EXPECT_TRUE(rl.AtEnd());
+    std::vector<uint8_t> stretched = laserBytes;
     const int32_t huge = 1 << 30;
-    std::memcpy(stretched.data() + 16, &huge, 4);
-    TStreamReader rl(stretched);
-    EXPECT_THROW(back.LoadFromStream(rl, TToolForm::Drawing), ECADFileNotValid);
+    std::memcpy(stretched.data() + 16, &huge, 4); // after the feed and the two dwells
+    TStreamReader rs(stretched);
+    EXPECT_THROW(laserBack.LoadFromStream(rs, TToolForm::Drawing), ECADFileNotValid);
 }
 
 TEST_F(OpsBlock, OlderRetractReadsAsTheRapidHeight)

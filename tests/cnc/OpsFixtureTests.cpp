@@ -1,5 +1,6 @@
 // The drawing files of every version under tests/data/cnc (made by make_fixtures.py, their bytes
-// named in the .txt beside each) read to the operations they hold.
+// named in the .txt beside each) read to the operations they hold; the current version's file is
+// also what our writer makes of the same operations.
 #include "UnitOpManager.h"
 
 #include "CADExceptions.h"
@@ -15,7 +16,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -195,6 +198,148 @@ TEST_F(OpsFixtures, CurrentVersionRoundTripsByteForByte)
     TStreamWriter w;
     d.SaveToStream(w);
     EXPECT_EQ(w.Bytes(), bytes);
+}
+
+// The parameters every operation of the QV-3.6 fixture shares, as make_fixtures.py gives them.
+void FixtureParams(TParametriOperazione& P)
+{
+    P.CompSide = -1;
+    P.CompOffset = 0.1;
+    P.EntryKind = 1;
+    P.EntryValue = 2;
+    P.ZRapid = 5;
+    P.ZDepthTot = -3;
+    P.IncPassZ = 1;
+    P.StockXY = 0.2;
+    P.NRoughCuts = 1;
+    P.RoughSize = 0.5;
+    P.NFinishCuts = 1;
+    P.FinishSize = 0.1;
+    P.NumPasses = 3;
+    P.PassDepth = 1;
+    P.StepOver = 40;
+    P.ZigZagAngle = 45;
+    P.PocType = 1;
+    P.ZRetract = 2;
+}
+
+void FixtureMillTool(TParametriOperazione& P, int32_t Number, const char* Name, double Diameter)
+{
+    auto& t = dynamic_cast<TDatiUtFresa&>(*P.Tool);
+    t.ToolNumber = Number;
+    t.Speed = 12000;
+    t.Spindle = 1;
+    t.Feed = 800;
+    t.Feed2 = 200;
+    t.Coolant = 1;
+    t.Name = Name;
+    t.Diameter = Diameter;
+    t.PassZ = 1.5f;
+    t.Length = 20;
+}
+
+void AddLineChain(TOpManagerField& Op, int32_t ID)
+{
+    auto chain = std::make_unique<TCatena>();
+    chain->AddVertex(TAVertice::CreatePoint({0, 0}, 0));
+    chain->AddVertex(TAVertice::CreatePoint({20, 0}, 0));
+    chain->Closed = 0;
+    chain->ID = ID;
+    Op.Chains.AddChain(std::move(chain));
+}
+
+TCurvaNci3d& AddCurve(TOpManagerField& Op, std::initializer_list<TVector3D> Points)
+{
+    auto curve = std::make_unique<TCurvaNci3d>();
+    for (const TVector3D& p : Points)
+        curve->AddVertex(TAVertice3d::CreatePoint(p));
+    curve->ID = int32_t(Op.Curves.size()) + 1;
+    Op.Curves.push_back(std::move(curve));
+    return *Op.Curves.back();
+}
+
+const std::initializer_list<TVector3D> FixturePath = {{0, 0, -1}, {20, 0, -1}, {20, 10, -1}};
+
+// The current version's fixture is what our writer makes of operations built through the API.
+TEST_F(OpsFixtures, CurrentVersionIsWhatOurWriterMakes)
+{
+    {
+        TOpManagerField& op = Manager.AddOperation(std::make_unique<TOpManagerField>(otContour));
+        TParametriOperazione& p = *op.Params;
+        FixtureMillTool(p, 3, "Flat 6", 6);
+        FixtureParams(p);
+        p.MakeTab = true;
+        p.Tabs.TabWidth = 4;
+        p.Tabs.TabThickness = 1.5;
+        p.Tabs.FullTabs = 1;
+        auto tab = std::make_unique<TDatiTab>();
+        tab->PickPoint = {10, 1};
+        tab->ChainPoint = {10, 0};
+        tab->Distance = 1;
+        tab->ChainID = 7;
+        p.Tabs.AddTab(std::move(tab));
+        p.SetFlagWord(0x0102);
+        AddLineChain(op, 7);
+        op.Chains.Reversed = 1;
+        AddCurve(op, FixturePath).ReversedWord = 41;
+        AddCurve(op, {{5, 5, -2}});
+        op.Description = "outer";
+    }
+    {
+        TOpManagerField& op = Manager.AddOperation(std::make_unique<TOpManagerField>(otLatheFinish));
+        TParametriOperazione& p = *op.Params;
+        auto& t = dynamic_cast<TDatiUtTornio&>(*p.Tool);
+        t.ToolNumber = 2;
+        t.Speed = 900;
+        t.Spindle = 1;
+        t.Feed = 0.25;
+        t.Flags = 2;
+        t.Name = "VNMG 0.4";
+        t.Diameter = 0.4;
+        t.W1 = 10;
+        t.W2 = 8;
+        t.A1 = 5;
+        t.A2 = 30;
+        FixtureParams(p);
+        p.LatheHome = true;
+        p.LatheHomeX = 50;
+        p.LatheHomeZ = 20;
+        p.LatheEntry = {-2, 0};
+        p.LatheExit = {1.5, 1.5};
+        AddLineChain(op, 8);
+        AddCurve(op, {{30, 0, 0}, {30, -40, 0}});
+        op.Disabled = 1;
+    }
+    {
+        TOpManagerField& op = Manager.AddOperation(std::make_unique<TOpManagerField>(otLaserCut));
+        TParametriOperazione& p = *op.Params;
+        auto& t = dynamic_cast<TDatiLaser&>(*p.Tool);
+        t.Feed = 1500;
+        t.Dwell1 = 0.5f;
+        t.Dwell2 = 0.25f;
+        t.Name = "CO2 cut";
+        t.Diameter = 0.2;
+        t.Speed = 80;
+        t.Spindle = 10;
+        t.Feed2 = 600;
+        t.Gas = 1;
+        t.GasValue = 2.5f;
+        t.GasDelay = 0.75f;
+        FixtureParams(p);
+        p.Enabled = 1;
+        p.CountX = 3;
+        p.CountY = 2;
+        p.DeltaX = 10;
+        p.DeltaY = 5;
+        AddLineChain(op, 9);
+        AddLineChain(op, 10);
+        AddCurve(op, FixturePath);
+        op.Description = "cut \xC3\x84";
+    }
+    TQV_01Cmp2D d;
+    TStreamWriter w;
+    d.SaveToStream(w);
+    EXPECT_EQ(w.Bytes(), Fixture("ops-qv36.pnc"));
 }
 
 // A file of any version, once opened, is written in the current form and reads back to the same

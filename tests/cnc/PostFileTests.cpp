@@ -142,12 +142,14 @@ TEST(PostFile, KeysReadByTheProfileRules)
 }
 
 // Values that would inject into a number format, allocate without bound, probe keys for ever or
-// drop arc centres read as their defaults.
+// drop arc centres read as their defaults; the arc keys, which change how arcs are written, are
+// said in a warning.
 TEST(PostFile, BadValuesReadAsDefaults)
 {
     struct TCase {
         const char* Text;
         std::function<void(const TPostProcessor&)> Check;
+        const char* Warning = nullptr;
     };
     const TCase cases[] = {
         {"[Units]\nMM_FormatAxis=1.3s%s\n", [](const auto& p) { EXPECT_EQ(p.AxisFormat.Spec, "%1.3f"); }},
@@ -159,9 +161,15 @@ TEST(PostFile, BadValuesReadAsDefaults)
         {"[Default]\nMaxLinesSection=2147483648\n", [](const auto& p) { EXPECT_EQ(p.MaxLinesSection, 20); }},
         {"[Default]\nMaxLinesSection=2147483647\n", [](const auto& p) { EXPECT_EQ(p.MaxLinesSection, 999); }},
         {"[Default]\nMaxLinesSection=-5\n", [](const auto& p) { EXPECT_EQ(p.MaxLinesSection, 0); }},
-        {"[ArcDef]\nArcCenter=9\n", [](const auto& p) { EXPECT_EQ(p.ArcCenter, 1); }},
-        {"[ArcDef]\nArcCenter=0\n", [](const auto& p) { EXPECT_EQ(p.ArcCenter, 1); }},
-        {"[ArcDef]\nArcOutput=3\n", [](const auto& p) { EXPECT_EQ(p.ArcOutput, 0); }},
+        {"[ArcDef]\nArcCenter=9\n", [](const auto& p) { EXPECT_EQ(p.ArcCenter, 1); }, "ArcCenter=9 "},
+        {"[ArcDef]\nArcCenter=0\n", [](const auto& p) { EXPECT_EQ(p.ArcCenter, 1); }, "ArcCenter=0 "},
+        {"[ArcDef]\nArcOutput=3\n", [](const auto& p) { EXPECT_EQ(p.ArcOutput, 0); }, "ArcOutput=3 "},
+        {"[ArcDef]\nArcOutput=-1\n", [](const auto& p) { EXPECT_EQ(p.ArcOutput, 0); }, "ArcOutput=-1 "},
+        {"[ArcDef]\nArcOutput=2\nArcCenter=4\n",
+         [](const auto& p) {
+             EXPECT_EQ(p.ArcOutput, 2);
+             EXPECT_EQ(p.ArcCenter, 4);
+         }},
         {"[X Axis]\nScale=nan\n", [](const auto& p) { EXPECT_FALSE(p.ScaleActive); }},
         {"[Default]\nEndComment=)\rG0 Z-5\n", [](const auto& p) { EXPECT_EQ(p.EndComment, ")"); }},
     };
@@ -169,6 +177,12 @@ TEST(PostFile, BadValuesReadAsDefaults)
         SCOPED_TRACE(c.Text);
         TPostProcessor post;
         c.Check(ReadText(post, c.Text));
+        if (!c.Warning) {
+            EXPECT_TRUE(post.Warnings.empty());
+            continue;
+        }
+        ASSERT_EQ(post.Warnings.size(), 1u);
+        EXPECT_NE(post.Warnings[0].find(c.Warning), std::string::npos) << post.Warnings[0];
     }
 }
 
@@ -320,6 +334,28 @@ TEST_F(LoadPostTest, ReadsTheConfiguredPostAndItsTexts)
     EXPECT_EQ(post.FileExtension, "ngc");
     post.LoadPost(Dir.Path());
     EXPECT_EQ(Shown.size(), 3u);
+}
+
+// A post whose arcs are read otherwise than written is loaded and used, and the user told so.
+TEST_F(LoadPostTest, UnknownArcValuesAreShownWhenLoaded)
+{
+    Write("Odd.pst", "[Default]\nFile_extension=ngc\n[ArcDef]\nArcCenter=9\n");
+    Config->Pst = "Odd";
+    TFakeMainWindow window;
+    TInstalledServices installed(&window);
+    TPostProcessor post;
+    post.LoadPost(Dir.Path());
+    EXPECT_EQ(post.ArcCenter, 1);
+    EXPECT_EQ(Shown, (std::vector<std::string>{"ngc"}));
+    ASSERT_EQ(window.Boxes.size(), 1u);
+    EXPECT_EQ(window.Boxes[0].Icon, TMsgIcon::Warning);
+    EXPECT_NE(window.Boxes[0].Text.find("Odd.pst"), std::string::npos);
+    EXPECT_NE(window.Boxes[0].Text.find("ArcCenter=9"), std::string::npos);
+
+    // Mended, the post loads without a word.
+    Write("Odd.pst", "[ArcDef]\nArcCenter=2\n");
+    post.LoadPost(Dir.Path());
+    EXPECT_EQ(window.Boxes.size(), 1u);
 }
 
 TEST_F(LoadPostTest, UnreadablePostIsReported)

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -223,6 +227,45 @@ TEST(Simulator, StepSkipsEmptyCurves)
         rig.Sim.Step();
     EXPECT_TRUE(rig.Sim.Finished);
     EXPECT_DOUBLE_EQ(rig.Sim.MinFeedZ, -1);
+}
+
+// The time goes into the status line when an animated play or the last step ends. The solid play
+// adds up no time and shows none; a step that ends on trailing empty curves has no last move to
+// time and finishes without one.
+TEST(Simulator, TimeShownAtTheEnd)
+{
+    const auto isTime = [](const std::string& Text) {
+        return Text.find("h, ") != std::string::npos && Text.find("m, ") != std::string::npos;
+    };
+    const auto steps = [](TSimRig& Rig) {
+        for (int i = 0; i < 20 && !Rig.Sim.Finished; ++i)
+            Rig.Sim.Step();
+    };
+    const std::vector<TAVertice3d> path = {V(0, 0, -1), V(10, 0, -1)};
+    const struct {
+        const char* Name;
+        std::vector<std::vector<TAVertice3d>> Curves;
+        bool Solid;
+        std::function<void(TSimRig&)> Run;
+        bool TimeShown;
+    } cases[] = {
+        {"play", {path}, false, [](TSimRig& Rig) { Rig.Sim.Play(); }, true},
+        {"steps", {path}, false, steps, true},
+        {"steps ending on an empty curve", {path, {}}, false, steps, false},
+        {"solid play", {path}, true, [](TSimRig& Rig) { Rig.Sim.PlaySolid(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSimRig rig;
+        rig.Sim.SolidOn = c.Solid;
+        auto op = MakeOp(1, c.Curves);
+        rig.Sim.SetOperation(*op);
+        ASSERT_EQ(rig.Sim.SolidSim() != nullptr, c.Solid);
+        c.Run(rig);
+        EXPECT_TRUE(rig.Sim.Finished);
+        const auto& texts = rig.Scene.StatusTexts;
+        EXPECT_EQ(std::any_of(texts.begin(), texts.end(), isTime), c.TimeShown);
+    }
 }
 
 // Next operation sets the new one up in full: a lathe operation after a milling one plays as a

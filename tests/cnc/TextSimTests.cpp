@@ -6,12 +6,16 @@
 #include "IniFile.h"
 #include "QVFormat.h"
 #include "QVLanguage.h"
+#include "QVStream.h"
 #include "UnitGCode.h"
+#include "UnitGCodeOutput.h"
 #include "UnitLeggeGCode.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <sstream>
 
@@ -135,6 +139,8 @@ TEST(TextSim, ArcCentres)
         {"centre from the start", 2, pdISO, {2, 1, 0}, "G3 X6 Y1 I2 J0", 4, 1, 1},
         {"start from the centre", 3, pdISO, {2, 1, 0}, "G3 X6 Y1 I-2 J0", 4, 1, 1},
         {"mode 4 is not read back", 4, pdISO, {2, 1, 0}, "G3 X6 Y1 I2 J0", 0, 0, 1},
+        // Ends apart, but one point in single precision: no centre, a line vertex.
+        {"chord lost in floats", 1, pdISO, {0, 0, 0}, "G2 X0.0000000000000000000000001 Y0 R5", 1e-25, 0, 0},
         // Lathe: X is a diameter along the drawing's Y, Z along its X; I and K from the start.
         {"lathe centre from the start", 2, pdLathe, {10, 5, 0}, "G3 X10 Z20 I0 K5", 15, 5, 1},
     };
@@ -167,6 +173,35 @@ TEST(TextSim, EqualEndsWithRadius)
             ASSERT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z));
     EXPECT_FLOAT_EQ(rig.Sim.MaxX, 3);
     EXPECT_FLOAT_EQ(rig.Sim.MinZ, -2);
+}
+
+// Lines that give no axis word move nothing: a feed or a centre alone while an arc is modal
+// would otherwise run a whole circle about the last centre; a chord that vanishes in single
+// precision makes a straight move, not a NaN centre.
+TEST(TextSim, OnlyAxisWordsMove)
+{
+    const struct {
+        const char* Name;
+        std::vector<std::string> Lines;
+        double EndX;
+        float MinY, MaxY;
+    } cases[] = {
+        {"feed alone after an arc", {"G2 X10 Y0 I5 J0", "F100"}, 10, 0, 5},
+        {"centre alone after an arc", {"G2 X10 Y0 I5 J0", "I5 J0", "G3 I15 J0"}, 10, 0, 5},
+        {"chord lost in floats", {"G1 X0 Y0 Z0", "G2 X0.0000000000000000000000001 Y0 R5"}, 1e-25, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTextRig rig;
+        TFakeEditor editor(c.Lines);
+        rig.Sim.PlayText(editor);
+        EXPECT_FLOAT_EQ(float(rig.Sim.ToolPos.Point.X), float(c.EndX));
+        EXPECT_FLOAT_EQ(rig.Sim.MinY, c.MinY);
+        EXPECT_FLOAT_EQ(rig.Sim.MaxY, c.MaxY);
+        for (const TLineStrip* s : rig.Strips(*rig.Sim.TextOp))
+            for (const TVector3f& p : s->Nodes())
+                ASSERT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z));
+    }
 }
 
 // A tool diameter comment changes the holes' circles from that line on, also when the line
@@ -229,12 +264,14 @@ TEST(TextSim, RefusedWhileASimulationIsActive)
 
 namespace {
 
-// Programs of the G-code writer, as the machining tests write them.
+// Programs of the G-code writer, as the machining tests write them. Rotary programs are left out:
+// the reader has no A axis, so it cannot replay their turns.
 struct TProgram {
     const char* Name;
     uint8_t Type;
     int32_t Code;
     std::vector<std::vector<TAVertice3d>> Curves;
+    double IncPassZ = 0;
 };
 
 const TProgram Programs[] = {
@@ -245,14 +282,41 @@ const TProgram Programs[] = {
       {V(30, 0, -2), V(40, 0, -2), V(30, 0, -2, 1, 35, 0)}}},
     {"pocket", 2, 0, {{V(0, 0, -1), V(5, 0, -1), V(5, 5, -1)}, {V(5, 5, -2), V(0, 0, -2)}}},
     {"drilling", 3, 81, {{V(5, 5, -4), V(15, 5, -6)}}},
+    {"peck drilling", 3, 82, {{V(5, 5, -10), V(15, 5, -7)}}, 3},
     {"laser cut", 9, 0, {{V(1, 1, 0), V(6, 1, 0), V(1, 1, 0, 1, 3.5, 1)}}},
 };
 
-std::string Write(const std::string& Post, const TProgram& P, TScriveGCode& W)
+TMemIniFile ShippedPost(const std::string& Post)
 {
     TMemIniFile ini(ProgramFolder() + "/pst/" + Post);
     EXPECT_TRUE(ini.Load()) << Post;
-    W.ReadPost(ini, Post, 1);
+    return ini;
+}
+
+TMemIniFile PostText(const std::string& Text)
+{
+    TMemIniFile ini;
+    ini.Parse(Text);
+    return ini;
+}
+
+// The program of Op, its lines ending as the writer saves them.
+std::string ProgramText(TScriveGCode& W, const TGCodeOperation& Op)
+{
+    W.SetFileName("/tmp/part.nc");
+    EXPECT_TRUE(W.BeginProgram(Op));
+    W.WriteOperation(Op, 0);
+    W.EndProgram(Op);
+    std::string text;
+    for (const std::string& line : W.Output)
+        text += line + "\r\n";
+    return text;
+}
+
+std::string Write(const TMemIniFile& Post, const TProgram& P)
+{
+    TScriveGCode w;
+    w.ReadPost(Post, "post", 1);
     TGCodeOperation op;
     op.OpType = P.Type;
     op.Values.Title = P.Name;
@@ -262,16 +326,10 @@ std::string Write(const std::string& Post, const TProgram& P, TScriveGCode& W)
     op.Values.Feed = 600;
     op.Values.PlungeFeed = 200;
     op.Values.ZRapid = 2;
+    op.Values.IncPassZ = P.IncPassZ;
     for (const auto& c : P.Curves)
         op.Paths.push_back({c, 0, P.Code});
-    W.SetFileName("/tmp/part.nc");
-    EXPECT_TRUE(W.BeginProgram(op));
-    W.WriteOperation(op, 0);
-    W.EndProgram(op);
-    std::string text;
-    for (const std::string& line : W.Output)
-        text += line + "\r\n"; // as the writer saves it
-    return text;
+    return ProgramText(w, op);
 }
 
 // The box of the moves rs274 makes: their ends, and the points where arcs cross the axes
@@ -313,30 +371,27 @@ TBox MovesBox(const std::vector<TGcodeMove>& Moves)
     return box;
 }
 
-class TextSimPeers : public testing::TestWithParam<std::tuple<const char*, TProgram>> {};
-
-} // namespace
-
-// The program of each operation type, simulated as text, spans the same box as the moves rs274
-// makes of it, and ends where rs274 leaves the tool.
-TEST_P(TextSimPeers, LimitsAndEndAsRs274)
+// Text, simulated with the post Post, spans the same box as the moves rs274 makes of it and ends
+// where rs274 leaves the tool. A lathe program is compared in the drawing's plane: the lathe's Z
+// along the drawing's X, its X along the drawing's Y.
+void ExpectSimulationAsRs274(const TMemIniFile& Post, const std::string& Text)
 {
-    const auto& [post, program] = GetParam();
-    TScriveGCode writer;
-    const std::string text = Write(post, program, writer);
-    const TPeerReading rs274 =
-        ReadWithRs274(text, writer.ArcCenter == 1 ? TArcCentres::Absolute : TArcCentres::Relative);
-    ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << text;
+    TLeggeGCode reader;
+    reader.ReadPost(Post, "post", 1);
+    TPeerReading rs274 =
+        ReadWithRs274(Text, reader.ArcCenter == 1 ? TArcCentres::Absolute : TArcCentres::Relative);
+    ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << Text;
     ASSERT_FALSE(rs274.Moves.empty());
+    if (reader.Dialect == pdLathe)
+        for (TGcodeMove& m : rs274.Moves) {
+            m.End = {m.End[2], m.End[0], m.End[1]};
+            m.Centre = {m.Centre[2], m.Centre[0], m.Centre[1]};
+        }
 
     TSimRig rig;
-    TLeggeGCode reader;
-    TMemIniFile ini(ProgramFolder() + "/pst/" + post);
-    ASSERT_TRUE(ini.Load());
-    reader.ReadPost(ini, post, 1);
     ASSERT_TRUE(rig.Sim.StartTextSim(reader));
     std::vector<std::string> lines;
-    std::istringstream in(text);
+    std::istringstream in(Text);
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     TFakeEditor editor(lines);
@@ -344,7 +399,7 @@ TEST_P(TextSimPeers, LimitsAndEndAsRs274)
 
     const TBox box = MovesBox(rs274.Moves);
     const double tol = 2e-3;
-    EXPECT_NEAR(rig.Sim.MinX, box.Min[0], tol) << text;
+    EXPECT_NEAR(rig.Sim.MinX, box.Min[0], tol) << Text;
     EXPECT_NEAR(rig.Sim.MaxX, box.Max[0], tol);
     EXPECT_NEAR(rig.Sim.MinY, box.Min[1], tol);
     EXPECT_NEAR(rig.Sim.MaxY, box.Max[1], tol);
@@ -354,6 +409,18 @@ TEST_P(TextSimPeers, LimitsAndEndAsRs274)
     EXPECT_NEAR(rig.Sim.ToolPos.Point.X, end[0], tol);
     EXPECT_NEAR(rig.Sim.ToolPos.Point.Y, end[1], tol);
     EXPECT_NEAR(rig.Sim.ToolPos.Point.Z, end[2], tol);
+}
+
+class TextSimPeers : public testing::TestWithParam<std::tuple<const char*, TProgram>> {};
+
+} // namespace
+
+// The program of each milling and laser-cut type, written with each shipped post.
+TEST_P(TextSimPeers, LimitsAndEndAsRs274)
+{
+    const auto& [post, program] = GetParam();
+    const TMemIniFile ini = ShippedPost(post);
+    ExpectSimulationAsRs274(ini, Write(ini, program));
 }
 
 INSTANTIATE_TEST_SUITE_P(Posts, TextSimPeers,
@@ -367,3 +434,62 @@ INSTANTIATE_TEST_SUITE_P(Posts, TextSimPeers,
                                      c = '_';
                              return n;
                          });
+
+// The types that need a post of their own: a laser engraving with a laser post, a lathe finish
+// with a lathe post (radii, arcs in the XZ plane).
+TEST(TextSimPeersOwnPosts, LimitsAndEndAsRs274)
+{
+    TAVertice3d latheRapid = V(5, 20, 0);
+    latheRapid.Tag = 100;
+    const auto power = [](TAVertice3d Vertex, int32_t Power) {
+        Vertex.Tag = Power;
+        return Vertex;
+    };
+    const struct {
+        const char* Post;
+        TProgram Program;
+    } cases[] = {
+        {"[Default]\nDialect=LASER\n[Start_of_file]\n1=G21 G90\n[BeforeLaserRapidMove]\n1=M3 S0\n"
+         "[LaserEngRapidMove]\n1=[gcode][x][y]\n[LaserEngFeedMove]\n1=[gcode][x][y][feed][laser_power]\n"
+         "[End_of_file]\n1=M5\n2=M2\n",
+         {"laser engraving",
+          8,
+          78,
+          {{power(V(1, 1, 0), 10), power(V(6, 1, 0), 200), power(V(6, 4, 0), 255)},
+           {power(V(2, 5, 0), 0), power(V(8, 5, 0), 80)}}}},
+        {"[Default]\nMachineType=Lathe\n[Start_of_file]\n1=G18 G21 G90 G90.1\n[End_of_file]\n1=M2\n",
+         {"lathe finish", 7, 0, {{latheRapid, V(0, 10, 0), V(-5, 10, 0), V(-10, 15, 0, -1, -10, 10)}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Program.Name);
+        const TMemIniFile ini = PostText(c.Post);
+        ExpectSimulationAsRs274(ini, Write(ini, c.Program));
+    }
+}
+
+// The fixture drawings' operations, each written as the program does with GRBL.pst.
+TEST(TextSimPeersOwnPosts, FixtureProgramsAsRs274)
+{
+    const TMemIniFile ini = ShippedPost("GRBL.pst");
+    int programs = 0;
+    for (const char* file : {"ops-qv36.pnc", "ops-qv004.pnc", "ops-qv003.pnc"}) {
+        SCOPED_TRACE(file);
+        std::ifstream f(std::string(RASTREL_TEST_DATA) + "/cnc/" + file, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+        ASSERT_GT(bytes.size(), 21u);
+        TStreamReader r(bytes);
+        r.Seek(21); // the operations block after the empty drawing
+        TOpManager manager;
+        manager.LoadFromStream(r, std::string(bytes.begin(), bytes.begin() + 6), false);
+        for (const auto& op : manager.Operations) {
+            if (op->Disabled)
+                continue;
+            SCOPED_TRACE(OperationTitle(*op));
+            TScriveGCode w;
+            w.ReadPost(ini, "GRBL", 1);
+            ExpectSimulationAsRs274(ini, ProgramText(w, GCodeOperationOf(*op)));
+            ++programs;
+        }
+    }
+    EXPECT_EQ(programs, 4);
+}

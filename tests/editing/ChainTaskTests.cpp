@@ -8,12 +8,14 @@
 #include "QVCurves.h"
 #include "QVDrawTasks.h"
 #include "QVEntity.h"
+#include "QVFonts.h"
 #include "QVOffsetTask.h"
 #include "QVPatterns.h"
 #include "QVRegistry.h"
 #include "QVScenePreview.h"
 #include "QVTasks.h"
 #include "QVVariabili.h"
+#include "TestStrokeFont.h"
 #include "UndoRedo.h"
 #include "UnitCatena.h"
 #include "UnitTab.h"
@@ -162,6 +164,29 @@ TEST_F(TTasks, PointsAlongFromThePickedChain)
     Log.Undo();
     EXPECT_EQ(Drawing.ObjectsCount(), 2);
     PtAlongPreview = nullptr;
+}
+
+// The page's count as the points-along tool takes it: whole, at most 100,000 points, -1 at least.
+TEST_F(TTasks, ThePagesPointCountIsTakenWithinItsBounds)
+{
+    struct TCase {
+        const char* Typed;
+        bool Taken;
+        int32_t Count;
+    } cases[] = {
+        {"4", true, 4},        {"12.7", true, 12},      {"100000", true, 100000}, {"100001", true, 100000},
+        {"1e9", true, 100000}, {"1e300", true, 100000}, {"-7", true, -1},         {"x", false, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        Page.Texts["txtNumPtAlong"] = c.Typed;
+        Page.Texts["txtHoleDia"] = "1";
+        TPtAlongOptions options;
+        ASSERT_EQ(PtAlongOptionsFromPage(options), c.Taken);
+        if (c.Taken) {
+            EXPECT_EQ(options.Count, c.Count);
+        }
+    }
 }
 
 TEST_F(TTasks, AnUnchainablePickIsSaidAndChainsNothing)
@@ -329,6 +354,8 @@ public:
     TListaTab TabList;
 };
 
+// With and without a stroke font for the markers' text: the mouse moves between the clicks
+// move the marker under the mouse, without a font too.
 TEST_F(TTasks, TabsArePlacedClickByClickAndTheLastOneIsDropped)
 {
     TFakeOperation op;
@@ -338,18 +365,28 @@ TEST_F(TTasks, TabsArePlacedClickByClickAndTheLastOneIsDropped)
     chain->AddVertex(TAVertice::CreatePoint({90, 0}, 0));
     chain->ID = 5;
     op.List.AddChain(std::move(chain));
+    const std::unique_ptr<TVectFont> font = MakeTestStrokeFont();
     struct TCase {
         int Clicks;
+        bool Font;
         int32_t Tabs;
-    } cases[] = {{1, 0}, {3, 2}};
+    } cases[] = {{1, true, 0}, {3, true, 2}, {3, false, 2}, {1, false, 0}};
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Clicks);
+        SCOPED_TRACE(std::to_string(c.Clicks) + (c.Font ? " clicks, a font" : " clicks, no font"));
         op.TabList.DeleteAll(Drawing);
+        CADCoreClearFontRegistry();
+        if (c.Font) {
+            ASSERT_TRUE(RegisterTestFont(1, *font));
+        }
         ASSERT_TRUE(Prog.StartOperation(StateClass<TMuoveDinamico>(),
                                         std::make_unique<TMuoveDinamicoParam>(nullptr, 1, 4, &op.TabList)));
-        for (int i = 0; i < c.Clicks; ++i)
+        for (int i = 0; i < c.Clicks; ++i) {
+            Move(15 + 20 * i, 4);
             Click(20 + 20 * i, 3);
+            Move(25 + 20 * i, 2);
+        }
         Move(80, 2);
+        ASSERT_TRUE(Prog.OperationRunning);
         Prog.SendUserEvent(ueDone);
         ASSERT_EQ(op.TabList.Count(), c.Tabs);
         EXPECT_EQ(Drawing.ObjectsCount(), c.Tabs); // the markers
@@ -357,10 +394,15 @@ TEST_F(TTasks, TabsArePlacedClickByClickAndTheLastOneIsDropped)
             EXPECT_EQ(op.TabList.Tabs[0]->ChainID, 5);
             EXPECT_NEAR(op.TabList.Tabs[0]->ChainPoint.Y, 0, 1e-9);
             EXPECT_NEAR(op.TabList.Tabs[0]->Distance, 3, 0.2);
+            // A point, a circle, and the text when there is a font to write it in.
+            auto* marker = dynamic_cast<TContainer2D*>(Drawing.GetObject(op.TabList.Tabs[0]->MarkerID));
+            ASSERT_NE(marker, nullptr);
+            EXPECT_EQ(marker->Objects.Count(), c.Font ? 3 : 2);
         }
     }
     op.TabList.DeleteAll(Drawing);
     EXPECT_EQ(Drawing.ObjectsCount(), 0);
+    CADCoreClearFontRegistry();
     SetMachiningServices(nullptr);
 }
 

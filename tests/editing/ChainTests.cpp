@@ -674,6 +674,13 @@ TEST(TPointsAlong, Table)
         c->AddVertex(TAVertice::CreateFull(1, {-5, 0}, {0, 0}, 0));
         return c;
     };
+    // A piece of no length in the middle, as two linked entities meeting on a point leave it.
+    const auto bent = [] {
+        auto c = std::make_unique<TCatena>();
+        for (const TVector2D& v : {TVector2D{0, 0}, {5, 0}, {5, 0}, {5, 5}})
+            c->AddVertex(TAVertice::CreatePoint(v, 0));
+        return c;
+    };
     const auto dot = [] {
         auto c = std::make_unique<TCatena>();
         c->AddVertex(TAVertice::CreatePoint({3, 3}, 0));
@@ -692,6 +699,7 @@ TEST(TPointsAlong, Table)
         {"one point is none", line, 1, {}},
         {"none", line, 0, {}},
         {"a chain of no length has no spacing", dot, 4, {}},
+        {"a piece of no length inside is walked over", bent, 5, {{0, 0}, {2.5, 0}, {5, 0}, {5, 2.5}, {5, 5}}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -703,6 +711,32 @@ TEST(TPointsAlong, Table)
             EXPECT_NEAR(got[i].Y, c.Want[i].Y, 1e-9) << i;
         }
     }
+}
+
+// The most points the page asks for over a chain of 9 mm, so spaced closer than the system's
+// tolerance in millimetres, with a piece of no length in the middle: every point a number on the
+// chain, in order, none more than asked.
+TEST(TPointsAlong, TheMostPointsOverAPieceOfNoLength)
+{
+    TCatena c;
+    for (const TVector2D& v : {TVector2D{0, 0}, {4.5, 0}, {4.5, 0}, {4.5, 4.5}})
+        c.AddVertex(TAVertice::CreatePoint(v, 0));
+    double tol = 1e-4;
+    double* kept = SystemTolRef;
+    SystemTolRef = &tol;
+    const std::vector<TVector2D> got = PointsAlong(c, 100000);
+    SystemTolRef = kept;
+    EXPECT_GE(got.size(), 90000u);
+    EXPECT_LE(got.size(), 100000u);
+    double walked = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(got[i].X) && std::isfinite(got[i].Y)) << i;
+        EXPECT_TRUE(std::abs(got[i].Y) < 1e-9 || std::abs(got[i].X - 4.5) < 1e-9) << i;
+        const double along = got[i].X + got[i].Y;
+        ASSERT_GE(along, walked) << i;
+        walked = along;
+    }
+    EXPECT_NEAR(walked, 9, 1e-3);
 }
 
 TEST_F(TChains, PointsAlongMakeEntitiesWithOneUndo)

@@ -18,6 +18,7 @@
 #include "QVLayerTools.h"
 #include "QVOffsetTask.h"
 #include "QVPatterns.h"
+#include "QVSplines.h"
 #include "QVStream.h"
 #include "QVTasks.h"
 #include "QVTransformTasks.h"
@@ -27,10 +28,13 @@
 #include "UnitCatena.h"
 #include "UnitTesto2.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +55,12 @@ struct TLayerTools : TEditingUndoFixture {
         CopyObjects = true;
         UniformScale = true;
         TEditingUndoFixture::TearDown();
+    }
+    size_t BlockCount()
+    {
+        const std::vector<TObject2D*> all = All();
+        return size_t(
+            std::count_if(all.begin(), all.end(), [](TObject2D* o) { return dynamic_cast<TBlock2D*>(o); }));
     }
     TObject2D* Line(double X1, double Y1, double X2, double Y2, uint8_t Layer = 0)
     {
@@ -96,6 +106,39 @@ TEST_F(TLayerTools, CopyToLayerNamesOnlyTheCopies)
     EXPECT_EQ(All()[0], a);
 }
 
+// The report tells the copies made: a selected object of a class that is not copied is not
+// counted as copied.
+TEST_F(TLayerTools, TheCopyReportCountsTheCopiesMade)
+{
+    struct TCase {
+        const char* Name;
+        int Lines, Texts;
+        size_t Copies;
+        const char* Report;
+    } cases[] = {
+        {"two lines", 2, 0, 2, "2 objects copied to layer 3."},
+        {"a line and a text", 1, 1, 1, "1 objects copied to layer 3."},
+        {"a text alone", 0, 1, 0, "0 objects copied to layer 3."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Drawing.DeleteAllObjects();
+        Undo.Clear();
+        std::vector<TObject2D*> selected;
+        for (int i = 0; i < c.Lines; ++i)
+            selected.push_back(Line(0, i, 1, i));
+        for (int i = 0; i < c.Texts; ++i)
+            selected.push_back(
+                Drawing.AddObject(-1, std::make_unique<TJustifiedVectText2D>(-1, nullptr, TPoint2D{0, 5, 1},
+                                                                             TPoint2D{1, 6, 1}, 1, "A")));
+        Page.Indexes["cboLayerTo"] = 3;
+        RunOn(StateClass<TQV2d_CopiaInLayer>(), selected);
+        EXPECT_EQ(All().size(), selected.size() + c.Copies);
+        EXPECT_EQ(Page.Texts["lblMCLayer"], c.Report);
+        EXPECT_EQ(Undo.RecordCount(), c.Copies > 0 ? 1 : 0);
+    }
+}
+
 TEST_F(TLayerTools, ExplodeMakesLinesOfRectanglesAndPolylines)
 {
     struct TCase {
@@ -119,6 +162,18 @@ TEST_F(TLayerTools, ExplodeMakesLinesOfRectanglesAndPolylines)
              return Drawing.AddObject(-1, std::make_unique<TPolyline2D>(-1, pts));
          },
          4, "1 objects exploded into 4 lines"},
+        {"a closed polygon of four points: four lines, its closing side too",
+         [&] {
+             const TPoint2D pts[] = {{0, 0, 1}, {4, 0, 1}, {4, 3, 1}, {0, 3, 1}};
+             return Drawing.AddObject(-1, std::make_unique<TPolygon2D>(-1, pts));
+         },
+         4, "1 objects exploded into 4 lines"},
+        {"a polygon whose last point is its first: no side of no length",
+         [&] {
+             const TPoint2D pts[] = {{0, 0, 1}, {4, 0, 1}, {4, 3, 1}, {0, 0, 1}};
+             return Drawing.AddObject(-1, std::make_unique<TPolygon2D>(-1, pts));
+         },
+         3, "1 objects exploded into 3 lines"},
         {"an image: nothing",
          [&] {
              const TMemoryBitmap32 picture(2, 2);
@@ -134,11 +189,15 @@ TEST_F(TLayerTools, ExplodeMakesLinesOfRectanglesAndPolylines)
         Page.Shown.clear();
         TObject2D* o = c.Make();
         const std::vector<uint8_t> before = Bytes();
+        // The corners the lines run through, in order (the last back to the first when closed).
         std::vector<TPoint2D> outline;
         if (auto* f = dynamic_cast<TFrame2D*>(o)) {
             const TPoint2D a = f->Points().Get(0), b = f->Points().Get(1);
             for (const TPoint2D& p : {a, TPoint2D{a.X, b.Y, 1}, b, TPoint2D{b.X, a.Y, 1}})
                 outline.push_back(f->GetModelTransform().TransformPoint2D(p));
+        } else if (auto* p = dynamic_cast<TPolyline2D*>(o)) {
+            for (const TPoint2D& q : p->Points().Points())
+                outline.push_back(q);
         }
         RunOn(StateClass<TQV2D_Esplode>(), {o});
         EXPECT_EQ(Page.Shown, std::vector<std::string>{"tabExplode"});
@@ -149,11 +208,12 @@ TEST_F(TLayerTools, ExplodeMakesLinesOfRectanglesAndPolylines)
         }
         const std::vector<TObject2D*> all = All();
         ASSERT_EQ(all.size(), c.Lines);
-        for (size_t i = 0; i < outline.size(); ++i) {
-            const TPoint2D p = World(*all[i], 0), q = outline[i];
-            EXPECT_NEAR(p.X, q.X, 1e-9);
-            EXPECT_NEAR(p.Y, q.Y, 1e-9);
-        }
+        for (size_t i = 0; i < c.Lines; ++i)
+            for (int end : {0, 1}) {
+                const TPoint2D p = World(*all[i], end), q = outline[(i + size_t(end)) % outline.size()];
+                EXPECT_NEAR(p.X, q.X, 1e-9) << i << " " << end;
+                EXPECT_NEAR(p.Y, q.Y, 1e-9) << i << " " << end;
+            }
         Undo.Undo();
         EXPECT_EQ(Bytes(), before);
     }
@@ -255,6 +315,18 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
     Drawing.AddObject(-1, std::make_unique<TPolyline2D>(-1, zig));
     Drawing.AddObject(-1, std::make_unique<TFrame2D>(-1, TPoint2D{50, 10, 1}, TPoint2D{60, 20, 1}));
     Drawing.AddObject(-1, std::make_unique<TCerchio2D>(-1, TPoint2D{70, -10, 1}, TPoint2D{74, -10, 1}));
+    // Two placements of a block of an arc and a line.
+    std::vector<std::unique_ptr<TGraphicObject>> children;
+    children.push_back(std::make_unique<TArco2D>(-1, TPoint2D{0, 0, 1}, TPoint2D{3, 0, 1}, 0, 2));
+    children.push_back(std::make_unique<TLine2D>(-1, TPoint2D{0, 0, 1}, TPoint2D{5, 1, 1}));
+    TSourceBlock2D* source =
+        Drawing.AddSourceBlock(std::make_unique<TSourceBlock2D>(-1, TBlockName{'B'}, std::move(children)));
+    for (const double x : {20.0, 40.0}) {
+        auto placed = std::make_unique<TBlock2D>(-1, source);
+        placed->SetModelTransform(TMatrix4::CreateTranslation(x, -15, 0));
+        placed->ApplyTransform();
+        Drawing.AddObject(-1, std::move(placed));
+    }
     const std::vector<uint8_t> start = Bytes();
     // The points-along page works on the program's drawing.
     TQV_01Cmp2D* keptDrawing = ::Drawing;
@@ -268,23 +340,60 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
                 some.push_back(o);
         if (some.empty() && !all.empty())
             some.push_back(all[rng() % all.size()]);
+        // A few at a time: the copies and the deletes of a large share of a drawing that has grown
+        // make thousands of records and a slow test, and test nothing more.
+        std::shuffle(some.begin(), some.end(), rng);
+        some.resize(std::min<size_t>(some.size(), 8));
         return some;
     };
     const TCADStateClass transforms[] = {
         StateClass<TQV_81TraslaSelectedObjects>(), StateClass<TQV_82RuotaSelectedObjects>(),
         StateClass<TQV_84ScalaSelectedObjects>(), StateClass<TQV_83SpecchiaSelectedObjects>()};
     int edits = 0;
+    size_t blocksExploded = 0;
+    int drawn = 0;
+    std::set<std::string> drawnClasses;
     for (int step = 0; step < 60; ++step) {
         const int records = Undo.RecordCount();
-        switch (rng() % 12) {
-        case 0: // a line drawn
-            Prog.StartOperation(
-                StateClass<TQV_40DrawSizedPrimitive>(),
-                std::make_unique<TQV_40DrawSizedPrimitiveParam>(
-                    nullptr, std::make_unique<TLine2D>(-1, TPoint2D{0, 0, 1}, TPoint2D{0, 0, 1}), 0, true));
-            Click(double(rng() % 90), double(rng() % 30));
-            Click(double(rng() % 90), -double(rng() % 30));
+        switch (rng() % 14) {
+        case 0:
+        case 12:
+        case 13: { // a line, frame, circle, ellipse, polyline, spline or arc, in turn, by its clicks
+            const TPoint2D o{0, 0, 1};
+            const TPoint2D one[] = {o};
+            // Four of a fixed number of points, two drawn point by point, and the arc.
+            const std::function<std::unique_ptr<TPrimitive2D>()> shapes[] = {
+                [&] { return std::make_unique<TLine2D>(-1, o, o); },
+                [&] { return std::make_unique<TFrame2D>(-1, o, o); },
+                [&] { return std::make_unique<TCerchio2D>(-1, o, o); },
+                [&] { return std::make_unique<TEllipse2D>(-1, o, o); },
+                [&] { return std::make_unique<TPolyline2D>(-1, one); },
+                [&] { return std::make_unique<TBSpline2D>(-1, one); },
+            };
+            const size_t objects = All().size();
+            const int kind = drawn++ % 7;
+            if (kind < 4)
+                Prog.StartOperation(
+                    StateClass<TQV_40DrawSizedPrimitive>(),
+                    std::make_unique<TQV_40DrawSizedPrimitiveParam>(nullptr, shapes[kind](), 0, true));
+            else if (kind < 6)
+                Prog.StartOperation(
+                    StateClass<TQV_40DrawUnSizedPrimitive>(),
+                    std::make_unique<TQV_40DrawUnSizedPrimitiveParam>(nullptr, shapes[kind](), 0, true));
+            else // by its centre, its radius and its two angles
+                Prog.StartOperation(StateClass<TQV_40DrawArcoPrimitive>(),
+                                    std::make_unique<TQV_40DrawArcoPrimitiveParam>(
+                                        nullptr, std::make_unique<TArco2D>(-1, o, o, 0, 0), true));
+            const int clicks = kind < 4 ? 2 : kind == 4 ? 3 : 4;
+            for (int k = 0; k < clicks; ++k)
+                Click(double(rng() % 90), double(rng() % 60) - 30);
+            // The polyline and the spline end with Done.
+            if (Prog.OperationRunning)
+                Prog.SendUserEvent(ueDone);
+            if (All().size() > objects)
+                drawnClasses.insert(std::string(All().back()->ClassName()));
             break;
+        }
         case 1:
             RunOn(StateClass<TMyCancella>(), pick());
             break;
@@ -303,9 +412,16 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
             Page.Indexes["cboLayerTo"] = int32_t(rng() % 4);
             RunOn(StateClass<TQV2d_CopiaInLayer>(), pick());
             break;
-        case 5:
-            RunOn(StateClass<TQV2D_Esplode>(), pick());
+        case 5: { // the picked objects exploded, the placed blocks among them
+            std::vector<TObject2D*> some = pick();
+            for (TObject2D* o : All())
+                if (dynamic_cast<TBlock2D*>(o) && std::find(some.begin(), some.end(), o) == some.end())
+                    some.push_back(o);
+            const size_t blocks = BlockCount();
+            RunOn(StateClass<TQV2D_Esplode>(), some);
+            blocksExploded += blocks - BlockCount();
             break;
+        }
         case 6: { // a pattern, a text, or an object built from typed values, placed with a click
             std::unique_ptr<TObject2D> made;
             switch (rng() % 4) {
@@ -401,6 +517,9 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
         edits += Undo.RecordCount() - records;
     }
     EXPECT_GT(edits, 30);
+    EXPECT_GT(blocksExploded, 0u);
+    EXPECT_EQ(drawnClasses, (std::set<std::string>{"TArco2D", "TBSpline2D", "TCerchio2D", "TEllipse2D",
+                                                   "TFrame2D", "TLine2D", "TPolyline2D"}));
     // TrueType texts, turned and placed with a click: one record each.
     for (int i = 0; i < 2; ++i) {
         const int records = Undo.RecordCount();

@@ -3,6 +3,7 @@
 #include "QVEntity.h"
 #include "QVGeometry.h"
 #include "QVIntersect.h"
+#include "QVSplines.h"
 #include "UnitCurva.h"
 #include "UnitOffset.h"
 
@@ -328,6 +329,140 @@ TEST(TOffset, ALongOutlineIsSplitIntoJoinedPolylines)
     EXPECT_EQ(a.back().Y, b.front().Y);
     EXPECT_NEAR(b.back().X, a.front().X, 1e-9);
     EXPECT_NEAR(VectorDistance2D(a[100], {0, 0}), 5005, 5);
+}
+
+} // namespace
+
+namespace {
+
+// The smallest radius of the circles through three consecutive points of a curve's outline.
+double SmallestRadius(const std::vector<TVector2D>& P)
+{
+    double least = 1e300;
+    for (size_t i = 1; i + 1 < P.size(); ++i) {
+        const double a = VectorDistance2D(P[i - 1], P[i]), b = VectorDistance2D(P[i], P[i + 1]),
+                     c = VectorDistance2D(P[i - 1], P[i + 1]);
+        const double twiceArea = std::abs((P[i].X - P[i - 1].X) * (P[i + 1].Y - P[i - 1].Y) -
+                                          (P[i].Y - P[i - 1].Y) * (P[i + 1].X - P[i - 1].X));
+        if (twiceArea > 0)
+            least = std::min(least, a * b * c / (2 * twiceArea));
+    }
+    return least;
+}
+
+bool SegmentsCross(const TVector2D& A, const TVector2D& B, const TVector2D& C, const TVector2D& D)
+{
+    const auto side = [](const TVector2D& P, const TVector2D& Q, const TVector2D& R) {
+        return (Q.X - P.X) * (R.Y - P.Y) - (Q.Y - P.Y) * (R.X - P.X);
+    };
+    return side(A, B, C) * side(A, B, D) < 0 && side(C, D, A) * side(C, D, B) < 0;
+}
+
+// Seeded open polylines (turns of up to 50 degrees, so that no part of the path comes near
+// another), open ellipses and splines, offset on both sides: the result starts and ends square to
+// the source's ends, runs along the source at the distance (the middle of every piece at the
+// distance, every corner at least that far, a miter corner no further than its turn makes it), has
+// no loop left, and misses no part of the source.
+TEST(TOffset, SeededOpenPathsAndCurvesKeepTheirDistanceOnBothSides)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double degree = Pi / 180;
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        std::unique_ptr<TOutline2D> source;
+        double distance = 0.5 + 1.5 * unit(rng), widestTurn = 0;
+        switch (round % 3) {
+        case 0: { // a polyline wandering to the right
+            std::vector<TPoint2D> pts = {P(0, 0)};
+            double heading = 0;
+            const int n = 3 + static_cast<int>(rng() % 20);
+            for (int i = 0; i < n; ++i) {
+                const double turn = (unit(rng) * 100 - 50) * degree;
+                const double next = std::clamp(heading + turn, -60 * degree, 60 * degree);
+                if (i > 0)
+                    widestTurn = std::max(widestTurn, std::abs(next - heading));
+                heading = next;
+                const double length = 5 + 10 * unit(rng);
+                pts.push_back(
+                    P(pts.back().X + length * std::cos(heading), pts.back().Y + length * std::sin(heading)));
+            }
+            source = std::make_unique<TPolyline2D>(-1, pts);
+            break;
+        }
+        case 1: { // an open ellipse of up to 300 degrees
+            const double a = 20 + 10 * unit(rng), b = 15 + 5 * unit(rng), start = 2 * Pi * unit(rng);
+            source = std::make_unique<TEllipseOpen2D>(-1, P(-a, -b), P(a, b), start,
+                                                      start + (60 + 240 * unit(rng)) * degree);
+            break;
+        }
+        default: { // a spline over a gentle wave
+            std::vector<TPoint2D> pts;
+            for (int i = 0; i < 6; ++i)
+                pts.push_back(P(12 * i, 16 * unit(rng) - 8));
+            source = std::make_unique<TBSpline2D>(-1, pts);
+            break;
+        }
+        }
+        std::vector<TVector2D> src;
+        {
+            TProfileUse use(*source);
+            for (int i = 0; i < source->GetProfileCount(); ++i) {
+                const TPoint2D& q = source->GetProfilePoints()->Points()[static_cast<size_t>(i)];
+                src.push_back({q.X, q.Y});
+            }
+        }
+        ASSERT_GE(src.size(), 2u);
+        // A curve bends gently: its turns come from its outline's points, the distance stays
+        // below its tightest bend.
+        if (round % 3 != 0) {
+            for (size_t i = 1; i + 1 < src.size(); ++i) {
+                const double h0 = std::atan2(src[i].Y - src[i - 1].Y, src[i].X - src[i - 1].X);
+                const double h1 = std::atan2(src[i + 1].Y - src[i].Y, src[i + 1].X - src[i].X);
+                widestTurn = std::max(widestTurn, std::abs(std::remainder(h1 - h0, 2 * Pi)));
+            }
+            distance = std::min(distance, SmallestRadius(src) / 2);
+        }
+        const double tol = 2e-3, farthest = distance / std::cos(widestTurn / 2) + tol;
+        for (bool side : {false, true}) {
+            SCOPED_TRACE(side ? "side true" : "side false");
+            TOffsetResults r = MakeOffset(*source, distance, side);
+            ASSERT_EQ(r.size(), 1u);
+            const std::vector<TVector2D> v = Outline(*r[0]);
+            ASSERT_GE(v.size(), 2u);
+            // The point at the distance square to the piece From-To through At; side false lies
+            // on the right of the way along the path.
+            const double s = side ? 1 : -1;
+            const auto square = [&](const TVector2D& At, const TVector2D& From, const TVector2D& To) {
+                const double len = VectorDistance2D(From, To);
+                return TVector2D{At.X - s * (To.Y - From.Y) / len * distance,
+                                 At.Y + s * (To.X - From.X) / len * distance};
+            };
+            const TVector2D first = square(src[0], src[0], src[1]);
+            const TVector2D last = square(src.back(), src[src.size() - 2], src.back());
+            EXPECT_NEAR(v.front().X, first.X, tol);
+            EXPECT_NEAR(v.front().Y, first.Y, tol);
+            EXPECT_NEAR(v.back().X, last.X, tol);
+            EXPECT_NEAR(v.back().Y, last.Y, tol);
+            for (size_t i = 0; i < v.size(); ++i) {
+                const double corner = DistanceToPolyline(v[i], src, false);
+                EXPECT_GE(corner, distance - tol) << i;
+                EXPECT_LE(corner, farthest) << i;
+                if (i + 1 < v.size()) {
+                    const TVector2D mid{(v[i].X + v[i + 1].X) / 2, (v[i].Y + v[i + 1].Y) / 2};
+                    EXPECT_NEAR(DistanceToPolyline(mid, src, false), distance, tol) << i;
+                }
+                for (size_t k = i + 2; k + 1 < v.size(); ++k)
+                    EXPECT_FALSE(SegmentsCross(v[i], v[i + 1], v[k], v[k + 1])) << i << " crosses " << k;
+            }
+            // The point square to the middle of every piece of the source lies on the result.
+            for (size_t i = 0; i + 1 < src.size(); ++i) {
+                const TVector2D mid{(src[i].X + src[i + 1].X) / 2, (src[i].Y + src[i + 1].Y) / 2};
+                EXPECT_LT(DistanceToPolyline(square(mid, src[i], src[i + 1]), v, false), tol)
+                    << "piece " << i;
+            }
+        }
+    }
 }
 
 } // namespace

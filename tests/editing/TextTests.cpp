@@ -3,6 +3,7 @@
 #include "QVContainer.h"
 #include "QVEntity.h"
 #include "QVFonts.h"
+#include "QVMatrix.h"
 #include "QVRegistry.h"
 #include "QVStream.h"
 #include "TestStrokeFont.h"
@@ -10,15 +11,21 @@
 #include "UnitEtichetta.h"
 #include "UnitTesto2.h"
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -93,6 +100,104 @@ TEST_F(TStrokeText, LayoutTable)
     // "O" is 0.5 wide: "A" starts at 5 + 1.
     EXPECT_NEAR(two[1][0].X, 6, 1e-9);
     EXPECT_NEAR(two[1][1].Y, 0, 1e-9);
+}
+
+// Lines of width Pen drawn on a grid of Cell-sized pixels from (X0, Y0), W by H pixels: a pixel is
+// inked when its centre lies within half the pen of a segment.
+std::vector<uint8_t> Ink(const std::vector<std::vector<TPoint2D>>& Polys, double X0, double Y0, double Cell,
+                         int W, int H, double Pen)
+{
+    std::vector<uint8_t> img(static_cast<size_t>(W * H), 0);
+    const double half = Pen / 2;
+    for (const auto& p : Polys)
+        for (size_t i = 0; i + 1 < p.size(); ++i) {
+            const TPoint2D a = p[i], b = p[i + 1];
+            const int c0 = std::max(0, int((std::min(a.X, b.X) - half - X0) / Cell));
+            const int c1 = std::min(W - 1, int((std::max(a.X, b.X) + half - X0) / Cell));
+            const int r0 = std::max(0, int((std::min(a.Y, b.Y) - half - Y0) / Cell));
+            const int r1 = std::min(H - 1, int((std::max(a.Y, b.Y) + half - Y0) / Cell));
+            const double dx = b.X - a.X, dy = b.Y - a.Y, l2 = dx * dx + dy * dy;
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c) {
+                    const double x = X0 + (c + 0.5) * Cell, y = Y0 + (r + 0.5) * Cell;
+                    const double t =
+                        l2 > 0 ? std::clamp(((x - a.X) * dx + (y - a.Y) * dy) / l2, 0.0, 1.0) : 0;
+                    if (std::hypot(x - a.X - t * dx, y - a.Y - t * dy) <= half)
+                        img[static_cast<size_t>(r * W + c)] = 1;
+                }
+        }
+    return img;
+}
+
+// Stroke-font text as the converter writes it and as the font draws its own glyphs (each line's
+// glyphs from its baseline, the spacing a share of the height, the whole turned), both drawn on
+// one pixel grid: the same pixels. The program's own fonts and the test's, one line and two,
+// turned, with spaces.
+TEST(TStrokeFontText, PolylinesDrawnBackMatchTheFontsOwnDrawing)
+{
+    CADCoreClearFontRegistry();
+    const auto bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    ASSERT_TRUE(CADCoreRegisterFontFromFile(1, (bin / "RomanC.fnd").string()));
+    ASSERT_TRUE(CADCoreRegisterFontFromFile(2, (bin / "SFonts" / "Gothic English.fnd").string()));
+    ASSERT_TRUE(RegisterTestFont(3, *MakeTestStrokeFont()));
+    struct TCase {
+        int16_t Font;
+        std::vector<std::string> Lines;
+        double Height, CharSpacing, LineSpacing, Angle;
+    } cases[] = {
+        {1, {"Rastrel 42"}, 10, 2, 2, 0}, {1, {"Hello", "gjq {}"}, 7.5, 0.5, 3, 0},
+        {1, {"AW Ty"}, 12, 0, 0, 30},     {2, {"Gothic", "text"}, 10, 1, 2, -75},
+        {3, {"AOi", "iA"}, 20, 3, 4, 90},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Lines.front() + " in font " + std::to_string(c.Font) + " at " +
+                     std::to_string(c.Angle));
+        Testo2Container = TTesto2Container();
+        Testo2Container.CurrentFont = c.Font;
+        Testo2Container.SetHeight(c.Height);
+        Testo2Container.SetCharSpacing(c.CharSpacing);
+        Testo2Container.SetLineSpacing(c.LineSpacing);
+        Testo2Container.SetAngle(c.Angle);
+        const std::unique_ptr<TContainer2D> box = Testo2Container.StrokeFontToContainer(c.Lines);
+        ASSERT_NE(box, nullptr);
+        const auto ours = Polylines(*box);
+        ASSERT_FALSE(ours.empty());
+
+        std::vector<std::vector<TPoint2D>> theirs;
+        const TVectFont* font = CADCoreFindFontByIndex(c.Font);
+        const TMatrix4 turn = TMatrix4::CreateRotation(true, c.Angle);
+        for (size_t k = 0; k < c.Lines.size(); ++k) {
+            TPoint2D pen{0, -c.Height - double(k) * (c.Height + c.LineSpacing), 1};
+            for (const char ch : c.Lines[k])
+                font->BuildCharGL(static_cast<uint8_t>(ch), pen, c.Height, c.CharSpacing / c.Height, turn,
+                                  [&](std::span<const TPoint2D> Stroke) {
+                                      theirs.emplace_back(Stroke.begin(), Stroke.end());
+                                  });
+        }
+
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const std::vector<std::vector<TPoint2D>>* set : {&ours, &std::as_const(theirs)})
+            for (const auto& p : *set)
+                for (const TPoint2D& q : p) {
+                    x0 = std::min(x0, q.X);
+                    y0 = std::min(y0, q.Y);
+                    x1 = std::max(x1, q.X);
+                    y1 = std::max(y1, q.Y);
+                }
+        const double cell = c.Height / 25, pen = 2 * cell;
+        const int w = int((x1 - x0) / cell) + 5, h = int((y1 - y0) / cell) + 5;
+        const std::vector<uint8_t> a = Ink(ours, x0 - 2 * cell, y0 - 2 * cell, cell, w, h, pen);
+        const std::vector<uint8_t> b = Ink(theirs, x0 - 2 * cell, y0 - 2 * cell, cell, w, h, pen);
+        int inked = 0, differ = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            inked += a[i] || b[i];
+            differ += a[i] != b[i];
+        }
+        EXPECT_GT(inked, 100);
+        EXPECT_LE(differ, 2) << "of " << inked;
+    }
+    Testo2Container = TTesto2Container();
+    CADCoreClearFontRegistry();
 }
 
 // ---- TrueType ------------------------------------------------------------------------------------
@@ -172,6 +277,110 @@ TEST(TTrueTypeText, GlyphsDrawnBackMatchTheFontsOwnRendering)
     FT_Done_FreeType(lib);
 }
 
+// A glyph's outline as FreeType walks it: per contour, the end point of each piece that makes
+// strokes (in strokes' units) and how many strokes it makes at the resolution.
+struct TPieceEnd {
+    int32_t Contour, Strokes;
+    double X, Y;
+};
+struct TOutlineWalk {
+    std::vector<TPieceEnd> Ends;
+    int32_t Resolution, Contour = -1;
+    double Scale, StartX = 0, StartY = 0, PenX = 0, PenY = 0;
+
+    void To(const FT_Vector* V, int32_t Strokes)
+    {
+        const double x = double(V->x) * Scale, y = double(V->y) * Scale;
+        if (Strokes > 1 || x != PenX || y != PenY)
+            Ends.push_back({Contour, Strokes, x, y});
+        PenX = x;
+        PenY = y;
+    }
+    void Close()
+    {
+        if (Contour >= 0 && (PenX != StartX || PenY != StartY))
+            Ends.push_back({Contour, 1, StartX, StartY});
+    }
+    static TOutlineWalk& Of(void* U) { return *static_cast<TOutlineWalk*>(U); }
+    static int Move(const FT_Vector* V, void* U)
+    {
+        TOutlineWalk& w = Of(U);
+        w.Close();
+        ++w.Contour;
+        w.StartX = w.PenX = double(V->x) * w.Scale;
+        w.StartY = w.PenY = double(V->y) * w.Scale;
+        return 0;
+    }
+    static int Line(const FT_Vector* V, void* U)
+    {
+        Of(U).To(V, 1);
+        return 0;
+    }
+    static int Conic(const FT_Vector*, const FT_Vector* V, void* U)
+    {
+        Of(U).To(V, Of(U).Resolution);
+        return 0;
+    }
+    static int Cubic(const FT_Vector*, const FT_Vector*, const FT_Vector* V, void* U)
+    {
+        Of(U).To(V, Of(U).Resolution);
+        return 0;
+    }
+};
+
+// Every curved piece becomes exactly Resolution chords and its last one ends on the piece's end
+// point, also where adding up 1 / Resolution falls short of 1 (9, 11, 18); the strokes of a
+// contour join end to start.
+TEST(TTrueTypeText, EachCurvedPieceEndsOnItsEndPointAtEveryResolution)
+{
+    TTTFConv conv;
+    conv.Unicode = true;
+    conv.SetFont("DejaVu Sans");
+    ASSERT_FALSE(conv.FontFile().empty());
+    FT_Library lib = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Face(lib, conv.FontFile().c_str(), 0, &face), 0);
+    const struct {
+        char Char;
+        int32_t Resolution;
+    } cases[] = {{'O', 9}, {'S', 11}, {'@', 18}, {'g', 9}, {'O', 1}, {'S', 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.Char) + " at " + std::to_string(c.Resolution));
+        ASSERT_EQ(FT_Load_Char(face, FT_ULong(c.Char), FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP), 0);
+        TOutlineWalk walk{{}, c.Resolution, -1, 1024.0 / face->units_per_EM};
+        FT_Outline_Funcs funcs{};
+        funcs.move_to = &TOutlineWalk::Move;
+        funcs.line_to = &TOutlineWalk::Line;
+        funcs.conic_to = &TOutlineWalk::Conic;
+        funcs.cubic_to = &TOutlineWalk::Cubic;
+        ASSERT_EQ(FT_Outline_Decompose(&face->glyph->outline, &funcs, &walk), 0);
+        walk.Close();
+
+        conv.SetResolution(c.Resolution);
+        const std::unique_ptr<TStrokeCollection> strokes = conv.GetCharStrokes(uint32_t(c.Char));
+        ASSERT_NE(strokes, nullptr);
+        const std::vector<TStroke>& s = strokes->Strokes;
+        size_t at = 0;
+        for (const TPieceEnd& e : walk.Ends) {
+            at += size_t(e.Strokes);
+            ASSERT_LE(at, s.size());
+            EXPECT_EQ(s[at - 1].Contour, e.Contour);
+            // Rounded half to even.
+            EXPECT_EQ(s[at - 1].X2, std::nearbyint(e.X)) << "piece ending at stroke " << at;
+            EXPECT_EQ(s[at - 1].Y2, std::nearbyint(e.Y)) << "piece ending at stroke " << at;
+        }
+        EXPECT_EQ(s.size(), at);
+        for (size_t i = 1; i < s.size(); ++i)
+            if (s[i].Contour == s[i - 1].Contour) {
+                EXPECT_EQ(s[i].X1, s[i - 1].X2) << i;
+                EXPECT_EQ(s[i].Y1, s[i - 1].Y2) << i;
+            }
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+}
+
 TEST(TTrueTypeText, ContoursResolutionAndLayout)
 {
     TTTFConv conv;
@@ -215,6 +424,116 @@ TEST(TTrueTypeText, ContoursResolutionAndLayout)
     const auto spaced = Polylines(*text.TTFToContainer({"A A"}, "DejaVu Sans"));
     ASSERT_EQ(spaced.size(), 4u);
     EXPECT_GT(spaced[2][0].X, spaced[0][0].X + 10);
+}
+
+// A TrueType font of two glyphs, its family named Family: .notdef, and an "A" whose one contour
+// lies flat on the baseline (three points from x 0 to 1000, 1024 units per em).
+std::vector<uint8_t> FlatFont(const std::string& Family)
+{
+    struct TBytes {
+        std::vector<uint8_t> B;
+        TBytes& U16(uint32_t V)
+        {
+            B.push_back(uint8_t(V >> 8));
+            B.push_back(uint8_t(V));
+            return *this;
+        }
+        TBytes& U32(uint32_t V) { return U16(V >> 16).U16(V & 0xFFFF); }
+    };
+    std::vector<std::pair<std::string, TBytes>> tables;
+    TBytes cmap; // one format 4 subtable for Windows Unicode: "A" is glyph 1
+    cmap.U16(0).U16(1).U16(3).U16(1).U32(12);
+    cmap.U16(4).U16(32).U16(0).U16(4).U16(4).U16(1).U16(0); // two segments
+    cmap.U16('A').U16(0xFFFF).U16(0).U16('A').U16(0xFFFF).U16((1 - 'A') & 0xFFFF).U16(1).U16(0).U16(0);
+    tables.push_back({"cmap", cmap});
+    TBytes glyf; // glyph 1: one contour of three points on the curve, x steps of 500, y all 0
+    glyf.U16(1).U16(0).U16(0).U16(1000).U16(0).U16(2).U16(0);
+    glyf.B.insert(glyf.B.end(), {1, 1, 1});
+    glyf.U16(0).U16(500).U16(500).U16(0).U16(0).U16(0);
+    glyf.B.push_back(0);
+    tables.push_back({"glyf", glyf});
+    TBytes head;
+    head.U32(0x10000).U32(0x10000).U32(0).U32(0x5F0F3CF5).U16(0).U16(1024).U32(0).U32(0).U32(0).U32(0);
+    head.U16(0).U16(0).U16(1000).U16(0).U16(0).U16(8).U16(2).U16(0).U16(0);
+    tables.push_back({"head", head});
+    TBytes hhea;
+    hhea.U32(0x10000).U16(800).U16(0x10000 - 200).U16(0).U16(1000).U16(0).U16(0).U16(1000).U16(1).U16(0);
+    hhea.U16(0).U16(0).U16(0).U16(0).U16(0).U16(0).U16(2);
+    tables.push_back({"hhea", hhea});
+    TBytes hmtx;
+    hmtx.U16(500).U16(0).U16(1000).U16(0);
+    tables.push_back({"hmtx", hmtx});
+    TBytes loca; // short offsets, halved
+    loca.U16(0).U16(0).U16(uint32_t(glyf.B.size() / 2));
+    tables.push_back({"loca", loca});
+    TBytes maxp;
+    maxp.U32(0x10000).U16(2).U16(3).U16(1).U16(0).U16(0).U16(2);
+    for (int i = 0; i < 8; ++i)
+        maxp.U16(0);
+    tables.push_back({"maxp", maxp});
+    TBytes name; // the family (1) and the style (2), UTF-16BE
+    const std::string style = "Regular";
+    name.U16(0).U16(2).U16(6 + 2 * 12);
+    name.U16(3).U16(1).U16(0x409).U16(1).U16(uint32_t(2 * Family.size())).U16(0);
+    name.U16(3).U16(1).U16(0x409).U16(2).U16(uint32_t(2 * style.size())).U16(uint32_t(2 * Family.size()));
+    for (const char ch : Family + style)
+        name.U16(uint8_t(ch));
+    tables.push_back({"name", name});
+
+    TBytes font;
+    font.U32(0x10000).U16(uint32_t(tables.size())).U16(128).U16(3).U16(uint32_t(16 * tables.size() - 128));
+    uint32_t at = uint32_t(12 + 16 * tables.size());
+    for (auto& [tag, t] : tables) {
+        while (t.B.size() % 4)
+            t.B.push_back(0);
+        for (const char ch : tag)
+            font.B.push_back(uint8_t(ch));
+        font.U32(0).U32(at).U32(uint32_t(t.B.size()));
+        at += uint32_t(t.B.size());
+    }
+    for (const auto& [tag, t] : tables)
+        font.B.insert(font.B.end(), t.B.begin(), t.B.end());
+    return font.B;
+}
+
+// TrueType text with an "A" of no height has no scale to be written at: nothing, never points at
+// an infinite scale.
+TEST(TTrueTypeText, TextOfAFontWhoseAHasNoHeightIsNone)
+{
+    const std::string family = "RastrelFlatTest";
+    const std::string file = ::testing::TempDir() + family + ".ttf";
+    {
+        const std::vector<uint8_t> bytes = FlatFont(family);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    ASSERT_TRUE(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file.c_str())));
+    TTTFConv conv;
+    conv.Unicode = true;
+    conv.SetFont(family);
+    ASSERT_EQ(conv.FontFile(), file);
+    // The "A" is there, and flat.
+    const std::unique_ptr<TStrokeCollection> a = conv.GetCharStrokes('A');
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetBounds().Top, a->GetBounds().Bottom);
+    EXPECT_LT(a->GetBounds().Left, a->GetBounds().Right);
+
+    struct TCase {
+        const char* Family;
+        std::vector<std::string> Lines;
+        bool Made;
+    } cases[] = {
+        {family.c_str(), {"AA"}, false},
+        {family.c_str(), {"A", ""}, false},
+        {"DejaVu Sans", {"AA"}, true},
+        {"DejaVu Sans", {}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Family) + " " + std::to_string(c.Lines.size()));
+        TTesto2Container text;
+        const std::unique_ptr<TContainer2D> made = text.TTFToContainer(c.Lines, c.Family);
+        EXPECT_EQ(made != nullptr, c.Made);
+    }
 }
 
 // ---- labels --------------------------------------------------------------------------------------

@@ -1,9 +1,11 @@
 // The GRBL link over a real serial port against the fake controller on a pseudo-terminal: the
-// connect sequence, a long program streamed with a slow planner, pause and resume, a reset in
-// motion, abort, and a controller that dies or falls silent in the middle of a run.
+// connect sequence, what each command writes and how its answers are read, jog clicks into a full
+// planner, a long program streamed with a slow planner, pause and resume, a reset in motion,
+// abort, and a controller that dies or falls silent in the middle of a run.
 #include "GrblPrograms.h"
 #include "GrblSession.h"
 
+#include "CaseName.h"
 #include "FakeGrbl.h"
 #include "TempFolder.h"
 #include "WaitForEvents.h"
@@ -20,9 +22,15 @@ using namespace std::chrono_literals;
 
 // A session on the fake, connected, with the memo recorded.
 struct TConnectedSession {
-    explicit TConnectedSession(TFakeGrbl::TOptions Options = {}) : Grbl(Options)
+    explicit TConnectedSession(TFakeGrbl::TOptions Options = {},
+                               int PollInterval = TGrblSession::PollInterval)
+        : Grbl(Options)
     {
-        Session.OnLine = [this](const QString& line) { Memo << line; };
+        Session.Timer().setInterval(PollInterval);
+        Session.OnLine = [this](const QString& line) {
+            Memo << line;
+            ++Shown;
+        };
         Session.OnDropLines = [this](int count) { Memo.erase(Memo.begin(), Memo.begin() + count); };
         Session.OnRows = [this](const QString& text) { Rows = text; };
         Session.OnLost = [this](const QString& reason) { Lost = reason; };
@@ -38,6 +46,7 @@ struct TConnectedSession {
     TFakeGrbl Grbl;
     TGrblSession Session;
     QStringList Memo;
+    int Shown = 0; // lines shown in the memo, also those dropped since
     QString Rows;
     QString Lost;
     bool Opened = false;
@@ -53,7 +62,178 @@ std::vector<std::string> WithoutEmptyLines(const std::vector<std::string>& Lines
     return out;
 }
 
+// The lines the controller took after the two connect lines.
+std::vector<std::string> AfterConnect(const TFakeGrbl& Grbl)
+{
+    std::vector<std::string> lines = Grbl.Lines();
+    lines.erase(lines.begin(), lines.begin() + std::min<ptrdiff_t>(2, ptrdiff_t(lines.size())));
+    return lines;
+}
+
+// Its answers to lines ("ok" and "error:N") after the two of the connect lines.
+size_t AnswersAfterConnect(const TFakeGrbl& Grbl)
+{
+    const std::vector<std::string> answers = Grbl.Answers();
+    const auto count = std::count_if(answers.begin(), answers.end(), [](const std::string& a) {
+        return a == "ok" || a.rfind("error:", 0) == 0;
+    });
+    return size_t(std::max<ptrdiff_t>(0, count - 2));
+}
+
+struct TProtocolCase {
+    const char* Name;
+    TFakeGrbl::TOptions Options;
+    std::function<bool(TGRBLCnc&, const std::string& Folder)> Run;
+    std::vector<std::string> Lines; // what the controller takes, after the connect lines
+    const char* MemoLast = nullptr; // the memo's last line, where it tells
+    std::function<void(const TFakeGrbl&)> Then = nullptr;
+};
+
+std::vector<std::string> MacroLines()
+{
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 8; ++i)
+        lines.push_back("G1X" + std::to_string(i) + ".000Y" + std::to_string(i) + ".000Z0.000F6000");
+    return lines;
+}
+
+std::string JoinedAsMacro(const std::vector<std::string>& Lines)
+{
+    std::string macro;
+    for (const std::string& line : Lines)
+        macro += line + ";";
+    return macro;
+}
+
+std::vector<std::string> ProgramOf(int Lines)
+{
+    std::vector<std::string> lines;
+    for (int i = 1; i <= Lines; ++i)
+        lines.push_back("G0X" + std::to_string(i % 10));
+    return lines;
+}
+
+class GrblProtocol : public testing::TestWithParam<TProtocolCase> {};
+
 } // namespace
+
+// Each command's lines arrive as written, each is answered once and the link counts every answer
+// once, whatever the controller's buffer and however its answers are cut.
+TEST_P(GrblProtocol, WritesItsLinesAndCountsEachAnswerOnce)
+{
+    const TProtocolCase& p = GetParam();
+    TConnectedSession c(p.Options, 50);
+    ASSERT_TRUE(c.Greeted) << c.Grbl.Log();
+    TTempFolder folder;
+    ASSERT_TRUE(p.Run(c.Session.Link(), folder.Path())) << c.Memo.join('\n').toStdString();
+    ASSERT_TRUE(WaitFor([&] {
+        const TGRBLCnc& link = c.Session.Link();
+        return !link.Streaming() && link.AnswersOwed() == 0 && link.LinesQueued() == 0;
+    })) << c.Grbl.Log();
+    EXPECT_EQ(AfterConnect(c.Grbl), p.Lines);
+    EXPECT_EQ(AnswersAfterConnect(c.Grbl), p.Lines.size()) << c.Grbl.Log();
+    EXPECT_EQ(c.Grbl.LostBytes(), 0u) << c.Grbl.Log();
+    EXPECT_LE(c.Grbl.PeakRxFill(), TFakeGrbl::RxBufferSize);
+    EXPECT_LE(c.Memo.size(), TGRBLCnc::MemoLimit);
+    if (p.MemoLast) {
+        ASSERT_FALSE(c.Memo.isEmpty());
+        EXPECT_EQ(c.Memo.back().toStdString(), p.MemoLast);
+    }
+    if (p.Then)
+        p.Then(c.Grbl);
+}
+
+const TProtocolCase ProtocolCases[] = {
+    {"homing", {}, [](TGRBLCnc& l, const std::string&) { return l.Home(); }, {"$H"}},
+    {"unlock", {}, [](TGRBLCnc& l, const std::string&) { return l.Unlock(); }, {"$X"}},
+    {"parameters", {}, [](TGRBLCnc& l, const std::string&) { return l.ViewParameters(); }, {"$#"}},
+    {"parser state", {}, [](TGRBLCnc& l, const std::string&) { return l.ViewParserState(); }, {"$G"}},
+    {"check mode", {}, [](TGRBLCnc& l, const std::string&) { return l.ToggleCheckMode(); }, {"$C"}},
+    {"machine position",
+     {},
+     [](TGRBLCnc& l, const std::string&) { return l.ReportMachinePosition(true); },
+     {"$10=1"}},
+    // GRBL ends a line at CR and at LF each: CR LF would be two lines and two answers.
+    {"a line typed with CR LF",
+     {},
+     [](TGRBLCnc& l, const std::string&) { return l.SendCommand("G0 X1\r\n"); },
+     {"G0 X1"}},
+    {"answers cut into single bytes, o then k",
+     {.AnswerPiece = 1},
+     [](TGRBLCnc& l, const std::string&) { return l.SendMacro("G0X1;G0X2;G0X3;"); },
+     {"G0X1", "G0X2", "G0X3"}},
+    {"jog Y minus 2.5",
+     {},
+     [](TGRBLCnc& l, const std::string&) { return l.Jog(2, "2.5"); },
+     {"G91G0Y-2.5", "G90"}},
+    {"jog X plus 1", {}, [](TGRBLCnc& l, const std::string&) { return l.Jog(1, " 1 "); }, {"G91G0X1", "G90"}},
+    {"zero all with G56",
+     {},
+     [](TGRBLCnc& l, const std::string&) { return l.SelectWorkOffset(2) && l.Jog(1, "2.5") && l.Zero(3); },
+     {"G56", "$G", "G91G0X2.5", "G90", "G10L20P0X0Y0Z0", "G56", "$G"},
+     nullptr,
+     [](const TFakeGrbl& g) {
+         EXPECT_EQ(g.WorkPosition(), (std::array<double, 3>{0, 0, 0}))
+             << "G56 zeroed where the machine stands";
+         EXPECT_EQ(g.MachinePosition()[0], 2.5);
+     }},
+    {"zero Z", {}, [](TGRBLCnc& l, const std::string&) { return l.Zero(2); }, {"G10L20P0Z0", "G54", "$G"}},
+    {"G55 then zero X",
+     {},
+     [](TGRBLCnc& l, const std::string&) { return l.SelectWorkOffset(1) && l.Zero(0); },
+     {"G55", "$G", "G10L20P0X0", "G55", "$G"}},
+    {"macro without a last semicolon",
+     {},
+     [](TGRBLCnc& l, const std::string&) { return l.SendMacro("$H;G0X0Y0"); },
+     {"$H"}},
+    {"macro with one",
+     {},
+     [](TGRBLCnc& l, const std::string&) { return l.SendMacro("G0X0;G0Y0;"); },
+     {"G0X0", "G0Y0"}},
+    // Above the controller's 128-byte buffer in one click: the lines go one answer at a time.
+    {"macro of 200 bytes",
+     {},
+     [](TGRBLCnc& l, const std::string&) { return l.SendMacro(JoinedAsMacro(MacroLines())); },
+     MacroLines(),
+     nullptr,
+     [](const TFakeGrbl& g) { EXPECT_EQ(g.MachinePosition()[0], 8); }},
+    // The memo keeps at most 400 lines: above them its first 200 are dropped.
+    {"401 lines in the memo",
+     {},
+     [](TGRBLCnc& l, const std::string& folder) {
+         l.SetFileName(WriteProgram(folder + "/memo.nc", ProgramOf(401)));
+         return l.SendFile(1);
+     },
+     ProgramOf(401),
+     "Sent 401 lines."},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, GrblProtocol, testing::ValuesIn(ProtocolCases), CaseName<TProtocolCase>);
+
+// The macro's moves fill the planner, so GRBL stops taking lines; jog clicks meanwhile wait in the
+// link instead of overrunning the controller's buffer, and all of them move the machine.
+TEST(GrblSession, JogClicksIntoAFullPlannerWaitForRoom)
+{
+    TFakeGrbl::TOptions options;
+    options.BlockTime = 20ms;
+    TConnectedSession c(options);
+    ASSERT_TRUE(c.Greeted) << c.Grbl.Log();
+    std::vector<std::string> moves;
+    for (int i = 1; i <= 20; ++i)
+        moves.push_back("G1X" + std::to_string(i) + "F6000");
+    ASSERT_TRUE(c.Session.Link().SendMacro(JoinedAsMacro(moves)));
+    ASSERT_TRUE(WaitFor([&] { return AfterConnect(c.Grbl).size() > TFakeGrbl::PlannerBlocks; }));
+    std::vector<std::string> expected = moves;
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(c.Session.Link().Jog(3, "1"));
+        expected.insert(expected.end(), {"G91G0Y1", "G90"});
+    }
+    ASSERT_TRUE(WaitFor([&] { return c.Session.Link().LinesQueued() == 0 && c.Grbl.State() == "Idle"; }))
+        << c.Grbl.Log();
+    EXPECT_EQ(AfterConnect(c.Grbl), expected);
+    EXPECT_EQ(c.Grbl.LostBytes(), 0u) << c.Grbl.Log();
+    EXPECT_LE(c.Grbl.PeakRxFill(), TFakeGrbl::RxBufferSize);
+    EXPECT_EQ(c.Grbl.MachinePosition(), (std::array<double, 3>{20, 20, 0}));
+}
 
 TEST(GrblSession, ConnectsAfterTheGreetingAndReadsThePosition)
 {
@@ -155,26 +335,35 @@ TEST(GrblSession, ResetInMotionRaisesAnAlarmUntilUnlocked)
 }
 
 // Abort stops the machine: a feed hold, then a reset once it stands, so no alarm and the
-// position is kept.
+// position is kept. GRBL 0.9 reports "Hold" both while slowing down and once standing: the link
+// takes two reports in a row at the same position as standing, without waiting out the time it
+// gives a silent controller.
 TEST(GrblSession, AbortHoldsThenResetsWithoutAnAlarm)
 {
-    TFakeGrbl::TOptions options;
-    options.BlockTime = 50ms;
-    TConnectedSession c(options);
-    ASSERT_TRUE(c.Greeted);
-    c.Session.Timer().setInterval(10);
-    TTempFolder folder;
-    c.Session.Link().SetFileName(WriteProgram(folder.Path() + "/part.nc", LinearMoves(20)));
-    ASSERT_TRUE(c.Session.Link().SendFile(1));
-    ASSERT_TRUE(WaitFor([&] { return c.Grbl.State() == "Run"; }));
-    c.Session.Link().Abort();
-    EXPECT_FALSE(c.Session.Link().Streaming());
-    ASSERT_TRUE(WaitFor([&] { return c.MemoHas("soft reset (Ctrl-X) sent") && c.Session.Link().IsReady(); }))
-        << c.Grbl.Log();
-    EXPECT_FALSE(c.MemoHas("ALARM"));
-    EXPECT_EQ(c.Grbl.State(), "Idle");
-    const std::string log = c.Grbl.Log();
-    EXPECT_LT(log.find("* hold"), log.rfind("* reset")) << "the reset of the abort, after its hold";
+    for (const auto layout : {TFakeGrbl::TLayout::Grbl11, TFakeGrbl::TLayout::Grbl09}) {
+        SCOPED_TRACE(layout == TFakeGrbl::TLayout::Grbl09 ? "0.9" : "1.1");
+        TFakeGrbl::TOptions options;
+        options.Layout = layout;
+        options.BlockTime = 50ms;
+        // The fake's position stands still while its hold slows down: on 0.9 its reports come
+        // further apart than the hold takes, as a real machine's position moves between them.
+        TConnectedSession c(options, layout == TFakeGrbl::TLayout::Grbl09 ? TGrblSession::PollInterval : 10);
+        ASSERT_TRUE(c.Greeted);
+        TTempFolder folder;
+        c.Session.Link().SetFileName(WriteProgram(folder.Path() + "/part.nc", LinearMoves(40)));
+        ASSERT_TRUE(c.Session.Link().SendFile(1));
+        ASSERT_TRUE(WaitFor([&] { return c.Grbl.State() == "Run"; }));
+        c.Session.Link().Abort();
+        EXPECT_FALSE(c.Session.Link().Streaming());
+        ASSERT_TRUE(WaitFor([&] {
+            return c.MemoHas("soft reset (Ctrl-X) sent") && c.Session.Link().IsReady();
+        })) << c.Grbl.Log();
+        EXPECT_FALSE(c.MemoHas("did not report a hold"));
+        EXPECT_FALSE(c.MemoHas("ALARM"));
+        EXPECT_EQ(c.Grbl.State(), "Idle");
+        const std::string log = c.Grbl.Log();
+        EXPECT_LT(log.find("* hold"), log.rfind("* reset")) << "the reset of the abort, after its hold";
+    }
 }
 
 TEST(GrblSession, AbortStillActsOnASilentController)

@@ -158,6 +158,37 @@ TEST(NcPad, SavingWritesOnlyAChangedTextAndKeepsItsLineEnds)
     EXPECT_EQ(e.Captions(), std::vector<std::string>{file});
 }
 
+// A file that is not UTF-8 is read as Latin-1 and written back so, byte for byte; a character
+// Latin-1 cannot hold is not turned into "?": the file is written as UTF-8 if the user agrees.
+TEST(NcPad, AFileThatIsNotUtf8KeepsItsBytesAndLosesNoCharacter)
+{
+    TEditor e;
+    const std::string bytes = "(Caf\xe9 \x80 \xff)\r\nG0 X1\r\n";
+    e.Answer = e.WriteFile("latin1.nc", bytes);
+    e.Window->ncPadOpenClick();
+    ASSERT_EQ(e.Text().toPlainText(), QString::fromLatin1("(Caf\xe9 \x80 \xff)\nG0 X1\n"));
+    e.Answer = e.Folder.Path() + "/copy.nc";
+    ASSERT_TRUE(e.Window->ncPadSaveasClick());
+    EXPECT_EQ(ReadAll(e.Answer), bytes) << "saved unchanged";
+    EXPECT_TRUE(e.Main.Boxes.empty());
+    e.Text().moveCursor(QTextCursor::End);
+    e.Text().insertPlainText(QString::fromUtf8("(\xce\xa9)"));
+    e.Main.Answer = TMsgResult::No;
+    EXPECT_FALSE(e.Window->ncPadSaveClick());
+    EXPECT_EQ(ReadAll(e.Answer), bytes) << "nothing written without leave";
+    ASSERT_EQ(e.Main.Boxes.size(), 1u);
+    EXPECT_NE(e.Main.Boxes[0].Text.find("Latin-1"), std::string::npos);
+    EXPECT_EQ(e.Captions(), std::vector<std::string>{e.Answer + "*"});
+    e.Main.Answer = TMsgResult::Yes;
+    ASSERT_TRUE(e.Window->ncPadSaveClick());
+    EXPECT_EQ(ReadAll(e.Answer), "(Caf\xc3\xa9 \xc2\x80 \xc3\xbf)\r\nG0 X1\r\n(\xce\xa9)");
+    // From now on the tab is UTF-8: no question at the next save.
+    e.Text().insertPlainText("M2");
+    ASSERT_TRUE(e.Window->ncPadSaveClick());
+    EXPECT_EQ(e.Main.Boxes.size(), 2u);
+    EXPECT_EQ(ReadAll(e.Answer), "(Caf\xc3\xa9 \xc2\x80 \xc3\xbf)\r\nG0 X1\r\n(\xce\xa9)M2");
+}
+
 TEST(NcPad, EveryClosePathThatEndsInCancelKeepsTheText)
 {
     TEditor e;

@@ -14,10 +14,13 @@
 #include "QVScene.h"
 #include "QVTransformTasks.h"
 #include "QVVariabili.h"
+#include "QVVectText.h"
 #include "SavedBytes.h"
 #include "SceneWidget.h"
 #include "UndoRedo.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -320,18 +323,7 @@ struct TransformPages : TEditCommands {
         TEditCommands::TearDown();
     }
 
-    // A click through the window, as the system delivers it: the view hears the move first.
-    void ClickView(double X, double Y)
-    {
-        // The user is back in the main window, whose view has taken its new size (a command
-        // shows or hides the panel beside it).
-        Main().activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &Main(); }));
-        QApplication::processEvents();
-        ViewMouse(QTest::MouseMove, X, Y);
-        ViewMouse(QTest::MouseClick, X, Y);
-        QTest::qWait(QApplication::doubleClickInterval() / 2 + 10);
-    }
+    void ClickView(double X, double Y) { ClickViewInMain(X, Y); }
     // A key where the user's keys go, in the main window, which previews them.
     void Key(Qt::Key K)
     {
@@ -517,6 +509,340 @@ TEST_F(TransformPages, ThePanelShowsWhereTheShownObjectHasGone)
     Key(Qt::Key_Escape);
     ASSERT_NE(InfoEdit->Entity, nullptr);
     EXPECT_EQ(PanelColumn(0), (std::vector<std::string>{"10", "20"}));
+}
+
+} // namespace
+
+namespace {
+
+// The modify commands on the selection, as a user gives them: the command, then clicks on the
+// view ('c'), a drag with the left button held ('d', from the point to To), Enter ('e') or Esc
+// ('x'); with the window-selection switch on or off.
+struct TModifyStep {
+    char Kind;
+    TPoint2D At{0, 0, 1}, To{0, 0, 1};
+};
+struct TModifyCase {
+    const char* Name;
+    const char* Command;
+    bool Window;
+    std::function<void(TransformPages&)> Fill;
+    std::vector<TModifyStep> Steps;
+    const char* After;                          // the drawing's classes afterwards
+    int Records;                                // the undo records the command pushed
+    std::function<void(TransformPages&)> Check; // what else must hold afterwards, or null
+};
+
+// A drag on the view with the left button, as the system delivers it: press, moves with the
+// button held, release.
+void Drag(TransformPages& T, const TPoint2D& From, const TPoint2D& To)
+{
+    T.Main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&T] { return QApplication::activeWindow() == &T.Main(); }));
+    const auto screen = [](const TPoint2D& P) {
+        const TPoint s = DrawingView->WorldToScreen(P);
+        return QPoint(s.X, s.Y);
+    };
+    T.ViewMouse(QTest::MouseMove, From.X, From.Y);
+    T.ViewDrag(Qt::LeftButton, screen(From), screen(To));
+    QTest::qWait(QApplication::doubleClickInterval() / 2 + 10);
+}
+
+std::vector<TPoint2D> WorldPoints(TObject2D& O)
+{
+    std::vector<TPoint2D> out;
+    auto& prim = dynamic_cast<TPrimitive2D&>(O);
+    for (const TPoint2D& p : prim.Points().Points())
+        out.push_back(prim.GetModelTransform().TransformPoint2D(p));
+    return out;
+}
+
+TObject2D* FirstObject()
+{
+    auto it = ::Drawing->ObjectsIterator();
+    return static_cast<TObject2D*>(it.First());
+}
+
+// The layers of the drawing's objects in their order.
+std::vector<int> Layers()
+{
+    std::vector<int> out;
+    auto it = ::Drawing->ObjectsIterator();
+    for (TGraphicObject* o = it.First(); o; o = it.Next())
+        out.push_back(static_cast<TObject2D*>(o)->Layer);
+    return out;
+}
+
+TEST_F(TransformPages, ModifyCommandsThroughTheirClicksDragsAndKeysThenUndo)
+{
+    const auto c = [](double X, double Y) { return TModifyStep{'c', P(X, Y)}; };
+    const auto d = [](double X1, double Y1, double X2, double Y2) {
+        return TModifyStep{'d', P(X1, Y1), P(X2, Y2)};
+    };
+    const TModifyStep enter{'e'}, esc{'x'};
+    const auto polyline = [](std::vector<TPoint2D> Points, bool Closed) {
+        return [Points, Closed](TransformPages&) {
+            if (Closed)
+                ::Drawing->AddObject(-1, std::make_unique<TPolygon2D>(-1, Points));
+            else
+                ::Drawing->AddObject(-1, std::make_unique<TPolyline2D>(-1, Points));
+        };
+    };
+    const auto report = [](const char* Text) {
+        return [Text](TransformPages& T) {
+            auto* info = T.ToolWin().findChild<QLabel*>("stxInfoEsplode");
+            ASSERT_NE(info, nullptr);
+            EXPECT_EQ(info->text().toStdString(), Text);
+        };
+    };
+    const auto firstPoints = [](std::vector<TPoint2D> Want) {
+        return [Want](TransformPages&) {
+            TObject2D* o = FirstObject();
+            ASSERT_NE(o, nullptr);
+            const std::vector<TPoint2D> got = WorldPoints(*o);
+            ASSERT_EQ(got.size(), Want.size());
+            const double pixel = DrawingView->PixelSize();
+            for (size_t i = 0; i < got.size(); ++i) {
+                EXPECT_NEAR(got[i].X, Want[i].X, pixel) << i;
+                EXPECT_NEAR(got[i].Y, Want[i].Y, pixel) << i;
+            }
+        };
+    };
+    const std::vector<TPoint2D> zigzag = {P(-40, 0),    P(-30, 0.01), P(-20, 0),
+                                          P(-10, 0.01), P(0, 0),      P(10, 20)};
+    const TModifyCase cases[] = {
+        {"a polyline exploded by its pick",
+         "mnuExplode",
+         false,
+         polyline({P(-20, 0), P(20, 0), P(20, 20)}, false),
+         {c(0, 0), enter},
+         "TLine2D TLine2D ",
+         1,
+         report("1 objects exploded into 2 lines")},
+        {"a polygon exploded by a window: its closing side too",
+         "mnuExplode",
+         true,
+         polyline({P(-10, -10), P(10, -10), P(10, 10), P(-10, 10)}, true),
+         {c(-20, -20), c(20, 20)},
+         "TLine2D TLine2D TLine2D TLine2D ",
+         1,
+         report("1 objects exploded into 4 lines")},
+        {"a rectangle exploded by a window",
+         "mnuExplode",
+         true,
+         [](TransformPages&) {
+             ::Drawing->AddObject(-1, std::make_unique<TFrame2D>(-1, P(-10, -5), P(10, 5)));
+         },
+         {c(-20, -20), c(20, 20)},
+         "TLine2D TLine2D TLine2D TLine2D ",
+         1,
+         report("1 objects exploded into 4 lines")},
+        {"what lies whole inside the window is deleted, one record each",
+         "mnuWindowDelete",
+         false,
+         [](TransformPages& T) {
+             T.Line(-10, -10, 10, 10);
+             T.Circle(0, 0, 5);
+             T.Line(-40, 0, 40, 0);
+         },
+         {c(-20, -20), c(20, 20)},
+         "TLine2D ",
+         2,
+         nullptr},
+        {"a zigzag simplified within its tolerance keeps its ends",
+         "mnuPolySemplify",
+         false,
+         polyline(zigzag, false),
+         {c(-20, 0), enter},
+         "TPolyline2D ",
+         1,
+         firstPoints({P(-40, 0), P(0, 0), P(10, 20)})},
+        {"a line's end dragged, then Enter",
+         "mnuMoveNode",
+         false,
+         [](TransformPages& T) { T.Line(-20, 0, 20, 0); },
+         {c(0, 0), d(20, 0, 25, 10), enter},
+         "TLine2D ",
+         1,
+         firstPoints({P(-20, 0), P(25, 10)})},
+        {"a polyline's middle vertex dragged, then Enter",
+         "mnuMoveNode",
+         false,
+         polyline({P(-20, 0), P(0, 0), P(20, 0)}, false),
+         {c(-10, 0), d(0, 0, 0, 15), enter},
+         "TPolyline2D ",
+         1,
+         firstPoints({P(-20, 0), P(0, 15), P(20, 0)})},
+        {"a drag then Esc leaves the line as it was",
+         "mnuMoveNode",
+         false,
+         [](TransformPages& T) { T.Line(-20, 0, 20, 0); },
+         {c(0, 0), d(20, 0, 25, 10), esc},
+         "TLine2D ",
+         0,
+         firstPoints({P(-20, 0), P(20, 0)})},
+    };
+    for (const TModifyCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ::Drawing->DeleteAllObjects();
+        UndoRedo->Clear();
+        k.Fill(*this);
+        Show();
+        if (std::string(k.Command) == "mnuPolySemplify") {
+            InfoEdit->SetMode(TPanelMode::Simplify);
+            std::string tolerance = "0.1";
+            InfoEdit->SetValue(0, tolerance);
+        }
+        Main().Command("mnuWinSelect")->setChecked(k.Window);
+        const std::vector<uint8_t> before = Saved(*::Drawing);
+        Main().Command(k.Command)->trigger();
+        ASSERT_TRUE(CADProgram->OperationRunning);
+        for (const TModifyStep& s : k.Steps) {
+            if (s.Kind == 'c')
+                ClickView(s.At.X, s.At.Y);
+            else if (s.Kind == 'd')
+                Drag(*this, s.At, s.To);
+            else
+                Key(s.Kind == 'e' ? Qt::Key_Return : Qt::Key_Escape);
+        }
+        QApplication::processEvents();
+        EXPECT_FALSE(CADProgram->OperationRunning);
+        EXPECT_EQ(Classes(), k.After);
+        EXPECT_EQ(UndoRedo->RecordCount(), k.Records);
+        if (k.Check)
+            k.Check(*this);
+        // The report's page closed: the toolbar waits for it.
+        ToolWin().close();
+        QApplication::processEvents();
+        for (int i = 0; i < k.Records; ++i)
+            ClickUndo();
+        EXPECT_EQ(Saved(*::Drawing), before);
+    }
+    Main().Command("mnuWinSelect")->setChecked(false);
+}
+
+// The two-point distance: the length and the angle in the panel while the mouse moves, the
+// drawing untouched.
+TEST_F(TransformPages, TheDistanceBetweenTwoClickedPointsIsShownInThePanel)
+{
+    struct TCase {
+        TPoint2D From, To;
+        double Length, Angle;
+    } cases[] = {
+        {P(10, 10), P(13, 14), 5, 53.13},
+        {P(0, 0), P(-20, 0), 20, 180},
+        {P(-10, -10), P(-10, 10), 20, 90},
+    };
+    Line(-40, 30, 40, 30);
+    Show();
+    const std::vector<uint8_t> before = Saved(*::Drawing);
+    Main().Command("mnuDistance")->trigger();
+    ASSERT_TRUE(CADProgram->OperationRunning);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Length) + " at " + std::to_string(c.Angle));
+        ClickView(c.From.X, c.From.Y);
+        ViewMouse(QTest::MouseMove, c.To.X, c.To.Y);
+        QApplication::processEvents();
+        const std::vector<std::string> values = PanelColumn(0);
+        ASSERT_GE(values.size(), 5u);
+        // The clicks land on whole pixels: within two of them, and the angle as far as that
+        // turns it.
+        const double pixel = DrawingView->PixelSize();
+        EXPECT_NEAR(std::stod(values[3]), c.Length, 2 * pixel) << values[3];
+        EXPECT_NEAR(std::stod(values[4]), c.Angle, 2 * pixel / c.Length * 180 / std::numbers::pi)
+            << values[4];
+        // The second click ends this measurement; the next click starts another.
+        ClickView(c.To.X, c.To.Y);
+    }
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(CADProgram->OperationRunning);
+    EXPECT_EQ(Saved(*::Drawing), before);
+    EXPECT_EQ(UndoRedo->RecordCount(), 0);
+}
+
+// The move-or-copy-to-layer page: the layer chosen in its list by the keyboard, move or copy,
+// the objects picked after its pick button (and OK) or framed after its window button; what the
+// page says, where the objects went, one record that undo takes back.
+TEST_F(TransformPages, TheLayerPageMovesOrCopiesWhatIsPickedOrFramed)
+{
+    struct TCase {
+        const char* Name;
+        const char* Layer; // typed into the list
+        const char* Radio;
+        const char* Button;
+        std::vector<TPoint2D> Clicks;
+        bool Ok;
+        const char* Label;
+        const char* After;
+        std::vector<int> Layers; // of the drawing's objects afterwards
+    } cases[] = {
+        {"two lines picked and moved",
+         "3",
+         "rbtCLMove",
+         "sbtCLSel",
+         {P(0, 0), P(0, 10)},
+         true,
+         "2 objects moved to layer 3.",
+         "TLine2D TLine2D TJustifiedVectText2D ",
+         {3, 3, 0}},
+        {"two lines framed and copied",
+         "2",
+         "rbtCLCopy",
+         "sbtCLWSel",
+         {P(-30, -5), P(30, 15)},
+         false,
+         "2 objects copied to layer 2.",
+         "TLine2D TLine2D TJustifiedVectText2D TLine2D TLine2D ",
+         {0, 0, 0, 2, 2}},
+        {"a line and a text picked and copied: one copy made",
+         "4",
+         "rbtCLCopy",
+         "sbtCLSel",
+         {P(0, 0), P(-35, -21)},
+         true,
+         "1 objects copied to layer 4.",
+         "TLine2D TLine2D TJustifiedVectText2D TLine2D ",
+         {0, 0, 0, 4}},
+    };
+    Line(-20, 0, 20, 0);
+    Line(-20, 10, 20, 10);
+    ::Drawing->AddObject(
+        -1, std::make_unique<TJustifiedVectText2D>(-1, nullptr, P(-40, -25), P(-30, -15), 5, "A"));
+    Show();
+    const std::vector<uint8_t> before = Saved(*::Drawing);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Main().Command("mnuChangeLayer")->trigger();
+        ASSERT_TRUE(ToolWin().isVisible());
+        auto* layers = ToolWin().findChild<QComboBox*>("cboLayerTo");
+        ASSERT_NE(layers, nullptr);
+        ToolWin().activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &ToolWin(); }));
+        layers->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(layers, c.Layer);
+        ASSERT_EQ(layers->currentText().toStdString().substr(0, std::string(c.Layer).size() + 1),
+                  std::string(c.Layer) + " ");
+        ClickRadio(c.Radio);
+        ClickButton(c.Button);
+        ASSERT_TRUE(CADProgram->OperationRunning);
+        for (const TPoint2D& p : c.Clicks)
+            ClickView(p.X, p.Y);
+        if (c.Ok)
+            ClickButton("sbtCLOK");
+        QApplication::processEvents();
+        EXPECT_FALSE(CADProgram->OperationRunning);
+        auto* label = ToolWin().findChild<QLabel*>("lblMCLayer");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text().toStdString(), c.Label);
+        EXPECT_EQ(Classes(), c.After);
+        EXPECT_EQ(Layers(), c.Layers);
+        EXPECT_EQ(UndoRedo->RecordCount(), 1);
+        ToolWin().close();
+        QApplication::processEvents();
+        ClickUndo();
+        EXPECT_EQ(Saved(*::Drawing), before);
+        UndoRedo->Clear();
+    }
 }
 
 } // namespace

@@ -136,6 +136,32 @@ public:
                           Action == QTest::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier,
                           viewer->mapTo(&Main(), QPoint(p.X, p.Y)));
     }
+    // A click through the window, as the system delivers it: the view hears the move first. The
+    // user is back in the main window, whose view has taken its new size (a command shows or hides
+    // the panel beside it); the next click comes apart in time, no double click.
+    void ClickViewInMain(double X, double Y)
+    {
+        Main().activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &Main(); }));
+        QApplication::processEvents();
+        ViewMouse(QTest::MouseMove, X, Y);
+        ViewMouse(QTest::MouseClick, X, Y);
+        QTest::qWait(QApplication::doubleClickInterval() / 2 + 10);
+    }
+    // A drag on the view's widget with Button held, as the system delivers it: the press at From,
+    // four moves with the button down, the release at To (widget pixels).
+    void ViewDrag(Qt::MouseButton Button, const QPoint& From, const QPoint& To)
+    {
+        TSceneWidget* viewer = Main().Viewer();
+        QTest::mousePress(viewer, Button, Qt::NoModifier, From);
+        for (int k = 1; k <= 4; ++k) {
+            const QPoint at = From + (To - From) * k / 4;
+            QMouseEvent move(QEvent::MouseMove, at, viewer->mapToGlobal(at), Qt::NoButton, Button,
+                             Qt::NoModifier);
+            QApplication::sendEvent(viewer, &move);
+        }
+        QTest::mouseRelease(viewer, Button, Qt::NoModifier, To);
+    }
     // Types Text into a value row of the property panel as a user does: the cell chosen, the
     // keys, then Commit (Enter, which the main window also takes as Done, or Tab).
     void TypePanelValue(int Row, const std::string& Text, Qt::Key Commit = Qt::Key_Return)

@@ -218,14 +218,7 @@ TEST_F(TViewControls, AMiddleButtonDragPansTheView)
             Click(Form().sbtZoomWin);
         const QPoint from(viewer->width() / 2, viewer->height() / 2), to = from + QPoint(120, -70);
         const TPoint3D grabbed = DrawingView->ScreenToWorld(from.x(), from.y());
-        QTest::mousePress(viewer, Qt::MiddleButton, Qt::NoModifier, from);
-        for (int k = 1; k <= 4; ++k) {
-            const QPoint at = from + (to - from) * k / 4;
-            QMouseEvent move(QEvent::MouseMove, at, viewer->mapToGlobal(at), Qt::NoButton, Qt::MiddleButton,
-                             Qt::NoModifier);
-            QApplication::sendEvent(viewer, &move);
-        }
-        QTest::mouseRelease(viewer, Qt::MiddleButton, Qt::NoModifier, to);
+        ViewDrag(Qt::MiddleButton, from, to);
         const TPoint3D under = DrawingView->ScreenToWorld(to.x(), to.y());
         const double pixel = DrawingView->PixelSize();
         EXPECT_NEAR(under.X, grabbed.X, pixel);
