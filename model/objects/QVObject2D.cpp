@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -49,7 +49,10 @@ bool SameBits(const std::optional<TMatrix4>& a, const std::optional<TMatrix4>& b
 {
     if (a.has_value() != b.has_value())
         return false;
-    return !a || std::memcmp(a->M.data(), b->M.data(), sizeof(a->M)) == 0;
+    const auto sameBits = [](double x, double y) {
+        return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y);
+    };
+    return !a || std::equal(a->M.begin(), a->M.end(), b->M.begin(), sameBits);
 }
 
 // The placement this thread made last, held, so that the next one alike is that one again: the
@@ -80,7 +83,7 @@ TPlacement* PlacementOf(const TMatrix4* base, const TMatrix4* model)
     TPlacement*& last = LastMade.P;
     if (last && SameBits(last->Base, b) && SameBits(last->Model, m))
         return Hold(last);
-    auto* made = new TPlacement{std::move(b), std::move(m)};
+    auto* made = new TPlacement{b, m};
     Release(last);
     last = Hold(made);
     return made;
