@@ -270,6 +270,31 @@ void TUndoRedo::WriteAddedIDs(TUndoObj& Rec, std::span<const int32_t> IDs)
 
 namespace {
 
+// An ID of a transform in place's run, as its difference from the ID before it in the run (from
+// 0 for the first), zigzag-coded into 7-bit groups, low first, the high bit set on all but the
+// last: a selection taken in the drawing's order then costs a byte or two an object, not four.
+void WriteIDStep(TStreamWriter& Stream, int32_t Previous, int32_t ID)
+{
+    const auto step = static_cast<int64_t>(ID) - Previous;
+    auto zigzag = static_cast<uint64_t>(step < 0 ? -2 * step - 1 : 2 * step);
+    for (; zigzag >= 0x80; zigzag >>= 7)
+        Stream.WriteByte(static_cast<uint8_t>(zigzag | 0x80));
+    Stream.WriteByte(static_cast<uint8_t>(zigzag));
+}
+
+int32_t ReadIDStep(TStreamReader& Stream, int32_t Previous)
+{
+    uint64_t zigzag = 0;
+    for (unsigned shift = 0; shift < 64; shift += 7) {
+        const uint8_t b = Stream.ReadByte();
+        zigzag |= static_cast<uint64_t>(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            break;
+    }
+    const auto step = static_cast<int64_t>(zigzag & 1 ? ~(zigzag >> 1) : zigzag >> 1);
+    return static_cast<int32_t>(Previous + step);
+}
+
 const TObject2D* Placed2D(const TObject2D* Obj)
 {
     return Obj;
@@ -287,7 +312,7 @@ void TUndoRedo::WritePlacements(TUndoObj& Rec, size_t Count, TObjectAt ObjectAt,
     // A run's head: its count, what its placement is and the matrix when there is one.
     constexpr size_t runHead = 4 + 1 + 16 * 8;
     size_t countAt = 0;
-    int32_t run = 0;
+    int32_t run = 0, previousID = 0;
     bool runPlaced2D = false;
     const TMatrix4 *runBase = nullptr, *runModel = nullptr;
     for (size_t i = 0; i < Count; ++i) {
@@ -305,7 +330,7 @@ void TUndoRedo::WritePlacements(TUndoObj& Rec, size_t Count, TObjectAt ObjectAt,
         if (run == 0 || (placed != nullptr) != runPlaced2D || base != runBase || model != runModel) {
             if (run > 0)
                 Stream.PatchInt32(countAt, run);
-            MakeRoom(runHead + (Count - i) * 4);
+            MakeRoom(runHead + (Count - i) * 2);
             countAt = Stream.Size();
             Stream.WriteInt32(0);
             if (!placed) {
@@ -318,11 +343,13 @@ void TUndoRedo::WritePlacements(TUndoObj& Rec, size_t Count, TObjectAt ObjectAt,
                 Stream.WriteByte(Unplaced);
             }
             run = 0;
+            previousID = 0;
             runPlaced2D = placed != nullptr;
             runBase = base;
             runModel = model;
         }
-        Stream.WriteInt32(obj->ID);
+        WriteIDStep(Stream, previousID, obj->ID);
+        previousID = obj->ID;
         ++run;
         ++Rec.Written;
     }
@@ -476,9 +503,11 @@ void TUndoRedo::RestorePlacements(TRecordReader& Reader)
             placement.LoadFromStream(Reader.Stream);
         if (count <= 0)
             return; // not a run this log wrote
+        int32_t id = 0;
         for (int32_t i = 0; i < count && Reader.Left > 0; ++i) {
             --Reader.Left;
-            auto* d = dynamic_cast<TObject2D*>(FDrawing->TQV_01Cmp::GetObject(Reader.Stream.ReadInt32()));
+            id = ReadIDStep(Reader.Stream, id);
+            auto* d = dynamic_cast<TObject2D*>(FDrawing->TQV_01Cmp::GetObject(id));
             if (!d || placed == NoPlacement)
                 continue;
             // As an image brings it back: that placement as the base, no preview left on top.

@@ -8,8 +8,8 @@
 // record. Moves to another layer and new objects store pairs of IDs instead, and so do the copies
 // an edit made (kinds 13, 17 and 21: their undo only deletes them). A transform in place (14)
 // keeps each object's ID and placement, the one thing it changes, in runs of objects placed alike
-// (a count, the placement, the IDs): a large edit then writes four bytes an object, not its
-// whole image. An edit tool does not
+// (a count, the placement, the IDs as steps from one to the next): a large edit then writes a
+// byte or two an object, not its whole image. An edit tool does not
 // order the IDs itself: it names its objects by their part in the edit through TUndoRecord
 // (UndoRecord.h), which pushes them in the order of the record's kind.
 //

@@ -403,6 +403,9 @@ TEST_F(UndoLog, TransformOfManyObjectsBlockByBlockIsTakenBack)
             line->SetBaseTransform(TMatrix4::CreateTranslation(1, 2, 0));
         objects.push_back(line);
     }
+    // IDs far apart and in any order, as a selection may give them.
+    objects.push_back(D.AddObject(2'000'000'000, std::make_unique<TLine2D>(-1, P(0, 0), P(1, 1))));
+    std::shuffle(objects.begin() + 300, objects.end(), Rng);
     const std::vector<uint8_t> before = Bytes();
     for (size_t i = 0; i < objects.size(); i += 4)
         objects[i]->SetModelTransform(TMatrix4::CreateTranslation(0, 9, 0));
