@@ -77,11 +77,13 @@ void PlainRead(benchmark::State& State)
     }
 }
 
+// Both keep what they read past the measurement: the time is the reading's, and the new memory
+// counted is what the result holds (huge pages are counted while they are mapped).
 TFirstUse FirstLoad()
 {
     return InFreshProcess([] {
-        return MeasureFirstUse([] {
-            TFresaLib lib;
+        TFresaLib lib;
+        return MeasureFirstUse([&] {
             if (lib.ReadFile(Library().File) != TLibraryLoad::Loaded || lib.Count() != Records)
                 std::abort();
         });
@@ -91,8 +93,9 @@ TFirstUse FirstLoad()
 TFirstUse FirstPlainRead()
 {
     return InFreshProcess([] {
-        return MeasureFirstUse([] {
-            std::vector<uint8_t> bytes(Library().Size);
+        std::vector<uint8_t> bytes;
+        return MeasureFirstUse([&] {
+            bytes.resize(Library().Size);
             ReadWhole(Library().File, bytes.data(), bytes.size());
             benchmark::DoNotOptimize(bytes.data());
         });
@@ -115,7 +118,9 @@ int main(int argc, char** argv)
             "\n%d records, %zu bytes: load %.1f ms vs plain read %.1f ms   ratio %.2f (goal <= 1.5)\n",
             Records, Library().Size, s["LoadLibrary"] * 1e3, s["PlainRead"] * 1e3,
             s["LoadLibrary"] / s["PlainRead"]);
-    // The median of five first loads, each in a process of its own.
+    // The median of five first loads, each in a process of its own. The file is made here first,
+    // also when the runs above were filtered out, so that no child makes it in its measurement.
+    Library();
     std::vector<TFirstUse> loads, reads;
     for (int i = 0; i < 5; ++i) {
         loads.push_back(FirstLoad());

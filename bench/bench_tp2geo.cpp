@@ -1,19 +1,15 @@
-// An operation's toolpath into the drawing, and the holding tabs' width:
+// An operation's toolpath into the drawing:
 //   ToolpathToGeometry   1,000,000 toolpath vertices (lines, every tenth an arc, at a cutting
 //                        depth) added to a drawing as lines and arcs;
 //   FlatToolpathToGeometry  the same count of flat lines at Z 0: the plain lines' own work;
-//   PlainLines           as many lines added straight through the drawing's AddObject: the floor;
-//   TabWidth/N           the width of N tabs on a contour changed: every marker built again.
-// Printed after the runs: each toolpath against the plain lines (goal: within 1.5x) and the tab
-// width's time per tab at each N (flat when it is linear). An arc, and a depth (a placement of
-// its own for every piece), cost the drawing more than a flat line does.
+//   PlainLines           as many lines added straight through the drawing's AddObject: the floor.
+// Printed after the runs: each toolpath against the plain lines (goal: within 1.5x). An arc, and a
+// depth (a placement of its own for every piece), cost the drawing more than a flat line does.
+// The holding tabs' width is bench_tabwidth's.
 #include "KeepingReporter.h"
 #include "QVCmp.h"
 #include "QVEntity.h"
-#include "UnitCatena.h"
 #include "UnitOpManager.h"
-#include "UnitTab.h"
-#include "UnitTabOps.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,43 +90,9 @@ void PlainLines(benchmark::State& State)
     });
 }
 
-void TabWidth(benchmark::State& State)
-{
-    const int32_t count = int32_t(State.range(0));
-    TQV_01Cmp2D drawing;
-    TListaCatene chains;
-    auto chain = std::make_unique<TCatena>();
-    for (int32_t i = 0; i <= count; ++i)
-        chain->AddVertex(TAVertice::CreatePoint({i * 10.0, 0}, 0));
-    chain->ID = 1;
-    chains.AddChain(std::move(chain));
-    TListaTab tabs;
-    for (int32_t i = 0; i < count; ++i) {
-        auto t = std::make_unique<TDatiTab>();
-        t->ChainID = 1;
-        t->PickPoint = t->ChainPoint = {i * 10.0 + 5, 0};
-        tabs.AddTab(std::move(t));
-    }
-    double width = 1;
-    for (auto _ : State) {
-        width = width == 1 ? 2 : 1;
-        SetTabWidth(drawing, chains, tabs, width);
-    }
-    if (tabs.Count() != count)
-        State.SkipWithError("tabs were lost");
-    State.SetComplexityN(count);
-}
-
 BENCHMARK(ToolpathToGeometry)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(FlatToolpathToGeometry)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(PlainLines)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(TabWidth)
-    ->Arg(1000)
-    ->Arg(2500)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
 
 } // namespace
 
@@ -148,10 +110,5 @@ int main(int argc, char** argv)
                         Curves * VerticesPerCurve, name, s[key] * 1e3, plain * 1e3, s[key] / plain);
     }
     std::printf("\n");
-    for (int n : {1000, 2500, 5000, 10000}) {
-        const std::string name = "TabWidth/" + std::to_string(n);
-        if (s.count(name))
-            std::printf("tab width, %5d tabs: %.2f us per tab\n", n, s[name] * 1e6 / n);
-    }
     return 0;
 }

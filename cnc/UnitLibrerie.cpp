@@ -2,6 +2,7 @@
 
 #include "CADExceptions.h"
 #include "Cp1252.h"
+#include "FileRead.h"
 #include "FileReplace.h"
 #include "QVFormat.h"
 #include "QVLanguage.h"
@@ -13,7 +14,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -24,73 +24,87 @@ std::string NameBracket(const TDatiUtBase& Rec, const char* Bracket, size_t Cut)
     return std::string(Utf8Prefix(Rec.Name + Bracket, Cut));
 }
 
-// The file's bytes, read whole without first clearing the buffer they go into.
-bool ReadWholeFile(const std::string& FileName, std::unique_ptr<uint8_t[]>& Bytes, size_t& Size)
-{
-    std::ifstream in(FileName, std::ios::binary | std::ios::ate);
-    if (!in)
-        return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        return false;
-    Size = static_cast<size_t>(size);
-    Bytes.reset(new uint8_t[Size ? Size : 1]);
-    in.seekg(0);
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(Bytes.get()), size)) || size == 0;
-}
-
 } // namespace
 
-void TLibreriaUtBase::Delete(int32_t Index)
+// ---- the records of one kind
+
+template <class TRec> void TToolLibrary<TRec>::Delete(int32_t Index)
 {
     if (Index >= 0 && Index < Count())
         Records.erase(Records.begin() + Index);
 }
 
-void TLibreriaUtBase::AddRecord(std::unique_ptr<TDatiUtBase> Rec)
+namespace {
+// Rec's values as a record of kind TRec: itself when it is one, else its shared fields.
+template <class TRec> TRec ValuesOf(std::unique_ptr<TDatiUtBase> Rec)
 {
-    Records.push_back(std::move(Rec));
+    if (auto* same = dynamic_cast<TRec*>(Rec.get()))
+        return std::move(*same);
+    TRec shared;
+    shared.AssignShared(*Rec);
+    return shared;
+}
+} // namespace
+
+template <class TRec> void TToolLibrary<TRec>::AddRecord(std::unique_ptr<TDatiUtBase> Rec)
+{
+    Records.push_back(ValuesOf<TRec>(std::move(Rec)));
 }
 
-void TLibreriaUtBase::MoveBefore(int32_t From, int32_t To)
+template <class TRec> void TToolLibrary<TRec>::Replace(int32_t Index, std::unique_ptr<TDatiUtBase> Rec)
+{
+    Records.at(static_cast<size_t>(Index)) = ValuesOf<TRec>(std::move(Rec));
+}
+
+template <class TRec> void TToolLibrary<TRec>::MoveBefore(int32_t From, int32_t To)
 {
     if (From < 0 || From >= Count() || To < 0 || To >= Count() || From == To)
         return;
-    std::unique_ptr<TDatiUtBase> moved = std::move(Records[static_cast<size_t>(From)]);
+    TRec moved = std::move(Records[static_cast<size_t>(From)]);
     Records.erase(Records.begin() + From);
     // The target moved up by one when the source stood before it.
     const int32_t at = From < To ? To - 1 : To;
     Records.insert(Records.begin() + at, std::move(moved));
 }
 
-void TLibreriaUtBase::ReadRecords(TStreamReader& Stream)
+template <class TRec> void TToolLibrary<TRec>::ReadInto(TRecords& Into, TStreamReader& Stream) const
 {
     // Room for as many records as the bytes can hold at the most.
-    Records.reserve(Records.size() + Stream.Remaining() / MinRecordBytes());
+    Into.reserve(Into.size() + Stream.Remaining() / MinRecordBytes());
     while (!Stream.AtEnd()) {
-        std::unique_ptr<TDatiUtBase> rec = NewRecord();
-        rec->LoadFromStream(Stream, FileForm());
-        if (!ToolNumbersFinite(*rec))
-            throw ECADFileNotValid(InvalidStream);
-        Records.push_back(std::move(rec));
+        // Read in place: the record is never copied or moved.
+        TRec& rec = Into.emplace_back();
+        try {
+            rec.LoadFromStream(Stream, FileForm());
+            if (!ToolNumbersFinite(rec))
+                throw ECADFileNotValid(InvalidStream);
+        } catch (const ECADFileNotValid&) {
+            Into.pop_back();
+            throw;
+        }
     }
 }
 
-TLibraryLoad TLibreriaUtBase::ReadFile(const std::string& FileName)
+template <class TRec> TLibraryLoad TToolLibrary<TRec>::ReadFile(const std::string& FileName)
 {
-    std::unique_ptr<uint8_t[]> bytes;
-    size_t size = 0;
-    if (!ReadWholeFile(FileName, bytes, size))
-        return TLibraryLoad::NotOpened;
-    Clear();
-    TStreamReader stream(bytes.get(), size);
+    // A new list, which takes the place of the old one only when the whole file is read.
+    TRecords read;
     try {
-        ReadRecords(stream);
+        ReadFileThrough(FileName, [&](TStreamReader& Stream) { ReadInto(read, Stream); });
     } catch (const ECADFileNotValid&) {
         return TLibraryLoad::Damaged;
+    } catch (const ECADCoreException&) {
+        return TLibraryLoad::NotOpened;
     }
+    Records = std::move(read);
     return TLibraryLoad::Loaded;
 }
+
+template class TToolLibrary<TDatiUtFresa>;
+template class TToolLibrary<TDatiUtTornio>;
+template class TToolLibrary<TDatiLaser>;
+
+// ---- files
 
 bool TLibreriaUtBase::LoadFile(const std::string& FileName, TDatiUtBase* Target, bool CopyFirst)
 {
@@ -101,7 +115,7 @@ bool TLibreriaUtBase::LoadFile(const std::string& FileName, TDatiUtBase* Target,
         MainWindow().MessageBox(FileName + " " + why, GetLangString(450), TMsgIcon::Warning, TMsgButtons::Ok);
         return false;
     }
-    if (CopyFirst && Target && !Records.empty())
+    if (CopyFirst && Target && Count() > 0)
         CopyFirstInto(*Target);
     if (AppConfig)
         ConfiguredName(*AppConfig) = FileName;
@@ -113,8 +127,8 @@ void TLibreriaUtBase::SaveFile(const std::string& FileName)
     TFileReplace file(FileName);
     {
         TStreamWriter stream(file);
-        for (const auto& rec : Records)
-            rec->SaveToStream(stream, FileForm());
+        for (int32_t i = 0; i < Count(); ++i)
+            Record(i).SaveToStream(stream, FileForm());
         stream.Flush();
     }
     file.Commit();
@@ -147,7 +161,7 @@ std::string& TTornioLib::ConfiguredName(TAppConfig& Config) const
 void TTornioLib::CopyFirstInto(TDatiUtBase& Target) const
 {
     if (auto* lathe = dynamic_cast<TDatiUtTornio*>(&Target))
-        *lathe = static_cast<const TDatiUtTornio&>(*Records.front());
+        *lathe = Records.front();
 }
 
 std::string TLaserLib::Caption(const TDatiUtBase& Rec) const
@@ -206,13 +220,6 @@ std::string LatheToolSummary(const TDatiUtTornio& Tool)
     return GetLangString(3100) + "\n\n" + GetLangString(3103) + " " + Tool.Name + "\n" + GetLangString(3109) +
            " " + LatheShapeText(Tool) + "\n" + GetLangString(3110) + " " + FormatCoord2(Tool.Diameter) +
            "\n" + LatheSideText(Tool);
-}
-
-int32_t WriterSpindle(const TDatiUtBase& Tool)
-{
-    if (dynamic_cast<const TDatiUtTornio*>(&Tool))
-        return Tool.Spindle == 1 || Tool.Spindle == 2 ? 1 : Tool.Spindle == 3 || Tool.Spindle == 4 ? 2 : 0;
-    return Tool.Spindle;
 }
 
 std::vector<TVector2D> InsertOutline(const TDatiUtTornio& Tool, double ChordTolerance)

@@ -6,6 +6,7 @@
 //
 // The library owns its records in list order; the page's list view shows them and is filled again
 // from here after each change, so that list and records never part.
+#include "ObjectMemory.h"
 #include "QVTypes.h"
 #include "UnitUtensili.h"
 
@@ -17,7 +18,7 @@
 class TAppConfig;
 class TStreamReader;
 
-// How a library's file fared: whole, or refused with the records before the fault kept.
+// How a library's file fared: whole, or refused with the library as it was.
 enum class TLibraryLoad { Loaded, NotOpened, Damaged };
 
 class TLibreriaUtBase {
@@ -26,21 +27,20 @@ public:
     TLibreriaUtBase(const TLibreriaUtBase&) = delete;
     TLibreriaUtBase& operator=(const TLibreriaUtBase&) = delete;
 
-    int32_t Count() const { return static_cast<int32_t>(Records.size()); }
-    TDatiUtBase& Record(int32_t Index) const { return *Records.at(static_cast<size_t>(Index)); }
+    virtual int32_t Count() const = 0;
+    // The record at Index, which must be in the list.
+    virtual const TDatiUtBase& Record(int32_t Index) const = 0;
 
-    void Clear() { Records.clear(); }
+    virtual void Clear() = 0;
     // Nothing for an index out of the list.
-    void Delete(int32_t Index);
-    void AddRecord(std::unique_ptr<TDatiUtBase> Rec);
-    // Rec in place of the record at Index (which must be in the list).
-    void Replace(int32_t Index, std::unique_ptr<TDatiUtBase> Rec)
-    {
-        Records.at(static_cast<size_t>(Index)) = std::move(Rec);
-    }
+    virtual void Delete(int32_t Index) = 0;
+    // Rec's values at the end of the list; a record of another kind gives the shared fields only.
+    virtual void AddRecord(std::unique_ptr<TDatiUtBase> Rec) = 0;
+    // Rec's values in place of the record at Index (which must be in the list).
+    virtual void Replace(int32_t Index, std::unique_ptr<TDatiUtBase> Rec) = 0;
     // The drop of a drag: the record at From goes before the record at To. Nothing when either
     // index is out of the list (a drag that started or ended on no item).
-    void MoveBefore(int32_t From, int32_t To);
+    virtual void MoveBefore(int32_t From, int32_t To) = 0;
 
     // A new, all-zero record of the library's kind.
     virtual std::unique_ptr<TDatiUtBase> NewRecord() const = 0;
@@ -50,19 +50,19 @@ public:
     // The configuration's file name of this kind (ToolsLib, LatheLib, LaserLib).
     virtual std::string& ConfiguredName(TAppConfig& Config) const = 0;
 
-    // Reads FileName in place of the list. A file that cannot be opened leaves the list as it
-    // was; a record cut by the end of the file or holding what no record can (a name count past
-    // the end, a number that is no number) stops the reading there: the records before it stay
-    // and the cut one is dropped, not filled with zeros. Either failure is told in a message box
-    // (caption 450) and answers false with the configuration unchanged. On success the
-    // configuration's name of the kind becomes FileName and, for a lathe library with CopyFirst,
-    // the first record is copied into Target.
+    // Reads FileName in place of the list. A file that cannot be opened, or holds a record cut by
+    // the end of the file or holding what no record can (a name count past the end, a number
+    // that is no number), leaves the list as it was: what the page lists and what is saved
+    // stay the records the user saw. Either failure is told in a message box (caption 450) and
+    // answers false with the configuration unchanged. On success the configuration's name of the
+    // kind becomes FileName and, for a lathe library with CopyFirst, the first record is copied
+    // into Target.
     bool LoadFile(const std::string& FileName, TDatiUtBase* Target, bool CopyFirst);
     // The same without the message box and the configuration: what the reading found.
-    TLibraryLoad ReadFile(const std::string& FileName);
+    virtual TLibraryLoad ReadFile(const std::string& FileName) = 0;
     // Reads records from Stream until its end, appending them; raises ECADFileNotValid at the
-    // first record that cannot be whole (the records before it stay).
-    void ReadRecords(TStreamReader& Stream);
+    // first record that cannot be whole (the records before it stay, the cut one is dropped).
+    virtual void ReadRecords(TStreamReader& Stream) = 0;
     // Writes the records in list order, replacing the file only once the whole write succeeded;
     // the configuration's name of the kind becomes FileName. Failures reach the caller.
     void SaveFile(const std::string& FileName);
@@ -75,13 +75,34 @@ protected:
     TLibreriaUtBase() = default;
     // Lathe libraries copy their first record into the operation's tool when asked.
     virtual void CopyFirstInto(TDatiUtBase&) const {}
-
-    std::vector<std::unique_ptr<TDatiUtBase>> Records;
 };
 
-class TFresaLib : public TLibreriaUtBase {
+// The records of one kind, side by side in one array: a library of many records is read with one
+// allocation for all of them, in huge pages once it is large (their first touches cost as much as
+// the reading otherwise).
+template <class TRec> class TToolLibrary : public TLibreriaUtBase {
 public:
-    std::unique_ptr<TDatiUtBase> NewRecord() const override { return std::make_unique<TDatiUtFresa>(); }
+    int32_t Count() const override { return static_cast<int32_t>(Records.size()); }
+    const TDatiUtBase& Record(int32_t Index) const override { return Records.at(static_cast<size_t>(Index)); }
+    void Clear() override { Records.clear(); }
+    void Delete(int32_t Index) override;
+    void AddRecord(std::unique_ptr<TDatiUtBase> Rec) override;
+    void Replace(int32_t Index, std::unique_ptr<TDatiUtBase> Rec) override;
+    void MoveBefore(int32_t From, int32_t To) override;
+    std::unique_ptr<TDatiUtBase> NewRecord() const override { return std::make_unique<TRec>(); }
+    TLibraryLoad ReadFile(const std::string& FileName) override;
+    void ReadRecords(TStreamReader& Stream) override { ReadInto(Records, Stream); }
+
+protected:
+    using TRecords = std::vector<TRec, TLargeArrayAllocator<TRec>>;
+    TRecords Records;
+
+private:
+    void ReadInto(TRecords& Into, TStreamReader& Stream) const;
+};
+
+class TFresaLib : public TToolLibrary<TDatiUtFresa> {
+public:
     // Name + "(" cut at 51 characters, then the text 752, a space, the diameter and ")".
     std::string Caption(const TDatiUtBase& Rec) const override;
     int32_t ImageIndex(const TDatiUtBase& Rec) const override { return Rec.ToolType; }
@@ -90,9 +111,8 @@ public:
     size_t MinRecordBytes() const override { return 124; }
 };
 
-class TTornioLib : public TLibreriaUtBase {
+class TTornioLib : public TToolLibrary<TDatiUtTornio> {
 public:
-    std::unique_ptr<TDatiUtBase> NewRecord() const override { return std::make_unique<TDatiUtTornio>(); }
     // Name + " (" cut at 52 characters, then the text 751, a space, the nose radius and ")".
     std::string Caption(const TDatiUtBase& Rec) const override;
     std::string& ConfiguredName(TAppConfig& Config) const override;
@@ -104,9 +124,8 @@ protected:
     void CopyFirstInto(TDatiUtBase& Target) const override;
 };
 
-class TLaserLib : public TLibreriaUtBase {
+class TLaserLib : public TToolLibrary<TDatiLaser> {
 public:
-    std::unique_ptr<TDatiUtBase> NewRecord() const override { return std::make_unique<TDatiLaser>(); }
     // As the mill caption, with the spot diameter.
     std::string Caption(const TDatiUtBase& Rec) const override;
     std::string& ConfiguredName(TAppConfig& Config) const override;
@@ -123,10 +142,6 @@ std::string LatheSideText(const TDatiUtTornio& Tool);
 // The insert's outline in tool coordinates, the nose centre at the origin: the nose arc from the
 // second edge round to the first, then the far corners of the two edges and back to the start.
 std::vector<TVector2D> InsertOutline(const TDatiUtTornio& Tool, double ChordTolerance);
-// The spindle direction the G-code writer reads (1 clockwise, 2 counter-clockwise, else none)
-// for a tool's stored spindle value: a mill tool stores it so; a lathe tool stores its mode (Off,
-// CW RPM, CW CSS, CCW RPM, CCW CSS).
-int32_t WriterSpindle(const TDatiUtBase& Tool);
 
 // The library of an operation type's kind: mill for 1, 2, 3 and 5, lathe for 7 and 11, laser for
 // 8, 9 and 13; none for the other types.

@@ -7,12 +7,22 @@
 #include "UnitCatena.h"
 #include "UnitTab.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 void SetTabWidth(TQV_01Cmp2D& Drawing, TListaCatene& Chains, TListaTab& Tabs, double Width)
 {
     Tabs.TabWidth = Width;
+    // The chains by ID, the first of an ID as FindChainById finds it: one look-up per tab, however
+    // many chains there are.
+    std::unordered_map<int32_t, const TCatena*> byId;
+    byId.reserve(static_cast<size_t>(Chains.Count()));
+    for (int32_t i = 0; i < Chains.Count(); ++i)
+        byId.try_emplace(Chains.Chain(i).ID, &Chains.Chain(i));
     for (int32_t i = Tabs.Count() - 1; i >= 0; --i) {
         TDatiTab& tab = *Tabs.Tabs[static_cast<size_t>(i)];
-        const TCatena* chain = FindChainById(Chains, tab.ChainID);
+        const auto held = byId.find(tab.ChainID);
+        const TCatena* chain = held == byId.end() ? nullptr : held->second;
         if (!chain) {
             Tabs.DeleteTab(Drawing, i);
             continue;
@@ -43,4 +53,18 @@ void DeleteTabsOfChain(TQV_01Cmp2D* Drawing, TListaTab& Tabs, int32_t ChainID)
                 Tabs.ListLines.erase(Tabs.ListLines.begin() + i);
         }
     }
+}
+
+void DeleteChain(TQV_01Cmp2D* Drawing, TListaCatene& Chains, TListaTab& Tabs, const TCatena& Chain)
+{
+    auto& items = Chains.Items;
+    // From the back: the last chain is the one most often deleted.
+    const auto held =
+        std::find_if(items.rbegin(), items.rend(), [&](const auto& c) { return c.get() == &Chain; });
+    if (held == items.rend())
+        return;
+    DeleteTabsOfChain(Drawing, Tabs, Chain.ID);
+    static_cast<TCatena&>(**held).ClearDisplay();
+    items.erase(std::next(held).base());
+    Chains.UpdateInfo();
 }

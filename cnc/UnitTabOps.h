@@ -1,7 +1,9 @@
 #pragma once
-// What the holding-tabs and chain-set dialogs do to an operation's tabs, without the dialogs.
+// What the holding-tabs and chain-set dialogs and the chain page do to an operation's chains and
+// tabs, without the dialogs.
 #include <cstdint>
 
+class TCatena;
 class TListaCatene;
 class TListaTab;
 class TQV_01Cmp2D;
@@ -12,3 +14,7 @@ void SetTabWidth(TQV_01Cmp2D& Drawing, TListaCatene& Chains, TListaTab& Tabs, do
 // Deletes the tabs standing on the chain ChainID, with their markers (when there is a drawing)
 // and their list lines.
 void DeleteTabsOfChain(TQV_01Cmp2D* Drawing, TListaTab& Tabs, int32_t ChainID);
+// Deletes Chain from Chains with what stands on it: its path and marks in the view and its holding
+// tabs (DeleteTabsOfChain); then the chains' info label. Every delete of an operation's chains
+// comes here, so that no tab is left on a chain that is gone. Nothing when Chain is not in Chains.
+void DeleteChain(TQV_01Cmp2D* Drawing, TListaCatene& Chains, TListaTab& Tabs, const TCatena& Chain);

@@ -72,6 +72,8 @@ protected:
     TDatiUtBase() = default;
     TDatiUtBase(const TDatiUtBase&) = default;
     TDatiUtBase& operator=(const TDatiUtBase&) = default;
+    TDatiUtBase(TDatiUtBase&&) = default;
+    TDatiUtBase& operator=(TDatiUtBase&&) = default;
 };
 
 class TDatiUtFresa : public TDatiUtBase {

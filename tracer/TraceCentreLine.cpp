@@ -23,6 +23,27 @@ TVector2D Unit(TVector2D from, TVector2D to)
     return l > 1e-9 ? TVector2D{(to.X - from.X) / l, (to.Y - from.Y) / l} : TVector2D{0, 0};
 }
 
+// The least-squares line of points: through their mean, along unit dir (either way).
+void PrincipalLine(const std::vector<TVector2D>& points, TVector2D& mean, TVector2D& dir)
+{
+    double mx = 0, my = 0;
+    for (const TVector2D& q : points) {
+        mx += q.X;
+        my += q.Y;
+    }
+    mx /= double(points.size());
+    my /= double(points.size());
+    double cxx = 0, cxy = 0, cyy = 0;
+    for (const TVector2D& q : points) {
+        cxx += (q.X - mx) * (q.X - mx);
+        cxy += (q.X - mx) * (q.Y - my);
+        cyy += (q.Y - my) * (q.Y - my);
+    }
+    const double angle = 0.5 * std::atan2(2 * cxy, cxx - cyy);
+    mean = {mx, my};
+    dir = {std::cos(angle), std::sin(angle)};
+}
+
 // Whether the pixel holding p is ink: where lines of strokes meet or end, they are in the ink.
 bool InkAt(const TMonoBitmap& ink, TVector2D p)
 {
@@ -249,6 +270,128 @@ std::vector<TVector2D> StraightPieces(const std::vector<TVector2D>& p, bool clos
     return FitWithin(p, ends, closed, SkeletonStraightness);
 }
 
+// Strokes at least this half-wide have their middle lines placed on the ridge of the ink
+// (FollowRidge); on thinner ones the pixel grid is coarser than the error.
+constexpr double RidgeRadius = 8;
+
+// The middle of a stroke is where the ink reaches furthest to either side: the centres of the
+// widest discs inside the ink. A thick stroke drawn along a polygon has a corner there at every
+// vertex, which thinning and straight pieces round off by a few pixels. Points every few pixels
+// along the chain move across it, along the normal (at a vertex, the bisector), to where the
+// ink is deepest; the chain becomes the straight pieces through them. A stroke end moves too,
+// with the half-width behind it, where thinning hooks it off the middle; an end at a junction
+// stays. Where the deepest place
+// lies at the end of the search, the line has met other ink, and the point stays.
+void FollowRidge(const TMonoBitmap& ink, std::vector<TVector2D>& p, bool closed, double radius, bool freeA,
+                 bool freeB)
+{
+    constexpr double AloneWidening = 1.1;
+    const int n = int(p.size());
+    if (radius < RidgeRadius || n < 2)
+        return;
+    const double spacing = std::max(2.5, 0.05 * radius), reach = 0.2 * radius + 2, step = 0.5;
+    const int edges = closed ? n : n - 1;
+    std::vector<TVector2D> moved;
+    std::vector<char> ends;
+    auto ridge = [&](TVector2D q, TVector2D normal) {
+        // Where the ink across is much wider than the stroke, the stroke runs into other ink
+        // (a joint, a bend folding back on itself): the deepest place there is no middle of it.
+        double along = 0, against = 0;
+        if (!InkReachBothWays(ink, q, normal, 4 * radius + 8, along, against) ||
+            along + against > 2 * AloneWidening * radius + 2)
+            return q;
+        // The depth across a stroke running alone rises to its middle line and falls beyond:
+        // from the middle between the edges, uphill in half pixels to the top; then the top of
+        // the parabola through the depths a pixel either side of it. A place is that of the
+        // pixel centre whose depth is measured, across the line, so that it does not snap to
+        // the grid.
+        auto depth = [&](double t, double& at) {
+            const int x = int(std::floor(q.X + t * normal.X)), y = int(std::floor(q.Y + t * normal.Y));
+            at = (x + 0.5 - q.X) * normal.X + (y + 0.5 - q.Y) * normal.Y;
+            return InkRadius(ink, x, y);
+        };
+        double t = 0.5 * (along - against), at = 0, d = depth(t, at);
+        for (const double dir : {step, -step}) {
+            for (double next = depth(t + dir, at); next > d && std::abs(t + dir) <= reach;
+                 next = depth(t + dir, at)) {
+                t += dir;
+                d = next;
+            }
+        }
+        if (std::abs(t) > reach - step)
+            return q;
+        double x0 = 0, x1 = 0, x2 = 0;
+        const double y0 = depth(t - 1, x0), y1 = depth(t, x1), y2 = depth(t + 1, x2);
+        const double denom = (x0 - x1) * (x0 - x2) * (x1 - x2);
+        double top = x1;
+        if (std::abs(denom) > 1e-6) {
+            const double a = (x2 * (y1 - y0) + x1 * (y0 - y2) + x0 * (y2 - y1)) / denom;
+            const double b = (x2 * x2 * (y0 - y1) + x1 * x1 * (y2 - y0) + x0 * x0 * (y1 - y2)) / denom;
+            if (a < 0)
+                top = std::clamp(-b / (2 * a), std::min(x0, x2), std::max(x0, x2));
+        }
+        return TVector2D{q.X + top * normal.X, q.Y + top * normal.Y};
+    };
+
+    // Along a straight piece the middle is already found; only around a vertex where the line
+    // turns, within a half-width either way, is it looked at again. The steps of a slanted
+    // straight stroke's pieces turn one way and back, and add up to nothing.
+    constexpr double LeastTurn = 0.15; // radians
+    std::vector<double> turn(size_t(n), 0), at(size_t(n), 0);
+    for (int k = closed ? 0 : 1; k < (closed ? n : n - 1); ++k) {
+        const TVector2D w = Unit(p[size_t((k + n - 1) % n)], p[size_t(k)]),
+                        u = Unit(p[size_t(k)], p[size_t((k + 1) % n)]);
+        turn[size_t(k)] = std::atan2(w.X * u.Y - w.Y * u.X, w.X * u.X + w.Y * u.Y);
+    }
+    for (int k = 1; k < n; ++k)
+        at[size_t(k)] = at[size_t(k - 1)] + Distance(p[size_t(k - 1)], p[size_t(k)]);
+    std::vector<char> turns(size_t(n), 0);
+    for (int k = 0, lo = 0, hi = 0; k < n; ++k) {
+        while (at[size_t(k)] - at[size_t(lo)] > radius)
+            ++lo;
+        while (hi + 1 < n && at[size_t(hi + 1)] - at[size_t(k)] <= radius)
+            ++hi;
+        double sum = 0;
+        for (int j = lo; j <= hi; ++j)
+            sum += turn[size_t(j)];
+        turns[size_t(k)] = std::abs(sum) >= LeastTurn && turn[size_t(k)] != 0;
+    }
+    for (int k = 0; k < edges; ++k) {
+        const int next = (k + 1) % n;
+        const TVector2D a = p[size_t(k)], b = p[size_t(next)];
+        const TVector2D u = Unit(a, b);
+        // At the vertex: across the bisector of the pieces meeting there.
+        TVector2D across{-u.Y, u.X};
+        if (turns[size_t(k)]) {
+            const TVector2D w = Unit(p[size_t((k + n - 1) % n)], a);
+            const TVector2D mean = Unit({0, 0}, {u.X + w.X, u.Y + w.Y});
+            if (mean.X != 0 || mean.Y != 0)
+                across = {-mean.Y, mean.X};
+        }
+        const bool end = !closed && k == 0;
+        moved.push_back(turns[size_t(k)] || (end && freeA) ? ridge(a, across) : a);
+        ends.push_back(end);
+        const double len = Distance(a, b);
+        const int pieces = std::max(1, int(std::round(len / spacing)));
+        for (int i = 1; i < pieces; ++i) {
+            const double f = double(i) / pieces;
+            const double along = at[size_t(k)] + f * len;
+            if ((turns[size_t(k)] && f * len <= radius) || (turns[size_t(next)] && (1 - f) * len <= radius) ||
+                (freeA && along <= radius) || (freeB && at.back() - along <= radius)) {
+                moved.push_back(ridge({a.X + f * (b.X - a.X), a.Y + f * (b.Y - a.Y)}, {-u.Y, u.X}));
+                ends.push_back(0);
+            }
+        }
+    }
+    if (!closed) {
+        const TVector2D u = Unit(p[size_t(n - 2)], p.back());
+        moved.push_back(freeB ? ridge(p.back(), {-u.Y, u.X}) : p.back());
+        ends.push_back(1);
+    }
+    constexpr double RidgeStraightness = 0.5;
+    p = FitWithin(moved, ends, closed, RidgeStraightness);
+}
+
 // Cuts off the start of an open chain up to where it leaves the circle of the given radius
 // around centre; all but the last point when it never does.
 void TrimStart(std::vector<TVector2D>& p, TVector2D centre, double radius)
@@ -329,6 +472,7 @@ std::vector<TCentreChain> CentreChains(const TMonoBitmap& ink, const TSkeletonGr
         CentrePieces(ink, c.Points, folded, c.Closed, c.Radius);
         // Measuring the middle is quantised: pieces that now line up again are merged.
         c.Points = StraightPieces(c.Points, c.Closed);
+        FollowRidge(ink, c.Points, c.Closed, c.Radius, c.FreeA, c.FreeB);
         out.push_back(std::move(c));
     }
     return out;
@@ -341,16 +485,24 @@ struct TEndLine {
     double Support = 0;  // length of chain behind it
 };
 
+// A thick stroke's chain lies on the ridge of its ink, the hook of thinning at its end gone:
+// a stretch of a half-width behind its end is its line there.
+bool OnRidge(const TCentreChain& c)
+{
+    return c.Radius >= RidgeRadius;
+}
+
 TEndLine EndLine(const TCentreChain& c, bool atA)
 {
     std::vector<TVector2D> p = c.Points;
     if (!atA)
         std::reverse(p.begin(), p.end());
     const double len = PolylineLength(p);
-    // A thin stroke's end hooks off by a pixel or so: its direction needs a longer stretch.
+    // A thin stroke's end hooks off by a pixel or so: its direction needs a longer stretch. A
+    // thick one's end lies on the ridge and may follow a bend shortly before it.
     const bool free = atA ? c.FreeA : c.FreeB;
     const double stretch = free ? std::max(8.0, 3 * c.Radius) : std::max(3.0, 2 * c.Radius);
-    const TVector2D back = PointAlong(p, std::min(len, stretch));
+    const TVector2D back = PointAlong(p, std::min(len, free && OnRidge(c) ? c.Radius : stretch));
     return {p.front(), Unit(back, p.front()), std::min(len, 2 * c.Radius)};
 }
 
@@ -476,85 +628,267 @@ struct TArrival {
     bool AtA;
     TEndLine Line;
     bool HasLine;
+    bool FromLink = false; // the line runs from the junction at the chain's other end
 };
 
 // A stroke that turns back on itself, its legs parting at a small angle, is one wedge of ink
 // from the tip to where the legs part: thinning runs one branch down the wedge's middle to a
 // junction there, and often a second one from it into the notch between the legs. The legs'
-// lines both run on to the tip, the cap at the end of the middle branch. Answers the tip,
-// the centre of that cap, with the middle branch and a notch branch dropped; or the
-// junction's own place where it is no cusp.
-TVector2D CuspTip(const TMonoBitmap& ink, const TSkeletonNode& n, const std::vector<TArrival>& at,
-                  std::vector<TCentreChain>& chains)
-{
-    constexpr double MaxApart = 0.9; // radians between the legs
-    constexpr double OnLine = 0.5;   // the tip's distance from a leg's line, in half-widths
-    constexpr double Towards = 0.94; // cosine of the largest angle from a leg's way to the tip
-    // A link between junctions that were merged into this one comes back to it: no arm.
-    std::vector<TArrival> arms;
-    for (const TArrival& a : at)
-        if (chains[a.Chain].NodeA != chains[a.Chain].NodeB)
-            arms.push_back(a);
-    if (arms.size() != 3 && arms.size() != 4)
-        return n.Pos;
-    auto farEnd = [&](const TArrival& t) {
-        const TCentreChain& c = chains[t.Chain];
+// lines both run on to the tip, the centre of the cap at the end of the middle branch.
+class TCusp {
+public:
+    TCusp(const TMonoBitmap& ink, const TSkeletonNode& node, const std::vector<TArrival>& at,
+          std::vector<TCentreChain>& chains)
+        : Ink(ink), Node(node), At(at), Chains(chains)
+    {
+        // A link between junctions that were merged into this one comes back to it: no arm.
+        for (const TArrival& a : at)
+            if (chains[a.Chain].NodeA != chains[a.Chain].NodeB)
+                Arms.push_back(a);
+    }
+
+    // The tip, with the middle branch and a notch branch dropped; or the junction's own place
+    // where it is no cusp. The legs' lines are found from the wedge's outer edges; failing
+    // that, from the chains' arrivals.
+    TVector2D Tip()
+    {
+        if (Arms.size() != 3 && Arms.size() != 4)
+            return Node.Pos;
+        for (size_t tip = 0; tip < Arms.size(); ++tip) {
+            TVector2D centre;
+            if (FreeFar(Arms[tip]) && (FromOuterEdges(tip, centre) || FromArrivals(tip, centre)))
+                return centre;
+        }
+        return Node.Pos;
+    }
+
+private:
+    static constexpr double MaxApart = 0.9; // radians between the legs
+
+    TVector2D FarEnd(const TArrival& t) const
+    {
+        const TCentreChain& c = Chains[t.Chain];
         return t.AtA ? c.Points.back() : c.Points.front();
-    };
-    auto freeFar = [&](const TArrival& t) {
-        const TCentreChain& c = chains[t.Chain];
+    }
+    bool FreeFar(const TArrival& t) const
+    {
+        const TCentreChain& c = Chains[t.Chain];
         return t.AtA ? c.FreeB : c.FreeA;
-    };
-    for (size_t tip = 0; tip < arms.size(); ++tip) {
-        const TArrival& t = arms[tip];
-        if (!freeFar(t))
-            continue;
-        const TVector2D far = farEnd(t);
-        const TVector2D out = Unit(n.Pos, far);
-        // The legs: the two arms with lines of their own that aim at the tip; a fourth arm
-        // may only be the short branch into the notch, pointing away from the tip.
+    }
+    // The short branch into the notch between the legs points away from the tip.
+    bool IsNotch(const TArrival& a, TVector2D out) const
+    {
+        const TVector2D to = Unit(Node.Pos, FarEnd(a));
+        return FreeFar(a) && PolylineLength(Chains[a.Chain].Points) < 2 * Node.Radius + 2 &&
+               to.X * out.X + to.Y * out.Y < 0;
+    }
+    void DropTipAndNotch(size_t tip, const std::vector<size_t>& notch)
+    {
+        Chains[Arms[tip].Chain].Dropped = true;
+        for (const TArrival& a : At)
+            if (Chains[a.Chain].NodeA == Chains[a.Chain].NodeB)
+                Chains[a.Chain].Dropped = true;
+        for (const size_t i : notch)
+            Chains[Arms[i].Chain].Dropped = true;
+    }
+
+    // Legs that overlap for most of their length: thinning bends what is left of their chains,
+    // but each leg's outer edge is straight and lies one half-width from its middle line. The
+    // legs are the two arms reaching furthest from the junction; any other is the notch's.
+    bool FromOuterEdges(size_t tip, TVector2D& centre)
+    {
+        const TVector2D far = FarEnd(Arms[tip]);
+        const TVector2D out = Unit(Node.Pos, far);
+        std::vector<size_t> legs;
+        for (size_t i = 0; i < Arms.size(); ++i)
+            if (i != tip)
+                legs.push_back(i);
+        std::sort(legs.begin(), legs.end(), [&](size_t i, size_t j) {
+            return Distance(Node.Pos, FarEnd(Arms[i])) > Distance(Node.Pos, FarEnd(Arms[j]));
+        });
+        std::vector<size_t> notch(legs.begin() + 2, legs.end());
+        legs.resize(2);
+        if (!std::all_of(notch.begin(), notch.end(), [&](size_t i) { return IsNotch(Arms[i], out); }))
+            return false;
+        TVector2D ends[2], dirs[2], points[2];
+        double r = 1e300;
+        for (int k = 0; k < 2; ++k) {
+            const TArrival& a = Arms[legs[size_t(k)]];
+            const TCentreChain& c = Chains[a.Chain];
+            ends[k] = FarEnd(a);
+            dirs[k] = Unit(far, ends[k]);
+            // A free leg's width across its end, where it runs alone; else along its chain.
+            // One stroke has one width: where the legs' end caps run into each other, the
+            // wider measurement spans both.
+            r = std::min(r, FreeFar(a) ? HalfWidthAcross(Ink, ends[k], dirs[k], 4 * c.Radius + 8) : c.Radius);
+        }
+        const double cross = dirs[0].X * dirs[1].Y - dirs[0].Y * dirs[1].X;
+        if (std::abs(std::atan2(cross, dirs[0].X * dirs[1].X + dirs[0].Y * dirs[1].Y)) > MaxApart || r < 1)
+            return false;
+        // The junction lies in the wedge between the legs.
+        const TVector2D j = Unit(far, Node.Pos);
+        if ((dirs[0].X * j.Y - dirs[0].Y * j.X) * (j.X * dirs[1].Y - j.Y * dirs[1].X) < 0)
+            return false;
+        // Each leg's outer side faces away from the other leg; a second round starts from
+        // the first round's lines.
+        for (int round = 0; round < 2; ++round)
+            for (int k = 0; k < 2; ++k) {
+                const TVector2D other = dirs[1 - k];
+                TVector2D outward{-dirs[k].Y, dirs[k].X};
+                if (outward.X * other.X + outward.Y * other.Y > 0)
+                    outward = {-outward.X, -outward.Y};
+                if (!LegFromOuterEdge(far, dirs[k], Distance(far, ends[k]), outward, r, points[k]))
+                    return false;
+            }
+        // The tip: where the legs' lines meet, moved along the line halfway between them to
+        // the cap's half-width back from the ink's end.
+        const double c2 = dirs[0].X * dirs[1].Y - dirs[0].Y * dirs[1].X;
+        if (std::abs(c2) < 1e-3)
+            return false;
+        const double s =
+            ((points[1].X - points[0].X) * dirs[1].Y - (points[1].Y - points[0].Y) * dirs[1].X) / c2;
+        const TVector2D meet{points[0].X + s * dirs[0].X, points[0].Y + s * dirs[0].Y};
+        const TVector2D way = Unit({0, 0}, {-dirs[0].X - dirs[1].X, -dirs[0].Y - dirs[1].Y});
+        if (!InkAt(Ink, meet) || Distance(meet, far) > 2 * r + 2)
+            return false;
+        const double edge = InkReach(Ink, meet, way, 4 * r + 8);
+        centre = {meet.X + (edge - r) * way.X, meet.Y + (edge - r) * way.Y};
+        if (Distance(centre, meet) > 0.5 * r + 1)
+            return false;
+        // Each leg runs straight from the tip as far as its chain keeps to the leg's line.
+        for (int k = 0; k < 2; ++k) {
+            const TArrival& a = Arms[legs[size_t(k)]];
+            TCentreChain& c = Chains[a.Chain];
+            std::vector<TVector2D> p = c.Points;
+            if (!a.AtA)
+                std::reverse(p.begin(), p.end());
+            auto offLine = [&](TVector2D q) {
+                return std::abs((q.X - points[k].X) * dirs[k].Y - (q.Y - points[k].Y) * dirs[k].X);
+            };
+            size_t keep = 0;
+            while (keep + 1 < p.size() && offLine(p[keep]) <= 0.1 * r + 1)
+                ++keep;
+            p.erase(p.begin(), p.begin() + long(keep));
+            if (p.size() == 1) {
+                const double along = (p[0].X - points[k].X) * dirs[k].X + (p[0].Y - points[k].Y) * dirs[k].Y;
+                p[0] = {points[k].X + along * dirs[k].X, points[k].Y + along * dirs[k].Y};
+                // A straight leg's free end: too little of it runs alone to place the end
+                // from a stretch behind it, so its line is carried to the end here.
+                if (FreeFar(a)) {
+                    EndLeg(p[0], dirs[k], r);
+                    (a.AtA ? c.FreeB : c.FreeA) = false;
+                }
+            }
+            if (!a.AtA)
+                std::reverse(p.begin(), p.end());
+            c.Points = std::move(p);
+        }
+        DropTipAndNotch(tip, notch);
+        return true;
+    }
+
+    // Carries a leg's end at on along its line dir to the stroke's end: the centre of a round
+    // cap, the middle of a flat end. Across a round cap, 0.3 half-widths before its edge, the
+    // ink reaches 0.71 of the half-width r to either side; across a flat end, all of it. The
+    // nearer side is the one measured, as the other leg's cap may lie close beside it.
+    void EndLeg(TVector2D& at, TVector2D dir, double r) const
+    {
+        if (!InkAt(Ink, at))
+            return;
+        const double edge = InkReach(Ink, at, dir, 4 * r + 8);
+        const TVector2D probe{at.X + (edge - 0.3 * r) * dir.X, at.Y + (edge - 0.3 * r) * dir.Y};
+        double left = 0, right = 0;
+        if (!InkReachBothWays(Ink, probe, {-dir.Y, dir.X}, 4 * r + 8, left, right))
+            return;
+        const bool round = std::min(left, right) < 0.85 * r;
+        const double to = round ? edge - r : edge;
+        if (to > 0)
+            at = {at.X + to * dir.X, at.Y + to * dir.Y};
+    }
+
+    // A leg's line from its outer edge: points of the edge, found by rays outward across the
+    // line through from along dir, moved in by the half-width r (least squares). The rays
+    // leave out the caps at both ends, len apart. False where the edge is no straight line (a
+    // curved leg, or no cusp at all).
+    bool LegFromOuterEdge(TVector2D from, TVector2D& dir, double len, TVector2D outward, double r,
+                          TVector2D& at) const
+    {
+        constexpr double Straightness = 0.05; // most mean distance from the line, in half-widths
+        constexpr int Rays = 24;
+        const double step = std::max({1.0, 0.1 * r, (len - 2 * r) / Rays});
+        std::vector<TVector2D> centres;
+        for (double s = r; s <= len - r; s += step) {
+            const TVector2D q{from.X + s * dir.X, from.Y + s * dir.Y};
+            if (!InkAt(Ink, q))
+                return false;
+            const double reach = InkReach(Ink, q, outward, 4 * r + 8);
+            centres.push_back({q.X + (reach - r) * outward.X, q.Y + (reach - r) * outward.Y});
+        }
+        if (centres.size() < 5)
+            return false;
+        TVector2D u;
+        PrincipalLine(centres, at, u);
+        if (u.X * dir.X + u.Y * dir.Y < 0)
+            u = {-u.X, -u.Y};
+        double off = 0;
+        for (const TVector2D& c : centres)
+            off += std::abs((c.X - at.X) * u.Y - (c.Y - at.Y) * u.X);
+        if (off / double(centres.size()) > Straightness * r + 0.5)
+            return false;
+        dir = u;
+        return true;
+    }
+
+    // Legs whose chains arrive at the junction with lines of their own aiming at the tip, as
+    // where they overlap for a short way; a fourth arm may only be the short branch into the
+    // notch.
+    bool FromArrivals(size_t tip, TVector2D& centre)
+    {
+        constexpr double OnLine = 0.5;   // the tip's distance from a leg's line, in half-widths
+        constexpr double Towards = 0.94; // cosine of the largest angle from a leg's way to the tip
+        const TVector2D far = FarEnd(Arms[tip]);
+        const TVector2D out = Unit(Node.Pos, far);
         std::vector<size_t> legs, notch;
-        for (size_t i = 0; i < arms.size(); ++i) {
+        for (size_t i = 0; i < Arms.size(); ++i) {
             if (i == tip)
                 continue;
-            const TArrival& a = arms[i];
-            const TCentreChain& c = chains[a.Chain];
+            const TArrival& a = Arms[i];
+            const TCentreChain& c = Chains[a.Chain];
             const TVector2D to = Unit(a.Line.At, far);
             const double off =
                 std::abs((far.X - a.Line.At.X) * a.Line.Dir.Y - (far.Y - a.Line.At.Y) * a.Line.Dir.X);
             if (a.HasLine && to.X * a.Line.Dir.X + to.Y * a.Line.Dir.Y >= Towards &&
                 off <= OnLine * c.Radius + 1)
                 legs.push_back(i);
-            else if (freeFar(a) && PolylineLength(c.Points) < 2 * n.Radius + 2 &&
-                     Unit(n.Pos, farEnd(a)).X * out.X + Unit(n.Pos, farEnd(a)).Y * out.Y < 0)
+            else if (IsNotch(a, out))
                 notch.push_back(i);
         }
-        if (legs.size() != 2 || legs.size() + notch.size() + 1 != arms.size())
-            continue;
-        const TVector2D u = arms[legs[0]].Line.Dir, v = arms[legs[1]].Line.Dir;
+        if (legs.size() != 2 || legs.size() + notch.size() + 1 != Arms.size())
+            return false;
+        const TVector2D u = Arms[legs[0]].Line.Dir, v = Arms[legs[1]].Line.Dir;
         if (std::abs(std::atan2(u.X * v.Y - u.Y * v.X, u.X * v.X + u.Y * v.Y)) > MaxApart)
-            continue;
+            return false;
         // The tip's cap: round, its centre half the legs' width short of the ink's end.
-        const double r = std::min(chains[arms[legs[0]].Chain].Radius, chains[arms[legs[1]].Chain].Radius);
+        const double r = std::min(Chains[Arms[legs[0]].Chain].Radius, Chains[Arms[legs[1]].Chain].Radius);
         // Out along the legs' way: the middle branch may be too short to show one.
         const TVector2D way = Unit({0, 0}, {u.X + v.X, u.Y + v.Y});
-        const double edge = InkReach(ink, far, way, 4 * r + 8);
+        const double edge = InkReach(Ink, far, way, 4 * r + 8);
         const double to = std::max(0.0, edge - r);
-        TVector2D centre{far.X + to * way.X, far.Y + to * way.Y};
+        centre = {far.X + to * way.X, far.Y + to * way.Y};
         // Legs that part clearly cross at the tip more precisely than the cap's edge shows it.
-        if (TVector2D meet; Meet(arms[legs[0]].Line.At, u, arms[legs[1]].Line.At, v, meet) &&
-                            Distance(meet, centre) <= 0.5 * r && InkAt(ink, meet))
+        if (TVector2D meet; Meet(Arms[legs[0]].Line.At, u, Arms[legs[1]].Line.At, v, meet) &&
+                            Distance(meet, centre) <= 0.5 * r && InkAt(Ink, meet))
             centre = meet;
-        chains[t.Chain].Dropped = true;
-        for (const TArrival& a : at)
-            if (chains[a.Chain].NodeA == chains[a.Chain].NodeB)
-                chains[a.Chain].Dropped = true;
-        for (const size_t i : notch)
-            chains[arms[i].Chain].Dropped = true;
-        return centre;
+        DropTipAndNotch(tip, notch);
+        return true;
     }
-    return n.Pos;
-}
+
+    const TMonoBitmap& Ink;
+    const TSkeletonNode& Node;
+    const std::vector<TArrival>& At;
+    std::vector<TCentreChain>& Chains;
+    std::vector<TArrival> Arms;
+};
 
 // Stage: every junction becomes the one point closest to the lines in which its chains
 // arrive (least squares, held near the junction's pixels where the lines are nearly
@@ -571,28 +905,40 @@ void PlaceJunctions(const TMonoBitmap& ink, const TSkeletonGraph& g, std::vector
             const int node = atA ? c.NodeA : c.NodeB;
             if (node < 0 || c.Closed)
                 continue;
-            const TEndLine l = EndLine(c, atA);
+            TEndLine l = EndLine(c, atA);
             const TSkeletonNode& n = g.Nodes[size_t(node)];
             // A chain that lies all within the junction's bend has no line of its own.
-            const bool hasLine =
+            bool hasLine =
                 l.Support >= std::max(2.0, 0.5 * n.Radius) && Distance(l.At, n.Pos) >= 0.5 * JunctionReach(n);
-            arrivals[size_t(node)].push_back({ci, atA, l, hasLine});
+            // A short link to another junction, as a letter's stem between the places where its
+            // bowl meets it: what is left of it lies on the way from the other junction.
+            const int other = atA ? c.NodeB : c.NodeA;
+            bool fromLink = false;
+            if (!hasLine && other >= 0 && other != node) {
+                const TVector2D from = g.Nodes[size_t(other)].Pos;
+                if (Distance(from, l.At) >= 2 * c.Radius && Distance(l.At, n.Pos) >= 0.5 * n.Radius) {
+                    l.Dir = Unit(from, l.At);
+                    hasLine = fromLink = true;
+                }
+            }
+            arrivals[size_t(node)].push_back({ci, atA, l, hasLine, fromLink});
         }
     }
     // Each arm's direction as the ink shows it where it meets the arm it crosses most steeply.
+    // A link's line, from junction to junction, is no stretch of its own to judge.
     for (std::vector<TArrival>& at : arrivals) {
         if (at.size() < 3)
             continue;
         std::vector<TVector2D> dirs;
         for (const TArrival& t : at) {
             dirs.push_back(t.Line.Dir);
-            if (!t.HasLine)
+            if (!t.HasLine || t.FromLink)
                 continue;
             const TArrival* across = nullptr;
             double steepest = 0.5; // sine of the least angle to an arm it meets
             for (const TArrival& o : at) {
                 const double sine = std::abs(t.Line.Dir.X * o.Line.Dir.Y - t.Line.Dir.Y * o.Line.Dir.X);
-                if (&o != &t && o.HasLine && sine > steepest) {
+                if (&o != &t && o.HasLine && !o.FromLink && sine > steepest) {
                     steepest = sine;
                     across = &o;
                 }
@@ -634,7 +980,7 @@ void PlaceJunctions(const TMonoBitmap& ink, const TSkeletonGraph& g, std::vector
                 }
             }
         if (point[k].X == n.Pos.X && point[k].Y == n.Pos.Y)
-            point[k] = CuspTip(ink, n, at, chains);
+            point[k] = TCusp(ink, n, at, chains).Tip();
         if (point[k].X != n.Pos.X || point[k].Y != n.Pos.Y)
             continue;
         // A T: two of the three chains run on in one line, the bar, and the third meets it.
@@ -859,12 +1205,21 @@ bool ExtendStraightEnd(const TMonoBitmap& ink, TCentreChain& c, bool atA)
     if (!atA)
         std::reverse(p.begin(), p.end());
     const double len = PolylineLength(p);
-    const double from = std::min(1.5 * c.Radius + 1, 0.4 * len),
-                 to = std::min(from + std::max(4 * c.Radius, 20.0), 0.8 * len);
-    const TVector2D d1 = Unit(PointAlong(p, 0.5 * (from + to)), PointAlong(p, from));
-    const TVector2D d2 = Unit(PointAlong(p, to), PointAlong(p, 0.5 * (from + to)));
-    if (std::abs(std::atan2(d1.X * d2.Y - d1.Y * d2.X, d1.X * d2.X + d1.Y * d2.Y)) > MaxBend)
-        return false;
+    double from = std::min(1.5 * c.Radius + 1, 0.4 * len),
+           to = std::min(from + std::max(4 * c.Radius, 20.0), 0.8 * len);
+    auto bends = [&] {
+        const TVector2D d1 = Unit(PointAlong(p, 0.5 * (from + to)), PointAlong(p, from));
+        const TVector2D d2 = Unit(PointAlong(p, to), PointAlong(p, 0.5 * (from + to)));
+        return std::abs(std::atan2(d1.X * d2.Y - d1.Y * d2.X, d1.X * d2.X + d1.Y * d2.Y)) > MaxBend;
+    };
+    // A stroke that bends shortly before its end: the stretch of a half-width behind it, where
+    // it lies on the ridge.
+    if (bends()) {
+        if (!OnRidge(c))
+            return false;
+        from = 0;
+        to = std::min(c.Radius, 0.8 * len);
+    }
     // Points every pixel along [from, to], in one walk along the chain.
     std::vector<TVector2D> samples;
     {
@@ -879,21 +1234,11 @@ bool ExtendStraightEnd(const TMonoBitmap& ink, TCentreChain& c, bool atA)
             run += l;
         }
     }
-    double sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
-    const int n = int(samples.size());
-    for (const TVector2D& q : samples) {
-        sx += q.X;
-        sy += q.Y;
-        sxx += q.X * q.X;
-        sxy += q.X * q.Y;
-        syy += q.Y * q.Y;
-    }
-    if (n < 3)
+    if (samples.size() < 3)
         return false;
-    const double mx = sx / n, my = sy / n, cxx = sxx / n - mx * mx, cxy = sxy / n - mx * my,
-                 cyy = syy / n - my * my;
-    const double angle = 0.5 * std::atan2(2 * cxy, cxx - cyy);
-    TVector2D u{std::cos(angle), std::sin(angle)};
+    TVector2D mean, u;
+    PrincipalLine(samples, mean, u);
+    const double mx = mean.X, my = mean.Y;
     const TVector2D outwards = Unit(PointAlong(p, to), PointAlong(p, from));
     if (u.X * outwards.X + u.Y * outwards.Y < 0)
         u = {-u.X, -u.Y};

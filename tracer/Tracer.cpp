@@ -31,10 +31,12 @@ size_t TTraceResult::VertexCount() const
 
 namespace {
 
-std::vector<TVector2D> FitChain(std::vector<TVector2D> points, bool closed, const TTraceParams& params)
+// Corners, smoothing passes (SmoothPolygon's level), then the fit within the error threshold.
+std::vector<TVector2D> FitChain(std::vector<TVector2D> points, bool closed, const TTraceParams& params,
+                                int smoothing)
 {
     std::vector<char> corner = FindCorners(points, closed, params.CornerThreshold);
-    SmoothPolygon(points, corner, closed, params.FilterIterations);
+    SmoothPolygon(points, corner, closed, smoothing);
     return FitWithin(points, corner, closed, params.ErrorThreshold);
 }
 
@@ -108,7 +110,8 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
             else
                 polygon = StraightPolygon(path);
             next += inSample;
-            EmitPolyline(result, FitChain(std::move(polygon), true, params), true, h);
+            EmitPolyline(result, FitChain(std::move(polygon), true, params, params.FilterIterations), true,
+                         h);
         },
         part(0.25, 1));
 }
@@ -120,14 +123,16 @@ TTraceResult Trace(const TMonoBitmap& bitmap, const TTraceParams& params, const 
     TTraceResult result;
     const int h = bitmap.Height();
     auto emitOutline = [&](const TCrackPath& path) {
-        EmitPolyline(result, FitChain(StraightPolygon(path), true, params), true, h);
+        EmitPolyline(result, FitChain(StraightPolygon(path), true, params, params.FilterIterations), true, h);
     };
     if (params.CentreLine) {
         TMonoBitmap blobsDone;
         TraceCentreLines(
             bitmap,
             [&](const std::vector<TVector2D>& chain, bool closed) {
-                EmitPolyline(result, FitChain(chain, closed, params), closed, h);
+                // A chain is already fitted to the middle of its stroke, the staircase gone:
+                // the first smoothing pass would only round every bend of the line.
+                EmitPolyline(result, FitChain(chain, closed, params, params.FilterIterations - 1), closed, h);
             },
             [&](int x, int y) {
                 if (blobsDone.Width() == 0)

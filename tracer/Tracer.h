@@ -10,7 +10,7 @@
 
 struct TTraceParams {
     double ErrorThreshold = 0.1;  // -et: pixels the result may depart from the smoothed shape
-    int FilterIterations = 1;     // -fi: smoothing passes before fitting
+    int FilterIterations = 1;     // -fi: smoothing passes before fitting (centre lines: one less)
     double CornerThreshold = 90;  // -ct: degrees; a turn at least this sharp stays a corner
     bool CentreLine = false;      // -cline: trace stroke middles instead of outlines
 };

@@ -56,7 +56,7 @@ void TMachiningPages::ConnectChainPage()
     connect(&Ctl<QAbstractButton>("sbt3dDelChain"), &QAbstractButton::clicked, this, [this] {
         if (FOp)
             GuardedCall([this] {
-                FOp->Chains.DeleteAll();
+                DeleteChains(true);
                 Ctl<QLabel>("lbl3dChainInfo")
                     .setText(QString::fromStdString(GetLangToolWin("lbl3dChainInfo0")));
                 if (Grezzo)
@@ -100,7 +100,7 @@ void TMachiningPages::ConnectChainPage()
     click("sbtChainSelAllArcs", [allHoles] { allHoles(HoleArcs | HoleCircles); });
     click("sbtChainDelPt", [this] {
         FOp->Chains.RestoreUnsorted();
-        FOp->Chains.DeleteAll();
+        DeleteChains(true);
     });
     click("sbtChainPtLast", [this] {
         TOpManagerField* last = OpManager.LastOp();

@@ -40,6 +40,7 @@
 #include "UnitLibrerie.h"
 #include "UnitOpManager.h"
 #include "UnitTab.h"
+#include "UnitTabOps.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -387,10 +388,8 @@ void TMachiningPages::ConnectHandlers()
         click(b, &TMachiningPages::sbtOpenLibClick);
     for (const char* b : {"sbtSaveLib", "sbtLatheSaveLib", "sbtSaveLasLib"})
         click(b, &TMachiningPages::sbtSaveLibClick);
-    connect(&Ctl<QAbstractButton>("sbtDelLastChain"), &QAbstractButton::clicked, this, [this] {
-        if (FOp)
-            GuardedCall([&] { FOp->Chains.DeleteLast(); });
-    });
+    connect(&Ctl<QAbstractButton>("sbtDelLastChain"), &QAbstractButton::clicked, this,
+            [this] { GuardedCall([&] { DeleteChains(false); }); });
     for (const char* b : {"sbtConCancel", "sbtPocCancel", "sbtDriCancel", "sbtParCancel", "sbtLasCutCancel",
                           "sbtLasPocCancel", "sbtLasEngCancel", "sbtLatFinCancel", "sbtLatRouCancel"})
         connect(&Ctl<QAbstractButton>(b), &QAbstractButton::clicked, this, [this] {
@@ -865,12 +864,26 @@ void TMachiningPages::sbtChainLastClick()
 
 void TMachiningPages::sbtDelAllChainsClick()
 {
-    if (!FOp)
+    DeleteChains(true);
+}
+
+void TMachiningPages::DeleteChains(bool All)
+{
+    if (!FOp || (!All && FOp->Chains.Count() == 0))
         return;
-    // The tabs sit on the chains: they go first.
-    if (::Drawing)
-        FOp->Params->Tabs.DeleteAll(*::Drawing);
-    FOp->Chains.DeleteAll();
+    // The dialog holds the chains: it puts its pending order into the operation before any goes.
+    const bool listed = FChainSet && FChainSet->isVisible();
+    if (listed)
+        FChainSet->LetGoOfChains();
+    TListaTab& tabs = FOp->Params->Tabs;
+    // All: the tabs sit on the chains, and those of no chain go too.
+    if (All && ::Drawing)
+        tabs.DeleteAll(*::Drawing);
+    const int32_t first = All ? 0 : FOp->Chains.Count() - 1;
+    for (int32_t i = FOp->Chains.Count() - 1; i >= first; --i)
+        DeleteChain(::Drawing, FOp->Chains, tabs, FOp->Chains.Chain(i));
+    if (listed)
+        FChainSet->ShowFor(*FOp);
 }
 
 // ---- the parameter pages

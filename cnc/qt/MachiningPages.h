@@ -152,6 +152,10 @@ private:
     void ConnectHandlers();
     // The chain and drilling points pages' buttons (ChainPageHandlers.cpp).
     void ConnectChainPage();
+    // The operation's last chain, or all of them with every holding tab, deleted chain by chain
+    // through DeleteChain; a chain set dialog on screen lets go of the chains first and then lists
+    // what is left.
+    void DeleteChains(bool All);
     void DrillSortClick(int Corner, bool Down, QAbstractButton& Button);
     void ConnectBindings();
     // A bound control changed: its field of the current operation takes the value.

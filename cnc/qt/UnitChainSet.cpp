@@ -64,8 +64,8 @@ void TfrmChainSet::FormShow()
 
 void TfrmChainSet::Highlight(TCatena* Chain)
 {
-    const auto paint = [](TCatena* C, int32_t Colour) {
-        if (!C)
+    const auto paint = [this](TCatena* C, int32_t Colour) {
+        if (!C || !Holds(C))
             return;
         if (auto* strip = static_cast<TLineStrip*>(C->PathLines.Get()))
             strip->SetColor(SceneColorFromTColor(static_cast<uint32_t>(Colour)));
@@ -80,12 +80,22 @@ void TfrmChainSet::Highlight(TCatena* Chain)
     }
 }
 
+bool TfrmChainSet::Holds(const TCatena* Chain) const
+{
+    if (!FOp)
+        return false;
+    const auto& items = FOp->Chains.Items;
+    return std::any_of(items.begin(), items.end(), [&](const auto& c) { return c.get() == Chain; });
+}
+
 void TfrmChainSet::lsvChainClick(int Row)
 {
     if (FUpdating)
         return;
     FSelected =
         Row >= 0 && Row < static_cast<int>(FChains.size()) ? FChains[static_cast<size_t>(Row)] : nullptr;
+    if (!Holds(FSelected))
+        FSelected = nullptr;
     Highlight(FSelected);
     FUpdating = true;
     ui->ScrollBar1->setMaximum(FSelected ? std::max(0, FSelected->Count() - 1) : 0);
@@ -97,7 +107,7 @@ void TfrmChainSet::lsvChainClick(int Row)
 
 void TfrmChainSet::ScrollBar1Change(int Position)
 {
-    if (FUpdating || !FSelected)
+    if (FUpdating || !Holds(FSelected))
         return;
     const int d = Position - FLastPosition;
     if (d == 0)
@@ -115,26 +125,21 @@ void TfrmChainSet::ScrollBar1Change(int Position)
 
 void TfrmChainSet::mnuDelSelChainClick()
 {
-    if (!FSelected || !FOp)
+    if (!Holds(FSelected))
         return;
     const int row = static_cast<int>(std::find(FChains.begin(), FChains.end(), FSelected) - FChains.begin());
-    TCatena* chain = FSelected;
+    const TCatena* chain = FSelected;
     FSelected = nullptr;
     if (FHighlighted == chain)
         FHighlighted = nullptr;
-    chain->ClearDisplay();
     // Its holding tabs go with it: a tab without its chain has nowhere to stand.
-    DeleteTabsOfChain(::Drawing, FOp->Params->Tabs, chain->ID);
-    auto& items = FOp->Chains.Items;
-    items.erase(std::remove_if(items.begin(), items.end(), [&](const auto& c) { return c.get() == chain; }),
-                items.end());
+    DeleteChain(::Drawing, FOp->Chains, FOp->Params->Tabs, *chain);
     FChains.erase(FChains.begin() + row);
     FUpdating = true;
     delete ui->lsvChain->takeItem(row);
     ui->lsvChain->setCurrentRow(-1);
     ui->ScrollBar1->setEnabled(false);
     FUpdating = false;
-    FOp->Chains.UpdateInfo();
 }
 
 void TfrmChainSet::ChainDrop(int From, int To)
@@ -156,6 +161,13 @@ void TfrmChainSet::ChainDrop(int From, int To)
 
 void TfrmChainSet::FormClose()
 {
+    LetGoOfChains();
+    FOp = nullptr;
+    ui->lsvChain->clear();
+}
+
+void TfrmChainSet::LetGoOfChains()
+{
     Highlight(nullptr);
     if (FOp && FOrderChanged) {
         // The chains of the list first, in its order, and any the list does not know after them.
@@ -175,8 +187,6 @@ void TfrmChainSet::FormClose()
     FOrderChanged = false;
     FChains.clear();
     FSelected = nullptr;
-    FOp = nullptr;
-    ui->lsvChain->clear();
 }
 
 void TfrmChainSet::hideEvent(QHideEvent* Event)

@@ -3,7 +3,8 @@
 // shows it in the view's highlight colour; the scroll bar moves the start of a closed chain; a
 // drag puts a chain before another (the operation takes the new order when the dialog closes);
 // delete takes a chain out with its holding tabs. It is not modal, and holds the operation's
-// chains only while it shows: it closes when the operation stops being current.
+// chains only while it shows: it closes when the operation stops being current, and lets go of
+// them while the chain page deletes some. A chain that went another way is no longer used.
 #include <QDialog>
 
 #include <functional>
@@ -31,6 +32,9 @@ public:
     void mnuDelSelChainClick();
     // A drop of line From on line To.
     void ChainDrop(int From, int To);
+    // Puts the highlighted chain back in the chain colour and a new order into the operation;
+    // from then on the dialog holds no chain until it is shown again.
+    void LetGoOfChains();
 
     // The compensation side the direction marks are drawn for (the chain page's choice).
     std::function<int()> CompensationSide;
@@ -43,6 +47,8 @@ private:
     // Puts the highlighted chain back in the chain colour, and the order into the operation.
     void FormClose();
     void Highlight(TCatena* Chain);
+    // Chain is still one of the operation's.
+    bool Holds(const TCatena* Chain) const;
 
     std::unique_ptr<Ui::ChainSet> ui;
     TOpManagerField* FOp = nullptr;

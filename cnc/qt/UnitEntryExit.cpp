@@ -132,8 +132,10 @@ TLatEntryExit::TLatEntryExit(QWidget* Parent, bool Exit, const TVector2D& Move)
     if (angle < 0)
         angle += 360;
     FDirection = static_cast<int>(std::lround(angle)) / 45 % 8;
+    FAngleDegrees = angle;
     RightLabel(this, Text(Exit ? 3021 : 3011), 16, 16, 112);
     FLength = NumberEdit(this, 140, 12, 57, FormatCoordSpTrim(length));
+    FShownLength = FLength->text();
     FLength->setObjectName("txtMoveLength");
     RightLabel(this, Text(3015), 16, 40, 112);
     FAngle = NumberEdit(this, 140, 36, 57, FormatCoordSpTrim(angle));
@@ -153,13 +155,15 @@ TLatEntryExit::TLatEntryExit(QWidget* Parent, bool Exit, const TVector2D& Move)
 void TLatEntryExit::showEvent(QShowEvent* Event)
 {
     QDialog::showEvent(Event);
-    // The stored direction chosen as the user would.
-    DirectionClicked(FDirection);
+    // The button nearest to the move's direction; the angle shown stays the move's own.
+    FButtons.at(static_cast<size_t>(FDirection))->setChecked(true);
 }
 
 void TLatEntryExit::DirectionClicked(int K)
 {
+    FPicked = true;
     FDirection = K;
+    FAngleDegrees = K * 45;
     FButtons.at(static_cast<size_t>(K))->setChecked(true);
     FAngle->setText(QString::number(K * 45));
     update();
@@ -168,10 +172,9 @@ void TLatEntryExit::DirectionClicked(int K)
 TVector2D TLatEntryExit::GetMove() const
 {
     const std::optional<double> length = ParseUserNumber(FLength->text().toStdString());
-    const std::optional<double> angle = ParseUserNumber(FAngle->text().toStdString());
-    if (!length || !angle)
+    if (!length || (!FPicked && FLength->text() == FShownLength))
         return FMove;
-    const double a = *angle * DegToRad;
+    const double a = FAngleDegrees * DegToRad;
     return {*length * std::cos(a), *length * std::sin(a)};
 }
 
@@ -179,7 +182,8 @@ void TLatEntryExit::paintEvent(QPaintEvent* Event)
 {
     QDialog::paintEvent(Event);
     QPainter painter(this);
-    const double a = FDirection * 45 * DegToRad;
+    // The arrow points where the move goes.
+    const double a = FAngleDegrees * DegToRad;
     const QPointF c(RoseX + 6, RoseY + 8);
     const auto p = [&](double Len, double D) {
         return QPointF(std::round(c.x() + Len * std::cos(a + D)), std::round(c.y() - Len * std::sin(a + D)));

@@ -44,14 +44,16 @@ private:
 };
 
 // A lathe entry or exit move: its length in an edit, its direction chosen among eight buttons
-// (k x 45 degrees), drawn as an arrow.
+// (k x 45 degrees), drawn as an arrow. The move's own angle is shown, with the button nearest to
+// it, until the user picks a direction: a move between two buttons is never turned by opening
+// and closing the dialog.
 class TLatEntryExit : public TBaseEntryExit {
 public:
     // Exit false: the entry move (texts 3010, 3011), true: the exit move (3020, 3021).
     TLatEntryExit(QWidget* Parent, bool Exit, const TVector2D& Move);
 
-    // The move: the length turned counter-clockwise by the angle shown. A length that is no
-    // number gives the move as it was.
+    // The move: the length turned counter-clockwise by the angle shown. The move as it was when
+    // the user changed neither, or typed a length that is no number.
     TVector2D GetMove() const;
     // The button of direction K chosen, as a click does.
     void DirectionClicked(int K);
@@ -64,6 +66,10 @@ protected:
 private:
     TVector2D FMove;
     int FDirection = 0;
+    // Degrees counter-clockwise from the X axis: the move's own, then the one picked.
+    double FAngleDegrees = 0;
+    bool FPicked = false;
+    QString FShownLength;
     QLineEdit* FLength = nullptr;
     QLineEdit* FAngle = nullptr;
     std::array<QRadioButton*, 8> FButtons{};

@@ -3,19 +3,16 @@
 #include "QVCmp.h"
 
 #include "CADExceptions.h"
+#include "FileRead.h"
 #include "FileReplace.h"
 #include "QVLanguage.h"
 #include "QVServices.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <memory>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <typeinfo>
-#include <unistd.h>
 
 namespace {
 
@@ -96,86 +93,6 @@ std::string DamagedFileText(const std::string& fileName, const std::string& reas
     const std::string name = fileName.substr(fileName.find_last_of('/') + 1);
     return "The drawing file \"" + name + "\" is damaged and cannot be opened.\n" + reason;
 }
-
-// A file that closes itself.
-class TFd {
-public:
-    explicit TFd(int fd) : Fd(fd) {}
-    ~TFd()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return Fd; }
-
-private:
-    int Fd;
-};
-
-std::vector<uint8_t> ReadToEnd(const std::string& fileName, int fd)
-{
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw ECADCoreException("Cannot read file \"" + fileName + "\". " + ErrnoText(errno));
-        }
-        if (n == 0)
-            return bytes;
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-}
-
-// A drawing file read through a window of its bytes that moves along as the load goes on: a
-// large drawing is read at the speed of a plain sequential read, and its bytes never have to
-// be held in memory all at once beside the objects made from them. A file that shrinks while
-// it is read ends early and is refused like a short one.
-class TFileStreamReader final : public TStreamReader {
-public:
-    TFileStreamReader(const std::string& fileName, int fd, size_t size)
-        : TStreamReader(size), FileName(fileName), Fd(fd)
-    {
-    }
-
-protected:
-    void Refill(size_t size) override
-    {
-        const size_t base = Position();
-        const size_t want = std::min(std::max(size, WindowSize), Remaining());
-        if (Capacity < want) {
-            Window = std::make_unique_for_overwrite<uint8_t[]>(want);
-            Capacity = want;
-        }
-        size_t got = 0;
-        while (got < want) {
-            const ssize_t n = ::pread(Fd, Window.get() + got, want - got, static_cast<off_t>(base + got));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw ECADCoreException("Cannot read file \"" + FileName + "\". " + ErrnoText(errno));
-            }
-            if (n == 0)
-                break;
-            got += static_cast<size_t>(n);
-        }
-        SetWindow(base, Window.get(), got);
-        if (got < size)
-            FailShort(size);
-    }
-
-private:
-    static constexpr size_t WindowSize = size_t(1) << 20;
-
-    const std::string& FileName;
-    int Fd;
-    std::unique_ptr<uint8_t[]> Window;
-    size_t Capacity = 0;
-};
 
 }  // namespace
 
@@ -263,23 +180,8 @@ void TQV_01Cmp::SaveToFile(const std::string& FileName)
 
 void TQV_01Cmp::LoadFromFile(const std::string& FileName, bool Merge)
 {
-    TFd fd(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0)
-        throw ECADCoreException("Cannot open file \"" + FileName + "\". " + ErrnoText(errno));
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0)
-        throw ECADCoreException("Cannot read file \"" + FileName + "\". " + ErrnoText(errno));
     try {
-        if (S_ISREG(st.st_mode)) {
-            const auto size = static_cast<size_t>(std::max<off_t>(st.st_size, 0));
-            TFileStreamReader stream(FileName, fd.Get(), size);
-            LoadFromStream(stream, Merge);
-        } else {
-            // A pipe or a device tells no size and cannot seek: its bytes are read to the end first.
-            const std::vector<uint8_t> bytes = ReadToEnd(FileName, fd.Get());
-            TStreamReader stream(bytes);
-            LoadFromStream(stream, Merge);
-        }
+        ReadFileThrough(FileName, [&](TStreamReader& Stream) { LoadFromStream(Stream, Merge); });
     } catch (const ECADFileTooNew&) {
         throw;
     } catch (const ECADFileNotValid& e) {

@@ -1,10 +1,12 @@
 // Tool library files of the three kinds: what a file holds comes back in order, and a file that
-// is cut, holds garbage or does not exist is refused with a message, keeping what it must.
+// is cut, holds garbage or does not exist is refused with a message, the list left as it was.
+#include "CADExceptions.h"
 #include "EnglishTexts.h"
 #include "FakeServices.h"
 #include "QVStream.h"
 #include "TempFolder.h"
 #include "UnitConfig.h"
+#include "UnitGCodeOutput.h"
 #include "UnitLibrerie.h"
 #include "UnitParametri.h"
 
@@ -136,7 +138,7 @@ struct TBadFileCase {
     const char* Name;
     std::function<std::vector<uint8_t>()> Bytes; // no function: the file does not exist
     bool Loaded;
-    int32_t Records;     // what the list holds afterwards (it held one record before)
+    int32_t Records;     // what the list holds afterwards (it held the one record "kept" before)
     const char* Message; // the message's key, after the file name; null for none
 };
 
@@ -151,7 +153,7 @@ TEST_F(LibraryFiles, BadFilesAreReportedAndKeepWhatTheyMust)
              b.resize(2 * 124 + 50);
              return b;
          },
-         false, 2, "LibDamaged"},
+         false, 1, "LibDamaged"},
         {"garbage numbers",
          [] {
              auto b = MillFileBytes(2);
@@ -174,6 +176,8 @@ TEST_F(LibraryFiles, BadFilesAreReportedAndKeepWhatTheyMust)
         EXPECT_EQ(lib.LoadFile(name, nullptr, true), c.Loaded);
         EXPECT_EQ(lib.Count(), c.Records);
         if (c.Message) {
+            // The list the user saw stays, with nothing of the bad file in it.
+            EXPECT_EQ(Names(lib), std::vector<std::string>{"kept"});
             ASSERT_EQ(Window.Boxes.size(), 1u);
             EXPECT_EQ(Window.Boxes[0].Text, name + " " + GetLangString(c.Message));
             EXPECT_EQ(Window.Boxes[0].Caption, GetLangString(450));
@@ -203,6 +207,10 @@ TEST_F(LibraryFiles, NameCountsPastTheEndAreRefused)
         bytes.insert(bytes.end(), cut.begin(), cut.end());
         WriteBytes("n.lib", bytes);
         EXPECT_EQ(owned->ReadFile(File("n.lib")), TLibraryLoad::Damaged);
+        EXPECT_EQ(owned->Count(), 0);
+        // Read from the stream, the whole record before the bad one stays.
+        TStreamReader stream(bytes);
+        EXPECT_THROW(owned->ReadRecords(stream), ECADFileNotValid);
         EXPECT_EQ(owned->Count(), 1);
     }
 }
@@ -219,6 +227,27 @@ TEST_F(LibraryFiles, LongNamesAreStoredWithTheirFirstFifty)
     EXPECT_EQ(lib.Caption(back.Record(0)), std::string(50, 'x') + "(D 6)");
     EXPECT_EQ(lib.Caption(*Mill("D6", 6)), "D6(D 6)");
     EXPECT_EQ(TTornioLib().Caption(*Mill("N", 0.4)), "N (R 0.4)");
+}
+
+// The library form's name field holds a count byte and 50 characters: a count above 50 (which no
+// program writes) reads as the whole field, and the records behind it stay in step.
+TEST_F(LibraryFiles, NameCountsAboveFiftyReadTheFieldsFiftyCharacters)
+{
+    constexpr size_t CountAt = 29; // after number, speed, spindle, feed, plunge rate and coolant
+    for (const uint8_t count : {uint8_t(51), uint8_t(200), uint8_t(255)}) {
+        SCOPED_TRACE(int(count));
+        TStreamWriter w;
+        Mill(std::string(50, 'n'), 6)->SaveToStream(w, TToolForm::Library);
+        Mill("next", 8)->SaveToStream(w, TToolForm::Library);
+        std::vector<uint8_t> bytes = w.Bytes();
+        bytes[CountAt] = count;
+        WriteBytes("count.tlb", bytes);
+        TFresaLib lib;
+        ASSERT_EQ(lib.ReadFile(File("count.tlb")), TLibraryLoad::Loaded);
+        EXPECT_EQ(Names(lib), (std::vector<std::string>{std::string(50, 'n'), "next"}));
+        EXPECT_EQ(lib.Record(0).Diameter, 6);
+        EXPECT_EQ(lib.Record(1).Diameter, 8);
+    }
 }
 
 TEST_F(LibraryFiles, LatheCopyFirstReplacesTheOperationsToolOnlyWhenAsked)
@@ -322,11 +351,11 @@ TEST(LatheInsert, SummaryAndSpindleDirection)
     const std::vector<int32_t> direction = {0, 1, 1, 2, 2};
     for (int32_t mode = 0; mode < 5; ++mode) {
         tool.Spindle = mode;
-        EXPECT_EQ(WriterSpindle(tool), direction[size_t(mode)]) << mode;
+        EXPECT_EQ(SpindleDirection(tool, otLatheFinish), direction[size_t(mode)]) << mode;
     }
     TDatiUtFresa mill;
     mill.Spindle = 2;
-    EXPECT_EQ(WriterSpindle(mill), 2);
+    EXPECT_EQ(SpindleDirection(mill, otContour), 2);
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 // Stroked pictures with a known centre line, and the distances that score a traced centre line
 // against it. A stroke is a polyline drawn with a width and a cap; where strokes meet, their
 // centre lines meet. The true centre line of an open stroke ends at the cap's centre (round),
-// at the middle of the end edge (butt), or half a width further out (square).
+// at the middle of the end edge (butt), or half a width further out (square) where that cap
+// shows: a square cap that lies inside other ink (a letter's bar ending on its stem) adds
+// nothing to the picture, so no centre line of the ink can reach out to it; there the true
+// line ends at the stroke's own end, whichever tracer is scored.
 #include "MonoBitmap.h"
 #include "Tracer.h"
 #include "TracerTestSupport.h"
@@ -33,45 +36,87 @@ inline TStrokePicture DrawStrokes(std::string kind, std::string name, int w, int
 {
     const double half = width / 2;
     // A square cap is a butt cap on a stroke half a width longer at both ends.
-    for (TStrokeLine& s : strokes)
+    std::vector<TStrokeLine> truth = strokes;
+    struct TSquareEnd {
+        size_t Stroke;
+        bool Front;
+    };
+    std::vector<TSquareEnd> squareEnds;
+    for (size_t k = 0; k < strokes.size(); ++k) {
+        TStrokeLine& s = strokes[k];
         if (cap == TCap::Square && !s.Closed && s.Points.size() >= 2) {
             for (const bool front : {true, false}) {
                 TVector2D& end = front ? s.Points.front() : s.Points.back();
                 const TVector2D next = front ? s.Points[1] : s.Points[s.Points.size() - 2];
                 const double dx = end.X - next.X, dy = end.Y - next.Y, l = std::hypot(dx, dy);
                 end = {end.X + dx / l * half, end.Y + dy / l * half};
+                squareEnds.push_back({k, front});
             }
         }
+    }
     struct TPiece {
         TVector2D A, B;
-        bool CutA, CutB;  // the stroke ends flat at this end
+        bool CutA, CutB;           // the stroke ends flat at this end
+        double CapA = 0, CapB = 0; // length of a square cap at this end
     };
     std::vector<TPiece> pieces;
+    std::vector<size_t> firstPiece; // per stroke
     std::vector<TVector2D> joints;
     for (const TStrokeLine& s : strokes) {
+        firstPiece.push_back(pieces.size());
         const size_t n = s.Points.size(), edges = s.Closed ? n : n - 1;
+        const double capLength = cap == TCap::Square ? half : 0;
         for (size_t i = 0; i < edges; ++i) {
             const bool first = !s.Closed && i == 0, last = !s.Closed && i + 1 == edges;
-            pieces.push_back({s.Points[i], s.Points[(i + 1) % n], first && cap != TCap::Round, last && cap != TCap::Round});
+            pieces.push_back({s.Points[i], s.Points[(i + 1) % n], first && cap != TCap::Round,
+                              last && cap != TCap::Round, first ? capLength : 0, last ? capLength : 0});
         }
         for (size_t i = 0; i < n; ++i)
             if (s.Closed || (i > 0 && i + 1 < n) || cap == TCap::Round)
                 joints.push_back(s.Points[i]);
     }
-    auto inside = [&](double x, double y) {
+    // Inside the ink; when a piece is given, without its square cap at A (atA) or at B.
+    auto insideWithout = [&](double x, double y, const TPiece* capped, bool atA) {
         for (const TVector2D& j : joints)
             if (InDisc(x, y, j.X, j.Y, half))
                 return true;
         for (const TPiece& p : pieces) {
-            const double dx = p.B.X - p.A.X, dy = p.B.Y - p.A.Y, l2 = dx * dx + dy * dy;
+            const double dx = p.B.X - p.A.X, dy = p.B.Y - p.A.Y, l2 = dx * dx + dy * dy, l = std::sqrt(l2);
             const double t = ((x - p.A.X) * dx + (y - p.A.Y) * dy) / l2;
-            if (t < 0 || t > 1)
+            const double from = &p == capped && atA ? p.CapA / l : 0;
+            const double to = &p == capped && !atA ? 1 - p.CapB / l : 1;
+            if (t < from || t > to)
                 continue;
-            if (std::abs((x - p.A.X) * dy - (y - p.A.Y) * dx) / std::sqrt(l2) <= half)
+            if (std::abs((x - p.A.X) * dy - (y - p.A.Y) * dx) / l <= half)
                 return true;
         }
         return false;
     };
+    auto inside = [&](double x, double y) { return insideWithout(x, y, nullptr, false); };
+    // A square cap shows where more than a tenth of its pixels are ink of its own; else the true
+    // line stops at the stroke's end.
+    constexpr double LeastShowing = 0.1;
+    for (const TSquareEnd& e : squareEnds) {
+        const TStrokeLine& s = strokes[e.Stroke];
+        const TPiece& p = pieces[firstPiece[e.Stroke] + (e.Front ? 0 : s.Points.size() - 2)];
+        const TVector2D end = e.Front ? p.A : p.B;
+        TVector2D& inner = e.Front ? truth[e.Stroke].Points.front() : truth[e.Stroke].Points.back();
+        const double dx = end.X - inner.X, dy = end.Y - inner.Y, l = std::hypot(dx, dy);
+        int pixels = 0, own = 0;
+        for (int y = int(std::floor(std::min(end.Y, inner.Y) - half));
+             y <= int(std::ceil(std::max(end.Y, inner.Y) + half)); ++y)
+            for (int x = int(std::floor(std::min(end.X, inner.X) - half));
+                 x <= int(std::ceil(std::max(end.X, inner.X) + half)); ++x) {
+                const double cx = x + 0.5, cy = y + 0.5;
+                const double t = ((cx - inner.X) * dx + (cy - inner.Y) * dy) / (l * l);
+                if (t < 0 || t > 1 || std::abs((cx - inner.X) * dy - (cy - inner.Y) * dx) / l > half)
+                    continue;
+                ++pixels;
+                own += !insideWithout(cx, cy, &p, e.Front);
+            }
+        if (own > LeastShowing * pixels)
+            inner = end;
+    }
     // Only the box around the strokes is tested pixel by pixel.
     double x0 = w, y0 = h, x1 = 0, y1 = 0;
     for (const TStrokeLine& s : strokes)
@@ -86,7 +131,7 @@ inline TStrokePicture DrawStrokes(std::string kind, std::string name, int w, int
         for (int x = std::max(0, int(x0)); x < std::min(w, int(x1) + 1); ++x)
             if (inside(x + 0.5, y + 0.5))
                 bits.Set(x, y, true);
-    return {std::move(kind), std::move(name), width, std::move(bits), std::move(strokes)};
+    return {std::move(kind), std::move(name), width, std::move(bits), std::move(truth)};
 }
 
 inline std::vector<TVector2D> ArcPoints(double cx, double cy, double r, double a0, double a1, int n)

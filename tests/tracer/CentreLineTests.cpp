@@ -355,6 +355,42 @@ std::vector<TThickCase> ThickCases()
          1.5,
          TCap::Round,
          540},
+        // Legs that overlap for three quarters of their length: thinning bends what is left of
+        // them, and their lines come from the wedge's straight outer edges.
+        {"thick stroke turning back, its legs overlapping for three quarters of their length",
+         60,
+         {{{{286.6, 110}, {50, 150}, {286.6, 190}}}},
+         2,
+         0.4,
+         1.5,
+         TCap::Round,
+         340},
+        {"slanted thick stroke turning back, its legs overlapping for three quarters of their length",
+         90,
+         {{{{311.6, 176}, {70, 80}, {242.8, 274.3}}}},
+         2,
+         0.4,
+         1.5,
+         TCap::Round,
+         340},
+        // Script letters' curves are polygons of sides shorter than their strokes are wide: the
+        // middle of the ink has a corner at every vertex, which thinning rounds off.
+        {"thick stroke along a polygon of short sides",
+         120,
+         {{{{100, 300}, {250, 300}, {350, 340}, {450, 420}, {500, 520}}}},
+         1,
+         0.6,
+         1.5,
+         TCap::Round,
+         640},
+        {"thick stroke along a polygon turning one way",
+         120,
+         {{{{80, 200}, {180, 160}, {300, 150}, {400, 180}, {480, 260}, {520, 380}}}},
+         1,
+         0.6,
+         1.5,
+         TCap::Round,
+         640},
         // A round cap's centre is where the line ends.
         {"round-capped ends", 40, {{{{35, 60}, {140, 95}}}}, 1, 0.5, 1.0},
         // A letter's bowl turning into its stem within the joint's reach: the bowl arrives in
@@ -482,4 +518,37 @@ TEST(CentreLine, LinesStayInTheInk)
                         EXPECT_TRUE(near) << "vertex at " << q.X << ", " << q.Y;
                     }
             }
+}
+
+TEST(CentreLine, ScriptLetterJointsKeepToTheirStrokes)
+{
+    // A script a in one stroke: its bowl closes, runs up into the stem and back down over
+    // itself, and leaves; where the bowl starts and where it turns up lie in the stem's ink. At
+    // these widths its joints are closer together than a few widths: the stem between them is
+    // too short to show its own line, and every bend of the polygon is a bend of the line.
+    const std::vector<TVector2D> a{{3, 3},  {2, 1},  {0, 0},  {-2, 0}, {-4, 1}, {-5, 2}, {-6, 4},
+                                   {-6, 6}, {-5, 8}, {-3, 9}, {-1, 9}, {1, 8},  {2, 6},  {4, 0},
+                                   {3, 5},  {3, 8},  {4, 9},  {5, 9},  {7, 8},  {8, 7},  {10, 4}};
+    struct TCase {
+        double Width;
+        double TracedToTrue, TrueToTraced; // most mean distances, px
+    };
+    TTraceParams params = TraceDefaults();
+    params.CentreLine = true;
+    for (const TCase& c : {TCase{6, 0.6, 0.8}, TCase{12, 0.8, 1.15}})
+        for (const TCap cap : {TCap::Round, TCap::Square, TCap::Butt}) {
+            SCOPED_TRACE("width " + std::to_string(c.Width) + ", cap " + std::to_string(int(cap)));
+            // Scaled as the words of the benchmark: the stroke a tenth of the capital height.
+            const double scale = 10 * c.Width / 21, margin = 20 + c.Width;
+            TStrokeLine stroke;
+            for (const TVector2D& q : a)
+                stroke.Points.push_back({margin + (q.X + 6) * scale, margin + q.Y * scale});
+            const int side = int(2 * margin + 17 * scale);
+            const TStrokePicture p = DrawStrokes("text", "a", side, side, c.Width, cap, {stroke});
+            const TCentreLineScore s = ScoreTrace(p, Trace(p.Bits, params));
+            std::printf("a, width %.0f: %.2f %.2f px, %.1f%% within 2 px\n", c.Width, s.TracedToTrue,
+                        s.TrueToTraced, 100 * s.WithinTwo);
+            EXPECT_LE(s.TracedToTrue, c.TracedToTrue);
+            EXPECT_LE(s.TrueToTraced, c.TrueToTraced);
+        }
 }

@@ -1,10 +1,15 @@
 // The chain set and holding-tabs dialogs on an operation opened in the machining pages, driven
 // with real clicks and mouse drags.
+#include "CurrentOperation.h"
 #include "EnglishTexts.h"
 #include "FakeServices.h"
 #include "MachiningPages.h"
+#include "QVCADPrgAdapter.h"
 #include "QVCmp.h"
 #include "QVLanguage.h"
+#include "QVPrg2D.h"
+#include "QVScene.h"
+#include "QVSceneWidget.h"
 #include "QVVariabili.h"
 #include "TempFolder.h"
 #include "UnitChainSet.h"
@@ -14,6 +19,7 @@
 #include "UnitTabOps.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -98,6 +104,16 @@ QPoint RowCentre(QListWidget& List, int Row)
     return List.visualItemRect(List.item(Row)).center();
 }
 
+// One tab on each of the chains named, in that order.
+void AddTabs(TListaTab& Tabs, std::initializer_list<int32_t> ChainIds)
+{
+    for (int32_t chain : ChainIds) {
+        auto t = std::make_unique<TDatiTab>();
+        t->ChainID = chain;
+        Tabs.AddTab(std::move(t));
+    }
+}
+
 void Drag(QListWidget& List, QPoint From, QPoint To)
 {
     QWidget* v = List.viewport();
@@ -149,11 +165,7 @@ TEST_F(ChainDialogs, ChainSetListsReordersOnCloseAndMovesTheStart)
 TEST_F(ChainDialogs, DeletingAChainTakesItsTabsAndAnotherOperationClosesTheDialog)
 {
     TListaTab& tabs = Op->Params->Tabs;
-    for (int32_t chain : {100, 101, 100}) {
-        auto t = std::make_unique<TDatiTab>();
-        t->ChainID = chain;
-        tabs.AddTab(std::move(t));
-    }
+    AddTabs(tabs, {100, 101, 100});
     P->ChainSet().ShowFor(*Op);
     auto& list = *P->ChainSet().findChild<QListWidget*>("lsvChain");
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCentre(list, 0));
@@ -174,6 +186,52 @@ TEST_F(ChainDialogs, DeletingAChainTakesItsTabsAndAnotherOperationClosesTheDialo
     P->BeginEdit(second);
     EXPECT_FALSE(P->ChainSet().isVisible());
     EXPECT_EQ(OpChainIds(), (std::vector<int32_t>{102, 101}));
+}
+
+// The chain page deletes chains while the chain set dialog lists them, the last one highlighted,
+// then with a new order pending: the dialog lets go first and lists what is left, and the tabs go
+// with their chains.
+TEST_F(ChainDialogs, ChainPageDeletesWhileTheChainSetShows)
+{
+    TListaTab& tabs = Op->Params->Tabs;
+    AddTabs(tabs, {100, 102, 101});
+    const auto tabChains = [&] {
+        std::vector<int32_t> ids;
+        for (const auto& t : tabs.Tabs)
+            ids.push_back(t->ChainID);
+        return ids;
+    };
+    QTest::mouseClick(&P->Ctl<QPushButton>("sbtChainsSet"), Qt::LeftButton);
+    TfrmChainSet& dialog = P->ChainSet();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto& list = *dialog.findChild<QListWidget*>("lsvChain");
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCentre(list, 2));
+    QTest::mouseClick(&P->Ctl<QPushButton>("sbtDelLastChain"), Qt::LeftButton);
+    EXPECT_EQ(OpChainIds(), (std::vector<int32_t>{100, 101}));
+    EXPECT_EQ(tabChains(), (std::vector<int32_t>{100, 101}));
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.item(1)->text().toStdString(), "2 " + GetLangString(718));
+    EXPECT_FALSE(dialog.findChild<QScrollBar*>("ScrollBar1")->isEnabled());
+
+    // The second before the first, the chosen one last in that order: the order goes into the
+    // operation, then its last chain goes.
+    Drag(list, RowCentre(list, 1), RowCentre(list, 0));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCentre(list, 1));
+    QTest::mouseClick(&P->Ctl<QPushButton>("sbtDelLastChain"), Qt::LeftButton);
+    EXPECT_EQ(OpChainIds(), (std::vector<int32_t>{101}));
+    EXPECT_EQ(tabChains(), (std::vector<int32_t>{101}));
+    ASSERT_EQ(list.count(), 1);
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCentre(list, 0));
+    QTest::mouseClick(&P->Ctl<QPushButton>("sbtDelAllChains"), Qt::LeftButton);
+    EXPECT_EQ(Op->Chains.Count(), 0);
+    EXPECT_EQ(tabs.Count(), 0);
+    EXPECT_EQ(list.count(), 0);
+    // Nothing left to delete, nothing held: the last delete and the close do nothing.
+    QTest::mouseClick(&P->Ctl<QPushButton>("sbtDelLastChain"), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QPushButton*>("sbtOk"), Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST_F(ChainDialogs, TabDialogStoresKindWidthAndRefusesWhatIsNoWidth)
@@ -230,6 +288,89 @@ TEST_F(ChainDialogs, TabDialogStoresKindWidthAndRefusesWhatIsNoWidth)
     QTest::mouseClick(dialog.findChild<QPushButton*>("sbtTabPos"), Qt::LeftButton);
     ASSERT_EQ(Main.Boxes.size(), 1u);
     EXPECT_EQ(Main.Boxes.back().Text, GetLangString(459));
+}
+
+// The dialogs beside a real view: the program's tasks take QTest's clicks on the view widget.
+class ChainDialogsOnView : public ChainDialogs {
+protected:
+    void SetUp() override
+    {
+        ChainDialogs::SetUp();
+        DrawingView = &View;
+        View.AttachDrawing(&DrawingObject);
+        ViewWindow = std::make_unique<QWidget>();
+        ViewWindow->resize(600, 400);
+        Widget = CreateViewWidget(View, ViewWindow.get());
+        Widget->resize(ViewWindow->size());
+        Prog.SetViewPort(&View);
+        Adapter = std::make_unique<TCADPrgViewAdapter>(Prog, *Widget);
+        CADProgram = &Prog;
+        SetMachiningServices(&CurrentOperationServices());
+        ViewWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(ViewWindow.get()));
+        View.ZoomToBox({{-2, -2, 0, 1}, {12, 2, 0, 1}});
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        Prog.StopOperation();
+        SetMachiningServices(nullptr);
+        CADProgram = nullptr;
+        Adapter.reset();
+        Prog.SetViewPort(nullptr);
+        ChainDialogs::TearDown();
+        ViewWindow.reset();
+        DrawingView = nullptr;
+    }
+    // A click on the view at the world point (X, Y), through the window as the system sends it.
+    void ClickAt(double X, double Y)
+    {
+        const TPoint p = View.WorldToScreen({X, Y, 1});
+        const QPoint at = Widget->mapTo(ViewWindow.get(), QPoint(p.X, p.Y));
+        QTest::mouseEvent(QTest::MouseMove, ViewWindow->windowHandle(), Qt::NoButton, {}, at);
+        QTest::mouseEvent(QTest::MouseClick, ViewWindow->windowHandle(), Qt::LeftButton, {}, at);
+    }
+
+    TQVScene View; // outlives the window that owns the widget
+    TQV_00Prog Prog;
+    std::unique_ptr<QWidget> ViewWindow;
+    TSceneWidget* Widget = nullptr;
+    std::unique_ptr<TCADPrgViewAdapter> Adapter;
+};
+
+// The place button starts the placing; the first click on the view starts it there, each further
+// click puts a tab on the nearest chain with its marker, and OK drops the tab still following
+// the mouse.
+TEST_F(ChainDialogsOnView, TabsArePlacedByClicksOnTheView)
+{
+    TfrmCncTab& dialog = P->TabDialog();
+    dialog.ShowFor(*Op);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto& width = *dialog.findChild<QLineEdit*>("txtTabWidth");
+    width.selectAll();
+    QTest::keyClicks(&width, "0.5");
+    QTest::mouseClick(dialog.findChild<QPushButton*>("sbtTabPos"), Qt::LeftButton);
+    ASSERT_TRUE(Prog.OperationRunning);
+    ClickAt(0, 0);
+    // Beside the first square's right corner, just above the open chain's first vertex, and just
+    // inside the octagon's right corner.
+    ClickAt(1.2, 0.05);
+    ClickAt(11, 0.1);
+    ClickAt(5.9, -0.05);
+    QTest::mouseClick(dialog.findChild<QPushButton*>("sbtTabOk"), Qt::LeftButton);
+    EXPECT_FALSE(Prog.OperationRunning);
+    TListaTab& tabs = Op->Params->Tabs;
+    ASSERT_EQ(tabs.Count(), 3);
+    const std::vector<std::pair<int32_t, double>> placed = {{100, 1}, {102, 11}, {101, 5.95}};
+    for (size_t i = 0; i < placed.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tabs.Tabs[i]->ChainID, placed[i].first);
+        EXPECT_NEAR(tabs.Tabs[i]->ChainPoint.X, placed[i].second, 0.1);
+        EXPECT_NE(DrawingObject.GetObject(tabs.Tabs[i]->MarkerID), nullptr);
+    }
+    EXPECT_EQ(tabs.TabWidth, 0.5);
+    EXPECT_EQ(DrawingObject.ObjectsCount(), 3);
+    EXPECT_EQ(dialog.findChild<QListWidget*>("lstTabs")->count(), 3);
 }
 
 } // namespace

@@ -62,17 +62,17 @@ TEST(LatEntryExit, DirectionsComeFromTheMoveAndGoBackIntoIt)
         bool Exit;
         TVector2D Move;
         const char* Length;
-        const char* Angle; // as the dialog first shows it
-        int Direction;
-        TVector2D After; // the move once the dialog has been shown and closed
+        const char* Angle; // as the dialog shows it
+        int Direction;     // the button nearest to it
     };
     const std::vector<TCase> cases = {
-        {"default entry", false, {-2, 0}, "2", "180", 4, {-2, 0}},
-        {"default exit", true, {s2, s2}, "2", "45", 1, {s2, s2}},
-        {"30 degrees", false, {std::cos(M_PI / 6) * 3, std::sin(M_PI / 6) * 3}, "3", "0", 0, {3, 0}},
-        {"straight down", false, {0, -2}, "2", "270", 6, {0, -2}},
-        {"below the axis", true, {1, -1}, "1.414", "315", 7, {1, -1}},
-        {"no length", false, {0, 0}, "0", "0", 0, {0, 0}},
+        {"default entry", false, {-2, 0}, "2", "180", 4},
+        {"default exit", true, {s2, s2}, "2", "45", 1},
+        {"30 degrees", false, {std::cos(M_PI / 6) * 3, std::sin(M_PI / 6) * 3}, "3", "30", 0},
+        {"straight down", false, {0, -2}, "2", "270", 6},
+        {"below the axis", true, {1, -1}, "1.414", "315", 7},
+        {"between buttons below", false, {0.3, -1.7}, "1.726", "280.008", 6},
+        {"no length", false, {0, 0}, "0", "0", 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -83,10 +83,18 @@ TEST(LatEntryExit, DirectionsComeFromTheMoveAndGoBackIntoIt)
         EXPECT_TRUE(dialog.findChild<QRadioButton*>(QString("rbtDirection%1").arg(c.Direction))->isChecked());
         EXPECT_EQ(dialog.findChild<QLineEdit*>("txtMoveLength")->text().toStdString(), c.Length);
         EXPECT_EQ(dialog.findChild<QLineEdit*>("txtMoveAngle")->text().toStdString(), c.Angle);
-        const TVector2D after = dialog.GetMove();
-        EXPECT_NEAR(after.X, c.After.X, 1e-3);
-        EXPECT_NEAR(after.Y, c.After.Y, 1e-3);
+        // Shown and closed with nothing chosen: the move is exactly what it was.
+        QTest::mouseClick(dialog.findChild<QPushButton*>("sbtClose"), Qt::LeftButton);
+        EXPECT_EQ(dialog.GetMove().X, c.Move.X);
+        EXPECT_EQ(dialog.GetMove().Y, c.Move.Y);
     }
+    // A new length alone keeps the move's own direction.
+    TLatEntryExit longer(nullptr, false, {std::cos(M_PI / 6) * 3, std::sin(M_PI / 6) * 3});
+    longer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&longer));
+    Retype(*longer.findChild<QLineEdit*>("txtMoveLength"), "6");
+    EXPECT_NEAR(longer.GetMove().X, std::cos(M_PI / 6) * 6, 1e-12);
+    EXPECT_NEAR(longer.GetMove().Y, std::sin(M_PI / 6) * 6, 1e-12);
     // Choosing button 1 for the default entry gives 2 at 45 degrees.
     TLatEntryExit entry(nullptr, false, {-2, 0});
     entry.show();

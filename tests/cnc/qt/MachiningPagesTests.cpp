@@ -15,6 +15,7 @@
 #include "TempFolder.h"
 #include "UnitConfig.h"
 #include "UnitEtichetta.h"
+#include "UnitGCodeOutput.h"
 #include "UnitLibrerie.h"
 #include "UnitOpManager.h"
 
@@ -296,6 +297,39 @@ TEST_F(Pages, FieldsShowInTheControlsTheirNamesSay)
     EXPECT_FALSE(Ctl<QAbstractButton>("rbtLasRasMet").isChecked());
     EXPECT_TRUE(Ctl<QAbstractButton>("rbtLasVer").isChecked());
     EXPECT_EQ(Ctl<QComboBox>("cboCCDir").currentIndex(), 1);
+}
+
+// Each spindle item names what the G-code writer makes of the value it stores (its index): the
+// direction, and for the lathe the speed kind of its mode.
+TEST_F(Pages, SpindleItemsNameWhatTheWriterMakesOfThem)
+{
+    struct TCase {
+        const char* Combo;
+        uint8_t Type;
+        std::vector<const char*> Speeds; // the lathe modes' speed kinds
+    };
+    const std::vector<TCase> cases = {
+        {"cboSpindle", otContour, {}},
+        {"cboLatheSpindle", otLatheFinish, {nullptr, "RPM", "CSS", "RPM", "CSS"}},
+    };
+    const char* const directions[] = {"Off", "CW", "CCW"};
+    for (const TCase& c : cases) {
+        auto& combo = Ctl<QComboBox>(c.Combo);
+        ASSERT_EQ(combo.count(), c.Speeds.empty() ? 3 : 5) << c.Combo;
+        for (int i = 0; i < combo.count(); ++i) {
+            SCOPED_TRACE(std::string(c.Combo) + " item " + std::to_string(i));
+            TDatiUtFresa tool;
+            tool.Spindle = i;
+            const QStringList words = combo.itemText(i).split(' ');
+            for (int d = 0; d < 3; ++d) {
+                EXPECT_EQ(words.contains(directions[d]), d == SpindleDirection(tool, c.Type))
+                    << directions[d];
+            }
+            if (!c.Speeds.empty() && c.Speeds[size_t(i)]) {
+                EXPECT_TRUE(words.contains(c.Speeds[size_t(i)]));
+            }
+        }
+    }
 }
 
 TEST_F(Pages, BadTextsAreRefusedWholeAndPartialInputKeepsTheLastValue)
@@ -671,6 +705,37 @@ TEST_F(LibraryPage, SavingWithoutExtensionWritesTheKindsAndCancelChangesNothing)
     QTest::mouseClick(&Ctl<QAbstractButton>("sbtOpenLib"), Qt::LeftButton);
     EXPECT_EQ(Config->ToolsLib, configured);
     EXPECT_EQ(List().count(), 3);
+    SetFileDialogAnswerer(nullptr);
+}
+
+// A damaged file opened over the list: the list and the library keep the records the user saw,
+// so that choosing and saving act on what is listed.
+TEST_F(LibraryPage, ADamagedFileLeavesTheListAndTheLibraryAsTheyWere)
+{
+    TFresaLib other;
+    for (const char* name : {"x", "y"}) {
+        auto rec = std::make_unique<TDatiUtFresa>();
+        rec->Name = name;
+        other.AddRecord(std::move(rec));
+    }
+    const std::string damaged = Dir.Path() + "/damaged.tlb";
+    other.SaveFile(damaged);
+    std::filesystem::resize_file(damaged, 124 + 60);
+    Main.Boxes.clear();
+    SetFileDialogAnswerer([&](const TFileDialogRequest&) { return damaged; });
+    QTest::mouseClick(&Ctl<QAbstractButton>("sbtOpenLib"), Qt::LeftButton);
+    EXPECT_EQ(Main.Boxes.size(), 1u);
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"a", "b", "c"}));
+    ASSERT_EQ(P->ToolLibrary()->Count(), 3);
+    QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, RowCentre(1));
+    EXPECT_EQ(Op->Params->Tool->Name, "b");
+    const std::string saved = Dir.Path() + "/saved.tlb";
+    SetFileDialogAnswerer([&](const TFileDialogRequest&) { return saved; });
+    QTest::mouseClick(&Ctl<QAbstractButton>("sbtSaveLib"), Qt::LeftButton);
+    TFresaLib back;
+    ASSERT_EQ(back.ReadFile(saved), TLibraryLoad::Loaded);
+    ASSERT_EQ(back.Count(), 3);
+    EXPECT_EQ(back.Record(2).Name, "c");
     SetFileDialogAnswerer(nullptr);
 }
 

@@ -29,50 +29,53 @@
 
 namespace {
 
-// What a toolpath becomes: "LINE x1 y1 x2 y2" and "ARC cx cy r start end" (degrees, counter-clockwise).
+// What a toolpath becomes, in world coordinates: "LINE" with its start and end (x, y, z each),
+// "ARC" with its centre (x, y, z), radius, and counter-clockwise start and end points. A piece
+// lies flat at the height of the vertex it starts from.
 struct TEntity {
     std::string Kind;
     std::vector<double> Values;
 };
 
-double Degrees(double Radians)
-{
-    double d = Radians * 180 / M_PI;
-    while (d < 0)
-        d += 360;
-    while (d >= 360)
-        d -= 360;
-    return d;
-}
-
-// A contour with lines, a counter-clockwise and a clockwise arc, at two heights.
+// A contour with lines, a counter-clockwise and a clockwise arc, at three heights, one of them 0.
 std::unique_ptr<TOpManagerField> ToolpathOperation()
 {
     auto op = std::make_unique<TOpManagerField>(otContour);
     auto c = std::make_unique<TCurvaNci3d>();
-    c->AddVertex(TAVertice3d::CreatePoint({0, 0, -1}));
+    c->AddVertex(TAVertice3d::CreatePoint({0, 0, 0}));
     c->AddVertex(TAVertice3d::CreatePoint({10, 0, -1}));
     c->AddVertex(TAVertice3d::CreateFull(1, {10, 10, -1}, {10, 5, -1}, 0));
-    c->AddVertex(TAVertice3d::CreateFull(-1, {4, 10, -1}, {7, 10, -1}, 0));
-    c->AddVertex(TAVertice3d::CreatePoint({0.125, 3.5, -1}));
+    c->AddVertex(TAVertice3d::CreateFull(-1, {4, 10, -2.375}, {7, 10, -1}, 0));
+    c->AddVertex(TAVertice3d::CreatePoint({0.125, 3.5, -2.375}));
     op->Curves.push_back(std::move(c));
     return op;
 }
 
-std::vector<TEntity> Expected(const TOpManagerField& Op)
+// WithZ false: the points' X and Y alone.
+std::vector<TEntity> Expected(const TOpManagerField& Op, bool WithZ)
 {
     std::vector<TEntity> out;
     for (const auto& c : Op.Curves)
         for (size_t i = 1; i < c->Vertices.size(); ++i) {
             const TAVertice3d &p = c->Vertices[i - 1], &v = c->Vertices[i];
+            std::vector<double> values;
+            const auto point = [&](double X, double Y) {
+                values.insert(values.end(), {X, Y});
+                if (WithZ)
+                    values.push_back(p.Point.Z);
+            };
             if (v.Kind == 0) {
-                out.push_back({"LINE", {p.Point.X, p.Point.Y, v.Point.X, v.Point.Y}});
+                point(p.Point.X, p.Point.Y);
+                point(v.Point.X, v.Point.Y);
+                out.push_back({"LINE", values});
                 continue;
             }
-            const double r = std::hypot(v.Point.X - v.Centre.X, v.Point.Y - v.Centre.Y);
-            const double a = Degrees(std::atan2(p.Point.Y - v.Centre.Y, p.Point.X - v.Centre.X));
-            const double b = Degrees(std::atan2(v.Point.Y - v.Centre.Y, v.Point.X - v.Centre.X));
-            out.push_back({"ARC", {v.Centre.X, v.Centre.Y, r, v.Kind == 1 ? a : b, v.Kind == 1 ? b : a}});
+            const TAVertice3d &from = v.Kind == 1 ? p : v, &to = v.Kind == 1 ? v : p;
+            point(v.Centre.X, v.Centre.Y);
+            values.push_back(std::hypot(v.Point.X - v.Centre.X, v.Point.Y - v.Centre.Y));
+            point(from.Point.X, from.Point.Y);
+            point(to.Point.X, to.Point.Y);
+            out.push_back({"ARC", values});
         }
     return out;
 }
@@ -84,12 +87,8 @@ void ExpectSame(const std::vector<TEntity>& Got, const std::vector<TEntity>& Wan
         SCOPED_TRACE("entity " + std::to_string(i));
         EXPECT_EQ(Got[i].Kind, Want[i].Kind);
         ASSERT_EQ(Got[i].Values.size(), Want[i].Values.size());
-        for (size_t k = 0; k < Want[i].Values.size(); ++k) {
-            double d = std::fabs(Got[i].Values[k] - Want[i].Values[k]);
-            if (Want[i].Kind == "ARC" && k >= 3)
-                d = std::min(d, 360 - d); // an angle is the same a turn away
-            EXPECT_LE(d, Tolerance) << "value " << k;
-        }
+        for (size_t k = 0; k < Want[i].Values.size(); ++k)
+            EXPECT_LE(std::fabs(Got[i].Values[k] - Want[i].Values[k]), Tolerance) << "value " << k;
     }
 }
 
@@ -105,19 +104,28 @@ TEST(ToolpathToGeometry, LinesAndArcsOnTheCurrentLayerWhereTheToolpathRuns)
         auto* obj = dynamic_cast<TObject2D*>(o);
         ASSERT_NE(obj, nullptr);
         EXPECT_EQ(obj->Layer, 7);
+        // The entity's own points through its placement: where it lies in the world.
+        const TMatrix4 placement = obj->GetModelTransform();
+        std::vector<double> values;
+        const auto world = [&](const TPoint2D& P) {
+            const TPoint3D w = placement.TransformPoint3D({P.X, P.Y, 0});
+            values.insert(values.end(), {w.X, w.Y, w.Z});
+        };
         if (auto* line = dynamic_cast<TLine2D*>(o)) {
-            const TPoint2D a = line->Points().Get(0), b = line->Points().Get(1);
-            got.push_back({"LINE", {a.X, a.Y, b.X, b.Y}});
+            world(line->Points().Get(0));
+            world(line->Points().Get(1));
+            got.push_back({"LINE", values});
         } else if (auto* arc = dynamic_cast<TArco2D*>(o)) {
             TArcInfo2D info;
             arc->GetArcInfo2D(info);
-            got.push_back({"ARC",
-                           {info.Center.X, info.Center.Y, info.Radius, Degrees(info.StartAngle),
-                            Degrees(info.EndAngle)}});
+            world(info.Center);
+            values.push_back(info.Radius);
+            world(info.StartPt);
+            world(info.EndPt);
+            got.push_back({"ARC", values});
         }
     }
-    // Angles in degrees: 1e-9 of a radian is some 6e-8 of a degree.
-    ExpectSame(got, Expected(*op), 1e-7);
+    ExpectSame(got, Expected(*op, true), 1e-9);
 }
 
 TEST(ToolpathToGeometry, TheDxfFileHoldsTheSameEntitiesForEzdxf)
@@ -144,12 +152,12 @@ TEST(ToolpathToGeometry, TheDxfFileHoldsTheSameEntitiesForEzdxf)
                   "for e in doc.modelspace():\n"
                   "    t = e.dxftype()\n"
                   "    if t == 'LINE':\n"
-                  "        s, f = e.dxf.start, e.dxf.end\n"
-                  "        print('LINE', e.dxf.layer, repr(s.x), repr(s.y), repr(f.x), repr(f.y))\n"
+                  "        p = [e.dxf.start, e.dxf.end]\n"
                   "    elif t == 'ARC':\n"
-                  "        c = e.dxf.center\n"
-                  "        print('ARC', e.dxf.layer, repr(c.x), repr(c.y), repr(e.dxf.radius),\n"
-                  "              repr(e.dxf.start_angle), repr(e.dxf.end_angle))\n"
+                  "        p = [e.dxf.center, e.dxf.radius, e.start_point, e.end_point]\n"
+                  "    if t in ('LINE', 'ARC'):\n"
+                  "        v = [repr(c) for q in p for c in ((q,) if isinstance(q, float) else (q.x, q.y))]\n"
+                  "        print(t, e.dxf.layer, *v)\n"
                   "    else:\n"
                   "        print(t, e.dxf.layer)\n",
                   QString::fromStdString(file)});
@@ -160,7 +168,7 @@ TEST(ToolpathToGeometry, TheDxfFileHoldsTheSameEntitiesForEzdxf)
     for (std::string kind, layer; out >> kind >> layer;) {
         EXPECT_EQ(layer, "Path");
         TEntity e{kind, {}};
-        const int n = kind == "LINE" ? 4 : kind == "ARC" ? 5 : 0;
+        const int n = kind == "LINE" ? 4 : kind == "ARC" ? 7 : 0;
         for (int i = 0; i < n; ++i) {
             double v = 0;
             out >> v;
@@ -169,7 +177,8 @@ TEST(ToolpathToGeometry, TheDxfFileHoldsTheSameEntitiesForEzdxf)
         got.push_back(e);
     }
     // The file holds its numbers as text: what a reader gets back is within the text's precision.
-    ExpectSame(got, Expected(*op), 1e-6);
+    // Its heights are the export's own (a plunge stays a sloping line there): X and Y are compared.
+    ExpectSame(got, Expected(*op, false), 1e-6);
 }
 
 class Tlp2GeoDialog : public ::testing::Test {

@@ -1,7 +1,8 @@
 // The monkey: a seeded random walk over the main window for MONKEY_SECONDS (30 by default):
 // toolbar and menu commands, clicks, drags, wheel turns and keys on the view, right clicks on the
 // status bar, tool-window pages shown, used and closed (a drawing's machining operations opened on
-// theirs), values typed into the property panel. It fails
+// theirs, the chain set and holding-tabs dialogs left open beside them and used as well), values
+// typed into the property panel. It fails
 // on a crash, a sanitizer report, an exception that escapes, or a dialog left open.
 // MONKEY_SEED=<seed> repeats a walk.
 // The commands of later issues join the walk by being actions of the main window.
@@ -14,16 +15,23 @@
 #include "QVScene.h"
 #include "QVVariabili.h"
 #include "SceneWidget.h"
+#include "UnitChainSet.h"
+#include "UnitCncTab.h"
 #include "UnitOpManager.h"
+#include "UnitToolWin.h"
 
 #include <QAbstractButton>
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -61,11 +69,18 @@ std::string SheetOf(QWidget* W)
     return {};
 }
 
-// A dialog (other than the program's own windows) left on screen.
+// The chain set and holding-tabs dialogs: not modal, they stay beside the pages by design while
+// the user goes on with the pages and the view.
+bool StaysOpen(const QWidget* W)
+{
+    return dynamic_cast<const TfrmChainSet*>(W) || dynamic_cast<const TfrmCncTab*>(W);
+}
+
+// A dialog (other than the program's own windows and those that stay open) left on screen.
 QWidget* OpenDialog()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && (qobject_cast<QDialog*>(w) || qobject_cast<QMessageBox*>(w)))
+        if (w->isVisible() && !StaysOpen(w) && (qobject_cast<QDialog*>(w) || qobject_cast<QMessageBox*>(w)))
             return w;
     return QApplication::activeModalWidget();
 }
@@ -194,10 +209,10 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
     TSceneWidget* viewer = Main().Viewer();
     auto somewhere = [&] { return QPoint(m.Below(viewer->width()), m.Below(viewer->height())); };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int steps = 0;
+    int steps = 0, besideDialogs = 0;
     while (std::chrono::steady_clock::now() < end) {
         ++steps;
-        switch (m.Below(11)) {
+        switch (m.Below(12)) {
         case 0:
         case 1: {
             QAction* a = m.Pick(actions);
@@ -299,10 +314,16 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
             break;
         }
         case 10: {
-            // The shown pages used: a value typed into one of their edits (with the focus, as a
-            // user types, so that the running task hears of it), or a button or choice clicked.
+            // The shown pages used: another of them opened by its tab, a value typed into one of
+            // their edits (with the focus, as a user types, so that the running task hears of
+            // it), or a button or choice clicked.
             if (!ToolWin().isVisible())
                 break;
+            if (QTabBar* bar = ToolWin().Pages()->tabBar(); bar->count() > 1 && m.Below(4) == 0) {
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                                  bar->tabRect(m.Below(bar->count())).center());
+                break;
+            }
             std::vector<QWidget*> controls;
             for (QWidget* w : ToolWin().findChildren<QWidget*>())
                 if (w->isVisible() && w->isEnabled() &&
@@ -320,19 +341,72 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
             }
             break;
         }
+        case 11: {
+            // The chain set or holding-tabs dialog, when one shows: a line chosen, a chain's start
+            // moved, a chain or tab deleted, a width typed, or the dialog closed.
+            std::vector<QWidget*> open;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && StaysOpen(w))
+                    open.push_back(w);
+            if (open.empty() && ToolWin().isVisible()) {
+                // None shows: one opened by its button, or the page that holds the button opened.
+                QTabWidget& pages = *ToolWin().Pages();
+                for (int i = 0; i < pages.count(); ++i)
+                    for (const char* name : {"sbtChainsSet", "sbtCncTab", "sbtLasCncTab"})
+                        if (auto* b = pages.widget(i)->findChild<QAbstractButton*>(name);
+                            b && b->isEnabled()) {
+                            if (b->isVisible())
+                                QTest::mouseClick(b, Qt::LeftButton);
+                            else
+                                QTest::mouseClick(pages.tabBar(), Qt::LeftButton, Qt::NoModifier,
+                                                  pages.tabBar()->tabRect(i).center());
+                            i = pages.count();
+                            break;
+                        }
+            }
+            if (open.empty())
+                break;
+            std::vector<QWidget*> controls;
+            for (QWidget* w : m.Pick(open)->findChildren<QWidget*>())
+                if (w->isVisible() && w->isEnabled() &&
+                    (qobject_cast<QAbstractButton*>(w) || qobject_cast<QListWidget*>(w) ||
+                     qobject_cast<QScrollBar*>(w) || qobject_cast<QLineEdit*>(w)))
+                    controls.push_back(w);
+            if (controls.empty())
+                break;
+            QWidget* w = m.Pick(controls);
+            if (auto* list = qobject_cast<QListWidget*>(w)) {
+                if (!list->actions().isEmpty() && m.Below(3) == 0)
+                    list->actions().at(m.Below(int(list->actions().size())))->trigger();
+                else if (list->count() > 0)
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                      list->visualItemRect(list->item(m.Below(list->count()))).center());
+            } else if (auto* bar = qobject_cast<QScrollBar*>(w)) {
+                bar->setValue(bar->minimum() + m.Below(bar->maximum() - bar->minimum() + 1));
+            } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(edit, QString::fromStdString(m.Pick(values)));
+            } else {
+                QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(4, w->height() / 2));
+            }
+            break;
+        }
         }
         QApplication::processEvents();
         CloseMenus();
-        // The chain-set and tabs dialogs stay open beside the pages by design; the user closes them.
-        if (MachiningPages)
-            MachiningPages->ReleaseOperation();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && StaysOpen(w)) {
+                ++besideDialogs;
+                break;
+            }
         ASSERT_EQ(OpenDialog(), nullptr)
             << "a dialog stays open after step " << steps << " (seed " << seed << ")";
         ASSERT_TRUE(Main().isVisible()) << "step " << steps;
     }
     dialogs.stop();
     ::unsetenv("RASTREL_UPDATE_URL");
-    std::printf("monkey: %d steps, %zu message boxes answered\n", steps, Boxes.size());
+    std::printf("monkey: %d steps (%d with the chain set or tabs dialog open), %zu message boxes answered\n",
+                steps, besideDialogs, Boxes.size());
     UserBreak = false;
     EXPECT_GT(steps, 0);
     // The program ends as the user ends it, after all that.
