@@ -188,12 +188,6 @@ void TMatrix4::Invert(const TMatrix4& Source)
     M = r;
 }
 
-TPoint2D TMatrix4::TransformPoint2D(const TPoint2D& P) const
-{
-    return {P.X * M[0] + P.Y * M[4] + P.W * M[12], P.X * M[1] + P.Y * M[5] + P.W * M[13],
-            P.X * M[3] + P.Y * M[7] + P.W * M[15]};
-}
-
 TPoint3D TMatrix4::TransformPoint3D(const TPoint3D& P) const
 {
     TPoint3D r;
@@ -219,13 +213,6 @@ void TMatrix4::LoadFromStream(TStreamReader& R)
     std::array<double, 16> m;
     R.ReadDoubles(m);
     M = m;
-}
-
-TPoint2D CartesianPoint2D(const TPoint2D& P)
-{
-    if (P.W != 1 && P.W != 0)
-        return {P.X / P.W, P.Y / P.W, 1};
-    return P;
 }
 
 TPoint3D CartesianPoint3D(const TPoint3D& P)

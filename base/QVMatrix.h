@@ -46,8 +46,13 @@ public:
     // Self := inverse of Source, or the identity when Source is singular. Self may be Source.
     void Invert(const TMatrix4& Source);
 
-    // P x M in homogeneous form, not divided by W.
-    TPoint2D TransformPoint2D(const TPoint2D& P) const;
+    // P x M in homogeneous form, not divided by W. Inline, as every point of a large edit or
+    // display goes through it.
+    TPoint2D TransformPoint2D(const TPoint2D& P) const
+    {
+        return {P.X * M[0] + P.Y * M[4] + P.W * M[12], P.X * M[1] + P.Y * M[5] + P.W * M[13],
+                P.X * M[3] + P.Y * M[7] + P.W * M[15]};
+    }
     TPoint3D TransformPoint3D(const TPoint3D& P) const;
 
     // All 16 elements exactly equal, no tolerance.
@@ -72,7 +77,12 @@ struct TVector4f {
     float X = 0, Y = 0, Z = 0, W = 0;
 };
 
-TPoint2D CartesianPoint2D(const TPoint2D& P);
+inline TPoint2D CartesianPoint2D(const TPoint2D& P)
+{
+    if (P.W != 1 && P.W != 0)
+        return {P.X / P.W, P.Y / P.W, 1};
+    return P;
+}
 TPoint3D CartesianPoint3D(const TPoint3D& P);
 TVector2D NormalizeVector2D(const TVector2D& V);
 TVector3D NormalizeVector3D(const TVector3D& V);

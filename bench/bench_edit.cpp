@@ -1,9 +1,13 @@
 // The editing tools on a drawing of 1,000,000 lines: translate and rotate in place (with their
 // undo record), copy to a layer and delete (each with its records) of every second line, beside
 // one plain pass over the same lines' points in the same run; the goal is within 3x that pass.
+// A copy must write its new objects, and a delete its records, into memory new to the process,
+// whose first writes cost far more than a read pass on some machines (virtual ones): for those
+// two, the same bytes written plainly into new memory in the same run are a second floor.
 // And the polyline simplification of a noisy polyline, and of a zigzag that makes a plain
 // Douglas-Peucker quadratic, of 100,000 and 1,000,000 points: the growth over the tenfold size
 // (10 is linear, about 12 is N log N).
+#include "ObjectMemory.h"
 #include "QVCmp.h"
 #include "QVDeleteTools.h"
 #include "QVEntity.h"
@@ -19,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -28,7 +33,7 @@
 namespace {
 
 constexpr int32_t Lines = 1'000'000;
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 
 double Seconds(const std::function<void()>& Work)
 {
@@ -66,8 +71,33 @@ double PlainPass(const std::vector<TObject2D*>& Objects)
 enum class TTool { Translate, Rotate, CopyToLayer, Delete };
 
 struct TTimes {
-    double Tool = 0, Plain = 0;
+    // NewMemory: the second floor, 0 for the tools without one.
+    double Tool = 0, Plain = 0, NewMemory = 0;
 };
+
+// Count blocks of Bytes taken from the object memory, as new objects are, and written whole;
+// or, in one large array (as the undo log keeps its records), Count times Bytes written.
+double NewMemoryPass(size_t Count, size_t Bytes, bool OneArray)
+{
+    std::vector<void*> blocks(OneArray ? 1 : Count);
+    const double s = Seconds([&] {
+        if (OneArray) {
+            blocks[0] = AllocateLargeArray(Count * Bytes);
+            std::memset(blocks[0], 1, Count * Bytes);
+            return;
+        }
+        for (void*& b : blocks) {
+            b = AllocateObjectMemory(Bytes);
+            std::memset(b, 1, Bytes);
+        }
+    });
+    if (OneArray)
+        FreeLargeArray(blocks[0], Count * Bytes);
+    else
+        for (void* b : blocks)
+            FreeObjectMemory(b, Bytes);
+    return s;
+}
 
 // The tool on Half of Drawing, with its undo records; its time.
 double ApplyTool(TTool Tool, TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Half)
@@ -108,6 +138,12 @@ TTimes Run(TTool Tool)
     volatile double sink = 0;
     t.Plain = Seconds([&] { sink = sink + PlainPass(half); });
     t.Tool = ApplyTool(Tool, *drawing, half);
+    // A copy's new lines; a delete's records, each a record, the ID of the object that followed
+    // and the object held.
+    if (Tool == TTool::CopyToLayer)
+        t.NewMemory = NewMemoryPass(half.size(), sizeof(TLine2D), false);
+    else if (Tool == TTool::Delete)
+        t.NewMemory = NewMemoryPass(half.size(), sizeof(TUndoObj) + sizeof(int32_t) + sizeof(void*), true);
     UndoRedo = nullptr;
     log.AttachDrawing(nullptr);
     // Freeing a million objects is no part of the tool.
@@ -115,17 +151,20 @@ TTimes Run(TTool Tool)
     return t;
 }
 
-TTimes Best(TTool Tool)
+// The median of each figure over the runs: the machine may be shared.
+TTimes Median(TTool Tool)
 {
-    TTimes best;
-    for (int r = 0; r < Runs; ++r) {
-        const TTimes t = Run(Tool);
-        if (r == 0 || t.Tool < best.Tool)
-            best.Tool = t.Tool;
-        if (r == 0 || t.Plain < best.Plain)
-            best.Plain = t.Plain;
-    }
-    return best;
+    std::vector<TTimes> runs;
+    for (int r = 0; r < Runs; ++r)
+        runs.push_back(Run(Tool));
+    const auto median = [&](double TTimes::*Figure) {
+        std::vector<double> v;
+        for (const TTimes& t : runs)
+            v.push_back(t.*Figure);
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    return {median(&TTimes::Tool), median(&TTimes::Plain), median(&TTimes::NewMemory)};
 }
 
 // A noisy walk of N points, as traced outlines are.
@@ -168,7 +207,7 @@ double SimplifySeconds(const std::vector<TVector2D>& pts, size_t& Kept)
 } // namespace
 
 // "bench_edit translate" (rotate, copy, delete): the tool alone, each time on a fresh drawing as
-// the figures are taken, for a profiler; its time printed each run.
+// the figures are taken, for a profiler; its time and the plain pass's printed each run.
 int Profile(const std::string& Name)
 {
     const std::pair<const char*, TTool> names[] = {{"translate", TTool::Translate},
@@ -181,8 +220,11 @@ int Profile(const std::string& Name)
         std::fprintf(stderr, "bench_edit: no tool %s (translate, rotate, copy, delete)\n", Name.c_str());
         return 2;
     }
-    for (int r = 0; r < 4; ++r)
-        std::printf("tool %.1f ms\n", Run(found->second).Tool * 1e3);
+    for (int r = 0; r < 4; ++r) {
+        const TTimes t = Run(found->second);
+        std::printf("tool %.1f ms   plain pass %.1f ms   new memory %.1f ms\n", t.Tool * 1e3, t.Plain * 1e3,
+                    t.NewMemory * 1e3);
+    }
     return 0;
 }
 
@@ -191,15 +233,19 @@ int main(int argc, char** argv)
     RegisterDrawingClasses();
     if (argc > 1)
         return Profile(argv[1]);
-    std::printf("drawing of %d lines, the tool on every second one; best of %d runs\n", Lines, Runs);
+    std::printf("drawing of %d lines, the tool on every second one; medians of %d runs\n", Lines, Runs);
     const std::pair<TTool, const char*> tools[] = {{TTool::Translate, "translate in place + undo record"},
                                                    {TTool::Rotate, "rotate in place + undo record"},
                                                    {TTool::CopyToLayer, "copy to layer + undo record"},
                                                    {TTool::Delete, "delete + undo records"}};
     for (const auto& [tool, name] : tools) {
-        const TTimes t = Best(tool);
-        std::printf("%-34s %8.1f ms   plain pass %6.1f ms   ratio %.2fx (goal 3x)\n", name, t.Tool * 1e3,
+        const TTimes t = Median(tool);
+        std::printf("%-34s %8.1f ms   plain pass %6.1f ms   ratio %.2fx (goal 3x)", name, t.Tool * 1e3,
                     t.Plain * 1e3, t.Tool / t.Plain);
+        if (t.NewMemory > 0)
+            std::printf("   its bytes into new memory %6.1f ms   ratio %.2fx", t.NewMemory * 1e3,
+                        t.Tool / t.NewMemory);
+        std::printf("\n");
     }
     const std::pair<const char*, std::vector<TVector2D> (*)(size_t)> shapes[] = {
         {"noisy walk", Walk}, {"zigzag dying down", Zigzag}};

@@ -129,14 +129,6 @@ int64_t TCurva3d::PieceCount() const
     return Vertices.size() < 2 ? 0 : int64_t(Vertices.size()) - 1;
 }
 
-int64_t TCurva3d::PlacedPieceCount() const
-{
-    int64_t n = 0;
-    for (size_t i = 1; i < Vertices.size(); ++i)
-        n += IsDifferent(Vertices[i - 1].Point.Z, 0) ? 1 : 0;
-    return n;
-}
-
 TAVertice Vertex3dTo2d(const TAVertice3d& V)
 {
     return TAVertice::CreateFull(V.Kind, {V.Point.X, V.Point.Y}, {V.Centre.X, V.Centre.Y}, V.Tag);

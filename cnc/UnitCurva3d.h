@@ -48,8 +48,6 @@ public:
     void AddToDrawing(TQV_01Cmp2D& Drawing) const;
     // The entities AddToDrawing adds: one per vertex after the first.
     int64_t PieceCount() const;
-    // Those of them placed at a depth (their start's Z is not 0).
-    int64_t PlacedPieceCount() const;
 
     int32_t ID = 0;
     // For toolpath curves the cutter-compensation code: 41 left, 42 right, 0 none.

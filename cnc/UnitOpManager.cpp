@@ -251,14 +251,10 @@ int64_t TOpManagerField::ToolpathVertexCount() const
 
 void TOpManagerField::ToolpathToGeometry(TQV_01Cmp2D& Drawing) const
 {
-    int64_t pieces = 0, placed = 0;
-    for (const auto& c : Curves) {
+    int64_t pieces = 0;
+    for (const auto& c : Curves)
         pieces += c->PieceCount();
-        placed += c->PlacedPieceCount();
-    }
     const TQV_01Cmp::TBulkAdd bulk(Drawing, size_t(pieces));
-    if (placed > 0)
-        TObject2D::ExpectSides(size_t(placed));
     for (const auto& c : Curves)
         c->AddToDrawing(Drawing);
 }

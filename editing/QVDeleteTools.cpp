@@ -12,19 +12,31 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <utility>
 
 void DeleteObjects(TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Objects)
 {
     TTreeUpdate update(Drawing.TreeGeo);
+    const TQV_01Cmp::TObjectsRun run(Drawing);
     if (UndoRedo)
         UndoRedo->ExpectRecords(Objects.size());
+    // Whether a class is a picture, which stays, is asked once per run of one class.
+    const std::type_info* lastType = nullptr;
+    bool picture = false;
     for (TObject2D* o : Objects) {
-        if (dynamic_cast<TBitmap2D*>(o))
+        if (const std::type_info& type = typeid(*o); &type != lastType) {
+            lastType = &type;
+            picture = dynamic_cast<TBitmap2D*>(o) != nullptr;
+        }
+        if (picture)
             continue;
+        // The log takes the object with its record, one record per object: no image of it is
+        // made.
         if (UndoRedo)
-            TUndoRecord(TUndoKind::Delete).Removed(*o).Push(*UndoRedo);
-        Drawing.DeleteObject(o->ID);
+            UndoRedo->DeleteObject(Drawing, *o);
+        else
+            Drawing.DeleteObject(o->ID);
     }
 }
 

@@ -61,9 +61,12 @@ int32_t MoveToLayer(TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Objects
 int32_t CopyToLayer(TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Objects, uint8_t Layer)
 {
     std::vector<int32_t> made;
+    made.reserve(Objects.size());
     const uint16_t kept = Drawing.CurrentLayer;
     Drawing.CurrentLayer = Layer;
     try {
+        // Room for the copies is made once, and the list's lock taken once for them all.
+        const TQV_01Cmp::TBulkAdd bulk(Drawing, Objects.size());
         for (TObject2D* o : Objects)
             if (const int32_t id = AddTransformedCopy(Drawing, *o); id >= 0)
                 made.push_back(id);

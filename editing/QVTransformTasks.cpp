@@ -304,25 +304,13 @@ void ApplyTransformToObjects(TQV_80TransformObjectsParam& P, TQV_01Cmp2D& Drawin
             }
         }
     } else {
-        // Only a preview's model transform has to go; an object without one keeps its box.
-        for (TObject2D* o : P.Objects)
-            if (o->ModelTransform())
-                o->SetModelTransform(IdentityMatrix);
-        if (!P.Objects.empty() && UndoRedo) {
-            TUndoRecord record(TUndoKind::TransformInPlace);
-            for (TObject2D* o : P.Objects)
-                record.Changed(*o);
-            record.Push(*UndoRedo);
-        }
-        // The rows of the objects' transforms are fetched a few objects ahead: each one commits
-        // into a table too large for the cache.
-        constexpr size_t ahead = 8;
-        TObject2D::ExpectSides(P.Objects.size());
-        for (size_t i = 0; i < P.Objects.size(); ++i) {
-            if (i + ahead < P.Objects.size())
-                P.Objects[i + ahead]->PrefetchSide();
-            P.Objects[i]->CommitTransform(P.Matrix);
-        }
+        // The objects are recorded as they are placed without the preview, which committing the
+        // matrix drops, a block at a time right before the block changes.
+        bool more = false;
+        TObject2D::CommitTransform(P.Objects, P.Matrix, [&](std::span<TObject2D* const> Block) {
+            if (UndoRedo)
+                UndoRedo->AddPlacements(Block, std::exchange(more, true));
+        });
     }
 }
 

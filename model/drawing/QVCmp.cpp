@@ -100,6 +100,12 @@ TGraphicObject* TQV_01Cmp::GetObject(int32_t ID) { return Objects.Find(ID); }
 
 bool TQV_01Cmp::DeleteObject(int32_t ID)
 {
+    TakeObject(ID); // freed with the pointer handed back
+    return true;
+}
+
+std::unique_ptr<TGraphicObject> TQV_01Cmp::TakeObject(int32_t ID)
+{
     TGraphicObject* obj = GetObject(ID);
     if (!obj)
         throw ECADListObjNotFound("TCADCmp.DeleteObject: No object found");
@@ -109,8 +115,9 @@ bool TQV_01Cmp::DeleteObject(int32_t ID)
     AnnounceFree(*obj);
     if (TreeGeo)
         TreeGeo->DeleteObjectNode(*obj);
-    Objects.Delete(ID);
-    return true;
+    std::unique_ptr<TGraphicObject> taken = Objects.Remove(ID);
+    taken->Owner = nullptr;
+    return taken;
 }
 
 void TQV_01Cmp::DeleteAllObjects()

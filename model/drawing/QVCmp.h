@@ -177,6 +177,18 @@ public:
     private:
         TGraphicObjList& List;
     };
+    // Held over a run of deletions (or other changes) of the objects from one caller: the object
+    // list's lock is taken once for the run (TGraphicObjList::BeginRun).
+    class TObjectsRun {
+    public:
+        explicit TObjectsRun(TQV_01Cmp& Drawing) : List(Drawing.Objects) { List.BeginRun(); }
+        ~TObjectsRun() { List.EndRun(); }
+        TObjectsRun(const TObjectsRun&) = delete;
+        TObjectsRun& operator=(const TObjectsRun&) = delete;
+
+    private:
+        TGraphicObjList& List;
+    };
     // An auxiliary container (chain marks, previews): never saved, never selected, no tree node.
     TContainer2D* AddAuxContainer(std::unique_ptr<TContainer2D>&& Container);
     // Sets CurrentLayer to Layer for the addition and restores it.
@@ -197,6 +209,9 @@ public:
     // The first object added with that ID, or null.
     TGraphicObject* GetObject(int32_t ID);
     bool DeleteObject(int32_t ID);
+    // Takes the object out as DeleteObject does, with the same checks and announcements, and
+    // hands it to the caller instead of freeing it.
+    std::unique_ptr<TGraphicObject> TakeObject(int32_t ID);
     // Empties the objects and restarts their IDs at 0. While an iterator is alive nothing is
     // freed and the IDs go on.
     void DeleteAllObjects();

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -329,26 +331,59 @@ void SelectObjectsInScreenRect(TQV_01Cmp2D& Drawing, TGraphicObjList& List, cons
     }
 }
 
+namespace {
+
+// What a copy of an object of one class takes: how it comes to lie where its source is shown,
+// and the class it is made in when that is not the source's.
+struct TCopyPlan {
+    TCopyKind Kind = TCopyKind::None;
+    std::unique_ptr<TGraphicObject> (*MakeOutline)(int32_t ID) = nullptr;
+};
+
+template <class T> std::unique_ptr<TGraphicObject> MakeOutline(int32_t ID)
+{
+    return std::make_unique<T>(ID);
+}
+
+TCopyPlan PlanOf(const TObject2D& Obj)
+{
+    // A copy of many objects meets long runs of one class: the casts are made once per run.
+    thread_local const std::type_info* lastType = nullptr;
+    thread_local TCopyPlan plan;
+    const std::type_info& type = typeid(Obj);
+    if (&type == lastType)
+        return plan;
+    plan.Kind = CopyKindOf(Obj);
+    // The filled shapes copy as their outline: a rectangle as a frame, a filled circle as a
+    // circle, a filled ellipse as an ellipse (a filled ellipse can never be picked).
+    plan.MakeOutline = nullptr;
+    if (dynamic_cast<const TRectangle2D*>(&Obj))
+        plan.MakeOutline = MakeOutline<TFrame2D>;
+    else if (dynamic_cast<const TFilledCerchio2D*>(&Obj))
+        plan.MakeOutline = MakeOutline<TCerchio2D>;
+    else if (dynamic_cast<const TFilledEllipse2D*>(&Obj))
+        plan.MakeOutline = MakeOutline<TEllipse2D>;
+    lastType = &type;
+    return plan;
+}
+
+} // namespace
+
 int32_t AddTransformedCopy(TQV_01Cmp2D& Drawing, const TObject2D& Obj)
 {
-    const TCopyKind kind = CopyKindOf(Obj);
+    const TCopyPlan plan = PlanOf(Obj);
+    const TCopyKind kind = plan.Kind;
     if (kind == TCopyKind::None)
         return -1;
-    // The copy is made in the source's class, but for the filled shapes, which copy as their
-    // outline: a rectangle as a frame, a filled circle as a circle, a filled ellipse as an
-    // ellipse (a filled ellipse can never be picked). It takes the combined transform as
-    // placement.
+    // The copy is made in the source's class or as its outline, and takes the combined
+    // transform as placement.
     std::unique_ptr<TGraphicObject> made;
-    if (dynamic_cast<const TRectangle2D*>(&Obj))
-        made = std::make_unique<TFrame2D>(Obj.ID);
-    else if (dynamic_cast<const TFilledCerchio2D*>(&Obj))
-        made = std::make_unique<TCerchio2D>(Obj.ID);
-    else if (dynamic_cast<const TFilledEllipse2D*>(&Obj))
-        made = std::make_unique<TEllipse2D>(Obj.ID);
-    if (made)
+    if (plan.MakeOutline) {
+        made = plan.MakeOutline(Obj.ID);
         made->Assign(Obj);
-    else
+    } else {
         made = CopyGraphicObject(Obj);
+    }
     auto* copy = static_cast<TPrimitive2D*>(made.get());
     if (kind == TCopyKind::BakePoints && copy->HasTransform()) {
         const TMatrix4 m = copy->GetModelTransform();

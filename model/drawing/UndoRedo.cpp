@@ -16,8 +16,8 @@ TUndoRedo* UndoRedo = nullptr;
 namespace {
 
 constexpr int16_t NoObject = -1;
-// What a record of a transform in place keeps of each object after its ID: whether a matrix
-// follows (the object's placement), or there is none (the identity), or the object has no
+// What a record of a transform in place keeps of a run of objects after its count: whether a
+// matrix follows (their placement), or there is none (the identity), or the objects have no
 // placement to put back.
 constexpr uint8_t Unplaced = 0, Placed = 1, NoPlacement = 2;
 // The most a push reserves ahead for its images.
@@ -101,6 +101,7 @@ void TUndoRedo::Clear()
     // Nothing refers to the old records and bytes any more: the memory goes back too.
     Records = {};
     NextIDs = {};
+    Kept = decltype(Kept)();
     static_cast<void>(Stream.TakeBytes());
 }
 
@@ -115,25 +116,41 @@ void TUndoRedo::ExpectRecords(size_t Count)
 {
     Expected = Count;
     Records.reserve(Records.size() + Count);
+    NextIDs.reserve(NextIDs.size() + Count);
+    Kept.reserve(Kept.size() + Count);
 }
 
 void TUndoRedo::DropFrom(const TUndoObj& Rec)
 {
     Stream.Truncate(static_cast<size_t>(Rec.Position));
     NextIDs.resize(Rec.NextAt);
+    Kept.resize(Rec.KeptAt);
+}
+
+template <class TWrite> void TUndoRedo::Push(uint8_t Kind, size_t Count, TWrite Write)
+{
+    if (!FDrawing && ::Drawing)
+        AttachDrawing(::Drawing);
+    TUndoObj rec;
+    rec.Kind = Kind;
+    rec.Count = static_cast<int32_t>(Count);
+    rec.Position = static_cast<int64_t>(Stream.Size());
+    rec.NextAt = NextIDs.size();
+    rec.KeptAt = static_cast<uint32_t>(Kept.size());
+    try {
+        Write(rec);
+        Records.push_back(rec);
+    } catch (...) {
+        // Nothing is pushed: the next record writes where this one would have begun.
+        DropFrom(rec);
+        throw;
+    }
 }
 
 void TUndoRedo::AddUndo(uint8_t Kind, std::span<const int32_t> IDs)
 {
     RASTREL_ASSERT(Kind <= LastKind);
-    if (!FDrawing && ::Drawing)
-        AttachDrawing(::Drawing);
-    TUndoObj rec;
-    rec.Kind = Kind;
-    rec.Count = static_cast<int32_t>(IDs.size());
-    rec.Position = static_cast<int64_t>(Stream.Size());
-    rec.NextAt = NextIDs.size();
-    try {
+    Push(Kind, IDs.size(), [&](TUndoObj& rec) {
         if (Kind == 18) {
             // Pairs of object ID and old layer; an odd last ID has no layer and is left out.
             MakeRoom(IDs.size() * 4);
@@ -152,16 +169,73 @@ void TUndoRedo::AddUndo(uint8_t Kind, std::span<const int32_t> IDs)
         } else if (FDrawing && OnlyAdded(Kind)) {
             WriteAddedIDs(rec, IDs);
         } else if (FDrawing && Kind == 14) {
-            WritePlacements(rec, IDs);
+            WritePlacements(
+                rec, IDs.size(), [&](size_t i) { return FDrawing->TQV_01Cmp::GetObject(IDs[i]); }, true);
         } else if (FDrawing) {
             WriteImages(rec, IDs);
         }
+    });
+}
+
+void TUndoRedo::DeleteObject(TQV_01Cmp2D& Drawing, TGraphicObject& Obj)
+{
+    if (!FDrawing && ::Drawing)
+        AttachDrawing(::Drawing);
+    const int32_t id = Obj.ID;
+    if (FDrawing != &Drawing || FDrawing->TQV_01Cmp::GetObject(id) != &Obj ||
+        StreamIndexOf(Obj) == NoObject || !KindOf(Obj).Drawable || KindOf(Obj).RefersToBlocks) {
+        AddUndo(0, {id});
+        Drawing.DeleteObject(id);
+        return;
+    }
+    TUndoObj rec;
+    rec.Count = rec.Written = 1;
+    rec.Position = static_cast<int64_t>(Stream.Size());
+    rec.NextAt = NextIDs.size();
+    rec.HoldsObjects = true;
+    rec.KeptAt = static_cast<uint32_t>(Kept.size());
+    const TGraphicObject* next = FDrawing->Objects.NextAfter(id);
+    bool pushed = false;
+    try {
+        // The room first, so that the object once taken is the record's.
+        NextIDs.push_back(next ? next->ID : -1);
+        Kept.emplace_back();
         Records.push_back(rec);
+        pushed = true;
+        // A drawable object is a 2D object (KindOf).
+        if (auto& placed = static_cast<TObject2D&>(Obj); placed.ModelTransform())
+            placed.ApplyTransform();
+        if (Obj.HasOnChange())
+            Obj.SetOnChange(nullptr);
+        Kept.back() = FDrawing->TakeObject(id);
     } catch (...) {
-        // Nothing is pushed: the next record writes where this one would have begun.
+        if (pushed)
+            Records.pop_back();
         DropFrom(rec);
         throw;
     }
+}
+
+void TUndoRedo::AddPlacements(std::span<TObject2D* const> Objects, bool More)
+{
+    const auto write = [&](TUndoObj& rec) {
+        if (FDrawing)
+            WritePlacements(
+                rec, Objects.size(), [&](size_t i) { return Objects[i]; }, false);
+    };
+    if (!More || Records.empty() || Records.back().Kind != 14) {
+        Push(14, Objects.size(), write);
+        return;
+    }
+    TUndoObj& rec = Records.back();
+    // A record that ended at an object it could not write takes no more: its undo reads no
+    // further.
+    if (rec.Written < rec.Count)
+        return;
+    rec.Count += static_cast<int32_t>(Objects.size());
+    // Should this fail part way, the run being written keeps its count of 0, where the undo
+    // stops: the objects of the record before it are those already placed anew.
+    write(rec);
 }
 
 int16_t TUndoRedo::StreamIndexOf(const TGraphicObject& Obj)
@@ -194,28 +268,93 @@ void TUndoRedo::WriteAddedIDs(TUndoObj& Rec, std::span<const int32_t> IDs)
     }
 }
 
-void TUndoRedo::WritePlacements(TUndoObj& Rec, std::span<const int32_t> IDs)
+namespace {
+
+// An ID of a transform in place's run, as its difference from the ID before it in the run (from
+// 0 for the first), zigzag-coded into 7-bit groups, low first, the high bit set on all but the
+// last: a selection taken in the drawing's order then costs a byte or two an object, not four.
+void WriteIDStep(TStreamWriter& Stream, int32_t Previous, int32_t ID)
 {
-    MakeRoom(IDs.size() * 5);
-    for (const int32_t id : IDs) {
-        TGraphicObject* obj = FDrawing->TQV_01Cmp::GetObject(id);
+    const auto step = static_cast<int64_t>(ID) - Previous;
+    auto zigzag = static_cast<uint64_t>(step < 0 ? -2 * step - 1 : 2 * step);
+    for (; zigzag >= 0x80; zigzag >>= 7)
+        Stream.WriteByte(static_cast<uint8_t>(zigzag | 0x80));
+    Stream.WriteByte(static_cast<uint8_t>(zigzag));
+}
+
+int32_t ReadIDStep(TStreamReader& Stream, int32_t Previous)
+{
+    uint64_t zigzag = 0;
+    for (unsigned shift = 0; shift < 64; shift += 7) {
+        const uint8_t b = Stream.ReadByte();
+        zigzag |= static_cast<uint64_t>(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            break;
+    }
+    const auto step = static_cast<int64_t>(zigzag & 1 ? ~(zigzag >> 1) : zigzag >> 1);
+    return static_cast<int32_t>(Previous + step);
+}
+
+const TObject2D* Placed2D(const TObject2D* Obj)
+{
+    return Obj;
+}
+const TObject2D* Placed2D(const TGraphicObject* Obj)
+{
+    return dynamic_cast<const TObject2D*>(Obj);
+}
+
+} // namespace
+
+template <class TObjectAt>
+void TUndoRedo::WritePlacements(TUndoObj& Rec, size_t Count, TObjectAt ObjectAt, bool WithPreview)
+{
+    // A run's head: its count, what its placement is and the matrix when there is one.
+    constexpr size_t runHead = 4 + 1 + 16 * 8;
+    size_t countAt = 0;
+    int32_t run = 0, previousID = 0;
+    bool runPlaced2D = false;
+    const TMatrix4 *runBase = nullptr, *runModel = nullptr;
+    for (size_t i = 0; i < Count; ++i) {
+        const auto* obj = ObjectAt(i);
+        // The objects lie far apart: those a few ahead are asked for while this one is written.
+        if (i + 16 < Count)
+            __builtin_prefetch(ObjectAt(i + 16));
         // Ends where an image could not be written either.
         if (!obj || StreamIndexOf(*obj) == NoObject)
             break;
-        MakeRoom(5 + 16 * 8);
-        Stream.WriteInt32(id);
-        const auto* placed = dynamic_cast<const TObject2D*>(obj);
-        if (!placed) {
-            Stream.WriteByte(NoPlacement);
-        } else if (placed->HasTransform()) {
-            // As an image stores it: the base with any preview baked in.
-            Stream.WriteByte(Placed);
-            placed->GetModelTransform().SaveToStream(Stream);
-        } else {
-            Stream.WriteByte(Unplaced);
+        const TObject2D* placed = Placed2D(obj);
+        const TMatrix4* base = placed ? placed->BaseTransform() : nullptr;
+        const TMatrix4* model = placed && WithPreview ? placed->ModelTransform() : nullptr;
+        // Objects that share a placement share its matrices, so a run goes on while they do.
+        if (run == 0 || (placed != nullptr) != runPlaced2D || base != runBase || model != runModel) {
+            if (run > 0)
+                Stream.PatchInt32(countAt, run);
+            MakeRoom(runHead + (Count - i) * 2);
+            countAt = Stream.Size();
+            Stream.WriteInt32(0);
+            if (!placed) {
+                Stream.WriteByte(NoPlacement);
+            } else if (base || model) {
+                // As an image stores it when the preview counts: baked into the base.
+                Stream.WriteByte(Placed);
+                (model ? placed->GetModelTransform() : *base).SaveToStream(Stream);
+            } else {
+                Stream.WriteByte(Unplaced);
+            }
+            run = 0;
+            previousID = 0;
+            runPlaced2D = placed != nullptr;
+            runBase = base;
+            runModel = model;
         }
+        WriteIDStep(Stream, previousID, obj->ID);
+        previousID = obj->ID;
+        ++run;
         ++Rec.Written;
     }
+    if (run > 0)
+        Stream.PatchInt32(countAt, run);
 }
 
 void TUndoRedo::WriteImages(TUndoObj& Rec, std::span<const int32_t> IDs)
@@ -254,8 +393,6 @@ TUndoRedo::TStep TUndoRedo::StepOf(uint8_t Kind, int32_t Count, int32_t Index)
     case 1:
     case 3:
         return TStep::Restore;
-    case 14:
-        return TStep::Place;
     case 2:
         return Index < 2 ? TStep::Restore : TStep::Skip;
     case 4:
@@ -356,24 +493,32 @@ void TUndoRedo::RestoreObject(const TObject2D& Saved)
     d->UpdateBox();
 }
 
-void TUndoRedo::RestorePlacement(TRecordReader& Reader)
+void TUndoRedo::RestorePlacements(TRecordReader& Reader)
 {
-    RASTREL_ASSERT(Reader.Left > 0);
-    --Reader.Left;
-    const int32_t id = Reader.Stream.ReadInt32();
-    const uint8_t placed = Reader.Stream.ReadByte();
-    TMatrix4 placement;
-    if (placed == Placed)
-        placement.LoadFromStream(Reader.Stream);
-    auto* d = dynamic_cast<TObject2D*>(FDrawing->TQV_01Cmp::GetObject(id));
-    if (!d || placed == NoPlacement)
-        return;
-    // As an image brings it back: that placement as the base, no preview left on top.
-    if (placed == Placed)
-        d->SetBaseTransform(placement);
-    else
-        d->ResetTransform();
-    d->UpdateBox();
+    while (Reader.Left > 0) {
+        const int32_t count = Reader.Stream.ReadInt32();
+        const uint8_t placed = Reader.Stream.ReadByte();
+        TMatrix4 placement;
+        if (placed == Placed)
+            placement.LoadFromStream(Reader.Stream);
+        if (count <= 0)
+            return; // not a run this log wrote
+        int32_t id = 0;
+        for (int32_t i = 0; i < count && Reader.Left > 0; ++i) {
+            --Reader.Left;
+            id = ReadIDStep(Reader.Stream, id);
+            auto* d = dynamic_cast<TObject2D*>(FDrawing->TQV_01Cmp::GetObject(id));
+            if (!d || placed == NoPlacement)
+                continue;
+            // As an image brings it back: that placement as the base, no preview left on top.
+            if (placed == Placed) {
+                d->SetBaseTransform(placement);
+                d->UpdateBox();
+            } else {
+                d->ResetTransform();
+            }
+        }
+    }
 }
 
 TUndoRedo::TImageKind TUndoRedo::KindOf(const TGraphicObject& Obj)
@@ -463,6 +608,10 @@ void TUndoRedo::PlaceAll()
 void TUndoRedo::RunRecord(const TUndoObj& Rec)
 {
     TRecordReader reader(Stream.Bytes(), static_cast<size_t>(Rec.Position), Rec.Written);
+    if (Rec.Kind == 14) {
+        RestorePlacements(reader);
+        return;
+    }
     Placing.clear();
     for (int32_t i = 0; i < Rec.Written; ++i) {
         const TStep step = StepOf(Rec.Kind, Rec.Count, i);
@@ -475,7 +624,8 @@ void TUndoRedo::RunRecord(const TUndoObj& Rec)
                     RestoreObject(*saved);
             break;
         case TStep::ReAdd:
-            if (auto obj = ReadObject(reader))
+            if (auto obj = Rec.HoldsObjects ? std::move(Kept[Rec.KeptAt + static_cast<size_t>(i)])
+                                            : ReadObject(reader))
                 ReAddObject(std::move(obj), NextIDs[Rec.NextAt + static_cast<size_t>(i)]);
             break;
         case TStep::Delete:
@@ -484,9 +634,6 @@ void TUndoRedo::RunRecord(const TUndoObj& Rec)
             break;
         case TStep::DeleteID:
             DeleteIfPresent(ReadUndoID(reader).ID1);
-            break;
-        case TStep::Place:
-            RestorePlacement(reader);
             break;
         case TStep::MoveLayer:
             MoveToLayer(ReadUndoID(reader));

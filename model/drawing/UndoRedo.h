@@ -7,8 +7,9 @@
 // Saved objects are stored as the drawing file stores them: class index, then the object's own
 // record. Moves to another layer and new objects store pairs of IDs instead, and so do the copies
 // an edit made (kinds 13, 17 and 21: their undo only deletes them). A transform in place (14)
-// keeps each object's ID and placement, the one thing it changes: a large edit then writes a few
-// bytes an object, not its whole image. An edit tool does not
+// keeps each object's ID and placement, the one thing it changes, in runs of objects placed alike
+// (a count, the placement, the IDs as steps from one to the next): a large edit then writes a
+// byte or two an object, not its whole image. An edit tool does not
 // order the IDs itself: it names its objects by their part in the edit through TUndoRecord
 // (UndoRecord.h), which pushes them in the order of the record's kind.
 //
@@ -39,12 +40,16 @@ struct TUndoID {
 // One record of the log.
 struct TUndoObj {
     uint8_t Kind = 0;
+    // The record holds its objects themselves, not their images (a delete's, TUndoRedo::
+    // DeleteObject): they are the log's entries from KeptAt on.
+    bool HoldsObjects = false;
     // The number of IDs the tool passed.
     int32_t Count = 0;
     // Where the record's images begin in the log's stream.
     int64_t Position = 0;
     // The images (or ID pairs) actually written: a push stops at the first object it cannot find.
     int32_t Written = 0;
+    uint32_t KeptAt = 0;
     // Where the record's entries begin in the log's list of next IDs: for each object image, the
     // ID of the object that followed it in the drawing when it was pushed (-1 at the tail), which
     // is where an object that comes back goes.
@@ -75,8 +80,23 @@ public:
     {
         AddUndo(Kind, std::span<const int32_t>(IDs.begin(), IDs.size()));
     }
-    // A tool about to push Count records of one object image each (a delete) says so first: the
-    // room for them is made once, guessed from the first image, and not as they come.
+    // A transform in place's record (kind 14) of Objects, all in the attached drawing, taken
+    // from them without looking their IDs up: what a transform of many objects pushes before it
+    // places them anew. Each is recorded as it is placed without a preview, which the edit drops.
+    // More adds them to the last record when that is one of a transform in place: an edit of
+    // many objects records them block by block, each right before it changes, while the block
+    // is in the cache.
+    void AddPlacements(std::span<TObject2D* const> Objects, bool More = false);
+    // Deletes Obj from the attached drawing, which is Drawing, with a delete record (kind 0) of
+    // it, as AddUndo(0, {its ID}) and the drawing's DeleteObject would: only the record holds the
+    // object itself rather than its image, and its undo puts that very object back. An image of
+    // a delete of many objects costs more than the delete itself, in bytes written and in the
+    // memory they take. The object is baked as an image bakes it (its preview into its
+    // placement) and loses its change handler as an image does. Objects that refer to block
+    // definitions are stored as images all the same: a definition may go while they are away.
+    void DeleteObject(TQV_01Cmp2D& Drawing, TGraphicObject& Obj);
+    // A tool about to push Count records of one object each (a delete) says so first: the room
+    // for them is made once (for images, guessed from the first image), and not as they come.
     void ExpectRecords(size_t Count);
     // Takes back the last record, then repaints; OnUndo is told first, even when the log is empty.
     // The record leaves the log once it has run: while the drawing's objects are being walked
@@ -96,7 +116,7 @@ public:
 
 private:
     class TRecordReader;
-    enum class TStep { Restore, ReAdd, Delete, DeleteID, MoveLayer, Place, Skip };
+    enum class TStep { Restore, ReAdd, Delete, DeleteID, MoveLayer, Skip };
     // What image Index of a record of Kind with Count IDs does.
     static TStep StepOf(uint8_t Kind, int32_t Count, int32_t Index);
 
@@ -106,8 +126,8 @@ private:
     // The drawing object with Saved's ID takes Saved's points and placement; nothing when there
     // is no such object of Saved's class.
     void RestoreObject(const TObject2D& Saved);
-    // A transform in place's object takes back the placement its record keeps.
-    void RestorePlacement(TRecordReader& Reader);
+    // A transform in place's objects take back the placements its record keeps.
+    void RestorePlacements(TRecordReader& Reader);
     // Obj goes back with its ID on its own layer, unless another object holds the ID now; its
     // place is remembered for PlaceAll.
     void ReAddObject(std::unique_ptr<TGraphicObject> Obj, int32_t NextID);
@@ -129,8 +149,13 @@ private:
     static bool OnlyAdded(uint8_t Kind);
     // Their IDs, as pairs, up to the first that an image could not be written of.
     void WriteAddedIDs(TUndoObj& Rec, std::span<const int32_t> IDs);
-    // For a transform in place: each object's ID and placement, all that the edit changes.
-    void WritePlacements(TUndoObj& Rec, std::span<const int32_t> IDs);
+    // For a transform in place: each object's ID and placement, all that the edit changes; the
+    // placement with the preview baked in (as an image stores it) or without it.
+    // ObjectAt(I) is the Ith object, or null to end the record there.
+    template <class TObjectAt>
+    void WritePlacements(TUndoObj& Rec, size_t Count, TObjectAt ObjectAt, bool WithPreview);
+    // The record of Kind begun here, written by Write, is pushed; on an error nothing is.
+    template <class TWrite> void Push(uint8_t Kind, size_t Count, TWrite Write);
     // The stream index of Obj's class, NoObject (-1) for a class without one.
     int16_t StreamIndexOf(const TGraphicObject& Obj);
     // Room for at least More bytes past the stream's end, made in steps that at least double it.
@@ -150,6 +175,8 @@ private:
     template <class T> using TArray = std::vector<T, TLargeArrayAllocator<T>>;
     TArray<TUndoObj> Records;
     TArray<int32_t> NextIDs;
+    // The objects the records that hold their objects keep, in the records' order.
+    TArray<std::unique_ptr<TGraphicObject>> Kept;
     TStreamWriter Stream;
     // The images a tool said are coming (ExpectRecords), until the next one is written.
     size_t Expected = 0;

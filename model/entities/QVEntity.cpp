@@ -98,7 +98,15 @@ void TPrimitive2D::ComputeBox()
         return;
     }
     const TRect2D box = FPoints.GetBox();
-    SetBox(HasTransform() ? TransformRect2D(box, GetModelTransform()) : box);
+    // A placement without a preview is used where it lies, not copied: every box of a large
+    // edit is computed here.
+    const TMatrix4* base = BaseTransform();
+    if (!HasTransform())
+        SetBox(box);
+    else if (base && !ModelTransform())
+        SetBox(TransformRect2D(box, *base));
+    else
+        SetBox(TransformRect2D(box, GetModelTransform()));
 }
 
 void TPrimitive2D::SaveToStream(TStreamWriter& stream)

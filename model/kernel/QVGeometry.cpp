@@ -395,19 +395,20 @@ TRect3D CartesianRect3D(const TRect3D& R)
 
 namespace {
 
+// Written as selections, not branches: the compiler then uses min and max instructions, which
+// keep these rules for NaNs too, and a box of random extent costs no mispredicted jumps.
 void OrderPair(double& Lo, double& Hi)
 {
-    if (Lo > Hi)
-        std::swap(Lo, Hi);
+    const double lo = std::min(Lo, Hi), hi = std::max(Hi, Lo);
+    Lo = lo;
+    Hi = hi;
 }
 
 // The smaller First and the larger Second on one axis, A's values kept on ties.
 void UnionAxis(double& First, double& Second, double BFirst, double BSecond)
 {
-    if (BFirst < First)
-        First = BFirst;
-    if (BSecond > Second)
-        Second = BSecond;
+    First = std::min(First, BFirst);
+    Second = std::max(Second, BSecond);
 }
 
 } // namespace

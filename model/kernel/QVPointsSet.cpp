@@ -222,14 +222,11 @@ TRect2D TPointsSet2D::GetBox() const
             x /= p.W;
             y /= p.W;
         }
-        if (x < x1)
-            x1 = x;
-        if (x > x2)
-            x2 = x;
-        if (y < y1)
-            y1 = y;
-        if (y > y2)
-            y2 = y;
+        // Selections, which become min and max instructions, not jumps.
+        x1 = x < x1 ? x : x1;
+        x2 = x > x2 ? x : x2;
+        y1 = y < y1 ? y : y1;
+        y2 = y > y2 ? y : y2;
     }
     return MakeRect2D(x1, y1, x2, y2);
 }

@@ -241,15 +241,24 @@ size_t TGraphicObjList::NextLive(size_t pos) const
 
 bool TGraphicObjList::Delete(int32_t id)
 {
+    Remove(id); // the owned object is freed with the pointer handed back
+    return true;
+}
+
+std::unique_ptr<TGraphicObject> TGraphicObjList::Remove(int32_t id)
+{
     TSectionGuard guard(Lock);
     if (ActiveIterators > 0)
         throw ECADListBlocked("TGraphicObjList.Delete: The list has active iterators.");
     const size_t pos = PositionOf(id);
     if (pos == npos)
         throw ECADListObjNotFound("TGraphicObjList.Delete: Object not found");
-    DeleteAt(pos);
+    // An object that refuses to go stays in the list and the error reaches the caller.
+    if (Owns)
+        Objects[pos]->CheckCanFree();
+    std::unique_ptr<TGraphicObject> taken = RemoveAt(pos);
     Compact();
-    return true;
+    return taken;
 }
 
 void TGraphicObjList::DeleteAt(size_t pos)

@@ -57,6 +57,9 @@ public:
     void AddReferences(std::span<TGraphicObject* const> objs);
     // Deletes the first object with that ID (freed when owned).
     bool Delete(int32_t id);
+    // Takes the first object with that ID out of an owning list and hands it to the caller, with
+    // the same checks as Delete.
+    std::unique_ptr<TGraphicObject> Remove(int32_t id);
     void Clear();
     // Makes room for n objects in all, in the array and in the ID index, so a large load neither
     // copies the array nor rehashes.
@@ -66,6 +69,11 @@ public:
     // for each add. Runs nest; each Begin needs its End on the same thread.
     void BeginBulkAdd(size_t more);
     void EndBulkAdd();
+    // A run of other changes from one caller (a delete of many objects): the list's lock is held
+    // from here to EndRun, so that each change takes it again at no cost. Runs nest; each Begin
+    // needs its End on the same thread.
+    void BeginRun() { Lock.Enter(); }
+    void EndRun() { Lock.Leave(); }
 
     // The first object added with that ID, or null, as a shared iterator's Search finds it (and
     // refused in the same way while an exclusive iterator is alive), without making one.

@@ -10,188 +10,95 @@
 #include <bit>
 #include <cstdint>
 #include <mutex>
-#include <vector>
+#include <unordered_map>
+#include <utility>
 
-struct TObject2D::TSide {
-    // Rows are many after an edit of a large drawing (a translate of half of it): they come from
-    // the object memory as the objects do.
+struct TObject2D::TPlacement {
+    // Placements are many after an edit that gives each object its own (a rotation of objects
+    // that were placed apart): they come from the object memory as the objects do.
     static void* operator new(size_t size) { return AllocateObjectMemory(size); }
     static void operator delete(void* p, size_t size) noexcept { FreeObjectMemory(p, size); }
 
-    // The model transform exists only while an operation previews a change, so it is kept
-    // apart: the row of a placed object holds its base and no room for a second matrix.
-    struct TModel {
-        static void* operator new(size_t size) { return AllocateObjectMemory(size); }
-        static void operator delete(void* p, size_t size) noexcept { FreeObjectMemory(p, size); }
-        TMatrix4 M;
-    };
-
-    const TObject2DHandler* Handler = nullptr;
-    std::unique_ptr<TModel> Model;
-    // Never changed once kept, and shared: an edit gives many objects the same base (a translate
-    // of half the drawing), which is then kept once and not in each row.
-    std::shared_ptr<const TMatrix4> Base;
+    std::optional<TMatrix4> Base;
+    // Only while an operation previews a change.
+    std::optional<TMatrix4> Model;
+    // The objects that hold it, and the thread's last placement made (LastMade).
+    std::atomic<size_t> Refs{1};
 };
 
 namespace {
 
-// The sides of all objects, by object: open addressing with linear probing in one flat table of
-// a power-of-two size, at most three quarters full, so that a row is found in about one read
-// even when half a million objects have one. A row points to its side, which stays where it is
-// while rows come and go.
-class TSideTable {
-public:
-    std::mutex Mutex;
+using TPlacement = TObject2D::TPlacement;
 
-    TObject2D::TSide* Find(const TObject2D* Obj) const
-    {
-        if (Slots.empty())
-            return nullptr;
-        for (size_t i = SlotOf(Obj);; i = Next(i)) {
-            if (Slots[i].Key == Obj)
-                return Slots[i].Side;
-            if (!Slots[i].Key)
-                return nullptr;
-        }
-    }
-
-    // Asks for the slot where Obj's row is, or would go, to be fetched into the cache. Made
-    // without the lock, so the table's place is read from copies kept for it: a place gone stale
-    // since fetches nothing useful, and a fetch never faults.
-    void Prefetch(const TObject2D* Obj) const
-    {
-        const TSlot* slots = PublishedSlots.load(std::memory_order_relaxed);
-        if (slots)
-            __builtin_prefetch(slots + SlotOf(Obj, PublishedShift.load(std::memory_order_relaxed)), 1);
-    }
-
-    // Room for More rows beyond those there are, made at once: a table grown step by step moves
-    // every row again at each step.
-    void Reserve(size_t More)
-    {
-        size_t size = Slots.empty() ? 64 : Slots.size();
-        while ((Used + More) * 4 > size * 3)
-            size *= 2;
-        if (size > Slots.size())
-            Grow(size);
-    }
-
-    // M as a base to keep: the one kept last when it has the same bits (a -0 is not a 0), else a
-    // copy of M.
-    std::shared_ptr<const TMatrix4> Share(const TMatrix4& M)
-    {
-        const auto sameBits = [](double a, double b) {
-            return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-        };
-        if (!LastBase || !std::equal(M.M.begin(), M.M.end(), LastBase->M.begin(), sameBits)) {
-            // Through Assign, so a locked source does not make a locked base.
-            auto copy = std::make_shared<TMatrix4>();
-            copy->Assign(&M);
-            LastBase = std::move(copy);
-        }
-        return LastBase;
-    }
-
-    // Obj has no row yet: an object's row goes with the object, so no row is left for its
-    // address.
-    void Add(const TObject2D* Obj, TObject2D::TSide* Side)
-    {
-        if ((Used + 1) * 4 > Slots.size() * 3)
-            Grow(Slots.empty() ? 64 : 2 * Slots.size());
-        size_t i = SlotOf(Obj);
-        for (; Slots[i].Key; i = Next(i))
-            RASTREL_ASSERT(Slots[i].Key != Obj);
-        Slots[i] = {Obj, Side};
-        ++Used;
-    }
-
-    // Obj's row goes; nothing when it has none.
-    void Remove(const TObject2D* Obj)
-    {
-        if (Slots.empty())
-            return;
-        size_t hole = SlotOf(Obj);
-        while (Slots[hole].Key != Obj) {
-            if (!Slots[hole].Key)
-                return;
-            hole = Next(hole);
-        }
-        // The rows after it that probed past the hole move back into it, so that every row
-        // stays reachable from its home slot without marks for removed rows.
-        for (size_t i = Next(hole); Slots[i].Key; i = Next(i)) {
-            const size_t home = SlotOf(Slots[i].Key);
-            const bool homeAfterHole = hole <= i ? hole < home && home <= i : hole < home || home <= i;
-            if (!homeAfterHole) {
-                Slots[hole] = Slots[i];
-                hole = i;
-            }
-        }
-        Slots[hole] = {};
-        if (--Used == 0) {
-            TArray().swap(Slots); // a freed drawing leaves no table behind
-            LastBase.reset();
-            Publish();
-        }
-    }
-
-private:
-    struct TSlot {
-        const TObject2D* Key;
-        TObject2D::TSide* Side;
-    };
-
-    // Fibonacci hashing of the address: objects sit at a fixed stride, which the product spreads.
-    static size_t SlotOf(const TObject2D* Obj, unsigned Shift)
-    {
-        return static_cast<size_t>((reinterpret_cast<uint64_t>(Obj) * 0x9E3779B97F4A7C15ull) >> Shift);
-    }
-    size_t SlotOf(const TObject2D* Obj) const { return SlotOf(Obj, Shift); }
-    void Publish()
-    {
-        PublishedSlots.store(Slots.data(), std::memory_order_relaxed);
-        PublishedShift.store(Shift, std::memory_order_relaxed);
-    }
-    size_t Next(size_t i) const { return (i + 1) & (Slots.size() - 1); }
-
-    // Size is a power of two that holds every row.
-    void Grow(size_t size)
-    {
-        TArray bigger(size);
-        std::swap(Slots, bigger);
-        Shift = 64 - static_cast<unsigned>(std::countr_zero(size));
-        Used = 0;
-        for (const TSlot& slot : bigger)
-            if (slot.Key)
-                Add(slot.Key, slot.Side);
-        Publish();
-    }
-
-    // Vacant slots are zero bytes: a new table takes its pages only as rows fill them.
-    using TArray = std::vector<TSlot, TZeroedArrayAllocator<TSlot>>;
-    TArray Slots;
-    size_t Used = 0;
-    unsigned Shift = 64;
-    // The base Share gave last.
-    std::shared_ptr<const TMatrix4> LastBase;
-    // Slots' place and Shift, for Prefetch.
-    std::atomic<const TSlot*> PublishedSlots{nullptr};
-    std::atomic<unsigned> PublishedShift{64};
-};
-
-TSideTable& Sides()
+TPlacement* Hold(TPlacement* p)
 {
-    static TSideTable* const table = new TSideTable; // used by objects freed at exit
-    return *table;
+    if (p)
+        p->Refs.fetch_add(1, std::memory_order_relaxed);
+    return p;
 }
 
-// Found, Obj's row, or a new one added to the table; the caller holds the table's lock.
-TObject2D::TSide& RowOf(TSideTable& Table, const TObject2D* Obj, TObject2D::TSide* Found)
+// Lets go of N references to P (null: nothing); the last one frees it.
+void Release(TPlacement* p, size_t n = 1)
 {
-    if (Found)
-        return *Found;
-    std::unique_ptr<TObject2D::TSide> side(new TObject2D::TSide);
-    Table.Add(Obj, side.get());
-    return *side.release();
+    if (p && p->Refs.fetch_sub(n, std::memory_order_acq_rel) == n)
+        delete p;
+}
+
+// Both none, or both matrices of the same bits (a -0 is not a 0).
+bool SameBits(const std::optional<TMatrix4>& a, const std::optional<TMatrix4>& b)
+{
+    if (a.has_value() != b.has_value())
+        return false;
+    const auto sameBits = [](double x, double y) {
+        return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y);
+    };
+    return !a || std::equal(a->M.begin(), a->M.end(), b->M.begin(), sameBits);
+}
+
+// The placement this thread made last, held, so that the next one alike is that one again: the
+// pieces of a toolpath at one depth, or the objects of a preview, share one.
+struct TLastPlacement {
+    TPlacement* P = nullptr;
+    TLastPlacement() = default;
+    TLastPlacement(const TLastPlacement&) = delete;
+    TLastPlacement& operator=(const TLastPlacement&) = delete;
+    ~TLastPlacement() { Release(P); }
+};
+thread_local TLastPlacement LastMade;
+
+// The placement of Base and Model with a reference for the caller; null when both are the exact
+// identity or none. Copied through Assign, so a locked source does not make a locked transform.
+TPlacement* PlacementOf(const TMatrix4* base, const TMatrix4* model)
+{
+    const auto kept = [](const TMatrix4* m) -> std::optional<TMatrix4> {
+        if (!m || m->IsEqual(IdentityMatrix))
+            return std::nullopt;
+        TMatrix4 copy;
+        copy.Assign(m);
+        return copy;
+    };
+    std::optional<TMatrix4> b = kept(base), m = kept(model);
+    if (!b && !m)
+        return nullptr;
+    TPlacement*& last = LastMade.P;
+    if (last && SameBits(last->Base, b) && SameBits(last->Model, m))
+        return Hold(last);
+    auto* made = new TPlacement{b, m};
+    Release(last);
+    last = Hold(made);
+    return made;
+}
+
+// The objects' own pick handlers, by object.
+struct TOwnHandlers {
+    std::mutex Mutex;
+    std::unordered_map<const TObject2D*, const TObject2DHandler*> Rows;
+};
+
+TOwnHandlers& OwnHandlers()
+{
+    static TOwnHandlers* const table = new TOwnHandlers; // used by objects freed at exit
+    return *table;
 }
 
 } // namespace
@@ -225,8 +132,12 @@ TObject2D::TObject2D(TStreamReader& stream, const std::string& versionTag) : TGr
 
 TObject2D::~TObject2D()
 {
-    if (FSide)
-        DropSide(FSide);
+    Release(FPlacement);
+    if (FOwnHandler) {
+        TOwnHandlers& table = OwnHandlers();
+        const std::lock_guard lock(table.Mutex);
+        table.Rows.erase(this);
+    }
 }
 
 std::unique_ptr<TGraphicObject> TObject2D::CreateSameClass(int32_t id) const
@@ -234,100 +145,51 @@ std::unique_ptr<TGraphicObject> TObject2D::CreateSameClass(int32_t id) const
     return std::make_unique<TObject2D>(id);
 }
 
-TObject2D::TSide* TObject2D::Side() const
+void TObject2D::TakePlacement(TPlacement* p)
 {
-    if (!FSide)
-        return nullptr;
-    TSideTable& table = Sides();
-    const std::lock_guard lock(table.Mutex);
-    TSide* side = table.Find(this);
-    RASTREL_ASSERT(side);
-    return side;
-}
-
-TObject2D::TSide& TObject2D::MakeSide()
-{
-    TSide* found = Side();
-    TSideTable& table = Sides();
-    const std::lock_guard lock(table.Mutex);
-    return RowOf(table, this, found);
-}
-
-void TObject2D::DropSide(uint8_t bits)
-{
-    TSide* side = Side();
-    if (!side)
-        return;
-    FSide &= static_cast<uint8_t>(~bits);
-    if (bits & OwnHandlerBit)
-        side->Handler = nullptr;
-    if (bits & TransformsBit) {
-        side->Base.reset();
-        side->Model.reset();
-    }
-    if (FSide)
-        return;
-    TSideTable& table = Sides();
-    {
-        const std::lock_guard lock(table.Mutex);
-        table.Remove(this);
-    }
-    delete side;
-}
-
-void TObject2D::ExpectSides(size_t Count)
-{
-    TSideTable& table = Sides();
-    const std::lock_guard lock(table.Mutex);
-    table.Reserve(Count);
-}
-
-void TObject2D::PrefetchSide() const
-{
-    Sides().Prefetch(this);
-}
-
-const TObject2D::TSide* TObject2D::Transforms() const
-{
-    return FSide & TransformsBit ? Side() : nullptr;
+    Release(std::exchange(FPlacement, p));
 }
 
 const TMatrix4* TObject2D::BaseTransform() const
 {
-    const TSide* side = Transforms();
-    return side && side->Base ? &*side->Base : nullptr;
+    return FPlacement && FPlacement->Base ? &*FPlacement->Base : nullptr;
 }
 
 const TMatrix4* TObject2D::ModelTransform() const
 {
-    const TSide* side = Transforms();
-    return side && side->Model ? &side->Model->M : nullptr;
+    return FPlacement && FPlacement->Model ? &*FPlacement->Model : nullptr;
 }
 
 const TObject2DHandler* TObject2D::Handler() const
 {
-    return FSide & OwnHandlerBit ? Side()->Handler : ClassHandler();
+    if (!FOwnHandler)
+        return ClassHandler();
+    TOwnHandlers& table = OwnHandlers();
+    const std::lock_guard lock(table.Mutex);
+    return table.Rows.at(this);
 }
 
 void TObject2D::SetHandler(const TObject2DHandler* handler)
 {
+    TOwnHandlers& table = OwnHandlers();
+    const std::lock_guard lock(table.Mutex);
     if (handler == ClassHandler()) {
-        DropSide(OwnHandlerBit);
+        if (FOwnHandler)
+            table.Rows.erase(this);
+        FOwnHandler = false;
         return;
     }
-    MakeSide().Handler = handler;
-    FSide |= OwnHandlerBit;
+    table.Rows.insert_or_assign(this, handler);
+    FOwnHandler = true;
 }
 
 void TObject2D::SaveToStream(TStreamWriter& stream)
 {
     TGraphicObject::SaveToStream(stream);
-    const TSide* side = Transforms();
-    if (side && side->Model) {
+    if (ModelTransform())
         SetBaseTransform(GetModelTransform());
-        side = Transforms();
-    }
-    (side && side->Base ? *side->Base : IdentityMatrix).SaveToStream(stream);
+    const TMatrix4* base = BaseTransform();
+    (base ? *base : IdentityMatrix).SaveToStream(stream);
 }
 
 void TObject2D::Assign(const TGraphicObject& source)
@@ -338,7 +200,10 @@ void TObject2D::Assign(const TGraphicObject& source)
     const auto* other = dynamic_cast<const TObject2D*>(&source);
     if (!other)
         return;
-    SetBaseTransform(other->GetModelTransform());
+    if (other->ModelTransform())
+        SetBaseTransform(other->GetModelTransform());
+    else
+        TakePlacement(Hold(other->FPlacement)); // the source's placement as it stands, shared
     Box = other->Box;
     SetHandler(other->Handler());
 }
@@ -347,9 +212,8 @@ TMatrix4 TObject2D::GetModelTransform() const
 {
     // A lone matrix is returned as it stands: cheaper, and exact even for values that a product
     // with the identity would not keep (an infinity times 0 is NaN).
-    const TSide* side = Transforms();
-    const TMatrix4* base = side && side->Base ? &*side->Base : nullptr;
-    const TMatrix4* model = side && side->Model ? &side->Model->M : nullptr;
+    const TMatrix4* base = BaseTransform();
+    const TMatrix4* model = ModelTransform();
     if (!base)
         return model ? *model : IdentityMatrix;
     if (!model)
@@ -375,8 +239,7 @@ TMatrix4 TObject2D::GetModelTransformIn(const TMatrix4& outer) const
 
 void TObject2D::SetModelTransform(const TMatrix4& m)
 {
-    const TMatrix4* base = BaseTransform();
-    StoreTransforms(base ? std::optional<TMatrix4>(*base) : std::nullopt, m);
+    TakePlacement(PlacementOf(BaseTransform(), &m));
     UpdateBox();
 }
 
@@ -402,18 +265,65 @@ void TObject2D::ApplyTransform() { SetBaseTransform(GetModelTransform()); }
 
 void TObject2D::CommitTransform(const TMatrix4& m)
 {
-    const TMatrix4* base = BaseTransform();
-    std::optional<TMatrix4> placed;
-    if (m.IsEqual(IdentityMatrix)) {
-        if (base)
-            placed = *base;
-    } else if (base) {
-        placed.emplace().Multiply(*base, m);
-    } else {
-        placed = m;
+    TObject2D* self = this;
+    CommitTransform({&self, 1}, m);
+}
+
+namespace {
+
+// The placement an object placed by From has once M is committed: its base followed by M, no
+// model transform.
+TPlacement* Committed(const TPlacement* from, const TMatrix4& m, bool identity)
+{
+    const TMatrix4* base = from && from->Base ? &*from->Base : nullptr;
+    if (identity || !base)
+        return PlacementOf(identity ? base : &m, nullptr);
+    TMatrix4 placed;
+    placed.Multiply(*base, m);
+    return PlacementOf(&placed, nullptr);
+}
+
+} // namespace
+
+void TObject2D::CommitTransform(std::span<TObject2D* const> objects, const TMatrix4& m,
+                                const std::function<void(std::span<TObject2D* const>)>& beforeBlock)
+{
+    const bool identity = m.IsEqual(IdentityMatrix);
+    // A block of objects takes its placements first, and then each computes its box (which may
+    // call out, to a change handler). In the first step a run of objects that had one placement
+    // takes one new placement, and the references of the run are counted at its end.
+    constexpr size_t block = 256;
+    for (size_t first = 0; first < objects.size(); first += block) {
+        const std::span<TObject2D* const> part =
+            objects.subspan(first, std::min(block, objects.size() - first));
+        if (beforeBlock)
+            beforeBlock(part);
+        TPlacement* from = nullptr;
+        TPlacement* to = nullptr;
+        size_t run = 0;
+        const auto endRun = [&] {
+            if (to && run > 1)
+                to->Refs.fetch_add(run - 1, std::memory_order_relaxed); // one came with it
+            Release(from, run);
+            run = 0;
+        };
+        for (size_t i = 0; i < part.size(); ++i) {
+            TObject2D* o = part[i];
+            // The objects lie far apart: those a few ahead are asked for while this one changes.
+            if (first + i + 16 < objects.size())
+                __builtin_prefetch(objects[first + i + 16]);
+            if (run == 0 || o->FPlacement != from) {
+                endRun();
+                from = o->FPlacement;
+                to = Committed(from, m, identity);
+            }
+            o->FPlacement = to;
+            ++run;
+        }
+        endRun();
+        for (TObject2D* o : part)
+            o->UpdateBox();
     }
-    StoreTransforms(placed, std::nullopt);
-    UpdateBox();
 }
 
 int32_t TObject2D::HitTest(const TPoint2D& pt, double& dist, double aperture)
@@ -431,13 +341,16 @@ int32_t TObject2D::HitTest(const TPoint2D& pt, double& dist, double aperture)
     return result;
 }
 
-void TObject2D::SetBaseTransform(const TMatrix4& m) { StoreTransforms(m, std::nullopt); }
+void TObject2D::SetBaseTransform(const TMatrix4& m)
+{
+    TakePlacement(PlacementOf(&m, nullptr));
+}
 
 void TObject2D::SetBaseTransform2D(const TTransform2D& t) { SetBaseTransform(TMatrix4::CreateFrom2D(t)); }
 
 void TObject2D::ResetTransform()
 {
-    DropSide(TransformsBit);
+    TakePlacement(nullptr);
     UpdateBox();
 }
 
@@ -453,39 +366,6 @@ void TObject2D::MoveBy(const TPoint2D& target, const TPoint2D& origin)
     const TPoint2D t = CartesianPoint2D(target);
     const TPoint2D o = CartesianPoint2D(origin);
     TransformBy(TMatrix4::CreateTranslation(t.X - o.X, t.Y - o.Y, 0));
-}
-
-void TObject2D::StoreTransforms(std::optional<TMatrix4> base, std::optional<TMatrix4> model)
-{
-    // Copies through Assign, so a locked source does not make a locked transform.
-    const auto kept = [](const std::optional<TMatrix4>& m) -> std::optional<TMatrix4> {
-        if (!m || m->IsEqual(IdentityMatrix))
-            return std::nullopt;
-        TMatrix4 copy;
-        copy.Assign(&*m);
-        return copy;
-    };
-    base = kept(base);
-    model = kept(model);
-    if (!base && !model) {
-        DropSide(TransformsBit);
-        return;
-    }
-    TSide* found = Side();
-    TSideTable& table = Sides();
-    std::unique_lock lock(table.Mutex);
-    // The row is made, when there is none, under the lock that shares the base: one lock for
-    // both, as a large edit stores half a million bases.
-    TSide& side = RowOf(table, this, found);
-    side.Base = base ? table.Share(*base) : nullptr;
-    lock.unlock();
-    if (!model)
-        side.Model.reset();
-    else if (side.Model)
-        side.Model->M = *model;
-    else
-        side.Model.reset(new TSide::TModel{*model});
-    FSide |= TransformsBit;
 }
 
 std::unique_ptr<TGraphicObject> TObject3D::CreateSameClass(int32_t id) const

@@ -9,8 +9,10 @@
 #include "QVSys.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -60,7 +62,7 @@ public:
 
     // The exact identity drops the model transform; then the box is recomputed.
     void SetModelTransform(const TMatrix4& m) override;
-    bool HasTransform() const override { return (FSide & TransformsBit) != 0; }
+    bool HasTransform() const override { return FPlacement != nullptr; }
     // Visible and the box touches or overlaps R.
     bool IsVisibleIn(const TRect2D& r) const override;
     // Model transform := model transform x M.
@@ -71,12 +73,12 @@ public:
     // the base followed by M becomes the base, there is no model transform, and the box is
     // recomputed.
     void CommitTransform(const TMatrix4& m);
-    // Asks for the object's row of transforms (or the place it would go) to be fetched into the
-    // cache: an edit of many objects asks for the rows of objects a few ahead of the one it is at.
-    void PrefetchSide() const;
-    // An edit about to give Count objects a transform (or a handler) says so first: the table
-    // beside the objects then grows once, not step by step as the rows come.
-    static void ExpectSides(size_t Count);
+    // CommitTransform(M) of each object, as an edit of many objects commits: objects that had
+    // one placement come to share one again, made once for them all. The objects change a block
+    // at a time, and BeforeBlock (when set) is told of each block right before it changes: an
+    // undo record then takes them while they are in the cache.
+    static void CommitTransform(std::span<TObject2D* const> objects, const TMatrix4& m,
+                                const std::function<void(std::span<TObject2D* const>)>& beforeBlock = {});
     // HitMiss when disabled; HitInsideBox within the box grown by Aperture (edges included);
     // a control point picked by the handler ranks above that.
     int32_t HitTest(const TPoint2D& pt, double& dist, double aperture) override;
@@ -113,10 +115,10 @@ protected:
     virtual const TObject2DHandler* ClassHandler() const { return nullptr; }
 
 private:
-    // Which parts of its side (TSide below) the object has. Before Color, so that both fill the
-    // padding at the end of the graphic-object part.
-    static constexpr uint8_t OwnHandlerBit = 1, TransformsBit = 2;
-    uint8_t FSide = 0;
+    // The object has a pick handler other than its class's. Few objects of a large drawing have
+    // one, so it lives in a table beside the objects, keyed by the object. Before Color, so that
+    // both fill the padding at the end of the graphic-object part.
+    bool FOwnHandler = false;
 
 public:
     // Own colour (0x00BBGGRR), used when UseLayerStyle is false. Not stored in files. In the
@@ -125,20 +127,16 @@ public:
     // Extent in world coordinates, kept by ComputeBox.
     TRect2D Box{};
 
-    // A pick handler other than the class's and the transforms: few objects of a large drawing
-    // have either, so they live in one table beside the objects, keyed by the object, and the
-    // object keeps only a bit for each (FSide). Defined with the table.
-    struct TSide;
+    // The base and model transforms, never changed once made, and shared by every object placed
+    // alike: an edit of half a million objects gives them one placement, not one each.
+    struct TPlacement;
 
 private:
-    TSide* Side() const;
-    // The side when the object has transforms, else null.
-    const TSide* Transforms() const;
-    TSide& MakeSide();
-    // Clears the bits and takes the object's row out when nothing is left in it.
-    void DropSide(uint8_t bits);
-    // The exact identity (or none) means no matrix; the row goes when both are gone.
-    void StoreTransforms(std::optional<TMatrix4> base, std::optional<TMatrix4> model);
+    // P (already counted for this object) becomes the placement; the old one is let go.
+    void TakePlacement(TPlacement* p);
+
+    // Null for no transforms. Counted: the object holds one reference.
+    TPlacement* FPlacement = nullptr;
 };
 
 // A 2D object that also knows its extent in 3D.

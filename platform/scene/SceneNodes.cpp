@@ -13,15 +13,15 @@ TSceneColor SceneColorFromTColor(uint32_t Color, float Alpha)
 
 TSceneNode::~TSceneNode()
 {
-    if (Self)
-        *Self = nullptr;
+    if (Self.Slot)
+        Self.Slot->Node = nullptr;
 }
 
 TSceneNodeHandle TSceneNode::Handle()
 {
-    if (!Self)
-        Self = std::make_shared<TSceneNode*>(this);
-    return TSceneNodeHandle(Self);
+    if (!Self.Slot)
+        Self = TSceneNodeHandle(new TSceneNodeHandle::TSlot{this});
+    return Self;
 }
 
 TScene* TSceneNode::Scene() const

@@ -9,10 +9,12 @@
 // draw and leaves the other groups alone.
 #include "QVMatrix.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TBitmap32;
@@ -48,18 +50,44 @@ enum class TSceneNodeKind {
 class TSceneNode;
 
 // A weak link to a scene node: Get() answers nullptr once the node is gone. Entities keep their
-// display objects through it, because the view frees those whenever it empties a group.
+// display objects through it, because the view frees those whenever it empties a group. One
+// pointer wide, as every object of a drawing holds one: the node and its handles share a counted
+// slot that the node empties when it goes.
 class TSceneNodeHandle {
 public:
     TSceneNodeHandle() = default;
-    TSceneNode* Get() const { return Slot ? *Slot : nullptr; }
+    TSceneNodeHandle(const TSceneNodeHandle& Other) noexcept : Slot(Other.Slot) { Hold(); }
+    TSceneNodeHandle(TSceneNodeHandle&& Other) noexcept : Slot(std::exchange(Other.Slot, nullptr)) {}
+    TSceneNodeHandle& operator=(TSceneNodeHandle Other) noexcept
+    {
+        std::swap(Slot, Other.Slot);
+        return *this;
+    }
+    ~TSceneNodeHandle() { Reset(); }
+
+    TSceneNode* Get() const { return Slot ? Slot->Node : nullptr; }
     explicit operator bool() const { return Get() != nullptr; }
-    void Reset() { Slot.reset(); }
+    void Reset() noexcept
+    {
+        if (Slot && Slot->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete Slot;
+        Slot = nullptr;
+    }
 
 private:
     friend class TSceneNode;
-    explicit TSceneNodeHandle(std::shared_ptr<TSceneNode*> S) : Slot(std::move(S)) {}
-    std::shared_ptr<TSceneNode*> Slot;
+    struct TSlot {
+        TSceneNode* Node;
+        // The handles that hold it, the node's own among them.
+        std::atomic<uint32_t> Refs{0};
+    };
+    explicit TSceneNodeHandle(TSlot* S) noexcept : Slot(S) { Hold(); }
+    void Hold() noexcept
+    {
+        if (Slot)
+            Slot->Refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    TSlot* Slot = nullptr;
 };
 
 class TSceneNode {
@@ -100,7 +128,7 @@ private:
     friend class TSceneGroup;
     TSceneNodeKind Kind_;
     TSceneGroup* Parent_ = nullptr;
-    std::shared_ptr<TSceneNode*> Self; // what handles read; cleared when the node dies
+    TSceneNodeHandle Self; // what handles read; emptied when the node dies
     bool Visible_ = true;
     TMatrix4 Matrix_;
 };

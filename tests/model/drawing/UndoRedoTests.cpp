@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -334,6 +336,89 @@ TEST_F(UndoLog, DeletedObjectComesBackWithItsIdLayerAndPlace)
     EXPECT_EQ(IdsOf(D), ids);
     EXPECT_EQ(D.GetObject(id)->Layer, layer);
     EXPECT_EQ(D.CurrentLayer, 200);
+}
+
+// A delete through the log hands it the object itself; the undo puts that very object back,
+// with its ID, on its layer and at its place, and the drawing saves as it did. A container goes
+// as an image (it refers to block definitions) and comes back as a new object.
+TEST_F(UndoLog, DeleteThroughTheLogPutsTheObjectItselfBack)
+{
+    const TIds ids = IdsOf(D);
+    for (const int32_t id : ids) {
+        TGraphicObject* obj = D.GetObject(id);
+        SCOPED_TRACE(std::string(obj->ClassName()));
+        const bool refersToBlocks = dynamic_cast<TContainer2D*>(obj) != nullptr;
+        const std::vector<uint8_t> before = Bytes();
+        const size_t treeAdds = Tree.Added.size();
+        Log.DeleteObject(D, *obj);
+        ASSERT_EQ(D.GetObject(id), nullptr);
+        EXPECT_EQ(Tree.Deleted.back(), id);
+        ASSERT_EQ(Log.RecordCount(), 1);
+        EXPECT_EQ(Log.Record(0).Kind, 0);
+        EXPECT_EQ(Log.Record(0).HoldsObjects, !refersToBlocks);
+        D.CurrentLayer = 200;
+        Log.Undo();
+        EXPECT_EQ(Log.RecordCount(), 0);
+        EXPECT_EQ(IdsOf(D), ids);
+        EXPECT_EQ(Bytes(), before);
+        EXPECT_EQ(Tree.Added.size(), treeAdds + 1);
+        if (!refersToBlocks) {
+            EXPECT_EQ(D.GetObject(id), obj);
+        }
+        D.CurrentLayer = 1;
+    }
+}
+
+// An object the log holds whose ID another has taken since is not put back, and goes.
+TEST_F(UndoLog, HeldObjectWhoseIdIsTakenGoes)
+{
+    const TIds ids = IdsOf(D);
+    Log.DeleteObject(D, *D.GetObject(ids[1]));
+    Log.DeleteObject(D, *D.GetObject(ids[2]));
+    D.AddObject(ids[1], std::make_unique<TPunto2D>(-1, P(1, 2)));
+    const std::vector<uint8_t> taken = Saved(*D.GetObject(ids[1]));
+    Log.Undo();
+    Log.Undo();
+    EXPECT_EQ(Saved(*D.GetObject(ids[1])), taken);
+    EXPECT_NE(D.GetObject(ids[2]), nullptr);
+    // And a log emptied with objects in it lets them go (the leak check sees it).
+    Log.DeleteObject(D, *D.GetObject(ids[3]));
+    Log.Clear();
+    EXPECT_EQ(D.GetObject(ids[3]), nullptr);
+}
+
+// A transform of many objects records them block by block right before each block changes; the
+// undo puts every one back where it was without its preview, placed alike or apart.
+TEST_F(UndoLog, TransformOfManyObjectsBlockByBlockIsTakenBack)
+{
+    std::vector<TObject2D*> objects;
+    for (const int32_t id : IdsOf(D))
+        if (id % 3 == 0)
+            objects.push_back(D.GetObject(id));
+    for (int i = 0; i < 700; ++i) {
+        auto* line = D.AddObject(-1, std::make_unique<TLine2D>(-1, P(i, 0), P(i, 3)));
+        if (i % 5 == 2)
+            line->SetBaseTransform(TMatrix4::CreateRotation(true, i));
+        else if (i % 2 == 0)
+            line->SetBaseTransform(TMatrix4::CreateTranslation(1, 2, 0));
+        objects.push_back(line);
+    }
+    // IDs far apart and in any order, as a selection may give them.
+    objects.push_back(D.AddObject(2'000'000'000, std::make_unique<TLine2D>(-1, P(0, 0), P(1, 1))));
+    std::shuffle(objects.begin() + 300, objects.end(), Rng);
+    const std::vector<uint8_t> before = Bytes();
+    for (size_t i = 0; i < objects.size(); i += 4)
+        objects[i]->SetModelTransform(TMatrix4::CreateTranslation(0, 9, 0));
+    bool more = false;
+    const TMatrix4 m = TMatrix4::CreateRotation(true, 15);
+    TObject2D::CommitTransform(objects, m, [&](std::span<TObject2D* const> Block) {
+        Log.AddPlacements(Block, std::exchange(more, true));
+    });
+    ASSERT_EQ(Log.RecordCount(), 1);
+    EXPECT_EQ(Log.Record(0).Written, static_cast<int32_t>(objects.size()));
+    EXPECT_NE(Bytes(), before);
+    Log.Undo();
+    EXPECT_EQ(Bytes(), before);
 }
 
 TEST_F(UndoLog, MoveOfThreeObjectsGoesBackEachToItsLayer)

@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -401,8 +402,70 @@ TEST(Object2D, CommitTransformIsSetModelThenApply)
     }
 }
 
-// Transforms and handlers live in a table beside the objects: each object keeps its own while
-// thousands of others get theirs and go, in any order.
+// An edit of many objects commits its matrix for all of them at once; each object ends as if
+// it alone had been committed, whether it shared its placement with its neighbours or not.
+TEST(Object2D, CommitOfManyIsTheCommitOfEach)
+{
+    struct Case {
+        const char* name;
+        TMatrix4 commit;
+    };
+    const Case cases[] = {
+        {"translation", Translation(3, -2)},
+        {"rotation", TMatrix4::CreateRotation(true, 30)},
+        {"identity", IdentityMatrix},
+    };
+    // Runs of objects placed alike and apart, with previews left on some, across the blocks
+    // the commit works in.
+    const auto place = [](TLine2D& l, size_t i) {
+        if (i % 7 == 3)
+            l.SetBaseTransform(Translation(double(i), 1));
+        else if (i % 3 == 1)
+            l.SetBaseTransform(TMatrix4::CreateScale(2, 2, 1));
+        if (i % 11 == 5)
+            l.SetModelTransform(Translation(0, 5));
+    };
+    constexpr size_t n = 700;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<TLine2D>> many, each;
+        std::vector<TObject2D*> all;
+        for (size_t i = 0; i < n; ++i) {
+            for (auto* list : {&many, &each}) {
+                list->push_back(
+                    std::make_unique<TLine2D>(int32_t(i), TPoint2D{0, 0, 1}, TPoint2D{4, double(i), 1}));
+                place(*list->back(), i);
+            }
+            all.push_back(many.back().get());
+        }
+        size_t told = 0;
+        TObject2D::CommitTransform(all, c.commit, [&](std::span<TObject2D* const> block) {
+            ASSERT_EQ(block.data(), all.data() + told);
+            told += block.size();
+        });
+        EXPECT_EQ(told, n);
+        for (size_t i = 0; i < n; ++i) {
+            each[i]->CommitTransform(c.commit);
+            ASSERT_EQ(many[i]->ModelTransform(), nullptr) << i;
+            ASSERT_EQ(many[i]->BaseTransform() != nullptr, each[i]->BaseTransform() != nullptr) << i;
+            if (each[i]->BaseTransform()) {
+                ASSERT_EQ(std::memcmp(many[i]->BaseTransform()->M.data(), each[i]->BaseTransform()->M.data(),
+                                      sizeof(TMatrix4::M)),
+                          0)
+                    << i;
+            }
+            ASSERT_EQ(std::memcmp(&many[i]->Box, &each[i]->Box, sizeof(TRect2D)), 0) << i;
+        }
+        // Freed in another order than they were placed: shared placements outlive each holder.
+        for (size_t i = 0; i < n; i += 2)
+            many[i].reset();
+        for (size_t i = 1; i < n; i += 2)
+            ASSERT_EQ(many[i]->Box.Second.Y, each[i]->Box.Second.Y) << i;
+    }
+}
+
+// Placements are shared and own handlers live in a table beside the objects: each object keeps
+// its own while thousands of others get theirs and go, in any order.
 TEST(Object2D, TransformsStayWithTheirObjectsAsOthersComeAndGo)
 {
     struct Case {
