@@ -1530,6 +1530,30 @@ void FollowEdgesIntoJunctions(const TMonoBitmap& ink, std::vector<TCentreChain>&
     }
 }
 
+// Points along a polyline at distances from its start that never decrease, as PointAlong
+// gives them, each found from where the one before was instead of from the start.
+class TWalkAlong {
+public:
+    explicit TWalkAlong(const std::vector<TVector2D>& p) : P(p) {}
+    TVector2D At(double s)
+    {
+        for (; I < P.size(); ++I) {
+            const double l = Distance(P[I - 1], P[I]);
+            if (s - Before <= l && l > 0) {
+                const double t = (s - Before) / l;
+                return {P[I - 1].X + (P[I].X - P[I - 1].X) * t, P[I - 1].Y + (P[I].Y - P[I - 1].Y) * t};
+            }
+            Before += l;
+        }
+        return P.back();
+    }
+
+private:
+    const std::vector<TVector2D>& P;
+    size_t I = 1;      // the segment that holds the last point given
+    double Before = 0; // the polyline's length up to that segment's start
+};
+
 // Stage: a stretch of a chain whose ink is wider than the strokes it meets, at most twice as
 // wide, and widening along the way, is two strokes side by side that part at a small angle: a
 // letter's stem drawn up and back down over itself, or a bowl whose side runs into its stem.
@@ -1591,9 +1615,10 @@ void SplitDoubledStretches(const TMonoBitmap& ink, std::vector<TCentreChain>& ch
             TVector2D Side[2];
         };
         std::vector<std::vector<TPlace>> runs(1);
+        TWalkAlong behind(chain.Points), here(chain.Points), ahead(chain.Points);
         for (double s = r; s <= len - r; s += step) {
-            const TVector2D q = PointAlong(chain.Points, s);
-            const TVector2D u = Unit(PointAlong(chain.Points, s - step), PointAlong(chain.Points, s + step));
+            const TVector2D q = here.At(s);
+            const TVector2D u = Unit(behind.At(s - step), ahead.At(s + step));
             const TVector2D n{-u.Y, u.X};
             double left = 0, right = 0;
             const bool two = InkReachBothWays(ink, q, n, 4 * r + 8, left, right) &&
