@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -54,8 +55,9 @@ std::vector<TObject2D*> Half(TQV_01Cmp2D& Drawing)
     return out;
 }
 
-// The plain pass: every point of the objects through its transform, summed.
-double PlainPass(const std::vector<TObject2D*>& Objects)
+// The plain pass: every point of the objects through its transform, summed. A function of its
+// own, so that a profiler can count it apart.
+[[gnu::noinline]] double PlainPass(const std::vector<TObject2D*>& Objects)
 {
     double sum = 0;
     for (TObject2D* o : Objects) {
@@ -138,12 +140,12 @@ TTimes Run(TTool Tool)
     volatile double sink = 0;
     t.Plain = Seconds([&] { sink = sink + PlainPass(half); });
     t.Tool = ApplyTool(Tool, *drawing, half);
-    // A copy's new lines; a delete's records, each a record, the ID of the object that followed
-    // and the object held.
+    // A copy's new lines; a delete's records, each the ID of the object that followed and the
+    // object held (the log keeps a run of them as one entry).
     if (Tool == TTool::CopyToLayer)
         t.NewMemory = NewMemoryPass(half.size(), sizeof(TLine2D), false);
     else if (Tool == TTool::Delete)
-        t.NewMemory = NewMemoryPass(half.size(), sizeof(TUndoObj) + sizeof(int32_t) + sizeof(void*), true);
+        t.NewMemory = NewMemoryPass(half.size(), sizeof(int32_t) + sizeof(void*), true);
     UndoRedo = nullptr;
     log.AttachDrawing(nullptr);
     // Freeing a million objects is no part of the tool.
@@ -206,9 +208,10 @@ double SimplifySeconds(const std::vector<TVector2D>& pts, size_t& Kept)
 
 } // namespace
 
-// "bench_edit translate" (rotate, copy, delete): the tool alone, each time on a fresh drawing as
-// the figures are taken, for a profiler; its time and the plain pass's printed each run.
-int Profile(const std::string& Name)
+// "bench_edit translate [runs]" (rotate, copy, delete): the tool alone, each time on a fresh
+// drawing as the figures are taken, for a profiler (one run is enough under callgrind); its time
+// and the plain pass's printed each run.
+int Profile(const std::string& Name, int Count)
 {
     const std::pair<const char*, TTool> names[] = {{"translate", TTool::Translate},
                                                    {"rotate", TTool::Rotate},
@@ -220,7 +223,7 @@ int Profile(const std::string& Name)
         std::fprintf(stderr, "bench_edit: no tool %s (translate, rotate, copy, delete)\n", Name.c_str());
         return 2;
     }
-    for (int r = 0; r < 4; ++r) {
+    for (int r = 0; r < Count; ++r) {
         const TTimes t = Run(found->second);
         std::printf("tool %.1f ms   plain pass %.1f ms   new memory %.1f ms\n", t.Tool * 1e3, t.Plain * 1e3,
                     t.NewMemory * 1e3);
@@ -232,7 +235,7 @@ int main(int argc, char** argv)
 {
     RegisterDrawingClasses();
     if (argc > 1)
-        return Profile(argv[1]);
+        return Profile(argv[1], argc > 2 ? std::max(1, std::atoi(argv[2])) : 4);
     std::printf("drawing of %d lines, the tool on every second one; medians of %d runs\n", Lines, Runs);
     const std::pair<TTool, const char*> tools[] = {{TTool::Translate, "translate in place + undo record"},
                                                    {TTool::Rotate, "rotate in place + undo record"},

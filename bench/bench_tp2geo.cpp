@@ -80,14 +80,18 @@ void FlatToolpathToGeometry(benchmark::State& State)
     TimeFilling(State, [&](TQV_01Cmp2D& Drawing) { op->ToolpathToGeometry(Drawing); });
 }
 
+// A function of its own, so that a profiler can count it apart.
+[[gnu::noinline]] void AddPlainLines(TQV_01Cmp2D& Drawing)
+{
+    for (int32_t c = 0; c < Curves; ++c)
+        for (int32_t v = 1; v < VerticesPerCurve; ++v)
+            Drawing.AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{(v - 1) * 0.1, c * 0.5, 1},
+                                                            TPoint2D{v * 0.1, c * 0.5, 1}));
+}
+
 void PlainLines(benchmark::State& State)
 {
-    TimeFilling(State, [](TQV_01Cmp2D& Drawing) {
-        for (int32_t c = 0; c < Curves; ++c)
-            for (int32_t v = 1; v < VerticesPerCurve; ++v)
-                Drawing.AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{(v - 1) * 0.1, c * 0.5, 1},
-                                                                TPoint2D{v * 0.1, c * 0.5, 1}));
-    });
+    TimeFilling(State, AddPlainLines);
 }
 
 BENCHMARK(ToolpathToGeometry)->Unit(benchmark::kMillisecond)->Iterations(3);

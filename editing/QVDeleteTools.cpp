@@ -24,7 +24,14 @@ void DeleteObjects(TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Objects)
     // Whether a class is a picture, which stays, is asked once per run of one class.
     const std::type_info* lastType = nullptr;
     bool picture = false;
-    for (TObject2D* o : Objects) {
+    for (size_t i = 0; i < Objects.size(); ++i) {
+        TObject2D* o = Objects[i];
+        // The objects lie apart, and each takes long enough that the next is not asked for
+        // meanwhile: those a few ahead are, both lines that a delete reads of them.
+        if (i + 8 < Objects.size()) {
+            __builtin_prefetch(Objects[i + 8]);
+            __builtin_prefetch(reinterpret_cast<const char*>(Objects[i + 8]) + 64);
+        }
         if (const std::type_info& type = typeid(*o); &type != lastType) {
             lastType = &type;
             picture = dynamic_cast<TBitmap2D*>(o) != nullptr;

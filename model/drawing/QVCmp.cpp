@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 std::function<void(TGraphicObject& Label)> OnDrawingLabelRead;
 TGraphicObject* DrawingLabel = nullptr;
@@ -109,14 +110,22 @@ std::unique_ptr<TGraphicObject> TQV_01Cmp::TakeObject(int32_t ID)
     TGraphicObject* obj = GetObject(ID);
     if (!obj)
         throw ECADListObjNotFound("TCADCmp.DeleteObject: No object found");
+    int32_t next = -1;
+    return TakeObject(*obj, next);
+}
+
+std::unique_ptr<TGraphicObject> TQV_01Cmp::TakeObject(TGraphicObject& Obj, int32_t& NextID)
+{
     if (Objects.HasActiveIterators())
         throw ECADListBlocked("TGraphicObjList.Delete: The list has active iterators.");
-    obj->CheckCanFree();
-    AnnounceFree(*obj);
+    Obj.CheckCanFree();
+    AnnounceFree(Obj);
     if (TreeGeo)
-        TreeGeo->DeleteObjectNode(*obj);
-    std::unique_ptr<TGraphicObject> taken = Objects.Remove(ID);
+        TreeGeo->DeleteObjectNode(Obj);
+    const TGraphicObject* next = nullptr;
+    std::unique_ptr<TGraphicObject> taken = Objects.Remove(Obj, next);
     taken->Owner = nullptr;
+    NextID = next ? next->ID : -1;
     return taken;
 }
 
@@ -303,10 +312,12 @@ void TQV_01Cmp::RemoveFreeListener(int32_t Handle)
     if (it == FreeListeners.end())
         return;
     // Only marked while the drawing announces: the listener may be the one running.
-    if (AnnounceDepth > 0)
+    if (AnnounceDepth > 0) {
         it->Handle = 0;
-    else
+        ListenerSlotsEmptied = true;
+    } else {
         FreeListeners.erase(it);
+    }
 }
 
 void TQV_01Cmp::AnnounceFree(TGraphicObject& Obj)
@@ -331,7 +342,7 @@ void TQV_01Cmp::AnnounceFree(TGraphicObject& Obj)
         --AnnounceDepth;
         throw;
     }
-    if (--AnnounceDepth == 0)
+    if (--AnnounceDepth == 0 && std::exchange(ListenerSlotsEmptied, false))
         std::erase_if(FreeListeners, [](const TListenerSlot& slot) { return slot.Handle == 0; });
 }
 

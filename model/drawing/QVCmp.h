@@ -212,6 +212,10 @@ public:
     // Takes the object out as DeleteObject does, with the same checks and announcements, and
     // hands it to the caller instead of freeing it.
     std::unique_ptr<TGraphicObject> TakeObject(int32_t ID);
+    // The same for Obj, which the caller found as GetObject(Obj.ID), with the ID of the object
+    // that followed it (-1 at the tail) into NextID: not looked up again, and the list finds
+    // the one with the other at once.
+    std::unique_ptr<TGraphicObject> TakeObject(TGraphicObject& Obj, int32_t& NextID);
     // Empties the objects and restarts their IDs at 0. While an iterator is alive nothing is
     // freed and the IDs go on.
     void DeleteAllObjects();
@@ -334,6 +338,8 @@ private:
     // listeners, itself included, while it is being called.
     std::deque<TListenerSlot> FreeListeners;
     int AnnounceDepth = 0;
+    // A listener was removed while the drawing announced: its slot waits to be erased.
+    bool ListenerSlotsEmptied = false;
     int32_t NextListenerHandle = 1;
     // Emptied, not erased, on removal: an observer may go while the drawing notifies.
     std::vector<TDrawingObserver*> Observers;

@@ -100,6 +100,7 @@ void TUndoRedo::Clear()
 {
     // Nothing refers to the old records and bytes any more: the memory goes back too.
     Records = {};
+    RecordTotal = 0;
     NextIDs = {};
     Kept = decltype(Kept)();
     static_cast<void>(Stream.TakeBytes());
@@ -115,7 +116,8 @@ void TUndoRedo::MakeRoom(size_t More)
 void TUndoRedo::ExpectRecords(size_t Count)
 {
     Expected = Count;
-    Records.reserve(Records.size() + Count);
+    // A run of records that hold their objects is one entry of the log: the entries grow as
+    // they come.
     NextIDs.reserve(NextIDs.size() + Count);
     Kept.reserve(Kept.size() + Count);
 }
@@ -127,6 +129,45 @@ void TUndoRedo::DropFrom(const TUndoObj& Rec)
     Kept.resize(Rec.KeptAt);
 }
 
+namespace {
+
+// Record I of a log entry.
+TUndoObj RecordOfEntry(const TUndoObj& Entry, uint32_t I)
+{
+    TUndoObj rec = Entry;
+    rec.KeptAt += I;
+    rec.NextAt += I;
+    rec.Repeat = 1;
+    return rec;
+}
+
+} // namespace
+
+TUndoObj TUndoRedo::Record(int32_t Index) const
+{
+    RASTREL_ASSERT(Index >= 0 && Index < RecordCount());
+    auto left = static_cast<size_t>(Index);
+    for (const TUndoObj& entry : Records) {
+        if (left < entry.Repeat)
+            return RecordOfEntry(entry, static_cast<uint32_t>(left));
+        left -= entry.Repeat;
+    }
+    return {};
+}
+
+TUndoObj TUndoRedo::LastRecord() const
+{
+    return RecordOfEntry(Records.back(), Records.back().Repeat - 1);
+}
+
+void TUndoRedo::DropLast()
+{
+    DropFrom(LastRecord());
+    if (--Records.back().Repeat == 0)
+        Records.pop_back();
+    --RecordTotal;
+}
+
 template <class TWrite> void TUndoRedo::Push(uint8_t Kind, size_t Count, TWrite Write)
 {
     if (!FDrawing && ::Drawing)
@@ -135,11 +176,12 @@ template <class TWrite> void TUndoRedo::Push(uint8_t Kind, size_t Count, TWrite 
     rec.Kind = Kind;
     rec.Count = static_cast<int32_t>(Count);
     rec.Position = static_cast<int64_t>(Stream.Size());
-    rec.NextAt = NextIDs.size();
+    rec.NextAt = static_cast<uint32_t>(NextIDs.size());
     rec.KeptAt = static_cast<uint32_t>(Kept.size());
     try {
         Write(rec);
         Records.push_back(rec);
+        ++RecordTotal;
     } catch (...) {
         // Nothing is pushed: the next record writes where this one would have begun.
         DropFrom(rec);
@@ -182,8 +224,9 @@ void TUndoRedo::DeleteObject(TQV_01Cmp2D& Drawing, TGraphicObject& Obj)
     if (!FDrawing && ::Drawing)
         AttachDrawing(::Drawing);
     const int32_t id = Obj.ID;
+    const TImageKind kind = KindOf(Obj);
     if (FDrawing != &Drawing || FDrawing->TQV_01Cmp::GetObject(id) != &Obj ||
-        StreamIndexOf(Obj) == NoObject || !KindOf(Obj).Drawable || KindOf(Obj).RefersToBlocks) {
+        StreamIndexOf(Obj) == NoObject || !kind.Drawable || kind.RefersToBlocks) {
         AddUndo(0, {id});
         Drawing.DeleteObject(id);
         return;
@@ -191,26 +234,45 @@ void TUndoRedo::DeleteObject(TQV_01Cmp2D& Drawing, TGraphicObject& Obj)
     TUndoObj rec;
     rec.Count = rec.Written = 1;
     rec.Position = static_cast<int64_t>(Stream.Size());
-    rec.NextAt = NextIDs.size();
+    rec.NextAt = static_cast<uint32_t>(NextIDs.size());
     rec.HoldsObjects = true;
     rec.KeptAt = static_cast<uint32_t>(Kept.size());
-    const TGraphicObject* next = FDrawing->Objects.NextAfter(id);
+    // The record joins the run of such records that the log ends with: a delete of many objects
+    // writes an entry for each object and a next ID, not a record too.
+    TUndoObj* run = nullptr;
+    if (!Records.empty()) {
+        TUndoObj& last = Records.back();
+        if (last.Kind == 0 && last.HoldsObjects && last.Position == rec.Position &&
+            last.NextAt + last.Repeat == rec.NextAt && last.KeptAt + last.Repeat == rec.KeptAt)
+            run = &last;
+    }
     bool pushed = false;
     try {
         // The room first, so that the object once taken is the record's.
-        NextIDs.push_back(next ? next->ID : -1);
+        NextIDs.push_back(-1);
         Kept.emplace_back();
-        Records.push_back(rec);
+        if (run)
+            ++run->Repeat;
+        else
+            Records.push_back(rec);
+        ++RecordTotal;
         pushed = true;
         // A drawable object is a 2D object (KindOf).
         if (auto& placed = static_cast<TObject2D&>(Obj); placed.ModelTransform())
             placed.ApplyTransform();
         if (Obj.HasOnChange())
             Obj.SetOnChange(nullptr);
-        Kept.back() = FDrawing->TakeObject(id);
+        int32_t next = -1;
+        Kept.back() = FDrawing->TakeObject(Obj, next);
+        NextIDs.back() = next;
     } catch (...) {
-        if (pushed)
-            Records.pop_back();
+        if (pushed) {
+            --RecordTotal;
+            if (run)
+                --run->Repeat;
+            else
+                Records.pop_back();
+        }
         DropFrom(rec);
         throw;
     }
@@ -653,13 +715,12 @@ void TUndoRedo::Undo()
         return;
     if (!FDrawing) {
         // Pushed with no drawing to name: nothing to take back.
-        DropFrom(Records.back());
-        Records.pop_back();
+        DropLast();
         return;
     }
     if (FDrawing->IsBlocked())
         throw ECADListBlocked("TUndoRedo.Undo: The drawing's objects are in use.");
-    const TUndoObj rec = Records.back();
+    const TUndoObj rec = LastRecord();
     {
         TTreeUpdate update(FDrawing->TreeGeo);
         try {
@@ -673,7 +734,6 @@ void TUndoRedo::Undo()
         }
     }
     // The next push writes where this record began.
-    DropFrom(rec);
-    Records.pop_back();
+    DropLast();
     FDrawing->RepaintViews();
 }

@@ -53,7 +53,11 @@ struct TUndoObj {
     // Where the record's entries begin in the log's list of next IDs: for each object image, the
     // ID of the object that followed it in the drawing when it was pushed (-1 at the tail), which
     // is where an object that comes back goes.
-    size_t NextAt = 0;
+    uint32_t NextAt = 0;
+    // The records the log keeps as this one entry: 1, or a run of a delete's records that hold
+    // their objects, one object each, the Ith with its entries at KeptAt + I and NextAt + I. A
+    // delete of many objects then writes their entries alone, not a record each.
+    uint32_t Repeat = 1;
 };
 
 class TUndoRedo : private TDrawingObserver {
@@ -109,8 +113,10 @@ public:
     // Drops every record.
     void Clear();
 
-    int32_t RecordCount() const { return static_cast<int32_t>(Records.size()); }
-    const TUndoObj& Record(int32_t Index) const { return Records[static_cast<size_t>(Index)]; }
+    int32_t RecordCount() const { return static_cast<int32_t>(RecordTotal); }
+    // Record Index (from 0, the oldest) as it was pushed, with a Repeat of 1; found by walking
+    // the log's entries.
+    TUndoObj Record(int32_t Index) const;
     // The bytes the records hold.
     size_t StreamSize() const { return Stream.Size(); }
 
@@ -162,6 +168,10 @@ private:
     void MakeRoom(size_t More);
     // A record's end: its bytes and next IDs go, and the next push writes where it began.
     void DropFrom(const TUndoObj& Rec);
+    // The last record, the last of a run when the last entry is one.
+    TUndoObj LastRecord() const;
+    // The last record leaves the log with its bytes and entries (DropFrom).
+    void DropLast();
 
     // ---- the drawing's events
     void ObjectAdded(TGraphicObject&) override {}
@@ -173,7 +183,10 @@ private:
     // A large edit pushes a record per object (a delete of half a million): the records and
     // their next IDs are kept in arrays of their own, not one allocation each.
     template <class T> using TArray = std::vector<T, TLargeArrayAllocator<T>>;
+    // The log's entries, each one record or a run of them (TUndoObj::Repeat), and the records
+    // they stand for.
     TArray<TUndoObj> Records;
+    size_t RecordTotal = 0;
     TArray<int32_t> NextIDs;
     // The objects the records that hold their objects keep, in the records' order.
     TArray<std::unique_ptr<TGraphicObject>> Kept;

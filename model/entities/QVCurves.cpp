@@ -252,8 +252,17 @@ TRect2D TCurve2D::ProfileBox() const
     const TPointsSet2D* profile = TracingCurve == this ? TracingPoints : FProfile.get();
     if (!profile || profile->Count() == 0)
         return ZeroBox();
-    const TRect2D box = profile->GetBox();
-    return HasTransform() ? TransformRect2D(box, GetModelTransform()) : box;
+    return PlacedBox(profile->GetBox());
+}
+
+TRect2D TCurve2D::PlacedBox(const TRect2D& own) const
+{
+    return HasTransform() ? TransformRect2D(own, GetModelTransform()) : own;
+}
+
+bool TCurve2D::TracingBox() const
+{
+    return TracingCurve == this;
 }
 
 int TCurve2D::Segments() const { return std::min<int>(FPrecision, TPointsSetBase::MaxPoints - 1); }
@@ -560,24 +569,78 @@ void TAngledCurve2D::RefreshAngles()
         FEndAngle = AngleOfPoint(CartesianPoint2D(Points().Get(3)));
 }
 
+namespace {
+
+// The points of an arc's profile on its radii: N points from the start angle a step apart, then
+// the point at the end angle.
+struct TArcPoints {
+    double Cx, Cy, Rx, Sy, Start, Step, End;
+    int N;
+
+    TPoint2D At(int k) const
+    {
+        const double a = k < N ? Start + k * Step : End;
+        return MakePoint2D(Cx + Rx * std::cos(a), Cy + Sy * std::sin(a));
+    }
+};
+
+// Past this an arc's points are all taken for its box: their angles lie too far out for the
+// quarter turns to be counted, or too close together for their order to be told apart.
+constexpr double FarAngle = 64;
+constexpr double CloseStep = 1e-6;
+
+} // namespace
+
 void TAngledCurve2D::FillArcProfile(TPointsSet2D& profile, double cx, double cy, double rx, double ry) const
 {
     const int n = Segments();
     const double sweep = FStartAngle < FEndAngle ? FEndAngle - FStartAngle : FEndAngle + TwoPi - FStartAngle;
-    const double step = sweep / n;
-    const double sy = Clockwise() ? -ry : ry;
-    for (int k = 0; k < n; ++k) {
-        const double a = FStartAngle + k * step;
-        profile.Add(MakePoint2D(cx + rx * std::cos(a), cy + sy * std::sin(a)));
-    }
-    profile.Add(MakePoint2D(cx + rx * std::cos(FEndAngle), cy + sy * std::sin(FEndAngle)));
+    const TArcPoints arc{cx, cy, rx, Clockwise() ? -ry : ry, FStartAngle, sweep / n, FEndAngle, n};
+    for (int k = 0; k <= n; ++k)
+        profile.Add(arc.At(k));
 }
 
-TRect2D TAngledCurve2D::ArcBox(const TPointsSet2D& profile, double cx, double cy, double rx, double ry) const
+TRect2D TAngledCurve2D::ArcProfileBox(double cx, double cy, double rx, double ry) const
 {
-    if (profile.Count() == 0)
-        return ZeroBox();
-    TRect2D box = profile.GetBox();
+    const int n = Segments();
+    const double sweep = FStartAngle < FEndAngle ? FEndAngle - FStartAngle : FEndAngle + TwoPi - FStartAngle;
+    const TArcPoints arc{cx, cy, rx, Clockwise() ? -ry : ry, FStartAngle, sweep / n, FEndAngle, n};
+    const TPoint2D first = arc.At(0);
+    double x1 = first.X, y1 = first.Y, x2 = first.X, y2 = first.Y;
+    // GetBox's rules: selections, ties and NaNs keeping the earlier value.
+    const auto take = [&](int k) {
+        const TPoint2D p = arc.At(k);
+        x1 = p.X < x1 ? p.X : x1;
+        x2 = p.X > x2 ? p.X : x2;
+        y1 = p.Y < y1 ? p.Y : y1;
+        y2 = p.Y > y2 ? p.Y : y2;
+    };
+    const bool plain = std::isfinite(cx) && std::isfinite(cy) && std::isfinite(rx) && std::isfinite(ry) &&
+                       std::abs(arc.Start) <= FarAngle && std::abs(arc.End) <= FarAngle &&
+                       arc.Step >= CloseStep;
+    if (!plain) {
+        for (int k = 1; k <= n; ++k)
+            take(k);
+        return MakeRect2D(x1, y1, x2, y2);
+    }
+    // Between two quarter turns both coordinates run one way along the arc, so only the ends and
+    // the points on either side of each quarter turn that the arc passes can reach farthest. The
+    // angles are rounded: the points next to those can too.
+    const double quarter = std::numbers::pi / 2;
+    const double last = arc.Start + n * arc.Step;
+    for (double turn = std::floor(arc.Start / quarter); turn * quarter <= last + quarter; ++turn) {
+        const int before = static_cast<int>(std::floor((turn * quarter - arc.Start) / arc.Step));
+        for (int k = std::max(before - 1, 1); k <= std::min(before + 2, n - 1); ++k)
+            take(k);
+    }
+    take(n - 1);
+    take(n);
+    return MakeRect2D(x1, y1, x2, y2);
+}
+
+TRect2D TAngledCurve2D::ArcBox(const TRect2D& profileBox, double cx, double cy, double rx, double ry) const
+{
+    TRect2D box = profileBox;
     const double sweep = FStartAngle < FEndAngle ? FEndAngle - FStartAngle : FEndAngle + TwoPi - FStartAngle;
     const double sy = Clockwise() ? -ry : ry;
     for (int quarter = 0; quarter < 4; ++quarter) {
@@ -735,11 +798,14 @@ TRect2D TArco2D::MakeProfile()
     if (n == 0 || Points().Count() < 2)
         return ZeroBox();
     RefreshAngles();
-    double cx, cy, r, start, end;
-    GetArcParams(cx, cy, r, start, end);
+    // The angles are those just read back.
+    const TPoint2D c = CartesianPoint2D(Points().Get(0));
+    const double r = Distance2D(c, CartesianPoint2D(Points().Get(1)));
     if (TLiveInfoPanel* panel = LivePanel())
-        panel->ShowArcInfo(cx, cy, r, StartAngle(), EndAngle());
-    FillArcProfile(profile, cx, cy, r, r);
+        panel->ShowArcInfo(c.X, c.Y, r, StartAngle(), EndAngle());
+    if (TracingBox())
+        return PlacedBox(ArcProfileBox(c.X, c.Y, r, r));
+    FillArcProfile(profile, c.X, c.Y, r, r);
     return ProfileBox();
 }
 
@@ -806,13 +872,16 @@ TRect2D TEllipseOpen2D::MakeProfile()
     if (n == 0 || Points().Count() < 2)
         return ZeroBox();
     RefreshAngles();
-    double cx, cy, rx, ry, start, end;
-    GetEllipseParams(cx, cy, rx, ry, start, end);
+    // The angles are those just read back.
+    double cx, cy, rx, ry;
+    EllipseOfCorners(Points(), cx, cy, rx, ry);
     if (TLiveInfoPanel* panel = LivePanel())
         panel->ShowEllipseInfo(CartesianPoint2D(Points().Get(0)), CartesianPoint2D(Points().Get(1)));
-    FillArcProfile(profile, cx, cy, rx, ry);
     // The part of the ellipse not drawn must not widen the drawing's extents.
-    return ArcBox(profile, cx, cy, rx, ry);
+    if (TracingBox())
+        return ArcBox(ArcProfileBox(cx, cy, rx, ry), cx, cy, rx, ry);
+    FillArcProfile(profile, cx, cy, rx, ry);
+    return ArcBox(profile.GetBox(), cx, cy, rx, ry);
 }
 
 double TEllipseOpen2D::AngleOfPoint(const TPoint2D& p) const

@@ -129,8 +129,18 @@ protected:
     TPointsSet2D& StartProfile(int capacity);
     // The box of the profile points through the combined transform; the zero box when empty.
     TRect2D ProfileBox() const;
+    // A box in the curve's own space through the combined transform, as ProfileBox maps it.
+    TRect2D PlacedBox(const TRect2D& own) const;
+    // MakeProfile is asked for the box alone: the profile it fills is thrown away, so a shape
+    // that finds the box of its profile without it need not fill it.
+    bool TracingBox() const;
     // Number of profile segments for the Precision: never more than a point set holds.
     int Segments() const;
+    // The base rule's zero box does not follow the placement; a shape says when its box does.
+    bool BoxFollowsPlacement() const override { return false; }
+    // With segments and two control points a shape's rule traces its profile, whose box then
+    // follows the placement, instead of giving the zero box.
+    bool ShapeTraced() const { return Segments() > 0 && Points().Count() >= 2; }
     // The live-info panel when it wants values, else null.
     static TLiveInfoPanel* LivePanel();
 
@@ -166,6 +176,7 @@ public:
 
 protected:
     TRect2D MakeProfile() override;
+    bool BoxFollowsPlacement() const override { return ShapeTraced(); }
 };
 
 // A frame that is also picked by its inside.
@@ -207,6 +218,7 @@ public:
 
 protected:
     TRect2D MakeProfile() override;
+    bool BoxFollowsPlacement() const override { return ShapeTraced(); }
 };
 
 class TFilledCerchio2D : public TCerchio2D {
@@ -238,6 +250,7 @@ public:
 
 protected:
     TRect2D MakeProfile() override;
+    bool BoxFollowsPlacement() const override { return ShapeTraced(); }
 };
 
 // Never picked.
@@ -291,9 +304,13 @@ protected:
     virtual TPoint2D PointAtAngle(double a) const = 0;
     // The profile of an arc on the curve's radii: N + 1 points from the start to the end angle.
     void FillArcProfile(TPointsSet2D& profile, double cx, double cy, double rx, double ry) const;
-    // The box of that arc, through the model transform: its profile's and the ends of the axes
-    // that it passes, which the profile's points may fall short of.
-    TRect2D ArcBox(const TPointsSet2D& profile, double cx, double cy, double rx, double ry) const;
+    // The box of the points FillArcProfile makes (in the curve's own space, as GetBox gives it),
+    // from the few of them that can reach farthest, without making the others.
+    TRect2D ArcProfileBox(double cx, double cy, double rx, double ry) const;
+    // The box of that arc, through the model transform: its profile's (ProfileBox, in the own
+    // space) and the ends of the axes that it passes, which the profile's points may fall short of.
+    TRect2D ArcBox(const TRect2D& profileBox, double cx, double cy, double rx, double ry) const;
+    bool BoxFollowsPlacement() const override { return !FPlacing && ShapeTraced(); }
 
 private:
     void SetAngle(int index, double a, double& stored);

@@ -56,6 +56,8 @@ public:
 protected:
     // Every primitive picks its control points through the shared handler.
     const TObject2DHandler* ClassHandler() const override { return PrimitiveHandler(); }
+    // Without points the box is the zero box wherever the primitive is placed.
+    bool BoxFollowsPlacement() const override { return FPoints.Count() > 0; }
     // Reads the record, refusing more than maxPoints control points: a class with a fixed number
     // of points never writes more, so more means the record is not one of ours.
     TPrimitive2D(TStreamReader& stream, const std::string& versionTag, int maxPoints, const char* className);

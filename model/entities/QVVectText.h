@@ -56,6 +56,10 @@ public:
     double Interline = 0.02;
     bool DrawBox = false; // kept and stored for the DXF reader; not drawn
 
+protected:
+    // The text box is the own box, mapped through the combined transform even without points.
+    bool BoxFollowsPlacement() const override { return true; }
+
 private:
     TVectTextParams Params() const;
 

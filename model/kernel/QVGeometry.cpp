@@ -442,9 +442,20 @@ TRect3D TransformRectCorners3D(const TRect3D& R, const TMatrix4& M)
 
 TRect2D TransformRect2D(const TRect2D& R, const TMatrix4& M)
 {
+    // The union of the boxes of the two diagonals through M, written out with UnionRect2D's
+    // rules (ties and NaNs alike) so that it is one function: every box of an edit of many
+    // objects is mapped here.
     const TRect2D c = CartesianRect2D(R);
-    const TRect2D other = MakeRect2D(c.First.X, c.Second.Y, c.Second.X, c.First.Y);
-    return UnionRect2D(TransformRectCorners2D(c, M), TransformRectCorners2D(other, M));
+    TRect2D a{CartesianPoint2D(M.TransformPoint2D(c.First)), CartesianPoint2D(M.TransformPoint2D(c.Second))};
+    TRect2D b{CartesianPoint2D(M.TransformPoint2D({c.First.X, c.Second.Y, 1})),
+              CartesianPoint2D(M.TransformPoint2D({c.Second.X, c.First.Y, 1}))};
+    for (TRect2D* r : {&a, &b}) {
+        OrderPair(r->First.X, r->Second.X);
+        OrderPair(r->First.Y, r->Second.Y);
+    }
+    UnionAxis(a.First.X, a.Second.X, b.First.X, b.Second.X);
+    UnionAxis(a.First.Y, a.Second.Y, b.First.Y, b.Second.Y);
+    return a;
 }
 
 TRect3D TransformRect3D(const TRect3D& R, const TMatrix4& M)

@@ -173,20 +173,25 @@ void TGraphicObjList::Index(int32_t id, size_t pos)
 
 void TGraphicObjList::Unindex(size_t pos)
 {
-    const int32_t id = IndexedIDs[pos];
-    TIdSlot* slot = FindSlot(id);
+    TIdSlot* slot = FindSlot(IndexedIDs[pos]);
     RASTREL_ASSERT(slot);
-    if (slot->Position() != pos)
+    Unindex(*slot, pos);
+}
+
+void TGraphicObjList::Unindex(TIdSlot& slot, size_t pos)
+{
+    if (slot.Position() != pos)
         return;  // a later object with the ID: the first stays indexed
-    if (slot->Shared()) {
+    if (slot.Shared()) {
         // Duplicate IDs come only from odd files: the next holder is looked for along the array.
+        const int32_t id = IndexedIDs[pos];
         for (size_t next = pos + 1; next < Objects.size(); ++next)
             if (Objects[next] && IndexedIDs[next] == id) {
-                slot->Set(next, true);
+                slot.Set(next, true);
                 return;
             }
     }
-    EraseSlot(*slot);
+    EraseSlot(slot);
 }
 
 void TGraphicObjList::EraseSlot(TIdSlot& slot)
@@ -261,6 +266,26 @@ std::unique_ptr<TGraphicObject> TGraphicObjList::Remove(int32_t id)
     return taken;
 }
 
+std::unique_ptr<TGraphicObject> TGraphicObjList::Remove(TGraphicObject& obj, const TGraphicObject*& next)
+{
+    TSectionGuard guard(Lock);
+    if (ActiveIterators > 0)
+        throw ECADListBlocked("TGraphicObjList.Delete: The list has active iterators.");
+    TIdSlot* slot = FindSlot(obj.ID);
+    if (!slot || Objects[slot->Position()] != &obj)
+        throw ECADListObjNotFound("TGraphicObjList.Delete: Object not found");
+    const size_t pos = slot->Position();
+    // An object that refuses to go stays in the list and the error reaches the caller.
+    if (Owns)
+        obj.CheckCanFree();
+    const size_t after = NextLive(pos + 1);
+    next = after < Objects.size() ? Objects[after] : nullptr;
+    Unindex(*slot, pos);
+    Bury(pos);
+    Compact();
+    return std::unique_ptr<TGraphicObject>(Owns ? &obj : nullptr);
+}
+
 void TGraphicObjList::DeleteAt(size_t pos)
 {
     TSectionGuard guard(Lock);
@@ -290,10 +315,8 @@ void TGraphicObjList::Bury(size_t pos)
     Head = NextLive(Head);
 }
 
-void TGraphicObjList::Compact()
+void TGraphicObjList::Squeeze()
 {
-    if (ActiveIterators > 0 || Objects.size() - Live <= Live)
-        return;
     size_t to = 0;
     for (size_t from = Head; from < Objects.size(); ++from) {
         if (!Objects[from])

@@ -7,10 +7,12 @@
 #include "ObjectMemory.h"
 #include "QVSys.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <thread>
 #include <vector>
 
 class TCADCoreSynchroObject {
@@ -22,14 +24,34 @@ public:
     void Leave() { Unlock(); }
 };
 
-// Re-entrant: the thread that holds it may enter it again.
+// Re-entrant: the thread that holds it may enter it again, which only counts: a run over a
+// list (a delete of many objects) holds its lock while every change within enters it again.
 class TCADCoreCriticalSection : public TCADCoreSynchroObject {
 public:
-    void Lock() override { Mutex.lock(); }
-    void Unlock() override { Mutex.unlock(); }
+    void Lock() override
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        // Only this thread ever stores its own ID here, and clears it before it leaves.
+        if (Owner.load(std::memory_order_relaxed) == self) {
+            ++Depth;
+            return;
+        }
+        Mutex.lock();
+        Owner.store(self, std::memory_order_relaxed);
+        Depth = 1;
+    }
+    void Unlock() override
+    {
+        if (--Depth > 0)
+            return;
+        Owner.store(std::thread::id(), std::memory_order_relaxed);
+        Mutex.unlock();
+    }
 
 private:
-    std::recursive_mutex Mutex;
+    std::mutex Mutex;
+    std::atomic<std::thread::id> Owner;
+    int Depth = 0;
 };
 
 class TGraphicObjIterator;
@@ -60,6 +82,9 @@ public:
     // Takes the first object with that ID out of an owning list and hands it to the caller, with
     // the same checks as Delete.
     std::unique_ptr<TGraphicObject> Remove(int32_t id);
+    // Remove(obj.ID) for obj, the first object listed with its ID, found with the object that
+    // followed it (null at the tail) into next by one look-up.
+    std::unique_ptr<TGraphicObject> Remove(TGraphicObject& obj, const TGraphicObject*& next);
     void Clear();
     // Makes room for n objects in all, in the array and in the ID index, so a large load neither
     // copies the array nor rehashes.
@@ -143,6 +168,8 @@ private:
     void GrowIndex(size_t entries);
     void Index(int32_t id, size_t pos);
     void Unindex(size_t pos);
+    // Unindex(pos) with the slot of the ID there, found already.
+    void Unindex(TIdSlot& slot, size_t pos);
     void EraseSlot(TIdSlot& slot);
 
     void Append(TGraphicObject* obj);
@@ -153,8 +180,14 @@ private:
     std::unique_ptr<TGraphicObject> RemoveAt(size_t pos);
     // Leaves a hole at pos; trailing holes go at once, as no walk can reach them.
     void Bury(size_t pos);
-    // Squeezes the holes out when they outnumber the objects and no iterator can see it.
-    void Compact();
+    // Squeezes the holes out when they outnumber the objects and no iterator can see it: asked
+    // after every deletion, so the question is asked here.
+    void Compact()
+    {
+        if (ActiveIterators == 0 && Objects.size() - Live > Live)
+            Squeeze();
+    }
+    void Squeeze();
     void FreeAll();
     // Indexes every object again at its position.
     void Reindex();

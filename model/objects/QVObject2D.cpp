@@ -6,6 +6,7 @@
 #include "QVStream.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -283,16 +284,37 @@ TPlacement* Committed(const TPlacement* from, const TMatrix4& m, bool identity)
     return PlacementOf(&placed, nullptr);
 }
 
+// How the box of an object placed by From, whose box follows its placement, is had once M is
+// committed.
+enum class TBoxAfter : uint8_t {
+    Compute, // from the geometry
+    Keep,    // the combined transform does not change: the preview showed M
+    Map,     // through M: without a placement the box is the object's own box
+};
+
+// Only where the result is the box the geometry gives, to the bit: an object placed already
+// would have its box rounded once more than its geometry's.
+TBoxAfter BoxAfter(const TPlacement* from, const TMatrix4& m, bool identity)
+{
+    if (from && from->Model)
+        return SameBits(from->Model, m) ? TBoxAfter::Keep : TBoxAfter::Compute;
+    // A commit of nothing is cheap to follow from the geometry, and a box set aside by
+    // SetBaseTransform is then brought up to date.
+    return identity || from ? TBoxAfter::Compute : TBoxAfter::Map;
+}
+
 } // namespace
 
 void TObject2D::CommitTransform(std::span<TObject2D* const> objects, const TMatrix4& m,
                                 const std::function<void(std::span<TObject2D* const>)>& beforeBlock)
 {
     const bool identity = m.IsEqual(IdentityMatrix);
-    // A block of objects takes its placements first, and then each computes its box (which may
-    // call out, to a change handler). In the first step a run of objects that had one placement
-    // takes one new placement, and the references of the run are counted at its end.
+    // A block of objects takes its placements first, with the boxes that follow from the boxes
+    // they had, and then each tells of its box, computing it first where it does not follow
+    // (both may call out, to a change handler). In the first step a run of objects that had one
+    // placement takes one new placement, and the references of the run are counted at its end.
     constexpr size_t block = 256;
+    std::array<bool, block> boxFound{};
     for (size_t first = 0; first < objects.size(); first += block) {
         const std::span<TObject2D* const> part =
             objects.subspan(first, std::min(block, objects.size() - first));
@@ -300,6 +322,7 @@ void TObject2D::CommitTransform(std::span<TObject2D* const> objects, const TMatr
             beforeBlock(part);
         TPlacement* from = nullptr;
         TPlacement* to = nullptr;
+        TBoxAfter boxAfter = TBoxAfter::Compute;
         size_t run = 0;
         const auto endRun = [&] {
             if (to && run > 1)
@@ -316,13 +339,21 @@ void TObject2D::CommitTransform(std::span<TObject2D* const> objects, const TMatr
                 endRun();
                 from = o->FPlacement;
                 to = Committed(from, m, identity);
+                boxAfter = BoxAfter(from, m, identity);
             }
             o->FPlacement = to;
             ++run;
+            boxFound[i] = boxAfter != TBoxAfter::Compute && o->BoxFollowsPlacement();
+            if (boxFound[i] && boxAfter == TBoxAfter::Map)
+                o->Box = TransformRect2D(o->Box, m);
         }
         endRun();
-        for (TObject2D* o : part)
-            o->UpdateBox();
+        for (size_t i = 0; i < part.size(); ++i) {
+            if (boxFound[i])
+                part[i]->BoxComputed();
+            else
+                part[i]->UpdateBox();
+        }
     }
 }
 

@@ -76,7 +76,9 @@ public:
     // CommitTransform(M) of each object, as an edit of many objects commits: objects that had
     // one placement come to share one again, made once for them all. The objects change a block
     // at a time, and BeforeBlock (when set) is told of each block right before it changes: an
-    // undo record then takes them while they are in the cache.
+    // undo record then takes them while they are in the cache. Where the box follows the
+    // placement, it is not computed from the geometry again: it stays when the preview showed M,
+    // and is mapped through M when the object had no placement.
     static void CommitTransform(std::span<TObject2D* const> objects, const TMatrix4& m,
                                 const std::function<void(std::span<TObject2D* const>)>& beforeBlock = {});
     // HitMiss when disabled; HitInsideBox within the box grown by Aperture (edges included);
@@ -113,6 +115,11 @@ public:
 protected:
     // The handler every object of the class has unless another is set; none by default.
     virtual const TObject2DHandler* ClassHandler() const { return nullptr; }
+    // True when the box, as things stand, is the object's own box (of its own points alone)
+    // mapped through its combined transform with TransformRect2D: a committed transform then
+    // finds the new box from the one it has instead of from the geometry. A class that overrides
+    // ComputeBox says here whether its box is such. False by default: the box is computed again.
+    virtual bool BoxFollowsPlacement() const { return false; }
 
 private:
     // The object has a pick handler other than its class's. Few objects of a large drawing have

@@ -101,6 +101,11 @@ int32_t TGraphicObject::HitTest(const TPoint2D& /*pt*/, double& dist, double /*a
 void TGraphicObject::UpdateBox()
 {
     ComputeBox();
+    BoxComputed();
+}
+
+void TGraphicObject::BoxComputed()
+{
     if (FHasOnChange) {
         const THandler<void(TGraphicObject&)>* handler = nullptr;
         {

@@ -82,7 +82,7 @@ public:
     // ask before they free an object, since a destructor cannot refuse.
     virtual void CheckCanFree() const {}
 
-    // ComputeBox, then the change handler. Every change of geometry ends here.
+    // ComputeBox, then BoxComputed. Every change of geometry ends here.
     void UpdateBox();
     // The handler UpdateBox calls, null for none. Few objects have one, so it is kept in a table
     // beside the objects, and the object holds only a flag.
@@ -103,6 +103,10 @@ public:
     bool Enabled = true;
     bool ToBeSaved = true;
     bool UseLayerStyle = true;
+
+protected:
+    // The change handler, then the drawing's observers: the box has been computed again.
+    void BoxComputed();
 
 private:
     bool FHasOnChange = false;

@@ -369,6 +369,90 @@ TEST_F(UndoLog, DeleteThroughTheLogPutsTheObjectItselfBack)
     }
 }
 
+// A delete of many objects is a record per object, though the log keeps a run of those that
+// hold their objects as one entry: each record reads as pushed, each undo takes back one object,
+// and records pushed between, undone in between, or after, keep their places in the run.
+TEST_F(UndoLog, EveryObjectOfADeleteOfManyIsARecordOfItsOwn)
+{
+    const TIds ids = IdsOf(D);
+    const std::vector<uint8_t> start = Bytes();
+    // Each record's kind and whether it holds its object, and the drawing's bytes before it.
+    std::vector<std::pair<uint8_t, bool>> pushed;
+    std::vector<std::vector<uint8_t>> before;
+    const auto remove = [&](int32_t id) {
+        TGraphicObject* obj = D.GetObject(id);
+        pushed.emplace_back(0, dynamic_cast<TContainer2D*>(obj) == nullptr);
+        before.push_back(Bytes());
+        Log.DeleteObject(D, *obj);
+    };
+    const auto undo = [&] {
+        const int32_t records = Log.RecordCount();
+        Log.Undo();
+        EXPECT_EQ(Log.RecordCount(), records - 1);
+        EXPECT_EQ(Bytes(), before.back());
+        before.pop_back();
+        pushed.pop_back();
+    };
+    // Half the objects; three back and one more; a record of another kind between; the rest,
+    // the container among them.
+    for (size_t i = 0; i < ids.size() / 2; ++i)
+        remove(ids[i]);
+    remove(ids.back());
+    for (int i = 0; i < 3; ++i)
+        undo();
+    remove(ids[ids.size() / 2]);
+    const int32_t moved = ids[ids.size() / 2 + 1];
+    pushed.emplace_back(18, false);
+    before.push_back(Bytes());
+    Log.AddUndo(18, {moved, D.GetObject(moved)->Layer});
+    for (const int32_t id : ids)
+        if (D.GetObject(id))
+            remove(id);
+    EXPECT_EQ(D.ObjectsCount(), 0);
+    ASSERT_EQ(Log.RecordCount(), static_cast<int32_t>(pushed.size()));
+    for (int32_t r = 0; r < Log.RecordCount(); ++r) {
+        SCOPED_TRACE(r);
+        const TUndoObj rec = Log.Record(r);
+        EXPECT_EQ(rec.Kind, pushed[size_t(r)].first);
+        EXPECT_EQ(rec.HoldsObjects, pushed[size_t(r)].second);
+        EXPECT_EQ(rec.Repeat, 1u);
+        EXPECT_EQ(rec.Written, 1);
+    }
+    while (Log.RecordCount() > 0)
+        undo();
+    EXPECT_EQ(IdsOf(D), ids);
+    EXPECT_EQ(Bytes(), start);
+}
+
+// A delete that fails in a run of deletes (a listener refuses the object) pushes nothing: the
+// object stays, the run goes on after it, and every record of the run still takes back its own.
+TEST_F(UndoLog, AFailedDeleteInARunLeavesTheRunWhole)
+{
+    const std::vector<uint8_t> start = Bytes();
+    const TIds ids = IdsOf(D);
+    const int32_t refused = ids[2];
+    const int32_t handle = D.AddFreeListener([&](TGraphicObject& Obj) {
+        if (Obj.ID == refused)
+            throw ECADListObjNotFound("refused");
+    });
+    for (size_t i = 0; i < 4; ++i) {
+        TGraphicObject* obj = D.GetObject(ids[i]);
+        if (ids[i] == refused) {
+            EXPECT_THROW(Log.DeleteObject(D, *obj), ECADListObjNotFound);
+            EXPECT_EQ(D.GetObject(refused), obj);
+        } else {
+            Log.DeleteObject(D, *obj);
+        }
+    }
+    D.RemoveFreeListener(handle);
+    ASSERT_EQ(Log.RecordCount(), 3);
+    EXPECT_EQ(Log.Record(2).KeptAt, Log.Record(1).KeptAt + 1);
+    while (Log.RecordCount() > 0)
+        Log.Undo();
+    EXPECT_EQ(IdsOf(D), ids);
+    EXPECT_EQ(Bytes(), start);
+}
+
 // An object the log holds whose ID another has taken since is not put back, and goes.
 TEST_F(UndoLog, HeldObjectWhoseIdIsTakenGoes)
 {

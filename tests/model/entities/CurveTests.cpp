@@ -2,19 +2,25 @@
 #include "CurveTesting.h"
 #include "ExpectError.h"
 #include "QVCurves.h"
+#include "QVEntity.h"
 #include "QVGeom2D.h"
 #include "QVGeometry.h"
 #include "QVMatrix.h"
+#include "QVSplines.h"
 #include "QVVariabili.h"
+#include "QVVectText.h"
 #include "RecordBytes.h"
 #include "TestBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -745,5 +751,113 @@ TEST(Curve, PlainCopiesOfDerivedShapesKeepTheirPlacement)
         for (size_t i = 0; i < profile.size(); ++i)
             ExpectNear(profile[i], expected[i]);
         EXPECT_EQ(target->ID, -1);
+    }
+}
+
+// A committed transform finds an object's new box from the box it had where that is exact, and
+// computes it from the geometry elsewhere: either way the box is the one the geometry gives, and
+// the change handler hears of it once.
+TEST(Curve, ACommittedTransformLeavesTheBoxTheGeometryGives)
+{
+    const TPoint2D zig[] = {Pt(0, 0), Pt(2, 1), Pt(3, -1)};
+    const std::pair<const char*, std::function<std::unique_ptr<TObject2D>()>> shapes[] = {
+        {"line", [] { return std::make_unique<TLine2D>(1, Pt(1, 2), Pt(4, -1)); }},
+        {"polyline", [&] { return std::make_unique<TPolyline2D>(1, zig); }},
+        {"polyline without points", [] { return std::make_unique<TPolyline2D>(1); }},
+        {"frame", [] { return std::make_unique<TFrame2D>(1, Pt(0, 0), Pt(4, 2)); }},
+        {"circle", [] { return std::make_unique<TCerchio2D>(1, Pt(1, 0), Pt(4, 0)); }},
+        {"arc", [] { return std::make_unique<TArco2D>(1, Pt(0, 0), Pt(3, 0), 0.3, 2.0); }},
+        {"elliptic arc", [] { return std::make_unique<TEllipseOpen2D>(1, Pt(0, 0), Pt(4, 2), 0.3, 4.0); }},
+        {"spline", [&] { return std::make_unique<TBSpline2D>(1, zig); }},
+        {"text without a font",
+         [] { return std::make_unique<TJustifiedVectText2D>(1, nullptr, Pt(0, 0), Pt(5, 1), 1, "ab"); }},
+    };
+    const std::pair<const char*, TMatrix4> commits[] = {
+        {"translation", TMatrix4::CreateTranslation(3, -2, 0)},
+        {"rotation", Rotation(30)},
+        {"scale", TMatrix4::CreateScale(2, 0.5, 1)},
+        {"mirror", TMatrix4::CreateScale(-1, 1, 1)},
+        {"identity", IdentityMatrix},
+    };
+    TMatrix4 base;
+    base.Multiply(Rotation(20), TMatrix4::CreateTranslation(1, 5, 0));
+    enum class TPlaced { Not, ByABase, PreviewingIt, PreviewingAnother, ByABaseAndPreviewingIt };
+    const std::pair<const char*, TPlaced> placings[] = {
+        {"not placed", TPlaced::Not},
+        {"placed by a base", TPlaced::ByABase},
+        {"previewing the commit", TPlaced::PreviewingIt},
+        {"previewing another matrix", TPlaced::PreviewingAnother},
+        {"placed and previewing the commit", TPlaced::ByABaseAndPreviewingIt},
+    };
+    for (const auto& [shape, make] : shapes)
+        for (const auto& [commitName, commit] : commits)
+            for (const auto& [placingName, placed] : placings) {
+                SCOPED_TRACE(std::string(shape) + ", " + commitName + ", " + placingName);
+                const std::unique_ptr<TObject2D> o = make();
+                if (placed == TPlaced::ByABase || placed == TPlaced::ByABaseAndPreviewingIt)
+                    o->SetBaseTransform(base);
+                if (placed == TPlaced::PreviewingIt || placed == TPlaced::ByABaseAndPreviewingIt)
+                    o->SetModelTransform(commit);
+                if (placed == TPlaced::PreviewingAnother)
+                    o->SetModelTransform(Rotation(-45));
+                o->UpdateBox();
+                int told = 0;
+                o->SetOnChange([&](TGraphicObject&) { ++told; });
+                o->CommitTransform(commit);
+                EXPECT_EQ(told, 1);
+                const TRect2D found = o->Box;
+                o->UpdateBox();
+                const TRect2D& computed = o->Box;
+                EXPECT_EQ(std::memcmp(&found, &computed, sizeof(TRect2D)), 0)
+                    << found.First.X << " " << found.First.Y << " " << found.Second.X << " " << found.Second.Y
+                    << " computed " << computed.First.X << " " << computed.First.Y << " " << computed.Second.X
+                    << " " << computed.Second.Y;
+            }
+}
+
+// The box of an arc traced for its box alone is found from the few profile points that can
+// reach farthest; it is the box of the whole profile to the bit, for arcs and elliptic arcs of
+// any start, sweep, direction, size and precision.
+TEST(Curve, AnArcsBoxIsThatOfItsWholeProfile)
+{
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> angle(-Pi, Pi), unit(0, 1);
+    const double quarterTurns[] = {0, Pi / 2, Pi, -Pi / 2, Pi / 4};
+    const uint16_t precisions[] = {1, 2, 3, 7, 50, 200};
+    for (int i = 0; i < 3000; ++i) {
+        // Angles at random, on the quarter turns where a coordinate turns, equal (a full turn), or a
+        // hair apart.
+        double start = angle(rng), end = angle(rng);
+        if (i % 5 == 1)
+            start = quarterTurns[rng() % 5];
+        else if (i % 5 == 2)
+            end = quarterTurns[rng() % 5];
+        else if (i % 5 == 3)
+            end = start;
+        else if (i % 5 == 4)
+            end = start + 1e-9 * unit(rng);
+        const double size = std::pow(10.0, double(rng() % 7) - 3);
+        const TPoint2D centre = Pt((unit(rng) - 0.5) * 100 * size, (unit(rng) - 0.5) * 100 * size);
+        const TPoint2D other = Pt(centre.X + size * (0.1 + unit(rng)), centre.Y + size * (0.1 + unit(rng)));
+        std::unique_ptr<TAngledCurve2D> arc;
+        if (i % 2)
+            arc = std::make_unique<TArco2D>(-1, centre, Pt(other.X, centre.Y), start, end);
+        else
+            arc = std::make_unique<TEllipseOpen2D>(-1, centre, other, start, end);
+        SCOPED_TRACE(std::string(arc->ClassName()) + " " + std::to_string(i));
+        arc->SetDirection(uint8_t(rng() % 2));
+        arc->SetPrecision(precisions[rng() % 6]);
+        if (i % 3 == 0)
+            arc->SetModelTransform(Rotation(37));
+        arc->UpdateBox();
+        const TRect2D traced = arc->Box;
+        // A kept profile is filled, and the box is that of its points.
+        arc->GetProfilePoints();
+        arc->UpdateBox();
+        const TRect2D& filled = arc->Box;
+        ASSERT_EQ(std::memcmp(&traced, &filled, sizeof(TRect2D)), 0)
+            << traced.First.X << " " << traced.First.Y << " " << traced.Second.X << " " << traced.Second.Y
+            << " filled " << filled.First.X << " " << filled.First.Y << " " << filled.Second.X << " "
+            << filled.Second.Y;
     }
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -502,6 +503,29 @@ TEST(CriticalSection, IsReentrant)
     lock.Enter();
     lock.Leave();
     lock.Leave();
+}
+
+// Entered again by its holder, it still keeps other threads out until it is left as often as
+// it was entered: no count kept under it is lost.
+TEST(CriticalSection, KeepsOtherThreadsOutUntilLeftAsOftenAsEntered)
+{
+    TCADCoreCriticalSection lock;
+    int64_t count = 0;
+    constexpr int rounds = 100'000;
+    const auto work = [&] {
+        for (int i = 0; i < rounds; ++i) {
+            lock.Enter();
+            lock.Enter();
+            ++count;
+            lock.Leave();
+            ++count;
+            lock.Leave();
+        }
+    };
+    std::thread other(work);
+    work();
+    other.join();
+    EXPECT_EQ(count, 4 * rounds);
 }
 
 TEST(IndexedObjectList, ShrinkingFreesTheObjectsPastTheNewCount)
