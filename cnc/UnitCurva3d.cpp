@@ -106,8 +106,8 @@ void TCurvaNci3d::LoadFromStream(TStreamReader& Stream, std::string_view FileTag
 void TCurva3d::AddToDrawing(TQV_01Cmp2D& Drawing) const
 {
     // A piece at a depth keeps it as its placement. A new entity has no transform of its own, so
-    // the translation is its placement as it stands; a height moves nothing in the plane, so the
-    // entity's box stays as built.
+    // committing the translation makes it the placement and maps the box the entity was built
+    // with: the box is current, and the drawing need not compute it again.
     double placedZ = 0;
     TMatrix4 placement;
     for (size_t i = 1; i < Vertices.size(); ++i) {
@@ -118,9 +118,9 @@ void TCurva3d::AddToDrawing(TQV_01Cmp2D& Drawing) const
                 placedZ = start.Point.Z;
                 placement = TMatrix4::CreateTranslation(0, 0, placedZ);
             }
-            entity->SetBaseTransform(placement);
+            entity->CommitTransform(placement);
         }
-        Drawing.AddObject(-1, std::move(entity));
+        Drawing.AddObject(-1, std::move(entity), TQV_01Cmp::TAddedBox::Current);
     }
 }
 

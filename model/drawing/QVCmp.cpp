@@ -50,7 +50,7 @@ TQV_01Cmp::~TQV_01Cmp()
 
 // ---- objects ----
 
-void TQV_01Cmp::InsertObject(int32_t ID, std::unique_ptr<TGraphicObject>& Obj)
+void TQV_01Cmp::InsertObject(int32_t ID, std::unique_ptr<TGraphicObject>& Obj, TAddedBox Box)
 {
     RASTREL_ASSERT(Obj);
     // Refused before anything changes, so a refused add leaves the drawing and the caller's
@@ -59,7 +59,8 @@ void TQV_01Cmp::InsertObject(int32_t ID, std::unique_ptr<TGraphicObject>& Obj)
     Obj->Owner = this;
     Obj->Layer = static_cast<uint8_t>(CurrentLayer & 0xFF);
     Obj->ID = TakeID(ID, NextObjectID);
-    Obj->UpdateBox();
+    if (Box == TAddedBox::Compute)
+        Obj->UpdateBox();
     Objects.Add(std::move(Obj));
 }
 

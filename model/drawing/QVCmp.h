@@ -153,14 +153,18 @@ public:
     // True while either list has an iterator alive.
     bool IsBlocked() const { return Objects.HasActiveIterators() || SourceBlocks.HasActiveIterators(); }
 
+    // How AddObject has the added object's box: computed again, or taken as it stands when the
+    // caller knows it current (what the geometry gives, as the entity's constructor or
+    // CommitTransform left it; not after SetBaseTransform).
+    enum class TAddedBox : uint8_t { Compute, Current };
     // Adds a drawing object: ID < 0 takes the next free ID, an explicit ID is kept and moves the
     // counter past itself. While the list has an iterator it raises and nothing changes (the
     // caller keeps Obj). Once the object is in the list the drawing owns it: an error of its
     // display, the add event or the tree after that reaches the caller with Obj emptied.
-    template <class T>
-    T* AddObject(int32_t ID, std::unique_ptr<T>&& Obj)
+    template <class T> T* AddObject(int32_t ID, std::unique_ptr<T>&& Obj, TAddedBox Box = TAddedBox::Compute)
     {
-        T* raw = InsertOwned(Obj, [&](std::unique_ptr<TGraphicObject>& taken) { InsertObject(ID, taken); });
+        T* raw =
+            InsertOwned(Obj, [&](std::unique_ptr<TGraphicObject>& taken) { InsertObject(ID, taken, Box); });
         ShowAddedObject(*raw);
         return raw;
     }
@@ -322,7 +326,7 @@ private:
         return raw;
     }
     // Into the list; Obj is emptied only when the list holds the object.
-    void InsertObject(int32_t ID, std::unique_ptr<TGraphicObject>& Obj);
+    void InsertObject(int32_t ID, std::unique_ptr<TGraphicObject>& Obj, TAddedBox Box);
     // The added object's display, the add event and its tree node.
     void ShowAddedObject(TGraphicObject& Obj);
     void InsertSourceBlock(int32_t ID, std::unique_ptr<TGraphicObject>& Block);

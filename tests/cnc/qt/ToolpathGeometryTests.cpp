@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -104,6 +105,10 @@ TEST(ToolpathToGeometry, LinesAndArcsOnTheCurrentLayerWhereTheToolpathRuns)
         auto* obj = dynamic_cast<TObject2D*>(o);
         ASSERT_NE(obj, nullptr);
         EXPECT_EQ(obj->Layer, 7);
+        // The box the drawing took as it stood is, to the bit, the one its geometry gives.
+        const TRect2D added = obj->Box;
+        obj->UpdateBox();
+        EXPECT_EQ(std::memcmp(&added, &obj->Box, sizeof(TRect2D)), 0);
         // The entity's own points through its placement: where it lies in the world.
         const TMatrix4 placement = obj->GetModelTransform();
         std::vector<double> values;
