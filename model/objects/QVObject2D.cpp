@@ -314,7 +314,9 @@ void TObject2D::CommitTransform(std::span<TObject2D* const> objects, const TMatr
     // (both may call out, to a change handler). In the first step a run of objects that had one
     // placement takes one new placement, and the references of the run are counted at its end.
     constexpr size_t block = 256;
-    std::array<bool, block> boxFound{};
+    // Set for each object of a block before it is read: not cleared, as a commit of one object
+    // (a toolpath's every piece) would clear it each time.
+    std::array<bool, block> boxFound; // NOLINT(cppcoreguidelines-pro-type-member-init)
     for (size_t first = 0; first < objects.size(); first += block) {
         const std::span<TObject2D* const> part =
             objects.subspan(first, std::min(block, objects.size() - first));
