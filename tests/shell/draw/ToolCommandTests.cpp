@@ -173,6 +173,10 @@ TEST_F(ToolCommands, SmallObjectsFoundThenDeleted)
     EXPECT_EQ(Control<QLabel>("stxReportSmall")->text().left(2), "1 ");
     Press("sbtDelSmall");
     EXPECT_EQ(Count(), 1);
+    // Taken back as any delete is.
+    ToolWin().hide();
+    Main().Command("sbtUndo")->trigger();
+    EXPECT_EQ(Count(), 2);
 }
 
 TEST_F(ToolCommands, TheReportReplacesItsTreeAndEndPointsAreMarked)
