@@ -108,12 +108,11 @@ TEditArc FullCircle(const TVector2D& C, double Radius)
     return {C, Radius, 0, TwoPi};
 }
 
-// The arc shortened to T where T lies on it: the part that holds the pick stays. A full circle,
-// or a T off the arc, leaves it as it is.
+// The arc shortened to T where T lies on it: the part that holds the pick stays, measured from the
+// start, so that a full circle keeps its start (its angle-0 point) as one end. A T off the arc
+// leaves it as it is.
 TEditArc ArcEndTo(const TEditArc& Arc, const TVector2D& T, const TVector2D& Pick)
 {
-    if (IsFullCircle(Arc))
-        return Arc;
     const double t = AngleFromStart(Arc, T);
     if (t >= Arc.Sweep)
         return Arc;

@@ -86,7 +86,8 @@ struct TCornerResult {
 
 // Rounds the corner of First and Second with an arc of Radius on the sides of the picks; with
 // Construct, the full circle of Radius tangent to both instead, the entities left as they are.
-// A full circle is never cut open: one tangent point does not say which part stays.
+// A full circle is cut open at its start: of the turn from the start round to the start again,
+// the part on the pick's side of the tangent (or cut) point stays.
 TCornerResult Fillet(const TEditShape& First, const TEditShape& Second, const TVector2D& Pick1,
                      const TVector2D& Pick2, double Radius, bool Construct);
 // Cuts or extends both entities at their meeting point, each keeping its picked side.

@@ -203,17 +203,30 @@ void RunCorner(TQV_00State& S, TCornerTool Tool)
         return;
     }
     TUndoRecord record(CornerKind(Tool, *s1, *s2));
+    // A circle that the edit cuts open is first a full arc of its layer and style, starting at
+    // its angle-0 point, that takes its place; the record names the pair, so that one undo
+    // brings the circle itself back.
+    TObject2D* targets[2] = {objs[0], objs[1]};
+    const bool changed[2] = {r.FirstChanged, r.SecondChanged};
+    const TEditShape* shapes[2] = {&*s1, &*s2};
+    for (size_t i = 0; i < 2; ++i)
+        if (changed[i] && IsCircle(*objs[i])) {
+            targets[i] = AddLike(*drawing, *objs[i], MakeObject(*shapes[i]));
+            record.Replaced(*objs[i], *targets[i]);
+        }
     // The line of a line and an arc comes first, as the record's kind names them.
     const bool arcFirst = s1->IsArc && !s2->IsArc;
-    record.Changed(*objs[arcFirst ? 1 : 0]).Changed(*objs[arcFirst ? 0 : 1]);
+    record.Changed(*targets[arcFirst ? 1 : 0]).Changed(*targets[arcFirst ? 0 : 1]);
     if (Tool == TCornerTool::Fillet)
         record.Added(*AddNew(*drawing, TEditShape::OfArc(r.Arc)));
     Push(record);
-    // A circle is never cut open (the geometry leaves a full turn as it is).
-    if (r.FirstChanged && !IsCircle(*objs[0]))
-        WriteShape(*objs[0], r.First);
-    if (r.SecondChanged && !IsCircle(*objs[1]))
-        WriteShape(*objs[1], r.Second);
+    for (size_t i = 0; i < 2; ++i)
+        if (targets[i] != objs[i])
+            drawing->DeleteObject(objs[i]->ID);
+    if (r.FirstChanged)
+        WriteShape(*targets[0], r.First);
+    if (r.SecondChanged)
+        WriteShape(*targets[1], r.Second);
 }
 
 // ---- the point tools' first state ----

@@ -15,7 +15,7 @@
 #include <typeinfo>
 #include <utility>
 
-void DeleteObjects(TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Objects)
+void DeleteObjects(TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Objects, bool KeepImages)
 {
     TTreeUpdate update(Drawing.TreeGeo);
     const TQV_01Cmp::TObjectsRun run(Drawing);
@@ -34,7 +34,7 @@ void DeleteObjects(TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Objects)
         }
         if (const std::type_info& type = typeid(*o); &type != lastType) {
             lastType = &type;
-            picture = dynamic_cast<TBitmap2D*>(o) != nullptr;
+            picture = KeepImages && dynamic_cast<TBitmap2D*>(o) != nullptr;
         }
         if (picture)
             continue;

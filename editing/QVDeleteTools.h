@@ -14,8 +14,8 @@ class TObject2D;
 class TPolyline2D;
 class TQV_01Cmp2D;
 
-// Deletes the objects except images, one undo record for each.
-void DeleteObjects(TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Objects);
+// Deletes the objects, one undo record for each; images stay unless KeepImages is false.
+void DeleteObjects(TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Objects, bool KeepImages = true);
 
 // Deletes the selected objects except images, one undo record per object.
 class TMyCancella : public TQV_00State {

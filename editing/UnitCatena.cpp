@@ -745,6 +745,13 @@ void TCatena::DrawDirectionMark(TQVScene& View, bool AtEnd, int32_t Side)
         AddChainNode(*strip, q, 0);
 }
 
+TCatena::~TCatena()
+{
+    for (TSceneNodeHandle* lines : {&PathLines, &MarkLines})
+        if (TSceneNode* node = lines->Get(); node && node->Parent())
+            node->Parent()->Delete(node);
+}
+
 void TCatena::ClearDisplay()
 {
     if (auto* strip = static_cast<TLineStrip*>(PathLines.Get()))

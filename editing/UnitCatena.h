@@ -42,6 +42,10 @@ struct TEntXCatena {
 // links, so a view that empties its groups leaves nothing dangling.
 class TCatena : public TACurva {
 public:
+    TCatena() = default;
+    // Takes its line sets out of the view: a freed chain leaves nothing drawn.
+    ~TCatena() override;
+
     // Appends the vertices of the entries' entities in order (an entity no longer in the drawing
     // adds nothing), sets Closed when the ends meet within ChainTol and takes a fresh ID.
     void BuildFromEntities(TQV_01Cmp2D& Drawing, const std::vector<TEntXCatena>& Entries);

@@ -11,6 +11,8 @@
 #include "QVServices.h"
 #include "QVStream.h"
 #include "StreamEx.h"
+#include "UndoRecord.h"
+#include "UndoRedo.h"
 #include "UnitCatena.h"
 #include "UnitTesto2.h"
 
@@ -137,23 +139,27 @@ TContainer2D* TEtichetta::PlacedContainer() const
 
 void TEtichetta::BuildGeometry(TQV_01Cmp2D* Drawing)
 {
-    if (TContainer2D* old = *Placed; old && PlacedIn)
-        PlacedIn->DeleteObject(old->ID);
-    *Placed = nullptr;
-    if (DrawingView)
-        DrawingView->RebuildAll(false);
+    TContainer2D* old = *Placed;
     std::vector<std::unique_ptr<TPolyline2D>> strokes;
     WriteRows(FontIndex, Rows, strokes);
     auto container = std::make_unique<TContainer2D>(-1);
     for (auto& s : strokes)
         container->Objects.Add(std::move(s));
     if (InOperation || !Drawing) {
+        if (old && PlacedIn)
+            PlacedIn->DeleteObject(old->ID);
+        *Placed = nullptr;
+        if (DrawingView)
+            DrawingView->RebuildAll(false);
         Geometry = std::move(container);
         Geometry->UpdateBox();
         return;
     }
     TContainer2D* added = Drawing->AddObject(-1, std::move(container));
     if (PlacedIn != Drawing) {
+        if (old && PlacedIn)
+            PlacedIn->DeleteObject(old->ID);
+        old = nullptr;
         // The drawing tells the label when it frees the container (delete, undo, New, Open); the
         // listener outlives a label that goes first and then does nothing.
         PlacedIn = Drawing;
@@ -163,6 +169,22 @@ void TEtichetta::BuildGeometry(TQV_01Cmp2D* Drawing)
         });
     }
     *Placed = added;
+    // An Apply is one edit of the drawing: the new strokes, in place of the last Apply's while the
+    // drawing holds them. An undo takes the new ones away and brings the old ones back as they
+    // were, as drawing content of their own that the label no longer replaces.
+    const bool replaces = old && Drawing->GetObject(old->ID) == old;
+    if (UndoRedo) {
+        TUndoRecord record(replaces ? TUndoKind::TransformReplace : TUndoKind::NewObjects);
+        if (replaces)
+            record.Replaced(*old, *added);
+        else
+            record.Added(*added);
+        record.Push(*UndoRedo);
+    }
+    if (replaces)
+        Drawing->DeleteObject(old->ID);
+    if (DrawingView)
+        DrawingView->RebuildAll(false);
 }
 
 void TEtichetta::MakeChains(TListaCatene& List) const

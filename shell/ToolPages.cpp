@@ -2,6 +2,7 @@
 
 #include "QVChainTasks.h"
 #include "QVCmp.h"
+#include "QVDeleteTools.h"
 #include "QVEntity.h"
 #include "QVFormat.h"
 #include "QVGuard.h"
@@ -30,6 +31,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -253,9 +255,14 @@ void TToolPages::SmallEntities(bool Delete)
     if (markers)
         markers->Clear();
     if (Delete) {
-        // Through the drawing, so the tree, the view and every weak reference hear of each.
+        // As the delete command does: each object with its undo record, through the drawing, so
+        // the tree, the view and every weak reference hear of each.
+        std::vector<TObject2D*> objects;
+        objects.reserve(small.IDs.size());
         for (int32_t id : small.IDs)
-            ::Drawing->DeleteObject(id);
+            if (TObject2D* obj = ::Drawing->GetObject(id))
+                objects.push_back(obj);
+        DeleteObjects(*::Drawing, objects, false);
         if (DrawingView)
             DrawingView->RebuildAll(false);
     } else if (markers) {

@@ -13,6 +13,8 @@
 #include "QVScenePreview.h"
 #include "QVServices.h"
 #include "TracePixels.h"
+#include "UndoRecord.h"
+#include "UndoRedo.h"
 
 #include <cmath>
 #include <ctime>
@@ -294,6 +296,8 @@ bool TBmp2Vector::Accept(const TTraceSettings& Settings)
         FitPreview->Clear();
     if (!FTraced)
         return true;
+    // Everything the trace adds takes the IDs from here on; one record takes it all back.
+    const int32_t firstNew = Drawing.NextObjectID;
     if (!Settings.FitArcs) {
         CommitVectors(false);
     } else {
@@ -301,6 +305,20 @@ bool TBmp2Vector::Accept(const TTraceSettings& Settings)
         CommitVectors(true); // fitting makes lines and arcs of polylines: the dots stay as they are
     }
     FTraced.reset();
+    if (UndoRedo) {
+        TUndoRecord record(TUndoKind::NewObjects);
+        bool any = false;
+        {
+            TGraphicObjIterator it = Drawing.ObjectsIterator();
+            for (TGraphicObject* obj = it.First(); obj; obj = it.Next())
+                if (obj->ID >= firstNew && obj->ToBeSaved) {
+                    record.Added(*obj);
+                    any = true;
+                }
+        }
+        if (any)
+            record.Push(*UndoRedo);
+    }
     Drawing.RepaintViews();
     return true;
 }

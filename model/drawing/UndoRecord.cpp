@@ -21,7 +21,9 @@ const TKindShape& ShapeOf(TUndoKind Kind)
 {
     static const TKindShape removed{{TPart::Removed}, {0}};
     static const TKindShape changed{{TPart::Changed}, {0}};
-    static const TKindShape changedTwo{{TPart::Changed}, {2}};
+    // The corner tools on arcs: a circle cut open is replaced by the arc it becomes.
+    static const TKindShape trimArcs{{TPart::Changed, TPart::Pairs}, {2, 0}};
+    static const TKindShape filletArcs{{TPart::Changed, TPart::Added, TPart::Pairs}, {2, 1, 0}};
     static const TKindShape changedOne{{TPart::Changed}, {1}};
     static const TKindShape fillet{{TPart::Changed, TPart::Added}, {2, 1}};
     static const TKindShape brk{{TPart::Removed, TPart::Added}, {2, 0}};
@@ -35,15 +37,16 @@ const TKindShape& ShapeOf(TUndoKind Kind)
     case TUndoKind::Delete:
         return removed;
     case TUndoKind::TrimLines:
-    case TUndoKind::TrimArcObject:
     case TUndoKind::TransformInPlace:
         return changed;
     case TUndoKind::TrimObjectArc:
-        return changedTwo;
+    case TUndoKind::TrimArcObject:
+        return trimArcs;
     case TUndoKind::FilletLines:
+        return fillet;
     case TUndoKind::FilletObjectArc:
     case TUndoKind::FilletArcObject:
-        return fillet;
+        return filletArcs;
     case TUndoKind::Break:
         return brk;
     case TUndoKind::Divide:

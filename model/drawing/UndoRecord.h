@@ -19,11 +19,11 @@ class TUndoRedo;
 enum class TUndoKind : uint8_t {
     Delete = 0,            // Removed: the objects about to be deleted
     TrimLines = 1,         // Changed: the two lines
-    TrimObjectArc = 2,     // Changed: the object and the arc
-    TrimArcObject = 3,     // Changed: the two objects
+    TrimObjectArc = 2,     // Changed: the object and the arc; Replaced: a circle cut open and its arc
+    TrimArcObject = 3,     // Changed: the two objects; Replaced: as for 2
     FilletLines = 4,       // Changed: the two lines; Added: the fillet arc
-    FilletObjectArc = 5,   // Changed: the line and the arc; Added: the fillet arc
-    FilletArcObject = 6,   // Changed: the two arcs; Added: the fillet arc
+    FilletObjectArc = 5,   // Changed: the line and the arc; Added: the fillet arc; Replaced: as for 2
+    FilletArcObject = 6,   // Changed: the two arcs; Added: the fillet arc; Replaced: as for 2
     Break = 7,             // Removed: the two objects broken; Added: the pieces
     Divide = 8,            // Changed: the object divided; Added: the new piece
     Join = 9,              // Changed: the object kept; Removed: the one joined to it

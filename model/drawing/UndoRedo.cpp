@@ -447,20 +447,31 @@ void TUndoRedo::WriteImages(TUndoObj& Rec, std::span<const int32_t> IDs)
     }
 }
 
+// Pairs of an object replaced and its replacement: the first comes back, the second goes; an
+// odd last ID has no partner.
+TUndoRedo::TStep TUndoRedo::ReplacedStep(int32_t Count, int32_t Index)
+{
+    if (Index >= Count / 2 * 2)
+        return TStep::Skip;
+    return Index % 2 == 0 ? TStep::ReAdd : TStep::Delete;
+}
+
 TUndoRedo::TStep TUndoRedo::StepOf(uint8_t Kind, int32_t Count, int32_t Index)
 {
     switch (Kind) {
     case 0:
         return TStep::ReAdd;
     case 1:
-    case 3:
         return TStep::Restore;
     case 2:
-        return Index < 2 ? TStep::Restore : TStep::Skip;
+    case 3:
+        // The two objects, then the pairs of a circle cut open and the arc it became.
+        return Index < 2 ? TStep::Restore : ReplacedStep(Count - 2, Index - 2);
     case 4:
+        return Index < 2 ? TStep::Restore : Index == 2 ? TStep::Delete : TStep::Skip;
     case 5:
     case 6:
-        return Index < 2 ? TStep::Restore : Index == 2 ? TStep::Delete : TStep::Skip;
+        return Index < 2 ? TStep::Restore : Index == 2 ? TStep::Delete : ReplacedStep(Count - 3, Index - 3);
     case 7:
         return Index < 2 ? TStep::ReAdd : TStep::Delete;
     case 8:
@@ -478,10 +489,7 @@ TUndoRedo::TStep TUndoRedo::StepOf(uint8_t Kind, int32_t Count, int32_t Index)
         return TStep::DeleteID;
     case 15:
     case 19:
-        // Pairs of the object replaced and its replacement; an odd last ID has no partner.
-        if (Index >= Count / 2 * 2)
-            return TStep::Skip;
-        return Index % 2 == 0 ? TStep::ReAdd : TStep::Delete;
+        return ReplacedStep(Count, Index);
     case 16:
         return Index < Count - 1 ? TStep::Delete : TStep::ReAdd;
     case 18:

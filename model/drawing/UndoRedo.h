@@ -125,6 +125,7 @@ private:
     enum class TStep { Restore, ReAdd, Delete, DeleteID, MoveLayer, Skip };
     // What image Index of a record of Kind with Count IDs does.
     static TStep StepOf(uint8_t Kind, int32_t Count, int32_t Index);
+    static TStep ReplacedStep(int32_t Count, int32_t Index);
 
     // The objects of the step's image, each read in turn.
     std::unique_ptr<TGraphicObject> ReadObject(TRecordReader& Reader);

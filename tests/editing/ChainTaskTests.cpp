@@ -20,7 +20,9 @@
 #include "UnitCatena.h"
 #include "UnitTab.h"
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -164,6 +166,89 @@ TEST_F(TTasks, PointsAlongFromThePickedChain)
     Log.Undo();
     EXPECT_EQ(Drawing.ObjectsCount(), 2);
     PtAlongPreview = nullptr;
+}
+
+// What the view shows of chains: the nodes of every line set in the chain and mark groups.
+size_t ChainNodesShown(TQVScene& View)
+{
+    size_t n = 0;
+    for (TSceneGroup* group : {View.ChainGroup, View.ChainMarksGroup})
+        for (int i = 0; i < group->Count(); ++i)
+            if (auto* strip = dynamic_cast<TLineStrip*>(group->Child(i)))
+                n += static_cast<size_t>(strip->NodeCount());
+    return n;
+}
+
+// The same for the chains of a list alone.
+size_t ListNodesShown(TListaCatene& List)
+{
+    size_t n = 0;
+    for (int32_t i = 0; i < List.Count(); ++i)
+        for (const TSceneNodeHandle* lines : {&List.Chain(i).PathLines, &List.Chain(i).MarkLines})
+            if (auto* strip = static_cast<TLineStrip*>(lines->Get()))
+                n += static_cast<size_t>(strip->NodeCount());
+    return n;
+}
+
+// A chain that is freed, however the list lets it go, takes its path and arrow with it: after a
+// full redraw of the view only the chains still in the list are drawn.
+TEST_F(TTasks, FreedChainsLeaveNothingDrawn)
+{
+    std::vector<TObject2D*> lines;
+    for (const auto& [x1, y1, x2, y2] : {std::array{10.0, 0.0, 30.0, 0.0}, {50, 10, 70, 10}})
+        lines.push_back(
+            Drawing.AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{x1, y1, 1}, TPoint2D{x2, y2, 1})));
+    struct TCase {
+        const char* Name;
+        std::function<void(TTasks&)> Act;
+        int32_t ChainsLeft;
+    } cases[] = {
+        {"DeleteAll", [](TTasks&) { PtAlongChains.DeleteAll(); }, 0},
+        {"DeleteLast", [](TTasks&) { PtAlongChains.DeleteLast(); }, 1},
+        {"SortNearest",
+         [](TTasks&) {
+             PtAlongChains.SortNearest({-9999, 9999}, true);
+             PtAlongChains.Redraw(true);
+         },
+         1},
+        {"SortNearest then back",
+         [](TTasks&) {
+             PtAlongChains.SortNearest({-9999, 9999}, true);
+             PtAlongChains.Redraw(true);
+             PtAlongChains.SortNearest({}, false);
+             PtAlongChains.Redraw(false);
+         },
+         2},
+        // The points-along page's Cancel, and the page hiding after it.
+        {"Cancel on the page",
+         [](TTasks&) {
+             PtAlongChains.DeleteAll();
+             ClearChainDisplay(PtAlongChains);
+         },
+         0},
+        // The points-along pick replaces the chain it had.
+        {"a second pick",
+         [](TTasks& T) { T.PickOne(StateClass<TChainInCatena>(), 60, 10, &PtAlongChains, 1); }, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PtAlongChains.DeleteAllQuiet();
+        ASSERT_EQ(ChainNodesShown(View), 0u);
+        // Two chains drawn, one from each line.
+        for (TObject2D* line : lines)
+            ChainFromEntity(Drawing, *line, PtAlongChains);
+        PtAlongChains.Redraw(false);
+        ASSERT_EQ(PtAlongChains.Count(), 2);
+        ASSERT_GT(ChainNodesShown(View), 0u);
+        c.Act(*this);
+        SortBackupChains.reset();
+        View.RebuildAll(false);
+        EXPECT_EQ(PtAlongChains.Count(), c.ChainsLeft);
+        EXPECT_EQ(ChainNodesShown(View), ListNodesShown(PtAlongChains));
+        EXPECT_EQ(c.ChainsLeft == 0, ChainNodesShown(View) == 0);
+    }
+    PtAlongChains.DeleteAllQuiet();
+    EXPECT_EQ(ChainNodesShown(View), 0u);
 }
 
 // The page's count as the points-along tool takes it: whole, at most 100,000 points, -1 at least.

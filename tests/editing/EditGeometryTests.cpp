@@ -227,13 +227,73 @@ TEST(EditGeometry, FilletConstructionLeavesTheEntitiesAndGivesAFullCircle)
     ExpectPoint(r.Arc.Centre, 4, 1, "centre");
 }
 
-TEST(EditGeometry, FilletNeverCutsAFullCircleOpen)
+// A circle is cut open at its angle-0 point and at the tangent or cut point; the part that holds
+// the pick stays, running counter-clockwise from its start to its end.
+TEST(EditGeometry, FilletAndTrimCutACircleIntoAnArc)
 {
-    const TCornerResult r = Fillet(L(0, 0, 10, 0), Circle(5, 3, 1), {1, 0}, {4, 3}, 1, false);
-    ASSERT_EQ(r.Fault, TEditFault::None);
-    EXPECT_TRUE(r.FirstChanged);
-    EXPECT_FALSE(r.SecondChanged);
-    EXPECT_TRUE(IsFullCircle(r.Second.Arc));
+    struct TCase {
+        const char* Name;
+        bool Fillet;
+        TEditShape Line, Circle;
+        TVector2D PickLine, PickCircle;
+        bool Cut;
+        TVector2D Start, End;
+    } cases[] = {
+        {"fillet: the arc runs from angle 0 to the tangent point",
+         true,
+         L(0, 0, 10, 0),
+         Circle(5, 3, 1),
+         {1, 0},
+         {4, 3},
+         true,
+         {6, 3},
+         {5, 2}},
+        {"trim, upper pick: the upper half",
+         false,
+         L(0, 0, 2, 0),
+         Circle(5, 0, 1),
+         {1, 0},
+         {4.5, 0.8},
+         true,
+         {6, 0},
+         {4, 0}},
+        {"trim, lower pick: the lower half",
+         false,
+         L(0, 0, 2, 0),
+         Circle(5, 0, 1),
+         {1, 0},
+         {4.5, -0.8},
+         true,
+         {4, 0},
+         {6, 0}},
+        {"trim at the angle-0 point: the circle stays whole",
+         false,
+         L(8, 0, 10, 0),
+         Circle(5, 0, 1),
+         {9, 0},
+         {5.5, 0.8},
+         false,
+         {6, 0},
+         {6, 0}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const bool circleFirst : {false, true}) {
+            const TCornerResult r =
+                circleFirst ? (c.Fillet ? Fillet(c.Circle, c.Line, c.PickCircle, c.PickLine, 1, false)
+                                        : Trim(c.Circle, c.Line, c.PickCircle, c.PickLine))
+                            : (c.Fillet ? Fillet(c.Line, c.Circle, c.PickLine, c.PickCircle, 1, false)
+                                        : Trim(c.Line, c.Circle, c.PickLine, c.PickCircle));
+            ASSERT_EQ(r.Fault, TEditFault::None);
+            const TEditShape& circle = circleFirst ? r.First : r.Second;
+            EXPECT_EQ(circleFirst ? r.FirstChanged : r.SecondChanged, c.Cut);
+            EXPECT_TRUE(circleFirst ? r.SecondChanged : r.FirstChanged);
+            ASSERT_TRUE(circle.IsArc);
+            EXPECT_EQ(IsFullCircle(circle.Arc), !c.Cut);
+            ExpectPoint(ArcStartPoint(circle.Arc), c.Start.X, c.Start.Y, "start");
+            ExpectPoint(ArcEndPoint(circle.Arc), c.End.X, c.End.Y, "end");
+        }
+    }
 }
 
 TEST(EditGeometry, FilletShortensAnArcOnlyWhereTheTangentPointLiesOnIt)

@@ -121,12 +121,37 @@ TEST_F(EditTools, EachToolOnItsPairsAndOneUndo)
              return V{T.Line(0, 0, 10, 0), T.Arc(5, 3, 2, 180, 270)};
          },
          "TLine2D TArco2D TArco2D "},
+        // A circle cut open becomes an arc at the end of the drawing, before the fillet arc.
         {"fillet arc and circle", StateClass<TQV2D_Fillet>(),
          [](EditTools& T, TPoint2D& A, TPoint2D& B) {
              A = P(0, 1), B = P(3, 1);
              return V{T.Arc(0, 0, 1, 0, 180), T.Circle(3, 0, 1)};
          },
-         "TArco2D TCerchio2D TArco2D "},
+         "TArco2D TArco2D TArco2D "},
+        {"fillet line and circle", StateClass<TQV2D_Fillet>(),
+         [](EditTools& T, TPoint2D& A, TPoint2D& B) {
+             A = P(1, 0), B = P(4, 3);
+             return V{T.Line(0, 0, 10, 0), T.Circle(5, 3, 1)};
+         },
+         "TLine2D TArco2D TArco2D "},
+        {"fillet circle and line", StateClass<TQV2D_Fillet>(),
+         [](EditTools& T, TPoint2D& A, TPoint2D& B) {
+             A = P(4, 3), B = P(1, 0);
+             return V{T.Circle(5, 3, 1), T.Line(0, 0, 10, 0)};
+         },
+         "TLine2D TArco2D TArco2D "},
+        {"fillet two circles", StateClass<TQV2D_Fillet>(),
+         [](EditTools& T, TPoint2D& A, TPoint2D& B) {
+             A = P(0, 1), B = P(3, 1);
+             return V{T.Circle(0, 0, 1), T.Circle(3, 0, 1)};
+         },
+         "TArco2D TArco2D TArco2D "},
+        {"fillet line and a circle out of reach", StateClass<TQV2D_Fillet>(),
+         [](EditTools& T, TPoint2D& A, TPoint2D& B) {
+             A = P(1, 0), B = P(5, 29);
+             return V{T.Line(0, 0, 10, 0), T.Circle(5, 30, 1)};
+         },
+         ""},
         {"fillet parallel lines", StateClass<TQV2D_Fillet>(),
          [](EditTools& T, TPoint2D& A, TPoint2D& B) {
              A = P(1, 0), B = P(1, 2);
@@ -153,10 +178,29 @@ TEST_F(EditTools, EachToolOnItsPairsAndOneUndo)
          "TArco2D TLine2D "},
         {"trim line and circle", StateClass<TQV2D_Trim>(),
          [](EditTools& T, TPoint2D& A, TPoint2D& B) {
-             A = P(1, 0), B = P(5, 1);
+             A = P(1, 0), B = P(4.5, 0.8);
              return V{T.Line(0, 0, 2, 0), T.Circle(5, 0, 1)};
          },
+         "TLine2D TArco2D "},
+        {"trim two circles", StateClass<TQV2D_Trim>(),
+         [](EditTools& T, TPoint2D& A, TPoint2D& B) {
+             A = P(0, 1), B = P(1.5, 1);
+             return V{T.Circle(0, 0, 1), T.Circle(1.5, 0, 1)};
+         },
+         "TArco2D TArco2D "},
+        // Cut where it starts, the circle stays whole and stays a circle.
+        {"trim a circle at its angle-0 point", StateClass<TQV2D_Trim>(),
+         [](EditTools& T, TPoint2D& A, TPoint2D& B) {
+             A = P(9, 0), B = P(5.5, 0.8);
+             return V{T.Line(8, 0, 10, 0), T.Circle(5, 0, 1)};
+         },
          "TLine2D TCerchio2D "},
+        {"trim line and a circle it never meets", StateClass<TQV2D_Trim>(),
+         [](EditTools& T, TPoint2D& A, TPoint2D& B) {
+             A = P(1, 5), B = P(5, 1);
+             return V{T.Line(0, 5, 10, 5), T.Circle(5, 0, 1)};
+         },
+         ""},
         {"trim arcs that do not meet", StateClass<TQV2D_Trim>(),
          [](EditTools& T, TPoint2D& A, TPoint2D& B) {
              A = P(0, 1), B = P(10, 1);
@@ -270,6 +314,38 @@ TEST_F(EditTools, EachToolOnItsPairsAndOneUndo)
         ASSERT_EQ(Log.RecordCount(), 1);
         Log.Undo();
         EXPECT_EQ(Bytes(), before);
+    }
+}
+
+// The arc a circle becomes stays where the circle was: on its layer, in its style, whatever the
+// current layer; the tangent circle of two entities leaves a circle as it is.
+TEST_F(EditTools, ACircleCutOpenKeepsItsLayerAndStyle)
+{
+    for (const TCADStateClass tool :
+         {StateClass<TQV2D_Fillet>(), StateClass<TQV2D_Trim>(), StateClass<TMyArcoTan2>()}) {
+        Drawing.DeleteAllObjects();
+        Log.Clear();
+        TObject2D* line = Line(0, 0, 10, 0);
+        TObject2D* circle =
+            Drawing.AddObjectToLayer(-1, 3, std::make_unique<TCerchio2D>(-1, P(5, 0.5), P(6, 0.5)));
+        circle->UseLayerStyle = false;
+        circle->Color = 0x123456;
+        circle->LineWidth = 4;
+        Run(tool, {line, circle}, P(1, 0), P(4, 0.5));
+        const bool construct = tool == StateClass<TMyArcoTan2>();
+        EXPECT_EQ(Classes(), construct                            ? "TLine2D TCerchio2D TArco2D "
+                             : tool == StateClass<TQV2D_Fillet>() ? "TLine2D TArco2D TArco2D "
+                                                                  : "TLine2D TArco2D ");
+        if (construct)
+            continue;
+        auto it = Drawing.ObjectsIterator();
+        it.First();
+        auto* arc = dynamic_cast<TArco2D*>(it.Next());
+        ASSERT_NE(arc, nullptr);
+        EXPECT_EQ(arc->Layer, 3);
+        EXPECT_FALSE(arc->UseLayerStyle);
+        EXPECT_EQ(arc->Color, 0x123456);
+        EXPECT_EQ(arc->LineWidth, 4);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "QVRegistry.h"
 #include "QVStream.h"
 #include "TestStrokeFont.h"
+#include "UndoRedo.h"
 #include "UnitCatena.h"
 #include "UnitEtichetta.h"
 #include "UnitTesto2.h"
@@ -621,6 +622,40 @@ TEST_F(TLabelGeometry, ApplyingTwiceLeavesOneContainerAndADeletedOneIsNotFreedAg
     label->FontIndex = 0;
     label->BuildGeometry(&drawing);
     EXPECT_EQ(Testo2Container.CurrentFont, 7);
+}
+
+// Each Apply of the drawing's label is one edit: undone, the strokes of the Apply before come back
+// in place of the new ones; the first Apply undone leaves nothing.
+TEST_F(TLabelGeometry, EachApplyIsTakenBackByOneUndo)
+{
+    RegisterDrawingClasses();
+    TQV_01Cmp2D drawing;
+    TUndoRedo log;
+    log.AttachDrawing(&drawing);
+    TUndoRedo* const kept = UndoRedo;
+    UndoRedo = &log;
+    const auto strokes = [&] {
+        TGraphicObjIterator it = drawing.ObjectsIterator();
+        auto* c = dynamic_cast<TContainer2D*>(it.First());
+        return c && !it.Next() ? c->Objects.Count() : -1;
+    };
+    auto label = TEtichetta::Create(false);
+    label->Rows[0].Text = "i";
+    label->BuildGeometry(&drawing);
+    const int32_t first = strokes();
+    label->Rows[0].Text = "Ai";
+    label->BuildGeometry(&drawing);
+    EXPECT_EQ(strokes(), 3);
+    EXPECT_NE(first, 3);
+    EXPECT_EQ(log.RecordCount(), 2);
+    log.Undo();
+    EXPECT_EQ(strokes(), first);
+    log.Undo();
+    EXPECT_EQ(drawing.ObjectsCount(), 0);
+    EXPECT_EQ(label->PlacedContainer(), nullptr);
+    UndoRedo = kept;
+    log.AttachDrawing(nullptr);
+    QV_00ClearClassRegistry();
 }
 
 TEST_F(TLabelGeometry, AnOperationLabelBecomesOpenChains)

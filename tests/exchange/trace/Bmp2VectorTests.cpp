@@ -15,6 +15,7 @@
 #include "TracePixels.h"
 #include "TracerTestSupport.h"
 #include "TracingSupport.h"
+#include "UndoRedo.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,31 @@ TEST_F(Bmp2VectorTest, CentreLinesSizeFilterAndFitting)
     // Saved and read back, the fitted objects lie over the picture's area.
     ExpectSavedWithin(Drawing, Temp.Path() + "/traced.pnc", {{10, 20, 1}, {10 + W * 0.5, 20 + H * 0.5, 1}},
                       1e-6);
+}
+
+// What Accept puts into the drawing, plain or fitted, one undo takes away again; the picture stays.
+TEST_F(Bmp2VectorTest, OneUndoTakesAnAcceptedTraceBack)
+{
+    TUndoRedo log;
+    log.AttachDrawing(&Drawing);
+    TUndoRedo* const kept = UndoRedo;
+    UndoRedo = &log;
+    for (const bool fit : {false, true}) {
+        SCOPED_TRACE(fit ? "fitted" : "plain");
+        auto front = Front();
+        front->ApplyThreshold(Settings, false);
+        Settings.FitArcs = fit;
+        ASSERT_TRUE(front->Vectorize(Settings, Runner));
+        ASSERT_TRUE(front->Accept(Settings));
+        EXPECT_GE(DrawingObjects().size(), 3u);
+        ASSERT_EQ(log.RecordCount(), 1);
+        log.Undo();
+        EXPECT_TRUE(DrawingObjects().empty());
+        EXPECT_NE(Drawing.GetObject(Image->ID), nullptr);
+        EXPECT_EQ(log.RecordCount(), 0);
+    }
+    UndoRedo = kept;
+    log.AttachDrawing(nullptr);
 }
 
 TEST_F(Bmp2VectorTest, TheUntouchedPictureSurvivesATrace)

@@ -87,6 +87,18 @@ TEST_F(UndoRecord, PutsTheIdsInTheOrderOfItsKind)
          TUndoKind::Break,
          [](TUndoRecord& r, const TBuild& m) { r.Added(m(3)).Removed(m(0)).Added(m(4)).Removed(m(1)); },
          {0, 1, 3, 4}},
+        {"fillet of a circle cut open: the circle and its arc after the fillet arc",
+         TUndoKind::FilletObjectArc,
+         [](TUndoRecord& r, const TBuild& m) {
+             r.Replaced(m(1), m(4)).Added(m(5)).Changed(m(0)).Changed(m(4));
+         },
+         {0, 4, 5, 1, 4}},
+        {"trim of two circles cut open: each circle beside its arc, after the two arcs",
+         TUndoKind::TrimArcObject,
+         [](TUndoRecord& r, const TBuild& m) {
+             r.Replaced(m(0), m(3)).Replaced(m(1), m(4)).Changed(m(3)).Changed(m(4));
+         },
+         {3, 4, 0, 3, 1, 4}},
         {"divide",
          TUndoKind::Divide,
          [](TUndoRecord& r, const TBuild& m) { r.Added(m(4)).Changed(m(2)); },

@@ -117,6 +117,51 @@ TEST_F(ToolCommands, PointsAlongAPickedChain)
     EXPECT_EQ(PtAlongChains.Count(), 0);
 }
 
+// The nodes of every line set the view shows for chains.
+size_t ChainNodesShown()
+{
+    size_t n = 0;
+    for (TSceneGroup* group : {DrawingView->ChainGroup, DrawingView->ChainMarksGroup})
+        for (int i = 0; i < group->Count(); ++i)
+            if (auto* strip = dynamic_cast<TLineStrip*>(group->Child(i)))
+                n += static_cast<size_t>(strip->NodeCount());
+    return n;
+}
+
+// The page's chain goes off the view with Cancel, and a second pick leaves only the new one.
+TEST_F(ToolCommands, APointsAlongChainLeavesTheViewWhenLetGo)
+{
+    AddLine(10, 0, 40, 0);
+    AddLine(50, 20, 90, 20);
+    struct TCase {
+        const char* Name;
+        bool SecondPick;
+        int32_t Chains;
+    } cases[] = {{"Cancel", false, 0}, {"a second pick", true, 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Run("mnuPtAlong");
+        ASSERT_TRUE(ToolWin().isVisible());
+        Press("sbtPtAlongChain");
+        ViewClick(25, 0);
+        ASSERT_EQ(PtAlongChains.Count(), 1);
+        const size_t one = ChainNodesShown();
+        ASSERT_GT(one, 0u);
+        if (c.SecondPick) {
+            Press("sbtPtAlongChain");
+            ViewClick(70, 20);
+        } else {
+            Press("sbtPtAlongCan");
+            EXPECT_FALSE(ToolWin().isVisible());
+        }
+        DrawingView->RebuildAll(false);
+        EXPECT_EQ(PtAlongChains.Count(), c.Chains);
+        // The chain of a line is drawn with as many nodes whatever its length.
+        EXPECT_EQ(ChainNodesShown(), c.Chains == 0 ? 0u : one);
+        ToolWin().hide();
+    }
+}
+
 TEST_F(ToolCommands, SmallObjectsFoundThenDeleted)
 {
     AddLine(10, 0, 10.01, 0.01);
@@ -128,6 +173,10 @@ TEST_F(ToolCommands, SmallObjectsFoundThenDeleted)
     EXPECT_EQ(Control<QLabel>("stxReportSmall")->text().left(2), "1 ");
     Press("sbtDelSmall");
     EXPECT_EQ(Count(), 1);
+    // Taken back as any delete is.
+    ToolWin().hide();
+    Main().Command("sbtUndo")->trigger();
+    EXPECT_EQ(Count(), 2);
 }
 
 TEST_F(ToolCommands, TheReportReplacesItsTreeAndEndPointsAreMarked)
