@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <new>
 
 namespace {
 
@@ -85,16 +86,30 @@ template <class TRec> void TToolLibrary<TRec>::ReadInto(TRecords& Into, TStreamR
     }
 }
 
+namespace {
+struct TTooLarge {};
+} // namespace
+
 template <class TRec> TLibraryLoad TToolLibrary<TRec>::ReadFile(const std::string& FileName)
 {
     // A new list, which takes the place of the old one only when the whole file is read.
     TRecords read;
     try {
-        ReadFileThrough(FileName, [&](TStreamReader& Stream) { ReadInto(read, Stream); });
+        ReadFileThrough(FileName, [&](TStreamReader& Stream) {
+            // Room is made for as many records as the bytes can hold: a huge file is no tool
+            // library, and is refused before that.
+            if (Stream.Size() > SmallFileLimit)
+                throw TTooLarge{};
+            ReadInto(read, Stream);
+        });
     } catch (const ECADFileNotValid&) {
         return TLibraryLoad::Damaged;
     } catch (const ECADCoreException&) {
         return TLibraryLoad::NotOpened;
+    } catch (const TTooLarge&) {
+        return TLibraryLoad::TooLarge;
+    } catch (const std::bad_alloc&) {
+        return TLibraryLoad::TooLarge;
     }
     Records = std::move(read);
     return TLibraryLoad::Loaded;
@@ -111,7 +126,10 @@ bool TLibreriaUtBase::LoadFile(const std::string& FileName, TDatiUtBase* Target,
     const TLibraryLoad result = ReadFile(FileName);
     if (result != TLibraryLoad::Loaded) {
         const std::string why =
-            GetLangString(result == TLibraryLoad::NotOpened ? "LibNotOpened" : "LibDamaged");
+            result == TLibraryLoad::TooLarge
+                ? "is larger than any tool library (" + std::to_string(SmallFileLimit >> 20) +
+                      " MB) or than the memory there is: it was not read."
+                : GetLangString(result == TLibraryLoad::NotOpened ? "LibNotOpened" : "LibDamaged");
         MainWindow().MessageBox(FileName + " " + why, GetLangString(450), TMsgIcon::Warning, TMsgButtons::Ok);
         return false;
     }

@@ -19,7 +19,8 @@ class TAppConfig;
 class TStreamReader;
 
 // How a library's file fared: whole, or refused with the library as it was.
-enum class TLibraryLoad { Loaded, NotOpened, Damaged };
+// TooLarge: the file is larger than any tool library (SmallFileLimit) or than the memory there is.
+enum class TLibraryLoad { Loaded, NotOpened, Damaged, TooLarge };
 
 class TLibreriaUtBase {
 public:

@@ -250,7 +250,8 @@ void TPostProcessor::LoadPost(const std::string& Dir)
     const bool exists = std::filesystem::exists(fileName, ec);
     if (!ini.Load() && exists) {
         ReadPost(TMemIniFile(), name, units);
-        MainWindow().MessageBox(GetLangString(783) + "\n" + fileName, GetLangString(450), TMsgIcon::Error,
+        const std::string why = ini.LastLoadError().empty() ? fileName : ini.LastLoadError();
+        MainWindow().MessageBox(GetLangString(783) + "\n" + why, GetLangString(450), TMsgIcon::Error,
                                 TMsgButtons::Ok);
         throw EPostFileError("Cannot read the post-processor file \"" + fileName + "\".");
     }

@@ -118,6 +118,9 @@ const char* FindLineEnd(const char* p, const char* end)
     return p == end ? nullptr : static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
 }
 constexpr size_t MaxTextLength = 255;
+// No line of a real DXF file comes near this; a longer one is damage or a file that is not text,
+// and is refused before it fills the memory.
+constexpr size_t MaxLineBytes = size_t(4) << 20;
 
 // The bytes at the start of a file that tell what it is when it is not DXF.
 constexpr size_t HeadBytes = 4096;
@@ -163,7 +166,8 @@ std::string NotDxfReason(std::string_view Head)
             break;
     }
     int32_t code = 0;
-    if (line.empty() ||
+    const bool hasNul = Head.find('\0') != std::string_view::npos;
+    if (!line.empty() && !hasNul &&
         ParseDXFInteger(line.substr(0, static_cast<size_t>(std::find_if(line.begin(), line.end(), IsBlank) -
                                                            line.begin())),
                         code))
@@ -189,8 +193,12 @@ std::string NotDxfReason(std::string_view Head)
         return b < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v';
     };
     const auto controls = static_cast<size_t>(std::count_if(Head.begin(), Head.end(), control));
-    if (Head.find('\0') != std::string_view::npos || controls * 100 > Head.size())
+    // No text holds a NUL byte; a file of them (or of blanks that end in them) is told here, not
+    // after reading it whole as one line.
+    if (hasNul || controls * 100 > Head.size())
         return "it holds binary data";
+    if (line.empty())
+        return {};
     const std::string text = IsValidUtf8(line) ? std::string(line) : Windows1252ToUtf8(line);
     const std::string_view shown = CutCharacters(text, 40);
     return "its first line, \"" + std::string(shown) + (shown.size() < text.size() ? "...\"" : "\"") +
@@ -610,11 +618,19 @@ bool TDXFRead::Refill()
 
 bool TDXFRead::NextLine(std::string_view& Line)
 {
+    // The bytes after Pos known to hold no line end: a long line is scanned once, not again from
+    // its start after every refill.
+    size_t scanned = 0;
     for (;;) {
         const char* start = Buffer.data() + Pos;
-        const char* nl = FindLineEnd(start, Buffer.data() + Filled);
+        const char* nl = FindLineEnd(start + scanned, Buffer.data() + Filled);
+        const size_t len = nl ? static_cast<size_t>(nl - start) : Filled - Pos;
+        if (len > MaxLineBytes)
+            throw ECADFileNotValid(
+                "Line " + std::to_string(LineNumber + 1) + " of the file is longer than " +
+                std::to_string(MaxLineBytes >> 20) +
+                " MB, which no line of a DXF file is: the file is damaged or not a DXF file.");
         if (nl || (InputDone && Pos < Filled)) {
-            const size_t len = nl ? static_cast<size_t>(nl - start) : Filled - Pos;
             Pos += nl ? len + 1 : len;
             Line = std::string_view(start, len);
             if (!Line.empty() && Line.back() == '\r')
@@ -622,6 +638,7 @@ bool TDXFRead::NextLine(std::string_view& Line)
             ++LineNumber;
             return true;
         }
+        scanned = len;
         // The last line may end without a line end: it is delivered on the next round.
         if (!Refill() && Pos >= Filled)
             return false;

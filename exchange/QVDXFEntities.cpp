@@ -147,6 +147,7 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadEntity(bool NoInserts, bool Inserts
     // An entity with a value out of range is left out whole, before it is counted: a circle of
     // radius 1e200 has no outline, only NaN, and "nan" read as 0 would draw where nothing is.
     EntityStartReals = Reader->OutOfRangeReals;
+    LeaveColourLayer();
     const TDXFValue& type = Reader->Value;
     if (Reader->Code == 0 && type.IsText("LWPOLYLINE"))
         return ReadLWPolyline(AppConfig && AppConfig->DxfPolyInLA);
@@ -155,6 +156,7 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadEntity(bool NoInserts, bool Inserts
     Record.Clear();
     Reader->ReadRecord(0, Record);
     LayerLookup(Record.Group(8));
+    TakeEntityColour(Record.Group(62));
     const TDXFValue& name = Record.Group(0);
     if (name.Kind != TKind::Text)
         return nullptr;
@@ -620,10 +622,14 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadLWPolyline(bool AsLinesArcs)
     double elevation = 0;
     TVector3D normal;
     bool hasNormal = false;
+    TDXFValue colour;
     std::vector<TLWVertex> vertices;
     while (Reader->ReadGroupInRecord()) {
         switch (Reader->Code) {
         case 8: LayerLookup(Reader->Value); break;
+        case 62:
+            colour = Reader->Value;
+            break;
         case 70: closed = (AsInteger(Reader->Value) & 1) != 0; break;
         case 38: elevation = AsReal(Reader->Value); break;
         case 10: vertices.push_back({AsReal(Reader->Value), 0, 0}); break;
@@ -641,6 +647,7 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadLWPolyline(bool AsLinesArcs)
         default: break;
         }
     }
+    TakeEntityColour(colour);
     if (vertices.empty() || RefuseOutOfRange())
         return nullptr;
     ++PolylinesCount;
@@ -697,10 +704,14 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadSpline()
     std::vector<double> knots, weights;
     int32_t flags = 0, degree = 3;
     int32_t announcedKnots = -1, announcedControl = -1;
+    TDXFValue colour;
     while (Reader->ReadGroupInRecord()) {
         const TDXFValue& v = Reader->Value;
         switch (Reader->Code) {
         case 8: LayerLookup(v); break;
+        case 62:
+            colour = v;
+            break;
         case 10: control.push_back({AsReal(v), 0, 0}); break;
         case 20:
             if (!control.empty())
@@ -733,6 +744,7 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadSpline()
         default: break;
         }
     }
+    TakeEntityColour(colour);
     if (RefuseOutOfRange())
         return nullptr;
     if (control.empty() && fit.size() >= 2) {

@@ -161,6 +161,14 @@ std::string TDXF2DImport::ReportText() const
                       " entities were left out: they hold values that are not numbers or lie beyond " +
                       limit + ".");
     }
+    if (UncolouredEntities > 0)
+        notes.push_back(
+            UncolouredEntities == 1
+                ? "1 entity shows its layer's colour instead of its own: every layer of the drawing "
+                  "is taken."
+                : std::to_string(UncolouredEntities) +
+                      " entities show their layers' colours instead of their own: every layer of the "
+                      "drawing is taken.");
     std::string text;
     if (!ErrorMessage.empty())
         text = DXFImportErrorText(ErrorMessage, ReadSummary());
@@ -188,7 +196,12 @@ void TDXF2DImport::ResetCounts()
         BlocksCount = TextsCount = 0;
     SkippedKinds.clear();
     OtherSkipped = MissingBlockReferences = SelfReferences = NestingDroppedReferences = DeepReferences =
-        OutOfRangeEntities = 0;
+        OutOfRangeEntities = UncolouredEntities = 0;
+    ColourLayers.clear();
+    NextColourLayer = -1;
+    ReadingEntities = OnColourLayer = false;
+    if (Drawing)
+        StartLayer = Drawing->CurrentLayer;
 }
 
 std::string TDXF2DImport::ErrorWithCut(const std::string& Error) const
@@ -288,6 +301,8 @@ void TDXF2DImport::Import()
         // was cut short when it was.
         ErrorMessage = ErrorWithCut(e.what());
     }
+    ReadingEntities = false;
+    LeaveColourLayer();
     try {
         BindNestedInserts();
     } catch (const std::exception& e) {
@@ -417,6 +432,50 @@ void TDXF2DImport::LayerLookup(const TDXFValue& Name)
         Drawing->CurrentLayer = static_cast<uint16_t>(LastLayerIndex);
 }
 
+void TDXF2DImport::TakeEntityColour(const TDXFValue& Colour)
+{
+    // 0 is "by block" and 256 "by layer"; other numbers are damage.
+    if (!Drawing || !UseACIColors || !ReadingEntities || Colour.Kind != TDXFValue::TKind::Integer ||
+        Colour.Integer < 1 || Colour.Integer > 255)
+        return;
+    const auto base = static_cast<uint8_t>(Drawing->CurrentLayer & 0xFF);
+    const TQV_21Layer& baseLayer = Drawing->Layers.GetLayer(base);
+    const int32_t colour = ACIPalette[static_cast<size_t>(Colour.Integer)];
+    if (baseLayer.Pen.Color() == colour)
+        return;
+    auto found = ColourLayers.find({base, Colour.Integer});
+    if (found == ColourLayers.end()) {
+        // The layers after the file's layer table, passing over the one current at the start,
+        // which holds the entities of layers not in the table.
+        if (NextColourLayer < 0)
+            NextColourLayer = static_cast<int>(std::min<size_t>(LayerNames.size(), TQV_20Layers::Count));
+        if (NextColourLayer == StartLayer)
+            ++NextColourLayer;
+        if (NextColourLayer >= TQV_20Layers::Count) {
+            ++UncolouredEntities;
+            return;
+        }
+        const auto index = static_cast<uint8_t>(NextColourLayer++);
+        TQV_21Layer& layer = Drawing->Layers.GetLayer(index);
+        layer.Pen.SetColor(colour);
+        layer.Pen.SetWidth(baseLayer.Pen.Width());
+        layer.Brush.SetStyle(BrushStyleClear);
+        layer.SetName(baseLayer.Name + " colour " + std::to_string(Colour.Integer));
+        found = ColourLayers.emplace(std::make_pair(base, Colour.Integer), index).first;
+    }
+    if (!OnColourLayer)
+        BaseLayer = Drawing->CurrentLayer;
+    OnColourLayer = true;
+    Drawing->CurrentLayer = found->second;
+}
+
+void TDXF2DImport::LeaveColourLayer()
+{
+    if (OnColourLayer)
+        Drawing->CurrentLayer = BaseLayer;
+    OnColourLayer = false;
+}
+
 void TDXF2DImport::ReadBlocks()
 {
     if (!Drawing)
@@ -485,6 +544,7 @@ void TDXF2DImport::ReadEntities()
     constexpr uint64_t ShortEntityBytes = 80, MostReserved = uint64_t(4) << 20;
     const TQV_01Cmp::TBulkAdd bulk(
         *Drawing, static_cast<size_t>(std::min(Reader->InputSize() / ShortEntityBytes, MostReserved)));
+    ReadingEntities = true;
     ReadSectionObjects(false, Placement(ScaleX, ScaleY, OffsetX, OffsetY), [this](std::unique_ptr<TObject2D> obj) {
         // The entity readers give plain TContainer2D for pieces; testing the exact type costs
         // less than a cast for each of a million lines.
@@ -504,6 +564,8 @@ void TDXF2DImport::ReadEntities()
             Drawing->AddObject(-1, std::move(child));
         }
     });
+    ReadingEntities = false;
+    LeaveColourLayer();
 }
 
 void TDXF2DImport::EntitiesToContainer(TContainer2D& Container, int32_t& NextID)

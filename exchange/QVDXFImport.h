@@ -110,6 +110,9 @@ public:
     // Entities (block definitions included) left out for values that are not numbers, are
     // infinite or lie beyond DXFRealLimit, or that place them beyond it.
     uint32_t OutOfRangeEntities = 0;
+    // Entities of a colour of their own (group 62) that show their layer's colour instead: every
+    // layer of the drawing was taken.
+    uint32_t UncolouredEntities = 0;
 
 private:
     TDXF2DImport() = default;
@@ -126,6 +129,12 @@ private:
     void ReadSectionObjects(bool NoInserts, const TMatrix4& M, const std::function<void(std::unique_ptr<TObject2D>)>& Take);
     void AddLayer(const TDXFRecord& Entry);
     void LayerLookup(const TDXFValue& Name);
+    // An entity of the entities section with a colour number of its own (1 to 255) that its layer
+    // does not show goes to a layer of that colour made beside its own, one for each layer and
+    // colour: a drawing object takes its colour from its layer. With UseACIColors only.
+    void TakeEntityColour(const TDXFValue& Colour);
+    // Back to the layer the last entity's own colour led away from.
+    void LeaveColourLayer();
     bool SectionGoesOn() const;
     // Counters and what was left out back to nothing, for a new pass over the file.
     void ResetCounts();
@@ -200,5 +209,14 @@ private:
     std::string LastLayerName;
     // The walk over the file met an entities section.
     bool EntitiesSeen = false;
+    // Entity colours: the layer made for each layer and colour number, the next layer that may be
+    // taken (-1 before the first), the layer current when the import began, the entities
+    // section is being read, and the layer an entity's colour led away from.
+    std::map<std::pair<uint8_t, int32_t>, uint8_t> ColourLayers;
+    int NextColourLayer = -1;
+    uint16_t StartLayer = 0;
+    bool ReadingEntities = false;
+    bool OnColourLayer = false;
+    uint16_t BaseLayer = 0;
     int LastLayerIndex = -2;
 };

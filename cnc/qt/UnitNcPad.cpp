@@ -2,6 +2,8 @@
 
 #include "ui_UnitNcPad.h"
 
+#include "CADExceptions.h"
+#include "FileRead.h"
 #include "NcPadText.h"
 #include "NcPadTools.h"
 #include "QVFileDialog.h"
@@ -18,7 +20,6 @@
 #include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -42,6 +43,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <new>
 
 QPointer<TncPadFrmMain> ncPadFrmMain;
 
@@ -443,22 +445,30 @@ void TncPadFrmMain::UpdateEditMenu()
 
 bool TncPadFrmMain::LoadFile(QPlainTextEdit* Editor, const std::string& FileName)
 {
-    QFile file(QString::fromStdString(FileName));
-    if (!file.open(QIODevice::ReadOnly)) {
-        Message("Cannot open \"" + FileName + "\": " + file.errorString().toStdString(), TMsgIcon::Error);
+    std::string whole;
+    QByteArray bytes; // a view of whole
+    QString text;
+    bool latin1 = false;
+    try {
+        // A file that is not text is told by its first bytes, before it is read whole.
+        whole = ReadWholeFile(FileName, 4096, [](const TFileStart& Start) {
+            if (HoldsNul(Start.Head))
+                throw ECADFileNotValid("\"" + Start.Name + "\" is not a G-code file: it holds binary data.");
+        });
+        bytes = QByteArray::fromRawData(whole.data(), static_cast<qsizetype>(whole.size()));
+        // G-code files are ASCII; older ones may hold Windows-1252 comments, which read as Latin-1.
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8.decode(bytes);
+        latin1 = utf8.hasError();
+        if (latin1)
+            text = QString::fromLatin1(bytes);
+    } catch (const std::bad_alloc&) {
+        Message("\"" + FileName + "\" is too large to be read into the memory there is.", TMsgIcon::Error);
+        return false;
+    } catch (const std::exception& e) {
+        Message(e.what(), TMsgIcon::Error);
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFile::NoError) {
-        Message("Cannot read \"" + FileName + "\": " + file.errorString().toStdString(), TMsgIcon::Error);
-        return false;
-    }
-    // G-code files are ASCII; older ones may hold Windows-1252 comments, which read as Latin-1.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    const bool latin1 = utf8.hasError();
-    if (latin1)
-        text = QString::fromLatin1(bytes);
     Editor->setProperty(CrLfProperty, bytes.contains("\r\n"));
     Editor->setProperty(Latin1Property, latin1);
     Editor->setProperty("ncPadLoading", true);

@@ -162,7 +162,8 @@ void TfrmPstEdit::FormShow()
             ui->lstVar->addItem(QString::fromStdString(line));
 
     FPst = std::make_unique<TMemIniFile>(PostFile());
-    FPst->Load();
+    if (!FPst->Load() && !FPst->LastLoadError().empty())
+        MainWindow().MessageBox(FPst->LastLoadError(), GetLangString(450), TMsgIcon::Error, TMsgButtons::Ok);
     FHelp = std::make_unique<TMemIniFile>(PstFolder() + "/PstComment.txt");
     FHelp->Load();
     FModified = false;

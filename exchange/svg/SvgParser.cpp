@@ -255,6 +255,26 @@ agg::rgba8 parse_color(std::string_view Value)
 
 // ---- the document ----
 
+namespace {
+
+// Why a document whose first bytes are Head cannot be SVG, which is XML text: after a byte-order
+// mark and blanks comes '<'. Empty when it can be. UTF-16 text is left to expat.
+std::string NotSvgReason(std::string_view Head)
+{
+    if (Head.starts_with("\xFE\xFF") || Head.starts_with("\xFF\xFE"))
+        return {};
+    if (Head.find('\0') != std::string_view::npos)
+        return "it holds binary data";
+    if (Head.starts_with("\xEF\xBB\xBF"))
+        Head.remove_prefix(3);
+    const size_t first = Head.find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos && Head[first] != '<')
+        return "it does not start with an XML tag";
+    return {};
+}
+
+} // namespace
+
 void svg_parser::parse(const std::string& FileName)
 {
     // Only a file of a known size is read: a device or a pipe could give bytes without end.
@@ -265,12 +285,25 @@ void svg_parser::parse(const std::string& FileName)
         regular && !ec ? std::fopen(FileName.c_str(), "rb") : nullptr, &std::fclose);
     if (!f)
         throw Esvg_exception("Couldn't open file " + FileName);
+    // Its first bytes tell a file that cannot be an SVG document before it is read whole.
+    {
+        char head[4096];
+        const size_t n = std::fread(head, 1, sizeof head, f.get());
+        const std::string why = NotSvgReason(std::string_view(head, n));
+        if (!why.empty())
+            throw Esvg_exception("\"" + FileName + "\" is not an SVG file: " + why + ".");
+        std::rewind(f.get());
+    }
     // The document is handed to expat whole: given in pieces, expat reads a token that spans
     // them again from its start at each piece, which makes a long path quadratic. The bytes go
     // into memory of whole huge pages, taken from the kernel in far fewer steps than 4 KiB ones.
     const size_t bytes = std::max<size_t>(static_cast<size_t>(size), 1);
-    const std::unique_ptr<char, TLargeArrayFree> text(static_cast<char*>(AllocateLargeArray(bytes)),
-                                                      TLargeArrayFree{bytes});
+    std::unique_ptr<char, TLargeArrayFree> text(nullptr, TLargeArrayFree{bytes});
+    try {
+        text.reset(static_cast<char*>(AllocateLargeArray(bytes)));
+    } catch (const std::bad_alloc&) {
+        throw Esvg_exception("\"" + FileName + "\" is too large to be read into the memory there is.");
+    }
     const size_t read = std::fread(text.get(), 1, static_cast<size_t>(size), f.get());
     if (std::ferror(f.get()))
         throw Esvg_exception("Couldn't read file " + FileName);

@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "FileRead.h"
 #include "FileReplace.h"
 
 #include "CADExceptions.h"
@@ -120,13 +121,20 @@ bool TMemIniFile::Load()
 {
     Preamble.clear();
     Sections.clear();
+    LoadError.clear();
     struct stat st {};
     if (FileName.empty() || ::stat(FileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    std::ifstream in(FileName, std::ios::binary);
-    if (!in)
+    std::string text;
+    try {
+        // Looked at before it is read: a huge file is no settings file, and would only fill the memory.
+        text = ReadWholeFile(FileName, 0, [](const TFileStart& Start) {
+            RefuseLargerThan(Start, SmallFileLimit, "settings, language or post-processor file");
+        });
+    } catch (const std::exception& e) {
+        LoadError = e.what();
         return false;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
     Parse(text);
     return true;
 }

@@ -23,8 +23,11 @@ public:
     explicit TMemIniFile(std::string fileName) : FileName(std::move(fileName)) {}
 
     // Reads the file named at construction. A missing or unreadable file leaves the object empty
-    // and answers false; damaged lines are kept as they are and never stop the reading.
+    // and answers false; damaged lines are kept as they are and never stop the reading. A file
+    // larger than any settings file (16 MB) is not read either.
     bool Load();
+    // Why the last Load answered false for a file that is there, naming it; empty otherwise.
+    const std::string& LastLoadError() const { return LoadError; }
     void Parse(std::string_view text);
 
     // The text that UpdateFile writes.
@@ -58,6 +61,7 @@ public:
     void DeleteKey(std::string_view section, std::string_view key);
 
 private:
+    std::string LoadError;
     struct TLine {
         std::string Key;  // empty for a line kept verbatim (comments, lines without '=')
         std::string Value;

@@ -1,15 +1,16 @@
 #include "SceneStl.h"
 
 #include "CADExceptions.h"
+#include "FileRead.h"
 #include "FileReplace.h"
 #include "QVStream.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <new>
 #include <string_view>
 
 namespace {
@@ -165,32 +166,78 @@ std::vector<TMeshTriangle> ReadStlBlock(TStreamReader& R)
     return out;
 }
 
+namespace {
+
+// What the first bytes and the size of a whole STL file say: binary when its size is exactly that
+// of the triangles its count announces, text when it starts with "solid" and holds no NUL byte in
+// its first bytes (a binary header may begin with "solid" too); anything else cannot be an STL
+// file, and the reason is given.
+enum class TStlKind { Binary, Ascii, Neither };
+
+TStlKind StlKind(const uint8_t* Head, size_t HeadSize, uint64_t Size, std::string& Why)
+{
+    uint32_t n = 0;
+    if (HeadSize >= StlHeaderSize + 4) {
+        TStreamReader probe(Head, HeadSize);
+        probe.Skip(StlHeaderSize);
+        n = probe.ReadUInt32();
+        if (StlHeaderSize + 4 + uint64_t(n) * StlRecordSize == Size)
+            return TStlKind::Binary;
+    }
+    if (StartsWithSolid(Head, HeadSize) &&
+        std::string_view(reinterpret_cast<const char*>(Head), HeadSize).find('\0') == std::string_view::npos)
+        return TStlKind::Ascii;
+    if (Size < StlHeaderSize + 4)
+        Why = "it is too short for a binary STL file and does not start with \"solid\"";
+    else
+        Why = "its triangle count, " + std::to_string(n) + ", needs " +
+              std::to_string(StlHeaderSize + 4 + uint64_t(n) * StlRecordSize) +
+              " bytes, and the file holds " + std::to_string(Size);
+    return TStlKind::Neither;
+}
+
+// The bytes looked at to tell the kind.
+constexpr size_t StlHeadBytes = 512;
+
+} // namespace
+
 std::vector<TMeshTriangle> ReadStlBytes(const uint8_t* Data, size_t Size)
 {
-    if (Size >= StlHeaderSize + 4) {
-        TStreamReader probe(Data, Size);
-        probe.Skip(StlHeaderSize);
-        const uint64_t n = probe.ReadUInt32();
-        if (StlHeaderSize + 4 + n * StlRecordSize == Size) {
-            TStreamReader r(Data, Size);
-            return ReadStlBlock(r);
-        }
+    std::string why;
+    switch (StlKind(Data, std::min(Size, StlHeadBytes), Size, why)) {
+    case TStlKind::Binary: {
+        TStreamReader r(Data, Size);
+        return ReadStlBlock(r);
     }
-    if (StartsWithSolid(Data, Size))
+    case TStlKind::Ascii:
         return ReadAsciiStl(reinterpret_cast<const char*>(Data), Size);
-    TStreamReader r(Data, Size);
-    return ReadStlBlock(r);
+    case TStlKind::Neither:
+        break;
+    }
+    throw ECADFileNotValid("Not an STL file: " + why + ".");
 }
 
 std::vector<TMeshTriangle> ReadStlFile(const std::string& FileName)
 {
-    std::ifstream in(FileName, std::ios::binary);
-    if (!in)
-        throw ECADFileNotValid("Cannot open the STL file \"" + FileName + "\"");
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw ECADFileNotValid("Cannot read the STL file \"" + FileName + "\"");
-    return ReadStlBytes(bytes.data(), bytes.size());
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(FileName, StlHeadBytes, [](const TFileStart& Start) {
+            std::string why;
+            if (StlKind(reinterpret_cast<const uint8_t*>(Start.Head.data()), Start.Head.size(), Start.Size,
+                        why) == TStlKind::Neither)
+                throw ECADFileNotValid("\"" + Start.Name + "\" is not an STL file: " + why + ".");
+        });
+    } catch (const ECADFileNotValid&) {
+        throw;
+    } catch (const ECADCoreException& e) {
+        throw ECADFileNotValid(e.what());
+    }
+    try {
+        return ReadStlBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    } catch (const std::bad_alloc&) {
+        throw ECADFileNotValid("\"" + FileName +
+                               "\" holds more triangles than the memory there is can take.");
+    }
 }
 
 void WriteStlBlock(TStreamWriter& W, const std::vector<TMeshTriangle>& Triangles, const std::string& Header)

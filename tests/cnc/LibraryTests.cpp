@@ -189,6 +189,24 @@ TEST_F(LibraryFiles, BadFilesAreReportedAndKeepWhatTheyMust)
     }
 }
 
+// A huge file made room for as many records as its bytes could hold, and the allocation's failure
+// escaped: it is refused by its size. The file is sparse and takes no room on the disk.
+TEST_F(LibraryFiles, AFileLargerThanAnyLibraryIsRefusedByItsSize)
+{
+    const std::string name = File("huge.tlb");
+    WriteBytes("huge.tlb", {});
+    std::filesystem::resize_file(name, uintmax_t(2) << 30);
+    Window.Boxes.clear();
+    TFresaLib lib;
+    lib.AddRecord(Mill("kept", 1));
+    EXPECT_FALSE(lib.LoadFile(name, nullptr, true));
+    EXPECT_EQ(Names(lib), std::vector<std::string>{"kept"});
+    ASSERT_EQ(Window.Boxes.size(), 1u);
+    EXPECT_EQ(Window.Boxes[0].Text,
+              name +
+                  " is larger than any tool library (16 MB) or than the memory there is: it was not read.");
+}
+
 TEST_F(LibraryFiles, NameCountsPastTheEndAreRefused)
 {
     for (auto* lib : std::initializer_list<TLibreriaUtBase*>{new TTornioLib, new TLaserLib}) {

@@ -358,20 +358,43 @@ TEST_F(LoadPostTest, UnknownArcValuesAreShownWhenLoaded)
     EXPECT_EQ(window.Boxes.size(), 1u);
 }
 
+// A huge post file was read whole, and the allocation's failure escaped: it is refused by its
+// size, naming the file. The file is sparse and takes no room on the disk.
 TEST_F(LoadPostTest, UnreadablePostIsReported)
 {
     std::filesystem::create_directories(Dir.Path() + "/pst/Broken.pst");
-    Config->Pst = "Broken";
+    const std::string huge = Dir.Path() + "/pst/Huge.pst";
+    std::ofstream(huge).flush();
+    std::filesystem::resize_file(huge, uintmax_t(2) << 30);
+    struct TCase {
+        const char* Post;
+        std::string Said;
+    };
+    const TCase cases[] = {
+        {"Broken", Dir.Path() + "/pst/Broken.pst"},
+        {"Huge",
+         "\"" + huge +
+             "\" holds 2048 MB, more than any settings, language or post-processor file (at most 16 MB): it "
+             "was not read."},
+    };
     TFakeMainWindow window;
     TInstalledServices installed(&window);
-    TPostProcessor post;
-    EXPECT_THROW(post.LoadPost(Dir.Path()), EPostFileError);
-    EXPECT_EQ(window.Boxes.size(), 1u);
-    EXPECT_EQ(post.Dialect, pdISO);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Post);
+        window.Boxes.clear();
+        Config->Pst = c.Post;
+        TPostProcessor post;
+        EXPECT_THROW(post.LoadPost(Dir.Path()), EPostFileError);
+        ASSERT_EQ(window.Boxes.size(), 1u);
+        EXPECT_EQ(window.Boxes[0].Text, GetLangString(783) + "\n" + c.Said);
+        EXPECT_EQ(post.Dialect, pdISO);
+    }
 
     // A post that does not exist is the default post, silently.
+    window.Boxes.clear();
     Config->Pst = "Missing";
+    TPostProcessor post;
     post.LoadPost(Dir.Path());
-    EXPECT_EQ(window.Boxes.size(), 1u);
+    EXPECT_TRUE(window.Boxes.empty());
     EXPECT_EQ(post.FileExtension, "nc");
 }

@@ -271,6 +271,82 @@ TEST(DXFImport, LayerTableColoursAndLookup)
     }
 }
 
+// Entities of a colour of their own showed their layer's colour (white): each goes to a layer of
+// its colour made after the file's layers, one for each layer and colour, so that it is drawn,
+// picked and saved as any other.
+TEST(DXFImport, EntityColoursGiveLayersOfTheirColour)
+{
+    const std::string tables = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n"
+                               "0\nLAYER\n2\nWalls\n62\n7\n"
+                               "0\nLAYER\n2\nDoors\n62\n1\n"
+                               "0\nENDTAB\n0\nENDSEC\n";
+    const auto point = [](const std::string& Layer, const std::string& Colour) {
+        return "0\nPOINT\n8\n" + Layer + (Colour.empty() ? "" : "\n62\n" + Colour) + "\n10\n0\n20\n0\n";
+    };
+    struct TCase {
+        const char* Name;
+        std::string Entity;
+        int Layer;             // the object's drawing layer
+        int32_t Colour;        // and that layer's pen colour
+        const char* LayerName; // and its name
+    };
+    const int32_t white = 0xFFFFFF, red = 0x0000FF, yellow = 0x00FFFF;
+    const std::vector<TCase> cases = {
+        {"no colour of its own", point("Walls", ""), 0, white, "Walls"},
+        {"by layer", point("Walls", "256"), 0, white, "Walls"},
+        {"by block", point("Walls", "0"), 0, white, "Walls"},
+        {"its layer's colour", point("Walls", "7"), 0, white, "Walls"},
+        {"beyond the palette", point("Walls", "300"), 0, white, "Walls"},
+        {"yellow", point("Walls", "2"), 2, yellow, "Walls colour 2"},
+        {"yellow again", point("Walls", "2"), 2, yellow, "Walls colour 2"},
+        {"a hue of the palette", point("Walls", "12"), 3, ACIPalette[12], "Walls colour 12"},
+        {"yellow on another layer", point("Doors", "2"), 4, yellow, "Doors colour 2"},
+        {"back to its layer", point("Doors", ""), 1, red, "Doors"},
+        {"a layer not in the table keeps the layer before, not its colour", point("nowhere", ""), 1, red,
+         "Doors"},
+        {"a lightweight polyline", "0\nLWPOLYLINE\n8\nWalls\n62\n2\n90\n2\n10\n0\n20\n0\n10\n5\n20\n0\n", 2,
+         yellow, "Walls colour 2"},
+    };
+    std::string body;
+    for (const TCase& c : cases)
+        body += c.Entity;
+    TQV_01Cmp2D d;
+    const auto objs = ImportText(d, tables + "0\nSECTION\n2\nENTITIES\n" + body + "0\nENDSEC\n0\nEOF\n");
+    ASSERT_EQ(objs.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        EXPECT_EQ(objs[i]->Layer, cases[i].Layer);
+        EXPECT_TRUE(objs[i]->UseLayerStyle);
+        const TQV_21Layer& layer = d.Layers.GetLayer(objs[i]->Layer);
+        EXPECT_EQ(layer.Pen.Color(), cases[i].Colour);
+        EXPECT_EQ(layer.Name, cases[i].LayerName);
+    }
+
+    // Without ACI colours, every entity stays on its layer.
+    TQV_01Cmp2D plain;
+    auto imp =
+        TDXF2DImport::FromText(tables + "0\nSECTION\n2\nENTITIES\n" + body + "0\nENDSEC\n0\nEOF\n", &plain);
+    imp->UseACIColors = false;
+    imp->Import();
+    for (TObject2D* obj : Objects(plain))
+        EXPECT_LE(obj->Layer, 1);
+
+    // A table of every layer leaves none for a colour: the entity keeps its layer, and is named.
+    std::string full = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n";
+    for (int i = 0; i < TQV_20Layers::Count; ++i)
+        full += "0\nLAYER\n2\nL" + std::to_string(i) + "\n62\n7\n";
+    full += "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + point("L3", "2") + "0\nENDSEC\n0\nEOF\n";
+    TQV_01Cmp2D taken;
+    auto all = TDXF2DImport::FromText(full, &taken);
+    all->ShowReport = false;
+    all->Import();
+    ASSERT_EQ(Objects(taken).size(), 1u);
+    EXPECT_EQ(Objects(taken)[0]->Layer, 3);
+    EXPECT_EQ(all->ReportText(),
+              "Part of the DXF file was not imported.\n1 entity shows its layer's colour instead of "
+              "its own: every layer of the drawing is taken.");
+}
+
 TEST(DXFImport, EntityRules)
 {
     struct TCase {

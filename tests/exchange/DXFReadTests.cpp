@@ -434,6 +434,10 @@ TEST(DXFRead, FilesThatAreNotDxfAreToldForWhatTheyAre)
                      8),
          "it holds UTF-32 text, and DXF files are text of one byte a character"},
         {"binary junk", junk, "it holds binary data"},
+        {"NUL bytes", std::string(3 << 20, '\0'), "it holds binary data"},
+        {"blank lines, then NUL bytes", std::string(200, '\n') + std::string(10000, '\0'),
+         "it holds binary data"},
+        {"a group code, then NUL bytes", "  0\n" + std::string(10000, '\0'), "it holds binary data"},
         {"a PNG picture", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "it is a PNG picture"},
         {"a DWG drawing", std::string("AC1015\0\0\0\0\0\x0F", 12),
          "it is a DWG drawing: save it as a DXF file in the program that made it"},
@@ -503,4 +507,31 @@ TEST(DXFRead, LongFilesAndLongLinesReadAcrossBufferRefills)
     EXPECT_EQ(rec.Group(1).Text.size(), 3'000'000u);
     again.ReadRecord(0, rec);
     EXPECT_EQ(rec.Group(10).Real, 0.5);
+}
+
+// A line beyond any real DXF line was read whole, and scanned again from its start after every
+// refill of the buffer: it is refused where it passes the bound, by its number.
+TEST(DXFRead, ALineLongerThanAnyDxfLineIsRefused)
+{
+    TTempFolder folder;
+    const std::string head = "  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n  1\n";
+    const std::string expected =
+        "Line 8 of the file is longer than 4 MB, which no line of a DXF file is: the file "
+        "is damaged or not a DXF file.";
+    for (const bool lineEnd : {true, false}) {
+        SCOPED_TRACE(lineEnd ? "ended" : "at the end of the file");
+        const std::string name = folder.Path() + "/longline.dxf";
+        {
+            std::ofstream f(name, std::ios::binary);
+            f << head << std::string((size_t(4) << 20) + 1, 'x') << (lineEnd ? "\n  0\nEOF\n" : "");
+        }
+        TDXFRead r(name);
+        ASSERT_EQ(r.Section, TDXFSection::Entities);
+        EXPECT_TRUE(r.Value.IsText("TEXT"));
+        ExpectError<ECADFileNotValid>([&] { r.ReadGroup(); }, expected);
+    }
+    // One byte less is read.
+    auto fits = TDXFRead::FromText(head + std::string(size_t(4) << 20, 'x') + "\n  0\nEOF\n");
+    ASSERT_TRUE(fits->ReadGroup());
+    EXPECT_EQ(fits->Value.Text.size(), size_t(4) << 20);
 }

@@ -337,6 +337,49 @@ TEST_F(TCommandsFixture, DamagedFilesLeaveTheDrawingAsItWas)
     }
 }
 
+// A huge file of zeros was read whole, at a cost of gigabytes and seconds, before it was refused:
+// each reader looks at the size and the first bytes first. The files are sparse, so they take no
+// room on the disk.
+TEST_F(TCommandsFixture, HugeFilesOfZerosAreRefusedByTheirFirstBytes)
+{
+    constexpr uintmax_t Huge = uintmax_t(2) << 30;
+    const auto zeros = [&](const std::string& Name) {
+        std::ofstream(Path(Name)).flush();
+        std::filesystem::resize_file(Path(Name), Huge);
+        return Path(Name);
+    };
+    struct TCase {
+        const char* Name;
+        std::string Reason;
+    };
+    const std::vector<TCase> cases = {
+        {"zeros.dxf", "is not a DXF file: it holds binary data."},
+        {"zeros.svg", "is not an SVG file: it holds binary data."},
+        {"zeros.bmp", "invalid BMP file: the file does not start with BM"},
+        {"zeros.jpg", "invalid JPEG file: it does not start with the marker every JPEG file starts with"},
+        {"zeros.stl",
+         "is not an STL file: its triangle count, 0, needs 84 bytes, and the file holds 2147483648."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Window.Boxes.clear();
+        const std::string name = zeros(c.Name);
+        EXPECT_FALSE(Commands.OpenGeo(name, false));
+        EXPECT_EQ(Drawing.ObjectsCount(), 0);
+        ASSERT_EQ(Window.Boxes.size(), 1u);
+        EXPECT_NE(LastBox().find(name), std::string::npos) << LastBox();
+        EXPECT_NE(LastBox().find(c.Reason), std::string::npos) << LastBox();
+        std::filesystem::remove(name);
+    }
+    TMemIniFile ini(zeros("zeros.ini"));
+    EXPECT_FALSE(ini.Load());
+    EXPECT_EQ(ini.LastLoadError(),
+              "\"" + Path("zeros.ini") +
+                  "\" holds 2048 MB, more than any settings, language or post-processor file "
+                  "(at most 16 MB): it was not read.");
+    EXPECT_TRUE(ini.ReadSections().empty());
+}
+
 TEST_F(TCommandsFixture, OpensBinaryAndTextStlSurfaces)
 {
     struct TCase {

@@ -239,14 +239,32 @@ TEST(NcPad, ShowingAFileAgainReplacesItsUnchangedTab)
     EXPECT_EQ(e.Captions(), (std::vector<std::string>{"Untitled1", file + "*", file}));
 }
 
+// A huge file of zeros was read whole and its allocation's failure ended the program: it is told
+// by its first bytes. The file is sparse and takes no room on the disk.
 TEST(NcPad, AFileThatCannotBeReadIsSaidAndOpensNothing)
 {
-    TEditor e;
-    e.Answer = e.Folder.Path() + "/missing.nc";
-    e.Window->ncPadOpenClick();
-    ASSERT_EQ(e.Main.Boxes.size(), 1u);
-    EXPECT_NE(e.Main.Boxes[0].Text.find("Cannot open"), std::string::npos);
-    EXPECT_EQ(e.Captions(), std::vector<std::string>{"Untitled1"});
+    struct TCase {
+        const char* Name;
+        uintmax_t ZeroBytes; // the file, when there is one
+        const char* Said;
+    };
+    const TCase cases[] = {
+        {"missing.nc", 0, "Cannot open"},
+        {"zeros.nc", uintmax_t(2) << 30, "zeros.nc\" is not a G-code file: it holds binary data."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditor e;
+        e.Answer = e.Folder.Path() + "/" + c.Name;
+        if (c.ZeroBytes) {
+            std::ofstream(e.Answer).flush();
+            std::filesystem::resize_file(e.Answer, c.ZeroBytes);
+        }
+        e.Window->ncPadOpenClick();
+        ASSERT_EQ(e.Main.Boxes.size(), 1u);
+        EXPECT_NE(e.Main.Boxes[0].Text.find(c.Said), std::string::npos) << e.Main.Boxes[0].Text;
+        EXPECT_EQ(e.Captions(), std::vector<std::string>{"Untitled1"});
+    }
 }
 
 TEST(NcPad, EnterKeepsTheIndentOfTheLineBefore)

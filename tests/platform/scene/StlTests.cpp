@@ -100,6 +100,17 @@ TEST(Stl, FilesAreReadInEitherForm)
     EXPECT_EQ(ReadStlFile(path).size(), 12u);
 }
 
+namespace {
+
+std::string Binary(const std::vector<TMeshTriangle>& Triangles, const std::string& Header)
+{
+    TStreamWriter w;
+    WriteStlBlock(w, Triangles, Header);
+    return std::string(w.Bytes().begin(), w.Bytes().end());
+}
+
+} // namespace
+
 TEST(Stl, BadFilesRaiseClearErrors)
 {
     struct TCase {
@@ -113,6 +124,8 @@ TEST(Stl, BadFilesRaiseClearErrors)
         {"infinite number", "solid a\nfacet normal 0 0 1 outer loop vertex inf 0 0"},
         {"unknown word", "solid a\nfacets\n"},
         {"short binary", std::string(90, 'A')},
+        {"binary with a byte more than its count says", Binary(Cube(), "box") + "x"},
+        {"binary of a header that starts with solid, cut", Binary(Cube(), "solid").substr(0, 600)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
