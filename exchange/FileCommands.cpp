@@ -439,7 +439,10 @@ void TFileCommands::OpenSvgFile(const std::string& FileName)
     const bool ready = ControlsReady;
     try {
         // The whole name: the reader opens the file itself.
-        ImportSvg(Drawing, FileName, [this](int Percent) { SetProgressPercent(Percent); });
+        const std::string leftOut =
+            ImportSvg(Drawing, FileName, [this](int Percent) { SetProgressPercent(Percent); });
+        if (!leftOut.empty())
+            Message(leftOut, 450, TMsgIcon::Warning);
         TVecRasPlacement& panel = Host.NewPlacementPanel(Drawing);
         panel.SetupSvg();
         ShowPlacementPage("twOpSvg");

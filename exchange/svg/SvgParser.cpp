@@ -286,6 +286,8 @@ void svg_parser::parse_text(std::string_view Text)
         throw svg_exception("Couldn't allocate memory for parser");
     m_parser = parser.get();
     m_error = nullptr;
+    m_hidden_depth = 0;
+    m_masked = 0;
     XML_SetUserData(m_parser, this);
     XML_SetElementHandler(m_parser, start_element, end_element);
     XML_SetCharacterDataHandler(m_parser, content);
@@ -354,11 +356,49 @@ void svg_parser::content(void* Data, const char* Text, int Length)
 
 namespace {
 
-// Elements whose content SVG draws only where another element refers to it.
+// Elements whose content SVG draws only where another element refers to it, or never as
+// geometry (a filter's content is its effects).
 bool HidesContent(std::string_view Name)
 {
     return Name == "defs" || Name == "symbol" || Name == "clipPath" || Name == "mask" || Name == "marker" ||
-           Name == "pattern";
+           Name == "pattern" || Name == "filter";
+}
+
+// Calls Property(name, value) for each "name: value" item of a style value, both trimmed.
+template <class F> void ForEachStyleProperty(std::string_view Value, F Property)
+{
+    size_t pos = 0;
+    while (pos < Value.size()) {
+        size_t end = Value.find(';', pos);
+        if (end == std::string_view::npos)
+            end = Value.size();
+        const std::string_view item = Value.substr(pos, end - pos);
+        pos = end + 1;
+        const size_t colon = item.find(':');
+        if (colon != std::string_view::npos)
+            Property(TrimBlanks(item.substr(0, colon)), TrimBlanks(item.substr(colon + 1)));
+    }
+}
+
+// The element is drawn through a mask, by its attribute or its style.
+bool IsMasked(const char** Attrs)
+{
+    const auto masks = [](std::string_view Value) {
+        const std::string_view v = TrimBlanks(Value);
+        return !v.empty() && v != "none";
+    };
+    bool masked = false;
+    for (const char** a = Attrs; a[0] && !masked; a += 2) {
+        const std::string_view name = a[0];
+        if (name == "mask")
+            masked = masks(a[1]);
+        else if (name == "style")
+            ForEachStyleProperty(a[1], [&](std::string_view N, std::string_view V) {
+                if (N == "mask" && masks(V))
+                    masked = true;
+            });
+    }
+    return masked;
 }
 
 } // namespace
@@ -366,6 +406,14 @@ bool HidesContent(std::string_view Name)
 void svg_parser::on_start(std::string_view Name, const char** Attrs)
 {
     if (m_hidden_depth > 0 || HidesContent(Name)) {
+        ++m_hidden_depth;
+        return;
+    }
+    // What a mask lets through depends on its content (often a picture), which is not read:
+    // masked shapes are left out rather than drawn whole. Symbolic icons keep pieces of other
+    // states far outside the picture this way.
+    if (IsMasked(Attrs)) {
+        ++m_masked;
         ++m_hidden_depth;
         return;
     }
@@ -457,19 +505,8 @@ bool svg_parser::parse_attr(std::string_view Name, std::string_view Value)
 
 void svg_parser::parse_style(std::string_view Value)
 {
-    size_t pos = 0;
-    while (pos < Value.size()) {
-        size_t end = Value.find(';', pos);
-        if (end == std::string_view::npos)
-            end = Value.size();
-        const std::string_view item = Value.substr(pos, end - pos);
-        pos = end + 1;
-        const size_t colon = item.find(':');
-        if (colon == std::string_view::npos)
-            continue;
-        // Properties of other names are passed over.
-        parse_attr(TrimBlanks(item.substr(0, colon)), TrimBlanks(item.substr(colon + 1)));
-    }
+    // Properties of other names are passed over.
+    ForEachStyleProperty(Value, [this](std::string_view Name, std::string_view V) { parse_attr(Name, V); });
 }
 
 void svg_parser::parse_transform(std::string_view Value)

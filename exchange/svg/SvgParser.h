@@ -5,7 +5,7 @@
 // groups nest attributes through the renderer's stack. Other elements are passed over, their
 // children still visited; the root's size and viewBox are not read, so user units become drawing
 // units one to one. What SVG never draws in place (the content of defs, symbol, clipPath, mask,
-// marker and pattern) is left out.
+// marker, pattern and filter) is left out, and so is what is drawn through a mask.
 //
 // Nothing outside the document is read: no external DTD or entity is fetched, and expat's own
 // bound on entity expansion stays.
@@ -41,6 +41,8 @@ public:
 
     // The text of the title elements, at most 255 bytes, control characters as blanks.
     std::string title() const { return m_title; }
+    // The elements drawn through a mask, left out with their content.
+    unsigned masked_count() const { return m_masked; }
 
 private:
     static void start_element(void* Data, const char* Name, const char** Attrs);
@@ -81,4 +83,5 @@ private:
     bool m_path_flag = false;
     // Inside an element whose content is never drawn in place: how deep.
     unsigned m_hidden_depth = 0;
+    unsigned m_masked = 0;
 };

@@ -332,12 +332,24 @@ void ImportSvgPaths(TQV_01Cmp2D& Drawing, path_renderer& Paths, const TSvgProgre
     }
 }
 
-void ImportSvg(TQV_01Cmp2D& Drawing, const std::string& FileName, const TSvgProgress& Progress)
+std::string SvgLeftOutText(const svg_parser& Parser)
+{
+    const unsigned masked = Parser.masked_count();
+    if (masked == 0)
+        return {};
+    return "Left out: " + (masked == 1 ? std::string("1 part") : std::to_string(masked) + " parts") +
+           " of the drawing shown through a mask, which this program does not read.";
+}
+
+std::string ImportSvg(TQV_01Cmp2D& Drawing, const std::string& FileName, const TSvgProgress& Progress)
 {
     path_renderer paths;
+    std::string leftOut;
     {
         svg_parser parser(paths);
         parser.parse(FileName);
+        leftOut = SvgLeftOutText(parser);
     }
     ImportSvgPaths(Drawing, paths, Progress);
+    return leftOut;
 }

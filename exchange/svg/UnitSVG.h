@@ -13,14 +13,18 @@
 
 class TQV_01Cmp2D;
 class path_renderer;
+class svg_parser;
 
 // How far the conversion into drawing objects has come, 0 to 100; it may raise to break off.
 using TSvgProgress = std::function<void(int Percent)>;
 
 // Adds the shapes of FileName to the drawing. Raises svg_exception or Esvg_exception with the
 // reason (the routine that failed first) when the file cannot be read, before anything is added;
-// what Progress raises passes through, the objects added before it staying.
-void ImportSvg(TQV_01Cmp2D& Drawing, const std::string& FileName, const TSvgProgress& Progress = {});
+// what Progress raises passes through, the objects added before it staying. Answers what the
+// user should be told of the file's drawing that was not read; empty when nothing was left out.
+std::string ImportSvg(TQV_01Cmp2D& Drawing, const std::string& FileName, const TSvgProgress& Progress = {});
+// That text, from the parser that read the file.
+std::string SvgLeftOutText(const svg_parser& Parser);
 // The conversion alone, from the paths a parser has filled. It gives back the vertices as it
 // converts them, so the document's vertices and the drawing made of them are not held whole at
 // once: Paths is spent afterwards.

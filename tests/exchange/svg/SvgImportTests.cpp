@@ -396,3 +396,22 @@ TEST(SvgImport, AFileThatCannotBeReadAddsNothing)
         EXPECT_EQ(drawing.ObjectsCount(), std::string(c.Name) == "huge.svg" ? 1 : 0);
     }
 }
+
+TEST(SvgImport, AnIconsMaskedPiecesAreLeftOutAndTold)
+{
+    // The picture lies in the 16 x 16 box; its masked pieces of other states hundreds of units away.
+    TQV_01Cmp2D drawing;
+    const std::string leftOut = ImportSvg(drawing, std::string(RASTREL_TEST_DATA) + "/svg/symbolic-icon.svg");
+    TRect2D r{};
+    drawing.GetExtents(r);
+    EXPECT_NEAR(r.First.X, 0, 1e-9);
+    EXPECT_NEAR(r.First.Y, -16, 1e-9);
+    EXPECT_NEAR(r.Second.X, 16, 1e-9);
+    EXPECT_NEAR(r.Second.Y, -1, 1e-9);
+    EXPECT_EQ(leftOut,
+              "Left out: 2 parts of the drawing shown through a mask, which this program does not read.");
+    // A file that masks nothing has nothing to tell.
+    const TTempFolder folder;
+    std::ofstream(folder.Path() + "/plain.svg") << Doc("<line x2='1'/>");
+    EXPECT_EQ(ImportSvg(drawing, folder.Path() + "/plain.svg"), "");
+}

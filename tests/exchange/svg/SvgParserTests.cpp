@@ -237,6 +237,13 @@ TEST(SvgParser, WhatIsPassedOverAndWhatIsNot)
          "<symbol><line x2='1'/></symbol><clipPath><rect width='1' height='1'/></clipPath>"
          "<mask><circle r='1'/></mask><marker><path d='M0 0'/></marker><pattern><line x2='1'/></pattern>",
          0},
+        {"a filter's content", "<filter><g><rect width='1' height='1'/></g></filter><line x2='1'/>", 1},
+        {"what is drawn through a mask, by attribute or style",
+         "<g mask='url(#m)'><line x2='1'/><g><circle r='1'/></g></g><rect width='1' height='1' "
+         "style='fill:red; mask: url(#m)'/><line x2='2'/>",
+         1},
+        {"a mask of none masks nothing", "<g mask='none'><line x2='1'/></g><line x2='1' style='mask:none'/>",
+         2},
         {"a style element and classes are not read", "<style>.a{fill:red}</style><line class='a' x2='1'/>",
          1},
         {"a foreign namespace",
