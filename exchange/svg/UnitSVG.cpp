@@ -11,6 +11,7 @@
 #include "SvgParser.h"
 #include "SvgPathRenderer.h"
 #include "UnitConfig.h"
+#include "UnitCurva.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +30,10 @@ constexpr double TwoPi = 2 * std::numbers::pi;
 // One path's vertices into drawing objects.
 class TPathWalk {
 public:
-    TPathWalk(TQV_01Cmp2D& Drawing, int Segments) : Drawing(Drawing), Segments(Segments) {}
+    TPathWalk(TQV_01Cmp2D& Drawing, int MaxChords, double Tolerance)
+        : Drawing(Drawing), MaxChords(MaxChords), Tolerance(Tolerance)
+    {
+    }
 
     // The vertices of Attr's path, up to End or its stop vertex.
     void Walk(const path_storage& Storage, const path_attributes& Attr, unsigned End);
@@ -48,14 +52,21 @@ private:
     void Curve(const TPoint2DArray& Points);
     void Circle(const TVector2D& C, double R);
     void Arc(double Rx, double Ry, double Angle, bool LargeArc, bool Sweep, const TVector2D& End);
+    // The chords that follow Sweep radians of an ellipse whose larger radius in the file is R,
+    // within the curve tolerance where the map puts it.
+    int Chords(double R, double Sweep) const;
 
     TQV_01Cmp2D& Drawing;
-    const int Segments;
+    // An ellipse of any size is flattened into at most this many chords.
+    const int MaxChords;
+    const double Tolerance;
     agg::trans_affine T;
     // The transform keeps circles circles (turns, mirrors and scales alike in X and Y); Det is
     // the determinant of the whole map, Y turn included.
     bool Similar = true;
     double Det = -1;
+    // How much the map stretches a length at most.
+    double Stretch = 1;
     uint8_t Layer = 0;
     int32_t Pen = 0;
     bool LayerSet = false;
@@ -126,10 +137,11 @@ void TPathWalk::Circle(const TVector2D& C, double R)
         return;
     }
     // Stretched unevenly, a circle is an ellipse: a closed polyline along it.
+    const int n = Chords(std::fabs(R), TwoPi);
     std::vector<TPoint2D> ring;
-    ring.reserve(static_cast<size_t>(Segments) + 2);
-    for (int k = 0; k <= Segments; ++k) {
-        const double a = TwoPi * k / (Segments + 1);
+    ring.reserve(static_cast<size_t>(n) + 1);
+    for (int k = 0; k < n; ++k) {
+        const double a = TwoPi * k / n;
         ring.push_back(Map(C.X + R * std::cos(a), C.Y + R * std::sin(a)));
     }
     ring.push_back(ring.front());
@@ -158,11 +170,13 @@ void TPathWalk::Arc(double Rx, double Ry, double Angle, bool LargeArc, bool Swee
             const bool counterClockwise = (arc.Sweep > 0) != (Det < 0);
             Add(std::make_unique<TArco2D>(-1, c, e, counterClockwise ? a0 : a1, counterClockwise ? a1 : a0));
         } else {
+            // As many chords as the arc's size needs, so that small arcs take few points.
+            const int n = Chords(std::max(arc.Rx, arc.Ry), arc.Sweep);
             std::vector<TPoint2D> points;
-            points.reserve(static_cast<size_t>(Segments) + 2);
+            points.reserve(static_cast<size_t>(n) + 1);
             points.push_back(Map(from));
-            for (int k = 1; k <= Segments; ++k)
-                points.push_back(Map(arc.PointAt(arc.StartAngle + arc.Sweep * k / (Segments + 1))));
+            for (int k = 1; k < n; ++k)
+                points.push_back(Map(arc.PointAt(arc.StartAngle + arc.Sweep * k / n)));
             points.push_back(e);
             AddPolyline(points);
         }
@@ -171,6 +185,13 @@ void TPathWalk::Arc(double Rx, double Ry, double Angle, bool LargeArc, bool Swee
     Poly.assign(1, e);
     Building = true;
     Last = End;
+}
+
+int TPathWalk::Chords(double R, double Sweep) const
+{
+    // The chord of a step of the ellipse's parameter lies no farther from it than that of the
+    // same step on the circle of its larger radius.
+    return ChordsWithin(R * Stretch, Sweep, Tolerance, MaxChords);
 }
 
 void TPathWalk::Walk(const path_storage& Storage, const path_attributes& Attr, unsigned End)
@@ -182,6 +203,9 @@ void TPathWalk::Walk(const path_storage& Storage, const path_attributes& Attr, u
     const double eps = 1e-9 * std::max(n1, n2);
     Similar = std::fabs(a * b + c * d) <= eps && std::fabs(n1 - n2) <= eps;
     Det = a * d - b * c;
+    // The larger singular value of the map.
+    const double sum = n1 + n2;
+    Stretch = std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * Det * Det))) / 2);
     const agg::rgba8& fill = Attr.fill_color;
     Layer = SvgLayerOfColor(fill.r, fill.g, fill.b);
     Pen = SvgPenOfColor(fill.r, fill.g, fill.b);
@@ -319,9 +343,11 @@ TVector2D TSvgArc::PointAt(double Theta) const
 void ImportSvgPaths(TQV_01Cmp2D& Drawing, path_renderer& Paths, const TSvgProgress& Progress)
 {
     const unsigned n = Paths.attributes_count();
-    const int segments = std::max(1, AppConfig ? AppConfig->MaxCurveSeg : DefMaxCurveSeg);
+    // Large ellipses keep the configured number of chords; smaller ones take what the curve
+    // tolerance asks for.
+    const int maxChords = std::max(1, AppConfig ? AppConfig->MaxCurveSeg : DefMaxCurveSeg) + 1;
     const TQV_01Cmp::TBulkAdd bulk(Drawing, n);
-    TPathWalk walk(Drawing, segments);
+    TPathWalk walk(Drawing, maxChords, ArcTolerance);
     for (unsigned i = 0; i < n; ++i) {
         if (Progress && i % 50 == 0)
             Progress(static_cast<int>(uint64_t(i + 1) * 100 / n));
