@@ -288,6 +288,10 @@ void svg_parser::parse_text(std::string_view Text)
     m_error = nullptr;
     m_hidden_depth = 0;
     m_masked = 0;
+    m_uses = 0;
+    // A drawing's own text takes two bytes or more for each vertex it makes; entities that
+    // repeat a piece of the document many times over could make far more from a small file.
+    m_path.set_budget(MaxWeightPerByte * Text.size() + MinWeight);
     XML_SetUserData(m_parser, this);
     XML_SetElementHandler(m_parser, start_element, end_element);
     XML_SetCharacterDataHandler(m_parser, content);
@@ -419,6 +423,8 @@ void svg_parser::on_start(std::string_view Name, const char** Attrs)
     }
     if (Name == "title") {
         m_title_flag = true;
+    } else if (Name == "use") {
+        ++m_uses;
     } else if (Name == "g") {
         m_path.push_attr();
         for (const char** a = Attrs; a[0]; a += 2)

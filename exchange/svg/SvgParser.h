@@ -8,7 +8,8 @@
 // marker, pattern and filter) is left out, and so is what is drawn through a mask.
 //
 // Nothing outside the document is read: no external DTD or entity is fetched, and expat's own
-// bound on entity expansion stays.
+// bound on entity expansion stays. What the document makes is bounded by its size too, so that
+// entities repeating a few shapes cannot fill the memory with copies.
 #include "SvgPathTokenizer.h"
 
 #include <agg_color_rgba.h>
@@ -43,6 +44,12 @@ public:
     std::string title() const { return m_title; }
     // The elements drawn through a mask, left out with their content.
     unsigned masked_count() const { return m_masked; }
+    // The use elements that would draw a copy of another part, which are not read.
+    unsigned use_count() const { return m_uses; }
+
+    // The vertices and path records a document may make for each of its bytes, and at least.
+    static constexpr uint64_t MaxWeightPerByte = 2;
+    static constexpr uint64_t MinWeight = 65536;
 
 private:
     static void start_element(void* Data, const char* Name, const char** Attrs);
@@ -84,4 +91,5 @@ private:
     // Inside an element whose content is never drawn in place: how deep.
     unsigned m_hidden_depth = 0;
     unsigned m_masked = 0;
+    unsigned m_uses = 0;
 };

@@ -360,11 +360,18 @@ void ImportSvgPaths(TQV_01Cmp2D& Drawing, path_renderer& Paths, const TSvgProgre
 
 std::string SvgLeftOutText(const svg_parser& Parser)
 {
-    const unsigned masked = Parser.masked_count();
-    if (masked == 0)
-        return {};
-    return "Left out: " + (masked == 1 ? std::string("1 part") : std::to_string(masked) + " parts") +
-           " of the drawing shown through a mask, which this program does not read.";
+    std::string text;
+    // "Left out: 1 part ..." or "Left out: 2 parts ...".
+    const auto note = [&text](unsigned N, const char* One, const char* Many, const char* Rest) {
+        if (N > 0)
+            text += std::string(text.empty() ? "" : "\n") +
+                    "Left out: " + (N == 1 ? std::string("1 ") + One : std::to_string(N) + " " + Many) + Rest;
+    };
+    note(Parser.masked_count(), "part", "parts",
+         " of the drawing shown through a mask, which this program does not read.");
+    note(Parser.use_count(), "copy", "copies",
+         " of other parts that the file makes with use elements, which this program does not read.");
+    return text;
 }
 
 std::string ImportSvg(TQV_01Cmp2D& Drawing, const std::string& FileName, const TSvgProgress& Progress)

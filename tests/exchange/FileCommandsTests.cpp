@@ -313,6 +313,7 @@ TEST_F(TCommandsFixture, DamagedFilesLeaveTheDrawingAsItWas)
         {"picture.svg", std::vector<uint8_t>{'<', 's'}},
         {"laughs.svg", AsciiBytes(SvgBillionLaughs())},
         {"deep.svg", AsciiBytes(SvgDeepGroups(5000))},
+        {"repeated.svg", AsciiBytes(SvgRepeatedEntity(14, 20000))},
         {"huge.svg", AsciiBytes("<svg><line x2='1'/><line x2='1e308' transform='scale(10)'/></svg>")},
     };
     // Merge keeps the drawing's objects when the file is bad; an open of another kind into a

@@ -483,6 +483,7 @@ TEST(SvgImport, AnIconsMaskedPiecesAreLeftOutAndTold)
 {
     // The picture lies in the 16 x 16 box; its masked pieces of other states hundreds of units away.
     TQV_01Cmp2D drawing;
+    const TTempFolder folder;
     const std::string leftOut = ImportSvg(drawing, std::string(RASTREL_TEST_DATA) + "/svg/symbolic-icon.svg");
     TRect2D r{};
     drawing.GetExtents(r);
@@ -492,8 +493,16 @@ TEST(SvgImport, AnIconsMaskedPiecesAreLeftOutAndTold)
     EXPECT_NEAR(r.Second.Y, -1, 1e-9);
     EXPECT_EQ(leftOut,
               "Left out: 2 parts of the drawing shown through a mask, which this program does not read.");
+    // Copies made by use elements are not read, and told; those inside definitions draw nothing.
+    std::ofstream(folder.Path() + "/uses.svg") << Doc(
+        "<defs><path id='p' d='M0 0L1 1'/><use href='#p'/></defs><use href='#p'/><use href='#p' x='5'/>"
+        "<g mask='url(#m)'/>");
+    EXPECT_EQ(ImportSvg(drawing, folder.Path() + "/uses.svg"),
+              "Left out: 1 part of the drawing shown through a mask, which this program does not read.\n"
+              "Left out: 2 copies of other parts that the file makes with use elements, which this program "
+              "does not "
+              "read.");
     // A file that masks nothing has nothing to tell.
-    const TTempFolder folder;
     std::ofstream(folder.Path() + "/plain.svg") << Doc("<line x2='1'/>");
     EXPECT_EQ(ImportSvg(drawing, folder.Path() + "/plain.svg"), "");
 }

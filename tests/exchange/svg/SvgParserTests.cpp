@@ -294,6 +294,9 @@ TEST(SvgParser, DamagedAndHostileDocumentsAreRefusedWithTheReason)
         {"bad path data", Doc("<path d='M0 0 L 1'/>"), "parse_path: Unexpected end of path"},
         {"groups nested without end", SvgDeepGroups(2000), "push_attr : Groups are nested too deep"},
         {"a billion laughs", SvgBillionLaughs(), "limit on input amplification factor"},
+        {"an entity of shapes repeated", SvgRepeatedEntity(14, 20000),
+         "The file repeats its content (through entities) into far more shapes than a file of its size can "
+         "hold"},
         {"undefined entity", Doc("<title>&nothing;</title>"), "undefined entity at line 1"},
     };
     for (const TCase& c : cases) {
@@ -304,6 +307,24 @@ TEST(SvgParser, DamagedAndHostileDocumentsAreRefusedWithTheReason)
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()).substr(0, c.Message.size()), c.Message) << e.what();
         }
+    }
+}
+
+TEST(SvgParser, TheDensestDrawingsFitTheirSize)
+{
+    // The most points and shapes a document's own text can make for its bytes.
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"lines of one digit", Doc("<path d='M0 0" + RepeatText("h1", 300000) + "'/>")},
+        {"closed after each line", Doc("<path d='M0 0" + RepeatText("h1z", 200000) + "'/>")},
+        {"short line elements", Doc(RepeatText("<line/>", 100000))},
+        {"empty rectangles", Doc(RepeatText("<rect/>", 100000))},
+        {"a polygon's points", Doc("<polygon points='" + RepeatText("1,2 ", 200000) + "'/>")},
+        {"an entity used a few times",
+         "<!DOCTYPE svg [<!ENTITY e '<line x2=\"1\"/>'>]>" + Doc(RepeatText("&e;", 10000))},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_NO_THROW(Parse(text));
     }
 }
 
