@@ -292,6 +292,8 @@ void svg_parser::parse_text(std::string_view Text)
     // A drawing's own text takes two bytes or more for each vertex it makes; entities that
     // repeat a piece of the document many times over could make far more from a small file.
     m_path.set_budget(MaxWeightPerByte * Text.size() + MinWeight);
+    m_size = Text.size();
+    m_next_report = 0;
     XML_SetUserData(m_parser, this);
     XML_SetElementHandler(m_parser, start_element, end_element);
     XML_SetCharacterDataHandler(m_parser, content);
@@ -325,12 +327,23 @@ void svg_parser::keep_error()
     XML_StopParser(m_parser, XML_FALSE);
 }
 
+void svg_parser::report_progress()
+{
+    const XML_Index at = XML_GetCurrentByteIndex(m_parser);
+    if (at < 0 || static_cast<uint64_t>(at) < m_next_report)
+        return;
+    m_next_report = static_cast<uint64_t>(at) + std::max<uint64_t>(1, m_size / 100);
+    m_progress(static_cast<uint64_t>(at), m_size);
+}
+
 void svg_parser::start_element(void* Data, const char* Name, const char** Attrs)
 {
     auto& self = *static_cast<svg_parser*>(Data);
     if (self.m_error)
         return;
     try {
+        if (self.m_progress)
+            self.report_progress();
         self.on_start(Name, Attrs);
     } catch (...) {
         self.keep_error();

@@ -14,7 +14,9 @@
 
 #include <agg_color_rgba.h>
 
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +41,12 @@ public:
     void parse(const std::string& FileName);
     // The same over a document in memory.
     void parse_text(std::string_view Text);
+    // Told how far the reading has come, in bytes of the document, about once a hundredth; it
+    // may raise to break the reading off, and parse raises that again.
+    void set_progress(std::function<void(uint64_t Done, uint64_t Total)> Progress)
+    {
+        m_progress = std::move(Progress);
+    }
 
     // The text of the title elements, at most 255 bytes, control characters as blanks.
     std::string title() const { return m_title; }
@@ -59,6 +67,7 @@ private:
     void on_end(std::string_view Name);
     // A handler's error stops expat and is raised again once expat has returned.
     void keep_error();
+    void report_progress();
 
     bool parse_attr(std::string_view Name, std::string_view Value);
     void parse_style(std::string_view Value);
@@ -85,6 +94,8 @@ private:
     path_tokenizer m_tokenizer;
     XML_ParserStruct* m_parser = nullptr; // during parse_text
     std::exception_ptr m_error;
+    std::function<void(uint64_t, uint64_t)> m_progress;
+    uint64_t m_size = 0, m_next_report = 0;
     std::string m_title;
     bool m_title_flag = false;
     bool m_path_flag = false;

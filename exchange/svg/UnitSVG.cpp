@@ -18,6 +18,7 @@
 #include <memory>
 #include <numbers>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,8 +36,11 @@ public:
     {
     }
 
-    // The vertices of Attr's path, up to End or its stop vertex.
-    void Walk(const path_storage& Storage, const path_attributes& Attr, unsigned End);
+    // The vertices of Attr's path, up to End or its stop vertex. Poll is told the index of the
+    // vertex reached every PollEvery vertices of a long path.
+    void Walk(const path_storage& Storage, const path_attributes& Attr, unsigned End,
+              const std::function<void(unsigned)>& Poll);
+    static constexpr unsigned PollEvery = 65536;
 
 private:
     // A point of the file through the path's transform, Y turned upwards.
@@ -194,7 +198,8 @@ int TPathWalk::Chords(double R, double Sweep) const
     return ChordsWithin(R * Stretch, Sweep, Tolerance, MaxChords);
 }
 
-void TPathWalk::Walk(const path_storage& Storage, const path_attributes& Attr, unsigned End)
+void TPathWalk::Walk(const path_storage& Storage, const path_attributes& Attr, unsigned End,
+                     const std::function<void(unsigned)>& Poll)
 {
     T = Attr.transform;
     // The whole map's columns (sx, -shy) and (shx, -sy): perpendicular and of one length.
@@ -224,7 +229,12 @@ void TPathWalk::Walk(const path_storage& Storage, const path_attributes& Attr, u
                 return false;
         return true;
     };
+    unsigned nextPoll = Attr.index + PollEvery;
     for (unsigned i = Attr.index; i < End;) {
+        if (i >= nextPoll) {
+            Poll(i);
+            nextPoll = i + PollEvery;
+        }
         const unsigned cmd = Storage.vertex(i, &x, &y);
         TVector2D v[3];
         unsigned used = 1;
@@ -348,12 +358,23 @@ void ImportSvgPaths(TQV_01Cmp2D& Drawing, path_renderer& Paths, const TSvgProgre
     const int maxChords = std::max(1, AppConfig ? AppConfig->MaxCurveSeg : DefMaxCurveSeg) + 1;
     const TQV_01Cmp::TBulkAdd bulk(Drawing, n);
     TPathWalk walk(Drawing, maxChords, ArcTolerance);
+    int shown = 0;
     for (unsigned i = 0; i < n; ++i) {
-        if (Progress && i % 50 == 0)
-            Progress(static_cast<int>(uint64_t(i + 1) * 100 / n));
+        if (Progress && i % 50 == 0) {
+            shown = static_cast<int>(uint64_t(i + 1) * 100 / n);
+            Progress(shown);
+        }
         // A path ends at the next one's start: an empty path begins where the next one does.
+        const unsigned start = Paths.attributes(i).index;
         const unsigned end = i + 1 < n ? Paths.attributes(i + 1).index : Paths.storage().total_vertices();
-        walk.Walk(Paths.storage(), Paths.attributes(i), end);
+        // Inside a long path, the share of the paths walked, never below what was reported;
+        // told also when it has not grown, so that the caller can hear a break.
+        const auto poll = [&](unsigned At) {
+            if (Progress)
+                Progress(
+                    std::max(shown, static_cast<int>((i + double(At - start) / (end - start)) * 100 / n)));
+        };
+        walk.Walk(Paths.storage(), Paths.attributes(i), end, poll);
         Paths.release_vertices_before(end);
     }
 }
@@ -376,13 +397,23 @@ std::string SvgLeftOutText(const svg_parser& Parser)
 
 std::string ImportSvg(TQV_01Cmp2D& Drawing, const std::string& FileName, const TSvgProgress& Progress)
 {
+    // The reading is the first half of the way, the conversion the second.
     path_renderer paths;
     std::string leftOut;
     {
         svg_parser parser(paths);
+        if (Progress)
+            parser.set_progress([&Progress, last = -1](uint64_t Done, uint64_t Total) mutable {
+                const int percent = Total ? static_cast<int>(Done * 50 / Total) : 0;
+                if (percent != std::exchange(last, percent))
+                    Progress(percent);
+            });
         parser.parse(FileName);
         leftOut = SvgLeftOutText(parser);
     }
-    ImportSvgPaths(Drawing, paths, Progress);
+    TSvgProgress converted;
+    if (Progress)
+        converted = [&Progress](int Percent) { Progress(50 + Percent / 2); };
+    ImportSvgPaths(Drawing, paths, converted);
     return leftOut;
 }

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -447,6 +448,52 @@ TEST(SvgImport, ProgressEveryFiftyPaths)
     Import(drawing, Doc(body), [&](int P) { steps.push_back(P); });
     EXPECT_EQ(steps, (std::vector<int>{0, 42, 84}));
     EXPECT_EQ(drawing.ObjectsCount(), 120);
+}
+
+TEST(SvgImport, ProgressWhileReadingAndInsideALongPath)
+{
+    const TTempFolder folder;
+    const std::string name = folder.Path() + "/long.svg";
+    std::string lines;
+    for (int i = 0; i < 200; ++i)
+        lines += "<line x2='" + std::to_string(i) + "'/>";
+    // One path of 300,000 lines, then two hundred short shapes.
+    std::ofstream(name) << Doc("<path d='M0 0" + RepeatText("h1", 300000) + "'/>" + lines);
+    TQV_01Cmp2D drawing;
+    std::vector<int> steps;
+    ImportSvg(drawing, name, [&](int P) { steps.push_back(P); });
+    // The reading goes up to 49 and the conversion from 50 to 100.
+    const auto conversion = std::find(steps.begin(), steps.end(), 50);
+    ASSERT_NE(conversion, steps.end());
+    EXPECT_TRUE(std::all_of(steps.begin(), conversion, [](int P) { return P < 50; }));
+    EXPECT_GE(conversion - steps.begin(), 2);
+    // 50 + (1, 51, 101, 151, 201) * 100 / 201 / 2 every fifty paths, and inside the long path
+    // every 65536 vertices, so that a break is heard there too.
+    EXPECT_EQ(std::vector<int>(conversion, steps.end()),
+              (std::vector<int>{50, 50, 50, 50, 50, 62, 75, 87, 100}));
+}
+
+TEST(SvgImport, ABreakStopsTheReadingOrTheConversion)
+{
+    // What the progress raises ends the import at once: while the file is read nothing is added.
+    const TTempFolder folder;
+    const std::string name = folder.Path() + "/lines.svg";
+    std::string lines;
+    for (int i = 0; i < 200; ++i)
+        lines += "<line x2='" + std::to_string(i + 1) + "'/>";
+    std::ofstream(name) << Doc(lines);
+    struct TBreak {};
+    for (const auto& [at, objects] : std::vector<std::pair<int, int>>{{0, 0}, {20, 0}, {62, 50}}) {
+        SCOPED_TRACE(at);
+        TQV_01Cmp2D drawing;
+        EXPECT_THROW(ImportSvg(drawing, name,
+                               [at = at](int P) {
+                                   if (P >= at)
+                                       throw TBreak{};
+                               }),
+                     TBreak);
+        EXPECT_EQ(drawing.ObjectsCount(), objects);
+    }
 }
 
 TEST(SvgImport, AFileThatCannotBeReadAddsNothing)
