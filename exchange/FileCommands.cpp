@@ -291,9 +291,9 @@ TFileCommands::TFileCommands(TQV_01Cmp2D& Drawing, TFileCommandsHost& Host) : Dr
 
 TFileCommands::~TFileCommands() = default;
 
-void TFileCommands::SetProgressPercent(int Percent)
+void TFileCommands::SetProgressPercent(int Percent, bool Always)
 {
-    if (Percent == LastPercent)
+    if (Percent == LastPercent && !Always)
         return;
     LastPercent = Percent;
     if (!std::exchange(ProgressBegun, true))
@@ -439,7 +439,10 @@ void TFileCommands::OpenSvgFile(const std::string& FileName)
     const bool ready = ControlsReady;
     try {
         // The whole name: the reader opens the file itself.
-        ImportSvg(Drawing, FileName, [this](int Percent) { SetProgressPercent(Percent); });
+        const std::string leftOut =
+            ImportSvg(Drawing, FileName, [this](int Percent) { SetProgressPercent(Percent, true); });
+        if (!leftOut.empty())
+            Message(leftOut, 450, TMsgIcon::Warning);
         TVecRasPlacement& panel = Host.NewPlacementPanel(Drawing);
         panel.SetupSvg();
         ShowPlacementPage("twOpSvg");

@@ -119,8 +119,10 @@ private:
     void OpenStlFile(const std::string& FileName);
     void OpenBitmapFile(const std::string& FileName, bool IsBmp);
     void ClearDrawing(bool DeleteOperations);
-    // Percent of the job done: the host's progress begins at the first report of a command.
-    void SetProgressPercent(int Percent);
+    // Percent of the job done: the host's progress begins at the first report of a command. A
+    // percent reported before is passed over, unless Always: a reader that reports the same
+    // percent through a long stretch still hears the user's break.
+    void SetProgressPercent(int Percent, bool Always = false);
     class TBusy;
 
     TQV_01Cmp2D& Drawing;

@@ -319,6 +319,14 @@ void svg_parser::parse_text(std::string_view Text)
         throw svg_exception("Couldn't allocate memory for parser");
     m_parser = parser.get();
     m_error = nullptr;
+    m_hidden_depth = 0;
+    m_masked = 0;
+    m_uses = 0;
+    // A drawing's own text takes two bytes or more for each vertex it makes; entities that
+    // repeat a piece of the document many times over could make far more from a small file.
+    m_path.set_budget(MaxWeightPerByte * Text.size() + MinWeight);
+    m_size = Text.size();
+    m_next_report = 0;
     XML_SetUserData(m_parser, this);
     XML_SetElementHandler(m_parser, start_element, end_element);
     XML_SetCharacterDataHandler(m_parser, content);
@@ -352,12 +360,23 @@ void svg_parser::keep_error()
     XML_StopParser(m_parser, XML_FALSE);
 }
 
+void svg_parser::report_progress()
+{
+    const XML_Index at = XML_GetCurrentByteIndex(m_parser);
+    if (at < 0 || static_cast<uint64_t>(at) < m_next_report)
+        return;
+    m_next_report = static_cast<uint64_t>(at) + std::max<uint64_t>(1, m_size / 100);
+    m_progress(static_cast<uint64_t>(at), m_size);
+}
+
 void svg_parser::start_element(void* Data, const char* Name, const char** Attrs)
 {
     auto& self = *static_cast<svg_parser*>(Data);
     if (self.m_error)
         return;
     try {
+        if (self.m_progress)
+            self.report_progress();
         self.on_start(Name, Attrs);
     } catch (...) {
         self.keep_error();
@@ -387,11 +406,49 @@ void svg_parser::content(void* Data, const char* Text, int Length)
 
 namespace {
 
-// Elements whose content SVG draws only where another element refers to it.
+// Elements whose content SVG draws only where another element refers to it, or never as
+// geometry (a filter's content is its effects).
 bool HidesContent(std::string_view Name)
 {
     return Name == "defs" || Name == "symbol" || Name == "clipPath" || Name == "mask" || Name == "marker" ||
-           Name == "pattern";
+           Name == "pattern" || Name == "filter";
+}
+
+// Calls Property(name, value) for each "name: value" item of a style value, both trimmed.
+template <class F> void ForEachStyleProperty(std::string_view Value, F Property)
+{
+    size_t pos = 0;
+    while (pos < Value.size()) {
+        size_t end = Value.find(';', pos);
+        if (end == std::string_view::npos)
+            end = Value.size();
+        const std::string_view item = Value.substr(pos, end - pos);
+        pos = end + 1;
+        const size_t colon = item.find(':');
+        if (colon != std::string_view::npos)
+            Property(TrimBlanks(item.substr(0, colon)), TrimBlanks(item.substr(colon + 1)));
+    }
+}
+
+// The element is drawn through a mask, by its attribute or its style.
+bool IsMasked(const char** Attrs)
+{
+    const auto masks = [](std::string_view Value) {
+        const std::string_view v = TrimBlanks(Value);
+        return !v.empty() && v != "none";
+    };
+    bool masked = false;
+    for (const char** a = Attrs; a[0] && !masked; a += 2) {
+        const std::string_view name = a[0];
+        if (name == "mask")
+            masked = masks(a[1]);
+        else if (name == "style")
+            ForEachStyleProperty(a[1], [&](std::string_view N, std::string_view V) {
+                if (N == "mask" && masks(V))
+                    masked = true;
+            });
+    }
+    return masked;
 }
 
 } // namespace
@@ -402,8 +459,18 @@ void svg_parser::on_start(std::string_view Name, const char** Attrs)
         ++m_hidden_depth;
         return;
     }
+    // What a mask lets through depends on its content (often a picture), which is not read:
+    // masked shapes are left out rather than drawn whole. Symbolic icons keep pieces of other
+    // states far outside the picture this way.
+    if (IsMasked(Attrs)) {
+        ++m_masked;
+        ++m_hidden_depth;
+        return;
+    }
     if (Name == "title") {
         m_title_flag = true;
+    } else if (Name == "use") {
+        ++m_uses;
     } else if (Name == "g") {
         m_path.push_attr();
         for (const char** a = Attrs; a[0]; a += 2)
@@ -490,19 +557,8 @@ bool svg_parser::parse_attr(std::string_view Name, std::string_view Value)
 
 void svg_parser::parse_style(std::string_view Value)
 {
-    size_t pos = 0;
-    while (pos < Value.size()) {
-        size_t end = Value.find(';', pos);
-        if (end == std::string_view::npos)
-            end = Value.size();
-        const std::string_view item = Value.substr(pos, end - pos);
-        pos = end + 1;
-        const size_t colon = item.find(':');
-        if (colon == std::string_view::npos)
-            continue;
-        // Properties of other names are passed over.
-        parse_attr(TrimBlanks(item.substr(0, colon)), TrimBlanks(item.substr(colon + 1)));
-    }
+    // Properties of other names are passed over.
+    ForEachStyleProperty(Value, [this](std::string_view Name, std::string_view V) { parse_attr(Name, V); });
 }
 
 void svg_parser::parse_transform(std::string_view Value)

@@ -5,15 +5,18 @@
 // groups nest attributes through the renderer's stack. Other elements are passed over, their
 // children still visited; the root's size and viewBox are not read, so user units become drawing
 // units one to one. What SVG never draws in place (the content of defs, symbol, clipPath, mask,
-// marker and pattern) is left out.
+// marker, pattern and filter) is left out, and so is what is drawn through a mask.
 //
 // Nothing outside the document is read: no external DTD or entity is fetched, and expat's own
-// bound on entity expansion stays.
+// bound on entity expansion stays. What the document makes is bounded by its size too, so that
+// entities repeating a few shapes cannot fill the memory with copies.
 #include "SvgPathTokenizer.h"
 
 #include <agg_color_rgba.h>
 
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,9 +41,23 @@ public:
     void parse(const std::string& FileName);
     // The same over a document in memory.
     void parse_text(std::string_view Text);
+    // Told how far the reading has come, in bytes of the document, about once a hundredth; it
+    // may raise to break the reading off, and parse raises that again.
+    void set_progress(std::function<void(uint64_t Done, uint64_t Total)> Progress)
+    {
+        m_progress = std::move(Progress);
+    }
 
     // The text of the title elements, at most 255 bytes, control characters as blanks.
     std::string title() const { return m_title; }
+    // The elements drawn through a mask, left out with their content.
+    unsigned masked_count() const { return m_masked; }
+    // The use elements that would draw a copy of another part, which are not read.
+    unsigned use_count() const { return m_uses; }
+
+    // The vertices and path records a document may make for each of its bytes, and at least.
+    static constexpr uint64_t MaxWeightPerByte = 2;
+    static constexpr uint64_t MinWeight = 65536;
 
 private:
     static void start_element(void* Data, const char* Name, const char** Attrs);
@@ -50,6 +67,7 @@ private:
     void on_end(std::string_view Name);
     // A handler's error stops expat and is raised again once expat has returned.
     void keep_error();
+    void report_progress();
 
     bool parse_attr(std::string_view Name, std::string_view Value);
     void parse_style(std::string_view Value);
@@ -76,9 +94,13 @@ private:
     path_tokenizer m_tokenizer;
     XML_ParserStruct* m_parser = nullptr; // during parse_text
     std::exception_ptr m_error;
+    std::function<void(uint64_t, uint64_t)> m_progress;
+    uint64_t m_size = 0, m_next_report = 0;
     std::string m_title;
     bool m_title_flag = false;
     bool m_path_flag = false;
     // Inside an element whose content is never drawn in place: how deep.
     unsigned m_hidden_depth = 0;
+    unsigned m_masked = 0;
+    unsigned m_uses = 0;
 };

@@ -18,8 +18,18 @@ uint8_t Alpha(double Opacity)
 
 // ---- paths ----
 
+void path_renderer::take_budget(uint64_t Weight)
+{
+    if (m_budget_left < Weight)
+        throw Esvg_exception(
+            "The file repeats its content (through entities) into far more shapes than a file "
+            "of its size can hold; it is not read.");
+    m_budget_left -= Weight;
+}
+
 void path_renderer::begin_path()
 {
+    take_budget(RecordWeight);
     push_attr();
     const unsigned idx = m_storage.start_new_path();
     path_attributes attr = cur_attr();
@@ -126,6 +136,7 @@ void path_renderer::parse_path(path_tokenizer& Tok)
 
 void path_renderer::add(double X, double Y, unsigned Cmd)
 {
+    take_budget(1);
     m_storage.add_vertex(X, Y, Cmd);
 }
 

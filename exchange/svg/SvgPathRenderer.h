@@ -35,6 +35,12 @@ public:
     // Groups nested deeper than this are refused: each level keeps a copy of the attributes.
     static constexpr unsigned MaxDepth = 1000;
 
+    // What a document may make at most: each vertex weighs 1 and each path record, which holds
+    // as much memory as several vertices, RecordWeight. The vertex or path past it raises; with
+    // none set, there is no bound.
+    static constexpr uint64_t RecordWeight = 6;
+    void set_budget(uint64_t Weight) { m_budget_left = Weight; }
+
     // ---- paths ----
     // Pushes the attributes and starts a path with a record of them.
     void begin_path();
@@ -92,6 +98,7 @@ private:
     // the last segment was a curve of the same kind (quadratic for T, cubic for S).
     void smooth_control(unsigned Kind, double& X, double& Y) const;
     void add(double X, double Y, unsigned Cmd);
+    void take_budget(uint64_t Weight);
     // What was drawn last ends at (X, Y) with command Cmd.
     void set_current(double X, double Y, unsigned Cmd);
 
@@ -104,4 +111,5 @@ private:
     // The command of the last segment, and the control point before its end when it was a curve.
     unsigned m_last_cmd = path_cmd_stop;
     double m_ctrl_x = 0, m_ctrl_y = 0;
+    uint64_t m_budget_left = UINT64_MAX;
 };

@@ -11,12 +11,14 @@
 #include "SvgParser.h"
 #include "SvgPathRenderer.h"
 #include "UnitConfig.h"
+#include "UnitCurva.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,10 +31,16 @@ constexpr double TwoPi = 2 * std::numbers::pi;
 // One path's vertices into drawing objects.
 class TPathWalk {
 public:
-    TPathWalk(TQV_01Cmp2D& Drawing, int Segments) : Drawing(Drawing), Segments(Segments) {}
+    TPathWalk(TQV_01Cmp2D& Drawing, int MaxChords, double Tolerance)
+        : Drawing(Drawing), MaxChords(MaxChords), Tolerance(Tolerance)
+    {
+    }
 
-    // The vertices of Attr's path, up to End or its stop vertex.
-    void Walk(const path_storage& Storage, const path_attributes& Attr, unsigned End);
+    // The vertices of Attr's path, up to End or its stop vertex. Poll is told the index of the
+    // vertex reached every PollEvery vertices of a long path.
+    void Walk(const path_storage& Storage, const path_attributes& Attr, unsigned End,
+              const std::function<void(unsigned)>& Poll);
+    static constexpr unsigned PollEvery = 65536;
 
 private:
     // A point of the file through the path's transform, Y turned upwards.
@@ -48,14 +56,21 @@ private:
     void Curve(const TPoint2DArray& Points);
     void Circle(const TVector2D& C, double R);
     void Arc(double Rx, double Ry, double Angle, bool LargeArc, bool Sweep, const TVector2D& End);
+    // The chords that follow Sweep radians of an ellipse whose larger radius in the file is R,
+    // within the curve tolerance where the map puts it.
+    int Chords(double R, double Sweep) const;
 
     TQV_01Cmp2D& Drawing;
-    const int Segments;
+    // An ellipse of any size is flattened into at most this many chords.
+    const int MaxChords;
+    const double Tolerance;
     agg::trans_affine T;
     // The transform keeps circles circles (turns, mirrors and scales alike in X and Y); Det is
     // the determinant of the whole map, Y turn included.
     bool Similar = true;
     double Det = -1;
+    // How much the map stretches a length at most.
+    double Stretch = 1;
     uint8_t Layer = 0;
     int32_t Pen = 0;
     bool LayerSet = false;
@@ -126,10 +141,11 @@ void TPathWalk::Circle(const TVector2D& C, double R)
         return;
     }
     // Stretched unevenly, a circle is an ellipse: a closed polyline along it.
+    const int n = Chords(std::fabs(R), TwoPi);
     std::vector<TPoint2D> ring;
-    ring.reserve(static_cast<size_t>(Segments) + 2);
-    for (int k = 0; k <= Segments; ++k) {
-        const double a = TwoPi * k / (Segments + 1);
+    ring.reserve(static_cast<size_t>(n) + 1);
+    for (int k = 0; k < n; ++k) {
+        const double a = TwoPi * k / n;
         ring.push_back(Map(C.X + R * std::cos(a), C.Y + R * std::sin(a)));
     }
     ring.push_back(ring.front());
@@ -158,11 +174,13 @@ void TPathWalk::Arc(double Rx, double Ry, double Angle, bool LargeArc, bool Swee
             const bool counterClockwise = (arc.Sweep > 0) != (Det < 0);
             Add(std::make_unique<TArco2D>(-1, c, e, counterClockwise ? a0 : a1, counterClockwise ? a1 : a0));
         } else {
+            // As many chords as the arc's size needs, so that small arcs take few points.
+            const int n = Chords(std::max(arc.Rx, arc.Ry), arc.Sweep);
             std::vector<TPoint2D> points;
-            points.reserve(static_cast<size_t>(Segments) + 2);
+            points.reserve(static_cast<size_t>(n) + 1);
             points.push_back(Map(from));
-            for (int k = 1; k <= Segments; ++k)
-                points.push_back(Map(arc.PointAt(arc.StartAngle + arc.Sweep * k / (Segments + 1))));
+            for (int k = 1; k < n; ++k)
+                points.push_back(Map(arc.PointAt(arc.StartAngle + arc.Sweep * k / n)));
             points.push_back(e);
             AddPolyline(points);
         }
@@ -173,7 +191,15 @@ void TPathWalk::Arc(double Rx, double Ry, double Angle, bool LargeArc, bool Swee
     Last = End;
 }
 
-void TPathWalk::Walk(const path_storage& Storage, const path_attributes& Attr, unsigned End)
+int TPathWalk::Chords(double R, double Sweep) const
+{
+    // The chord of a step of the ellipse's parameter lies no farther from it than that of the
+    // same step on the circle of its larger radius.
+    return ChordsWithin(R * Stretch, Sweep, Tolerance, MaxChords);
+}
+
+void TPathWalk::Walk(const path_storage& Storage, const path_attributes& Attr, unsigned End,
+                     const std::function<void(unsigned)>& Poll)
 {
     T = Attr.transform;
     // The whole map's columns (sx, -shy) and (shx, -sy): perpendicular and of one length.
@@ -182,6 +208,9 @@ void TPathWalk::Walk(const path_storage& Storage, const path_attributes& Attr, u
     const double eps = 1e-9 * std::max(n1, n2);
     Similar = std::fabs(a * b + c * d) <= eps && std::fabs(n1 - n2) <= eps;
     Det = a * d - b * c;
+    // The larger singular value of the map.
+    const double sum = n1 + n2;
+    Stretch = std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * Det * Det))) / 2);
     const agg::rgba8& fill = Attr.fill_color;
     Layer = SvgLayerOfColor(fill.r, fill.g, fill.b);
     Pen = SvgPenOfColor(fill.r, fill.g, fill.b);
@@ -200,7 +229,12 @@ void TPathWalk::Walk(const path_storage& Storage, const path_attributes& Attr, u
                 return false;
         return true;
     };
+    unsigned nextPoll = Attr.index + PollEvery;
     for (unsigned i = Attr.index; i < End;) {
+        if (i >= nextPoll) {
+            Poll(i);
+            nextPoll = i + PollEvery;
+        }
         const unsigned cmd = Storage.vertex(i, &x, &y);
         TVector2D v[3];
         unsigned used = 1;
@@ -319,25 +353,67 @@ TVector2D TSvgArc::PointAt(double Theta) const
 void ImportSvgPaths(TQV_01Cmp2D& Drawing, path_renderer& Paths, const TSvgProgress& Progress)
 {
     const unsigned n = Paths.attributes_count();
-    const int segments = std::max(1, AppConfig ? AppConfig->MaxCurveSeg : DefMaxCurveSeg);
+    // Large ellipses keep the configured number of chords; smaller ones take what the curve
+    // tolerance asks for.
+    const int maxChords = std::max(1, AppConfig ? AppConfig->MaxCurveSeg : DefMaxCurveSeg) + 1;
     const TQV_01Cmp::TBulkAdd bulk(Drawing, n);
-    TPathWalk walk(Drawing, segments);
+    TPathWalk walk(Drawing, maxChords, ArcTolerance);
+    int shown = 0;
     for (unsigned i = 0; i < n; ++i) {
-        if (Progress && i % 50 == 0)
-            Progress(static_cast<int>(uint64_t(i + 1) * 100 / n));
+        if (Progress && i % 50 == 0) {
+            shown = static_cast<int>(uint64_t(i + 1) * 100 / n);
+            Progress(shown);
+        }
         // A path ends at the next one's start: an empty path begins where the next one does.
+        const unsigned start = Paths.attributes(i).index;
         const unsigned end = i + 1 < n ? Paths.attributes(i + 1).index : Paths.storage().total_vertices();
-        walk.Walk(Paths.storage(), Paths.attributes(i), end);
+        // Inside a long path, the share of the paths walked, never below what was reported;
+        // told also when it has not grown, so that the caller can hear a break.
+        const auto poll = [&](unsigned At) {
+            if (Progress)
+                Progress(
+                    std::max(shown, static_cast<int>((i + double(At - start) / (end - start)) * 100 / n)));
+        };
+        walk.Walk(Paths.storage(), Paths.attributes(i), end, poll);
         Paths.release_vertices_before(end);
     }
 }
 
-void ImportSvg(TQV_01Cmp2D& Drawing, const std::string& FileName, const TSvgProgress& Progress)
+std::string SvgLeftOutText(const svg_parser& Parser)
 {
+    std::string text;
+    // "Left out: 1 part ..." or "Left out: 2 parts ...".
+    const auto note = [&text](unsigned N, const char* One, const char* Many, const char* Rest) {
+        if (N > 0)
+            text += std::string(text.empty() ? "" : "\n") +
+                    "Left out: " + (N == 1 ? std::string("1 ") + One : std::to_string(N) + " " + Many) + Rest;
+    };
+    note(Parser.masked_count(), "part", "parts",
+         " of the drawing shown through a mask, which this program does not read.");
+    note(Parser.use_count(), "copy", "copies",
+         " of other parts that the file makes with use elements, which this program does not read.");
+    return text;
+}
+
+std::string ImportSvg(TQV_01Cmp2D& Drawing, const std::string& FileName, const TSvgProgress& Progress)
+{
+    // The reading is the first half of the way, the conversion the second.
     path_renderer paths;
+    std::string leftOut;
     {
         svg_parser parser(paths);
+        if (Progress)
+            parser.set_progress([&Progress, last = -1](uint64_t Done, uint64_t Total) mutable {
+                const int percent = Total ? static_cast<int>(Done * 50 / Total) : 0;
+                if (percent != std::exchange(last, percent))
+                    Progress(percent);
+            });
         parser.parse(FileName);
+        leftOut = SvgLeftOutText(parser);
     }
-    ImportSvgPaths(Drawing, paths, Progress);
+    TSvgProgress converted;
+    if (Progress)
+        converted = [&Progress](int Percent) { Progress(50 + Percent / 2); };
+    ImportSvgPaths(Drawing, paths, converted);
+    return leftOut;
 }

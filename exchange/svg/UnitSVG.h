@@ -13,15 +13,21 @@
 
 class TQV_01Cmp2D;
 class path_renderer;
+class svg_parser;
 
 // How far the conversion into drawing objects has come, 0 to 100; it may raise to break off.
 using TSvgProgress = std::function<void(int Percent)>;
 
 // Adds the shapes of FileName to the drawing. Raises svg_exception or Esvg_exception with the
-// reason (the routine that failed first) when the file cannot be read, before anything is added;
-// what Progress raises passes through, the objects added before it staying.
-void ImportSvg(TQV_01Cmp2D& Drawing, const std::string& FileName, const TSvgProgress& Progress = {});
-// The conversion alone, from the paths a parser has filled. It gives back the vertices as it
+// reason when the file cannot be read, before anything is added. Progress runs from 0 to 49
+// while the file is read and from 50 to 100 while its shapes are made; what it raises passes
+// through, the objects added before it staying. Answers what the user should be told of the
+// file's drawing that was not read; empty when nothing was left out.
+std::string ImportSvg(TQV_01Cmp2D& Drawing, const std::string& FileName, const TSvgProgress& Progress = {});
+// That text, from the parser that read the file.
+std::string SvgLeftOutText(const svg_parser& Parser);
+// The conversion alone, from the paths a parser has filled; Progress every fifty paths, and
+// inside a long path as it goes. It gives back the vertices as it
 // converts them, so the document's vertices and the drawing made of them are not held whole at
 // once: Paths is spent afterwards.
 void ImportSvgPaths(TQV_01Cmp2D& Drawing, path_renderer& Paths, const TSvgProgress& Progress = {});

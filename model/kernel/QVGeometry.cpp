@@ -315,6 +315,20 @@ void ArcToPoints2D(const TVector2D& Centre, const TVector2D& StartPt, const TVec
     ArcToPoints2DTol(Centre, StartPt, EndPt, Clockwise, SimulTol(), Points);
 }
 
+int ChordsWithin(double Radius, double Sweep, double Tol, int Max)
+{
+    // Half the largest angle whose chord stays within Tol of the arc. A tolerance of twice the
+    // radius or more needs one chord; one that is not positive asks for the finest division.
+    const double cosHalf = Tol > 0 ? std::clamp((Radius - Tol) / Radius, -1.0, 1.0) : 1.0;
+    const double wanted = std::fabs(Sweep) / (2 * std::acos(cosHalf));
+    // Decided in double first: NaN, infinite and huge counts must not reach the integer.
+    if (Radius > 0 && wanted >= Max)
+        return Max;
+    if (Radius > 0 && wanted > 1)
+        return static_cast<int>(std::ceil(wanted));
+    return 1;
+}
+
 void ArcToPoints2DTol(const TVector2D& Centre, const TVector2D& StartPt, const TVector2D& EndPt,
                       bool Clockwise, double Tol, TArrayOfPoint2d& Points)
 {
@@ -327,19 +341,7 @@ void ArcToPoints2DTol(const TVector2D& Centre, const TVector2D& StartPt, const T
     else
         sweep = as <= ae ? -(ae - as) : -(ae + TwoPi - as);
     const double r = VectorDistance2D(EndPt, Centre);
-
-    // Half the largest angle whose chord stays within Tol of the arc. A tolerance of twice the
-    // radius or more needs one chord; one that is not positive asks for the finest division.
-    const double cosHalf = Tol > 0 ? std::clamp((r - Tol) / r, -1.0, 1.0) : 1.0;
-    const double wanted = std::fabs(sweep) / (2 * std::acos(cosHalf));
-    // Decided in double first: NaN, infinite and huge counts must not reach the integer. A
-    // degenerate or non-finite arc gets one point.
-    int n = 1;
-    if (r > 0 && wanted >= MaxArcPoints)
-        n = MaxArcPoints;
-    else if (r > 0 && wanted > 1)
-        n = static_cast<int>(std::ceil(wanted));
-
+    const int n = ChordsWithin(r, sweep, Tol, MaxArcPoints);
     const double step = sweep / n;
     Points.resize(n);
     TVector2D q = StartPt;

@@ -81,6 +81,9 @@ void ArcToPoints2D(const TVector2D& Centre, const TVector2D& StartPt, const TVec
                    TArrayOfPoint2d& Points);
 void ArcToPoints2DTol(const TVector2D& Centre, const TVector2D& StartPt, const TVector2D& EndPt,
                       bool Clockwise, double Tol, TArrayOfPoint2d& Points);
+// The chords that follow a sweep (radians, either sign) of a circle of Radius within Tol of it:
+// from 1 to Max. A degenerate or non-finite arc takes 1, a tolerance that is not positive Max.
+int ChordsWithin(double Radius, double Sweep, double Tol, int Max);
 // Nearest point of the counter-clockwise arc from StartPt to EndPt (the chord-side rule).
 TVector2D NearestOnArc(const TVector2D& Centre, const TVector2D& StartPt, const TVector2D& EndPt,
                        const TVector2D& P);

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -274,15 +275,31 @@ TEST_F(TCommandsFixture, ABreakDuringAnSvgImportPutsTheDrawingBack)
         body += "<line x1='" + std::to_string(i) + "' x2='" + std::to_string(i + 1) + "' fill='red'/>";
     const std::string name = Write("lines.svg", "<svg>" + body + "</svg>");
     const int32_t pen = Drawing.Layers.GetLayer(155).Pen.Color();
-    Host.BreakAtStep = 2;
-    EXPECT_FALSE(Commands.OpenGeo(name, false));
-    EXPECT_EQ(Host.Steps, (std::vector<int>{0, 42, -1}));
-    EXPECT_EQ(Drawing.ObjectsCount(), 0);
-    EXPECT_EQ(Drawing.Layers.GetLayer(155).Pen.Color(), pen);
-    EXPECT_EQ(CurrentFile.Kind, fkFailed);
-    // The bar has told the user already.
-    EXPECT_TRUE(Window.Boxes.empty());
-
+    // The reading reports up to 49, the conversion from 50: 50 + 42 / 2 after fifty lines were
+    // added.
+    const std::vector<std::pair<const char*, int>> cases = {{"while the file is read", 10},
+                                                            {"while lines are added", 71}};
+    for (const auto& [when, percent] : cases) {
+        SCOPED_TRACE(when);
+        Host.Steps.clear();
+        Host.BreakAtStep = 0;
+        ASSERT_TRUE(Commands.OpenGeo(name, false));
+        Drawing.DeleteAllObjects();
+        const auto at = std::find(Host.Steps.begin(), Host.Steps.end(), percent);
+        ASSERT_NE(at, Host.Steps.end());
+        Host.BreakAtStep = static_cast<int>(at - Host.Steps.begin()) + 1;
+        Host.Steps.clear();
+        Drawing.Layers.GetLayer(155).Pen.SetColor(pen);
+        Window.Boxes.clear();
+        EXPECT_FALSE(Commands.OpenGeo(name, false));
+        EXPECT_EQ(Host.Steps.back(), -1);
+        EXPECT_EQ(Host.Steps[Host.Steps.size() - 2], percent);
+        EXPECT_EQ(Drawing.ObjectsCount(), 0);
+        EXPECT_EQ(Drawing.Layers.GetLayer(155).Pen.Color(), pen);
+        EXPECT_EQ(CurrentFile.Kind, fkFailed);
+        // The bar has told the user already.
+        EXPECT_TRUE(Window.Boxes.empty());
+    }
     Host.BreakAtStep = 0;
     ASSERT_TRUE(Commands.OpenGeo(name, false));
     EXPECT_EQ(Drawing.ObjectsCount(), 120);
@@ -313,6 +330,7 @@ TEST_F(TCommandsFixture, DamagedFilesLeaveTheDrawingAsItWas)
         {"picture.svg", std::vector<uint8_t>{'<', 's'}},
         {"laughs.svg", AsciiBytes(SvgBillionLaughs())},
         {"deep.svg", AsciiBytes(SvgDeepGroups(5000))},
+        {"repeated.svg", AsciiBytes(SvgRepeatedEntity(14, 20000))},
         {"huge.svg", AsciiBytes("<svg><line x2='1'/><line x2='1e308' transform='scale(10)'/></svg>")},
     };
     // Merge keeps the drawing's objects when the file is bad; an open of another kind into a

@@ -26,3 +26,14 @@ inline std::string SvgDeepGroups(int Count)
 {
     return "<svg>" + RepeatText("<g>", Count);
 }
+
+// One entity of Paths short paths, referenced Count times: a small file that expat's own bound
+// on entity expansion lets through, unfolding into Paths x Count shapes.
+inline std::string SvgRepeatedEntity(int Paths, int Count)
+{
+    std::string shapes;
+    for (int i = 0; i < Paths; ++i)
+        shapes += "<path d='M" + std::to_string(i) + " 0L" + std::to_string(i + 1) + " 1'/>";
+    return "<!DOCTYPE svg [<!ENTITY e \"" + shapes + "\">]><svg xmlns='http://www.w3.org/2000/svg'>" +
+           RepeatText("&e;", Count) + "</svg>";
+}

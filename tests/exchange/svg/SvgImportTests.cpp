@@ -14,9 +14,11 @@
 #include "QVLayers.h"
 #include "SvgFixtures.h"
 #include "TempFolder.h"
+#include "UnitCurva.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -175,16 +177,16 @@ TEST(SvgImport, PathsOfCurvesAndArcs)
         ExpectNear(a.End, {0, 0});
     }
     {
-        SCOPED_TRACE("an elliptical arc is a polyline of the curve segments");
+        SCOPED_TRACE("an elliptical arc is a polyline along the ellipse");
         TImported imported("<path d='M 0 0 A 10 5 0 0 1 20 0'/>");
         const std::vector<TGraphicObject*>& all = imported.All;
         ASSERT_EQ(all.size(), 1u);
         const std::vector<TVector2D> p = PointsOf(all[0]);
-        ASSERT_EQ(p.size(), 202u);
+        ASSERT_GE(p.size(), 3u);
         ExpectNear(p.front(), {0, 0});
         ExpectNear(p.back(), {20, 0});
-        ExpectNear(p[101], {10 + 10 * std::cos(std::numbers::pi * 100 / 201),
-                            5 * std::sin(std::numbers::pi * 100 / 201)});
+        for (const TVector2D& v : p)
+            EXPECT_NEAR((v.X - 10) * (v.X - 10) / 100 + v.Y * v.Y / 25, 1, 1e-9);
     }
     {
         SCOPED_TRACE("two arcs in a row are the halves of one circle");
@@ -328,14 +330,14 @@ TEST(SvgImport, CirclesAndArcsUnderTransforms)
             ExpectNear(a.Middle, c.Middle);
         } else {
             const std::vector<TVector2D> p = PointsOf(all[0]);
-            ASSERT_EQ(p.size(), 202u);
+            ASSERT_GE(p.size(), 3u);
             ExpectNear(p.front(), {0, 0});
             ExpectNear(p.back(), {20, 0});
             // The polyline's top is the stretched arc's.
             double top = -1;
             for (const TVector2D& v : p)
                 top = std::max(top, v.Y);
-            EXPECT_NEAR(top, c.Middle.Y, 1e-3);
+            EXPECT_NEAR(top, c.Middle.Y, ArcTolerance);
         }
     }
     // A circle keeps its radius under a uniform scale and becomes an ellipse under another.
@@ -349,10 +351,91 @@ TEST(SvgImport, CirclesAndArcsUnderTransforms)
     circle->GetCircleParams(cx, cy, r);
     EXPECT_NEAR(r, 6, 1e-9);
     const std::vector<TVector2D> ring = PointsOf(all[1]);
-    ASSERT_EQ(ring.size(), 202u);
+    ASSERT_GE(ring.size(), 4u);
     ExpectNear(ring.front(), ring.back());
     for (const TVector2D& v : ring)
         EXPECT_NEAR(v.X * v.X / 16 + v.Y * v.Y / 4, 1, 1e-9);
+}
+
+namespace {
+
+// An ellipse in the drawing's frame: centre, radii along X and Y.
+struct TEllipse {
+    double Cx, Cy, A, B;
+    TVector2D At(double T) const { return {Cx + A * std::cos(T), Cy + B * std::sin(T)}; }
+    // The distance of P from the ellipse, by Newton's method on the parameter of its foot.
+    double Distance(const TVector2D& P) const
+    {
+        double t = std::atan2((P.Y - Cy) / B, (P.X - Cx) / A);
+        for (int i = 0; i < 50; ++i) {
+            const TVector2D e = At(t);
+            const double dx = e.X - P.X, dy = e.Y - P.Y;
+            const double tx = -A * std::sin(t), ty = B * std::cos(t);
+            const double f = dx * tx + dy * ty;
+            const double df = tx * tx + ty * ty + dx * -A * std::cos(t) + dy * -B * std::sin(t);
+            if (df == 0)
+                break;
+            t -= f / df;
+        }
+        const TVector2D e = At(t);
+        return std::hypot(e.X - P.X, e.Y - P.Y);
+    }
+};
+
+} // namespace
+
+TEST(SvgImport, EllipsesTakeThePointsTheirSizeNeeds)
+{
+    // Each chord lies within the curve tolerance of the ellipse; a small ellipse takes few
+    // points, a large one at most the configured curve segments and its two ends.
+    struct TCase {
+        const char* Name;
+        const char* Body;
+        TEllipse Ellipse;
+        size_t MaxPoints;
+    };
+    const std::vector<TCase> cases = {
+        {"an elliptical arc", "<path d='M 0 0 A 10 5 0 0 1 20 0'/>", {10, 0, 10, 5}, 120},
+        {"a tiny one, its radii enlarged to reach",
+         "<path d='M 0 0 A 0.3 0.2 0 0 1 1 0'/>",
+         {0.5, 0, 0.5, 1. / 3},
+         20},
+        {"turned a quarter", "<path d='M 0 0 A 10 5 90 0 1 0 20'/>", {0, -10, 5, 10}, 120},
+        {"a circular arc stretched",
+         "<path d='M 0 0 A 5 5 0 0 1 10 0' transform='scale(2,1)'/>",
+         {10, 0, 10, 5},
+         120},
+        {"a circle stretched", "<circle r='2' transform='scale(2,1)'/>", {0, 0, 4, 2}, 120},
+        {"a large arc keeps every curve segment",
+         "<path d='M 0 0 A 1000 500 0 0 1 2000 0'/>",
+         {1000, 0, 1000, 500},
+         202},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TImported imported(c.Body);
+        ASSERT_EQ(imported.All.size(), 1u);
+        const std::vector<TVector2D> p = PointsOf(imported.All[0]);
+        ASSERT_GE(p.size(), 3u);
+        EXPECT_LE(p.size(), c.MaxPoints);
+        double farthest = 0;
+        for (size_t i = 0; i < p.size(); ++i) {
+            EXPECT_LT(c.Ellipse.Distance(p[i]), 1e-9 * std::max(1.0, c.Ellipse.A)) << "point " << i;
+            if (i > 0)
+                farthest = std::max(
+                    farthest, c.Ellipse.Distance({(p[i - 1].X + p[i].X) / 2, (p[i - 1].Y + p[i].Y) / 2}));
+        }
+        if (p.size() < 202) {
+            EXPECT_LE(farthest, ArcTolerance * 1.001);
+        }
+    }
+    // 200,000 tiny arcs take memory by their size, not 202 points each.
+    TImported many("<path d='M0 0" + RepeatText(" a.6 .4 0 0 1 1 .2", 2000) + "'/>");
+    size_t points = 0;
+    for (TGraphicObject* o : many.All)
+        points += PointsOf(o).size();
+    EXPECT_EQ(many.All.size(), 2000u);
+    EXPECT_LT(points, 2000u * 20);
 }
 
 TEST(SvgImport, ProgressEveryFiftyPaths)
@@ -365,6 +448,52 @@ TEST(SvgImport, ProgressEveryFiftyPaths)
     Import(drawing, Doc(body), [&](int P) { steps.push_back(P); });
     EXPECT_EQ(steps, (std::vector<int>{0, 42, 84}));
     EXPECT_EQ(drawing.ObjectsCount(), 120);
+}
+
+TEST(SvgImport, ProgressWhileReadingAndInsideALongPath)
+{
+    const TTempFolder folder;
+    const std::string name = folder.Path() + "/long.svg";
+    std::string lines;
+    for (int i = 0; i < 200; ++i)
+        lines += "<line x2='" + std::to_string(i) + "'/>";
+    // One path of 300,000 lines, then two hundred short shapes.
+    std::ofstream(name) << Doc("<path d='M0 0" + RepeatText("h1", 300000) + "'/>" + lines);
+    TQV_01Cmp2D drawing;
+    std::vector<int> steps;
+    ImportSvg(drawing, name, [&](int P) { steps.push_back(P); });
+    // The reading goes up to 49 and the conversion from 50 to 100.
+    const auto conversion = std::find(steps.begin(), steps.end(), 50);
+    ASSERT_NE(conversion, steps.end());
+    EXPECT_TRUE(std::all_of(steps.begin(), conversion, [](int P) { return P < 50; }));
+    EXPECT_GE(conversion - steps.begin(), 2);
+    // 50 + (1, 51, 101, 151, 201) * 100 / 201 / 2 every fifty paths, and inside the long path
+    // every 65536 vertices, so that a break is heard there too.
+    EXPECT_EQ(std::vector<int>(conversion, steps.end()),
+              (std::vector<int>{50, 50, 50, 50, 50, 62, 75, 87, 100}));
+}
+
+TEST(SvgImport, ABreakStopsTheReadingOrTheConversion)
+{
+    // What the progress raises ends the import at once: while the file is read nothing is added.
+    const TTempFolder folder;
+    const std::string name = folder.Path() + "/lines.svg";
+    std::string lines;
+    for (int i = 0; i < 200; ++i)
+        lines += "<line x2='" + std::to_string(i + 1) + "'/>";
+    std::ofstream(name) << Doc(lines);
+    struct TBreak {};
+    for (const auto& [at, objects] : std::vector<std::pair<int, int>>{{0, 0}, {20, 0}, {62, 50}}) {
+        SCOPED_TRACE(at);
+        TQV_01Cmp2D drawing;
+        EXPECT_THROW(ImportSvg(drawing, name,
+                               [at = at](int P) {
+                                   if (P >= at)
+                                       throw TBreak{};
+                               }),
+                     TBreak);
+        EXPECT_EQ(drawing.ObjectsCount(), objects);
+    }
 }
 
 TEST(SvgImport, AFileThatCannotBeReadAddsNothing)
@@ -395,4 +524,32 @@ TEST(SvgImport, AFileThatCannotBeReadAddsNothing)
         // A file that does not parse adds nothing; out-of-range points stop at that shape.
         EXPECT_EQ(drawing.ObjectsCount(), std::string(c.Name) == "huge.svg" ? 1 : 0);
     }
+}
+
+TEST(SvgImport, AnIconsMaskedPiecesAreLeftOutAndTold)
+{
+    // The picture lies in the 16 x 16 box; its masked pieces of other states hundreds of units away.
+    TQV_01Cmp2D drawing;
+    const TTempFolder folder;
+    const std::string leftOut = ImportSvg(drawing, std::string(RASTREL_TEST_DATA) + "/svg/symbolic-icon.svg");
+    TRect2D r{};
+    drawing.GetExtents(r);
+    EXPECT_NEAR(r.First.X, 0, 1e-9);
+    EXPECT_NEAR(r.First.Y, -16, 1e-9);
+    EXPECT_NEAR(r.Second.X, 16, 1e-9);
+    EXPECT_NEAR(r.Second.Y, -1, 1e-9);
+    EXPECT_EQ(leftOut,
+              "Left out: 2 parts of the drawing shown through a mask, which this program does not read.");
+    // Copies made by use elements are not read, and told; those inside definitions draw nothing.
+    std::ofstream(folder.Path() + "/uses.svg") << Doc(
+        "<defs><path id='p' d='M0 0L1 1'/><use href='#p'/></defs><use href='#p'/><use href='#p' x='5'/>"
+        "<g mask='url(#m)'/>");
+    EXPECT_EQ(ImportSvg(drawing, folder.Path() + "/uses.svg"),
+              "Left out: 1 part of the drawing shown through a mask, which this program does not read.\n"
+              "Left out: 2 copies of other parts that the file makes with use elements, which this program "
+              "does not "
+              "read.");
+    // A file that masks nothing has nothing to tell.
+    std::ofstream(folder.Path() + "/plain.svg") << Doc("<line x2='1'/>");
+    EXPECT_EQ(ImportSvg(drawing, folder.Path() + "/plain.svg"), "");
 }

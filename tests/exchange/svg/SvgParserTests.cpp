@@ -237,6 +237,13 @@ TEST(SvgParser, WhatIsPassedOverAndWhatIsNot)
          "<symbol><line x2='1'/></symbol><clipPath><rect width='1' height='1'/></clipPath>"
          "<mask><circle r='1'/></mask><marker><path d='M0 0'/></marker><pattern><line x2='1'/></pattern>",
          0},
+        {"a filter's content", "<filter><g><rect width='1' height='1'/></g></filter><line x2='1'/>", 1},
+        {"what is drawn through a mask, by attribute or style",
+         "<g mask='url(#m)'><line x2='1'/><g><circle r='1'/></g></g><rect width='1' height='1' "
+         "style='fill:red; mask: url(#m)'/><line x2='2'/>",
+         1},
+        {"a mask of none masks nothing", "<g mask='none'><line x2='1'/></g><line x2='1' style='mask:none'/>",
+         2},
         {"a style element and classes are not read", "<style>.a{fill:red}</style><line class='a' x2='1'/>",
          1},
         {"a foreign namespace",
@@ -287,6 +294,9 @@ TEST(SvgParser, DamagedAndHostileDocumentsAreRefusedWithTheReason)
         {"bad path data", Doc("<path d='M0 0 L 1'/>"), "parse_path: Unexpected end of path"},
         {"groups nested without end", SvgDeepGroups(2000), "push_attr : Groups are nested too deep"},
         {"a billion laughs", SvgBillionLaughs(), "limit on input amplification factor"},
+        {"an entity of shapes repeated", SvgRepeatedEntity(14, 20000),
+         "The file repeats its content (through entities) into far more shapes than a file of its size can "
+         "hold"},
         {"undefined entity", Doc("<title>&nothing;</title>"), "undefined entity at line 1"},
     };
     for (const TCase& c : cases) {
@@ -297,6 +307,24 @@ TEST(SvgParser, DamagedAndHostileDocumentsAreRefusedWithTheReason)
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()).substr(0, c.Message.size()), c.Message) << e.what();
         }
+    }
+}
+
+TEST(SvgParser, TheDensestDrawingsFitTheirSize)
+{
+    // The most points and shapes a document's own text can make for its bytes.
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"lines of one digit", Doc("<path d='M0 0" + RepeatText("h1", 300000) + "'/>")},
+        {"closed after each line", Doc("<path d='M0 0" + RepeatText("h1z", 200000) + "'/>")},
+        {"short line elements", Doc(RepeatText("<line/>", 100000))},
+        {"empty rectangles", Doc(RepeatText("<rect/>", 100000))},
+        {"a polygon's points", Doc("<polygon points='" + RepeatText("1,2 ", 200000) + "'/>")},
+        {"an entity used a few times",
+         "<!DOCTYPE svg [<!ENTITY e '<line x2=\"1\"/>'>]>" + Doc(RepeatText("&e;", 10000))},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_NO_THROW(Parse(text));
     }
 }
 
