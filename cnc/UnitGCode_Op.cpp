@@ -39,11 +39,11 @@ std::string TScriveGCode::OperationKeyword(int Index)
     case 23:
         return PrefixedValue(RefHeightPrefix, AxisFormat, o.ZRapid);
     case 24: {
-        // A controller refuses a peck of 0 or less. A step of 0, or one too small to tell from 0,
-        // drills the hole in one peck from the reference height, as the exploded cycle does; a
-        // negative step pecks by its size.
+        // A controller refuses a peck of 0 or less. A step of 0 drills the hole in one peck from
+        // the reference height, as the exploded cycle does; a negative step pecks by its size, and
+        // one too small for the post's format is refused below.
         double step = std::fabs(o.IncPassZ);
-        if (step <= SystemTol())
+        if (step == 0)
             step = o.ZRapid - o.ZDepthTot;
         if (!(step > 0))
             throw EGCodeError("the peck increment must be above 0 and the depth below the reference height");

@@ -245,41 +245,53 @@ void TScriveGCode::CycleMoveLines(const TGCodePath& Path, int Cycle)
     }
 }
 
+namespace {
+
+// The pecks that take a hole Depth deep in steps of Step: one when the step is 0 or the hole has
+// no depth, else as many whole steps as fit and one more for what is left.
+int64_t PeckCount(double Depth, double Step)
+{
+    if (!std::isfinite(Depth) || !std::isfinite(Step))
+        throw EGCodeError("the hole's depth or the step-down is not a number.");
+    if (Step == 0 || Depth <= 0)
+        return 1;
+    const double ratio = Depth / Step;
+    if (!(ratio <= static_cast<double>(MaxPeckPasses)))
+        throw EGCodeError("the step-down makes more than " + std::to_string(MaxPeckPasses) + " pecks.");
+    auto passes = static_cast<int64_t>(std::trunc(ratio));
+    if (Depth - Step * std::floor(ratio) > SystemTol())
+        ++passes;
+    return std::max<int64_t>(passes, 1);
+}
+
+} // namespace
+
 void TScriveGCode::WriteExplodedCycle(const TGCodePath& Path, int Cycle)
 {
-    if (Path.Vertices.empty())
-        return;
     const double top = Values.TopStock;
-    const double depth = top - Path.Vertices.front().Point.Z;
-    double step = std::fabs(Values.IncPassZ);
-    // A step-down of zero, or too small to tell from zero, drills in one pass.
-    if (step <= SystemTol())
-        step = depth;
-    int64_t passes = 1;
-    if (Cycle == 2 && step > SystemTol()) {
-        const double ratio = depth / step;
-        if (!std::isfinite(ratio))
-            throw EGCodeError("the hole's depth or the step-down is not a number.");
-        if (ratio > static_cast<double>(MaxPeckPasses))
-            throw EGCodeError("the step-down makes more than " + std::to_string(MaxPeckPasses) + " pecks.");
-        passes = static_cast<int64_t>(std::trunc(ratio));
-        if (depth - step * std::floor(ratio) > SystemTol())
-            ++passes;
-        passes = std::max<int64_t>(passes, 1);
+    const double step = std::fabs(Values.IncPassZ);
+    // Every hole is counted before a line is written, so that a refused one leaves no half hole.
+    std::vector<int64_t> passes;
+    if (Cycle == 2) {
+        passes.reserve(Path.Vertices.size());
+        for (const TAVertice3d& v : Path.Vertices)
+            passes.push_back(PeckCount(top - v.Point.Z, step));
     }
-    for (const TAVertice3d& v : Path.Vertices) {
+    for (size_t h = 0; h < Path.Vertices.size(); ++h) {
+        const TAVertice3d& v = Path.Vertices[h];
         AddLine(MoveLine(v, true));
         if (Cycle != 2) {
             AddLine(ZMoveLine(1, v.Point.Z));
             AddLine(ZMoveLine(0, Values.ZRapid));
             continue;
         }
+        // Each hole to its own bottom: the last peck ends there whatever the steps before.
         double z = top;
         double reentry = top;
-        for (int64_t p = 0; p < passes; ++p) {
+        for (int64_t p = 0; p < passes[h]; ++p) {
             if (p > 0)
                 AddLine(ZMoveLine(0, reentry));
-            z = std::max(z - step, v.Point.Z);
+            z = p + 1 == passes[h] ? v.Point.Z : std::max(z - step, v.Point.Z);
             AddLine(ZMoveLine(1, z));
             AddLine(ZMoveLine(0, Values.ZRapid));
             reentry = z + 0.1 * step;

@@ -66,6 +66,16 @@ const TPeerOp PeerOps[] = {
     {"laser cut", okLaserCut, 0, 0, {{V(1, 1, 0), V(6, 1, 0), V(1, 1, 0, 1, 3.5, 1)}}},
     {"drilling", okDrill, 81, 0, {{V(5, 5, -4), V(15, 5, -6)}}},
     {"peck drilling", okDrill, 82, 3, {{V(5, 5, -10)}}},
+    // Each hole to its own bottom, the deeper ones after a shallower first.
+    {"peck drilling holes of different depths",
+     okDrill,
+     82,
+     1.5,
+     {{V(5, 5, -4), V(15, 5, -10.2), V(25, 5, -0.5), V(35, 5, -4)}},
+     ZRapid,
+     false,
+     0,
+     1},
 };
 
 void PrintTo(const TPeerOp& P, std::ostream* Out)
@@ -196,6 +206,7 @@ TWritten Write(const std::string& Post, const TPeerOp& P,
     op.Values.PlungeFeed = 200;
     op.Values.ZRapid = ZRapid;
     op.Values.IncPassZ = P.IncPassZ;
+    op.Values.TopStock = P.TopStock;
     for (const auto& c : P.Curves)
         op.Paths.push_back({c, 0, P.Code});
     w.SetFileName("/tmp/part.nc");
