@@ -155,6 +155,7 @@ void TScriveGCode::ResetProgram()
     LastAbs = {0, 0, 0};
     LastPos.Point.X = UnknownPosition;
     LastPos.Point.Y = UnknownPosition;
+    Told = {};
 }
 
 std::string TScriveGCode::NextBlockNumber()
@@ -300,6 +301,8 @@ std::string TScriveGCode::EvalKeyword(std::string_view Keyword)
     case 4:
         return v.Kind != 0 ? ArcCentreWords(v) : std::string();
     case 7:
+        Told.Direction = 0;
+        Told.DirectionKnown = true;
         return SpindleOff;
     case 8:
         return FeedWord(Values.Feed);
@@ -310,6 +313,8 @@ std::string TScriveGCode::EvalKeyword(std::string_view Keyword)
     case 12:
         return "O0001";
     case 14:
+        Told.Coolant = false;
+        Told.CoolantKnown = true;
         return CoolantOff;
     case 16:
         return Dialect == pdLathe ? ZWord(v.Point.X) : ZWord(Values.ZRapid);

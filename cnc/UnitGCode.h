@@ -197,6 +197,16 @@ public:
     // Told of the laser engraving's progress; breaking it off ends the program unwritten.
     TJobProgress* Progress;
 
+    // What the machine was last told of its spindle and coolant by the keywords that tell it. An
+    // item no line has told is not known: the post does not manage it, and it is not re-stated.
+    struct TSpindleState {
+        bool SpeedKnown = false, DirectionKnown = false, CoolantKnown = false;
+        int64_t Speed = 0;
+        int32_t Direction = 0; // 0 stopped, 1 clockwise, 2 counter-clockwise
+        bool Coolant = false;
+    };
+    TSpindleState Told;
+
 private:
     enum TLastText { ltX = 0, ltY = 1, ltZ = 2, ltG = 3, ltF = 4 };
     // The motion of a move in the plane and its X, Y and centre words.
@@ -221,6 +231,12 @@ private:
     void ResetProgram();
     void SetOperation(const TGCodeOperation& AOp);
     void ToolChange(const TGCodeOperation& AOp);
+    // Tells the machine the operation's spindle speed, direction and coolant where they differ
+    // from what it was last told, with the spindle and coolant lines of the post's tool change.
+    void RestateSpindle(const TAVertice3d& Vertex);
+    bool SpindleLineNeeded(std::string_view Line) const;
+    void TellSpindle(int32_t Direction);
+    void TellCoolant(bool On);
     void Approach(const TAVertice3d& S, bool ViaRetract);
     void WritePaths(const TGCodeOperation& AOp, bool Laser, int32_t Index);
     void FeedMoves(const TGCodePath& Path, bool XYOnly);

@@ -6,6 +6,26 @@
 
 #include <cmath>
 
+// A post that writes a start word manages that item: the machine's spindle and coolant are off
+// until a start word turns them on, and a tool that asks for none leaves them as they were.
+void TScriveGCode::TellSpindle(int32_t Direction)
+{
+    if (Direction == 1 || Direction == 2)
+        Told.Direction = Direction;
+    else if (!Told.DirectionKnown)
+        Told.Direction = 0;
+    Told.DirectionKnown = true;
+}
+
+void TScriveGCode::TellCoolant(bool On)
+{
+    if (On)
+        Told.Coolant = true;
+    else if (!Told.CoolantKnown)
+        Told.Coolant = false;
+    Told.CoolantKnown = true;
+}
+
 std::string TScriveGCode::OperationKeyword(int Index)
 {
     const TGCodeOpValues& o = Values;
@@ -18,15 +38,21 @@ std::string TScriveGCode::OperationKeyword(int Index)
     case 5:
         if (!std::isfinite(o.Speed))
             throw EGCodeError("the spindle speed is not a number");
+        Told.Speed = std::llround(o.Speed);
+        Told.SpeedKnown = true;
         // Appending instead of "S" + text keeps g++ 12 from a false -Wrestrict warning.
-        return std::string("S").append(std::to_string(std::llround(o.Speed)));
+        return std::string("S").append(std::to_string(Told.Speed));
     case 6:
+        TellSpindle(o.Spindle);
         return o.Spindle == 1 ? SpindleCW : o.Spindle == 2 ? SpindleCCW : std::string();
     case 10:
         return Tofflen + std::to_string(o.ToolNumber);
     case 13:
+        TellCoolant(o.Coolant);
         return o.Coolant ? CoolantOn : std::string();
     case 15:
+        TellSpindle(o.Spindle);
+        TellCoolant(o.Coolant);
         // The spindle turns the way the tool says, with or without coolant; a tool that names no
         // direction starts no spindle.
         if (o.Spindle == 1)

@@ -5,6 +5,7 @@
 #include "QVGeometry.h"
 #include "QVMatrix.h"
 #include "QVVariabili.h"
+#include "UnitParametri.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,10 +76,97 @@ void TScriveGCode::EndProgram(const TGCodeOperation& AOp)
 
 void TScriveGCode::ToolChange(const TGCodeOperation& AOp)
 {
-    if (Values.ToolNumber == CurrentTool)
+    const TAVertice3d* first = AOp.FirstVertex();
+    if (!first)
         return;
-    if (const TAVertice3d* first = AOp.FirstVertex())
+    if (Values.ToolNumber != CurrentTool)
         RunSection(Output, Section(psToolChange), true, *first);
+    // A laser's speed and direction are its powers, which its own lines write.
+    if (!IsLaserType(AOp.OpType))
+        RestateSpindle(*first);
+}
+
+namespace {
+
+// The keywords that tell the machine its spindle and coolant.
+constexpr std::array<std::string_view, 6> SpindleKeywords = {
+    "speed", "spindle_on", "spindle_off", "coolant_on", "coolant_off", "spindle_and_coolant_on"};
+
+// The keywords of a template line, without their brackets.
+std::vector<std::string_view> LineKeywords(std::string_view Line)
+{
+    std::vector<std::string_view> out;
+    for (size_t open = Line.find('['); open != std::string_view::npos; open = Line.find('[', open + 1)) {
+        const size_t close = Line.find(']', open + 1);
+        if (close == std::string_view::npos)
+            break;
+        out.push_back(Line.substr(open + 1, close - open - 1));
+        open = close;
+    }
+    return out;
+}
+
+bool Has(const std::vector<std::string_view>& Keywords, std::string_view Name)
+{
+    return std::any_of(Keywords.begin(), Keywords.end(),
+                       [&](std::string_view k) { return PstSameText(k, Name); });
+}
+
+// A line that says only spindle and coolant words (and a block number): a tool change's
+// "[speed][spindle_on]", not its "[tool] M6" or a stop for the operator.
+bool IsSpindleLine(std::string_view Line)
+{
+    const std::vector<std::string_view> k = LineKeywords(Line);
+    bool spindle = false;
+    for (std::string_view w : k) {
+        const bool mine = std::any_of(SpindleKeywords.begin(), SpindleKeywords.end(),
+                                      [&](std::string_view s) { return PstSameText(s, w); });
+        if (!mine && w != "n")
+            return false;
+        spindle = spindle || mine;
+    }
+    return spindle;
+}
+
+} // namespace
+
+bool TScriveGCode::SpindleLineNeeded(std::string_view Line) const
+{
+    const std::vector<std::string_view> k = LineKeywords(Line);
+    const int32_t direction = Values.Spindle == 1 || Values.Spindle == 2 ? Values.Spindle : 0;
+    const bool speed =
+        Told.SpeedKnown && (!std::isfinite(Values.Speed) || std::llround(Values.Speed) != Told.Speed);
+    const bool turn = Told.DirectionKnown && Told.Direction != direction;
+    const bool start = turn && direction != 0;
+    const bool stop = turn && Told.Direction != 0;
+    const bool coolOn = Told.CoolantKnown && !Told.Coolant && Values.Coolant;
+    const bool coolOff = Told.CoolantKnown && Told.Coolant && !Values.Coolant;
+    return (Has(k, "spindle_off") && stop) || (Has(k, "coolant_off") && coolOff) ||
+           (Has(k, "speed") && (speed || start)) || (Has(k, "spindle_on") && start) ||
+           (Has(k, "coolant_on") && coolOn) || (Has(k, "spindle_and_coolant_on") && (start || coolOn));
+}
+
+void TScriveGCode::RestateSpindle(const TAVertice3d& Vertex)
+{
+    CurrentVertex = &Vertex;
+    const int32_t direction = Values.Spindle == 1 || Values.Spindle == 2 ? Values.Spindle : 0;
+    const auto write = [&](const std::string& Line) {
+        if (!SpindleLineNeeded(Line))
+            return;
+        const std::vector<std::string_view> k = LineKeywords(Line);
+        // A spindle is stopped before it is started the other way.
+        if ((Has(k, "spindle_on") || Has(k, "spindle_and_coolant_on")) && Told.Direction != 0 &&
+            direction != 0 && Told.Direction != direction)
+            AddLine(SubstituteLine("[n][spindle_off]"));
+        AddLine(SubstituteLine(Line));
+    };
+    // The post's own lines first; whatever they leave untold, the post's single words.
+    for (const std::string& line : Section(psToolChange))
+        if (IsSpindleLine(line))
+            write(line);
+    for (const char* line :
+         {"[n][spindle_off]", "[n][coolant_off]", "[n][speed]", "[n][spindle_on]", "[n][coolant_on]"})
+        write(line);
 }
 
 void TScriveGCode::WriteOperation(const TGCodeOperation& AOp, int32_t Index)

@@ -283,6 +283,71 @@ TEST(IncrementalPost, Rs274RunsTheToolpath)
     }
 }
 
+// Operations that share a tool but not its speed, direction or coolant, one after the other: each
+// cuts with its own, and the spindle is stopped before it turns the other way.
+TEST(SharedToolPeers, EachOperationCutsWithItsOwnSpindleAndCoolant)
+{
+    struct TSetting {
+        double Speed;
+        int32_t Spindle; // 1 clockwise, 2 counter-clockwise
+        bool Coolant;
+    };
+    const TSetting settings[] = {
+        {12000, 1, true}, // the start
+        {3000, 2, false}, // everything changes, the spindle reversed
+        {3000, 2, true},  // the coolant alone
+        {8000, 2, true},  // the speed alone
+        {8000, 1, false}, // reversed again, the coolant off
+    };
+    for (const char* post : {"ISO.pst", "GRBL.pst"}) {
+        SCOPED_TRACE(post);
+        TMemIniFile ini(ProgramFolder() + "/pst/" + post);
+        ASSERT_TRUE(ini.Load());
+        TScriveGCode w;
+        w.ReadPost(ini, post, 1);
+        std::vector<std::vector<TAVertice3d>> curves;
+        for (size_t i = 0; i < std::size(settings); ++i)
+            curves.push_back({V(10.0 * i, 0, -1), V(10.0 * i + 5, 0, -1)});
+        std::vector<TGCodeOperation> ops(std::size(settings));
+        for (size_t i = 0; i < ops.size(); ++i) {
+            TGCodeOperation& op = ops[i];
+            op.Values.Title = "op " + std::to_string(i);
+            op.Values.ToolNumber = 1;
+            op.Values.Speed = settings[i].Speed;
+            op.Values.Spindle = settings[i].Spindle;
+            op.Values.Coolant = settings[i].Coolant;
+            op.Values.Feed = 600;
+            op.Values.PlungeFeed = 200;
+            op.Values.ZRapid = ZRapid;
+            op.Paths.push_back({curves[i], 0, 0});
+        }
+        ASSERT_TRUE(w.BeginProgram(ops.front()));
+        for (size_t i = 0; i < ops.size(); ++i)
+            w.WriteOperation(ops[i], static_cast<int32_t>(i));
+        w.EndProgram(ops.back());
+        std::string program;
+        for (const std::string& line : w.Output)
+            program += line + "\n";
+        const TPeerReading rs274 =
+            ReadWithRs274(program, w.ArcCenter == 1 ? TArcCentres::Absolute : TArcCentres::Relative);
+        ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << program;
+        EXPECT_EQ(rs274.ReversedWhileTurning, 0) << program;
+        int cuts = 0;
+        for (const TGcodeMove& m : rs274.Moves) {
+            if (m.Kind != K::Line || std::fabs(m.End[1]) > 1e-9 ||
+                std::fabs(std::fmod(m.End[0], 10) - 5) > 1e-9)
+                continue; // not the cut along X of an operation
+            const TSetting& s = settings[static_cast<size_t>(m.End[0] / 10)];
+            SCOPED_TRACE("the cut to X" + std::to_string(m.End[0]));
+            EXPECT_EQ(m.Speed, s.Speed) << program;
+            EXPECT_EQ(m.Spindle, s.Spindle == 1 ? 1 : -1) << program;
+            EXPECT_EQ(m.Flood, s.Coolant) << program;
+            ++cuts;
+        }
+        EXPECT_EQ(cuts, static_cast<int>(std::size(settings)));
+    }
+}
+
 namespace {
 
 // A serial client that sends a line and waits for its answer.
