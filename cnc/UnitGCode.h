@@ -228,6 +228,11 @@ private:
     std::string XILLine(const TAVertice3d& V, bool Rapid);
     std::string HEILine(const TAVertice3d& V, bool Rapid);
     std::string SBOLine(const TAVertice3d& V, bool Rapid);
+    std::string DialectLine(const TAVertice3d& V, bool Rapid);
+    std::string LatheLine(const TAVertice3d& V);
+    // The ends of all but the last piece of an arc to V that the radius form must write in pieces;
+    // empty for any other move.
+    std::vector<TAVertice3d> RadiusArcPieces(const TAVertice3d& V, bool Rapid) const;
     void ResetProgram();
     void SetOperation(const TGCodeOperation& AOp);
     void ToolChange(const TGCodeOperation& AOp);

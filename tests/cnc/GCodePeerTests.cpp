@@ -186,14 +186,14 @@ struct TWritten {
 
 // The program of P written with the shipped post, after Change to its keys when given.
 TWritten Write(const std::string& Post, const TPeerOp& P,
-               const std::function<void(TMemIniFile&)>& Change = {})
+               const std::function<void(TMemIniFile&)>& Change = {}, uint8_t Units = 1)
 {
     TMemIniFile ini(ProgramFolder() + "/pst/" + Post);
     EXPECT_TRUE(ini.Load()) << Post;
     if (Change)
         Change(ini);
     TScriveGCode w;
-    w.ReadPost(ini, Post, 1);
+    w.ReadPost(ini, Post, Units);
     TGCodeOperation op;
     op.OpType = P.Type;
     op.Values.Title = P.Name;
@@ -346,6 +346,61 @@ TEST(SharedToolPeers, EachOperationCutsWithItsOwnSpindleAndCoolant)
         }
         EXPECT_EQ(cuts, static_cast<int>(std::size(settings)));
     }
+}
+
+namespace {
+
+// Arcs one after the other about one centre in one direction, as one arc: the radius form writes
+// long arcs in pieces.
+std::vector<TGcodeMove> JoinedArcs(const std::vector<TGcodeMove>& Moves, double Tolerance)
+{
+    std::vector<TGcodeMove> out;
+    for (const TGcodeMove& m : Moves) {
+        if (!out.empty() && m.Kind == K::Arc && out.back().Kind == K::Arc &&
+            m.Direction == out.back().Direction &&
+            std::fabs(m.Centre[0] - out.back().Centre[0]) <= Tolerance &&
+            std::fabs(m.Centre[1] - out.back().Centre[1]) <= Tolerance) {
+            out.back().End = m.End;
+            out.back().Centre[2] = m.Centre[2];
+            continue;
+        }
+        out.push_back(m);
+    }
+    return out;
+}
+
+} // namespace
+
+// Arcs written in the radius form, in millimetres and in inches: full circles, helices and half
+// circles are accepted by rs274 and keep their centres within the post's precision.
+TEST(RadiusArcPeers, Rs274RunsTheToolpath)
+{
+    std::vector<TPeerOp> ops(std::begin(PeerOps), std::end(PeerOps));
+    ops.push_back({"a circle and a helix",
+                   okContour,
+                   0,
+                   0,
+                   {{V(10, 0, -1), V(10, 0, -1, 1, 5, 0), V(10, 0, -3, -1, 5, 0)}}});
+    ops.push_back({"a laser's circle", okLaserCut, 0, 0, {{V(3, 1, 0), V(3, 1, 0, -1, 1.5, 1)}}});
+    ops.push_back({"an arc of 151 degrees",
+                   okContour,
+                   0,
+                   0,
+                   {{V(10, 0, -1),
+                     V(5 + 5 * std::cos(151 * M_PI / 180), 5 * std::sin(151 * M_PI / 180), -1, 1, 5, 0)}}});
+    for (const char* arcOutput : {"1", "2"})
+        for (const uint8_t units : {uint8_t(1), uint8_t(0)})
+            for (const TPeerOp& op : ops) {
+                SCOPED_TRACE(std::string(op.Name) + ", ArcOutput " + arcOutput + (units ? ", mm" : ", inch"));
+                const TWritten w = Write(
+                    "ISO.pst", op,
+                    [&](TMemIniFile& Ini) { Ini.WriteString("ArcDef", "ArcOutput", arcOutput); }, units);
+                const TPeerReading rs274 = ReadWithRs274(w.Program, w.Centres);
+                ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << w.Program;
+                EXPECT_TRUE(SameMoves(Travelled(ToolpathMoves(op)),
+                                      JoinedArcs(Travelled(rs274.Moves), w.Precision), w.Precision, false))
+                    << w.Program;
+            }
 }
 
 namespace {
