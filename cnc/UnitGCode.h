@@ -97,6 +97,11 @@ struct TGCodeOperation {
     const TAVertice3d* LastVertex() const;
 };
 
+// The longest line written: controllers read lines of at most 255 bytes, and the line's CR LF
+// and the reader's own end of text count among them (rs274 takes 251 characters before a CR LF).
+inline constexpr size_t MaxLineLength = 250;
+// Numbers are written with at most 9 digits before the decimal point, as controllers read them.
+inline constexpr double MaxWordValue = 1e9;
 // A hole is drilled in at most this many pecks.
 inline constexpr int64_t MaxPeckPasses = 100000;
 // The feed value that stands for a rapid move in FeedWord.
@@ -143,6 +148,12 @@ public:
     // A text put into a comment: the comment's delimiters broken and line breaks made spaces,
     // so that nothing of it can end the comment and become machine code.
     std::string CommentSafe(std::string Text) const;
+    // A text from a file (a description, a tool or file name) as a comment may hold it; nothing
+    // when the post has no comment form.
+    std::string FileText(const std::string& Text) const;
+    // Text, noted as standing Before characters into the keyword's value: a line too long for a
+    // controller shortens it.
+    std::string MarkText(std::string Text, size_t Before);
 
     // ---- Words ----
     std::string GWord(int Motion);
@@ -254,4 +265,10 @@ private:
     std::string OperationKeyword(int Index);
 
     bool BlockFlag = false;
+    // Where MarkText put a text from a file into the value of the keyword being evaluated.
+    struct TTextSpan {
+        size_t At = std::string::npos;
+        size_t Length = 0;
+    };
+    TTextSpan TextInValue;
 };

@@ -31,13 +31,17 @@ std::string TScriveGCode::OperationKeyword(int Index)
     const TGCodeOpValues& o = Values;
     switch (Index) {
     case 1:
-        return CommentSafe(PstUpper(o.ToolName));
+        return MarkText(FileText(PstUpper(o.ToolName)), 0);
     case 2:
+        if (!HasCommentForm())
+            return {};
         return StartComment + "TLDIA=" + FormatCoord(FiniteOrRefused(o.Diameter, "tool diameter")) +
                EndComment;
     case 5:
         if (!std::isfinite(o.Speed))
             throw EGCodeError("the spindle speed is not a number");
+        if (!(std::fabs(o.Speed) < MaxWordValue))
+            throw EGCodeError("the spindle speed needs more than 9 digits, which controllers do not read");
         Told.Speed = std::llround(o.Speed);
         Told.SpeedKnown = true;
         // Appending instead of "S" + text keeps g++ 12 from a false -Wrestrict warning.
@@ -81,6 +85,8 @@ std::string TScriveGCode::OperationKeyword(int Index)
     case 25:
         return PrefixedValue(PitchPrefix, AxisFormat, o.StockXY);
     case 36:
+        if (!HasCommentForm())
+            return {};
         return StartComment + "TOOL/STANDARD," +
                FormatCoordSpTrim(FiniteOrRefused(o.ToolAngle, "tool angle")) + "," +
                FormatCoordSpTrim(90 - o.ToolAngle - FiniteOrRefused(o.InsertAngle, "insert angle")) + "," +
@@ -101,7 +107,9 @@ std::string TScriveGCode::OperationKeyword(int Index)
     case 46:
         return ZWord(o.ZDepthTot);
     case 47:
-        return o.Description.empty() ? std::string() : StartComment + CommentSafe(o.Description) + EndComment;
+        if (o.Description.empty() || !HasCommentForm())
+            return {};
+        return StartComment + MarkText(CommentSafe(o.Description), StartComment.size()) + EndComment;
     case 50:
         return o.RetractOn ? PrefixedValue(RetractHeightPrefix, AxisFormat, o.ZRetract) : std::string();
     case 51:

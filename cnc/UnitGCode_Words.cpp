@@ -4,6 +4,7 @@
 #include "QVGeometry.h"
 #include "UnitCurva.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -23,11 +24,32 @@ double FiniteOrRefused(double V, const char* What)
     return V;
 }
 
+namespace {
+
+// Refuses a number a controller cannot read: one of more than 9 digits before the point.
+void CheckDigits(double V, const std::string& Text)
+{
+    if (std::fabs(V) < MaxWordValue / 10)
+        return;
+    const size_t first = Text.find_first_of("0123456789");
+    const size_t point = std::min(Text.find('.'), Text.size());
+    if (first != std::string::npos && point > first && point - first > 9) {
+        char buf[32];
+        const auto end = std::to_chars(buf, buf + sizeof buf, V).ptr;
+        throw EGCodeError(
+            "the value " + std::string(buf, end) +
+            " needs more than 9 digits before the decimal point, which controllers do not read");
+    }
+}
+
+} // namespace
+
 std::string TScriveGCode::FormatStripped(const TNumberFormat& Format, double V) const
 {
     if (!std::isfinite(V))
         throw EGCodeError("a coordinate or value is not a number");
     std::string t = Format.Format(V);
+    CheckDigits(V, t);
     if (DelZero && t.find('.') != std::string::npos)
         while (!t.empty() && t.back() == '0')
             t.pop_back();
@@ -148,6 +170,7 @@ std::string TScriveGCode::FeedWord(double F)
     if (F <= 0)
         throw EGCodeError("a feed must be a number above 0");
     const std::string t = FeedFormat.Format(F);
+    CheckDigits(F, t);
     const bool write = !FModal || t != LastText[ltF];
     LastText[ltF] = t;
     return write ? FeedPref + t : std::string();

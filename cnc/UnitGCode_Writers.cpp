@@ -134,8 +134,8 @@ bool TScriveGCode::SpindleLineNeeded(std::string_view Line) const
 {
     const std::vector<std::string_view> k = LineKeywords(Line);
     const int32_t direction = Values.Spindle == 1 || Values.Spindle == 2 ? Values.Spindle : 0;
-    const bool speed =
-        Told.SpeedKnown && (!std::isfinite(Values.Speed) || std::llround(Values.Speed) != Told.Speed);
+    const bool speed = Told.SpeedKnown && (!(std::fabs(Values.Speed) < MaxWordValue) ||
+                                           std::llround(Values.Speed) != Told.Speed);
     const bool turn = Told.DirectionKnown && Told.Direction != direction;
     const bool start = turn && direction != 0;
     const bool stop = turn && Told.Direction != 0;

@@ -403,6 +403,144 @@ TEST(RadiusArcPeers, Rs274RunsTheToolpath)
             }
 }
 
+// Posts and texts from anyone's files: descriptions, tool names and file names that try to close
+// their comment and write a move, or are too long for a line. rs274 reads in each program exactly
+// the toolpath's moves, or the post's warnings name what is wrong with it.
+TEST(HostilePeers, TextFromFilesNeverBecomesCode)
+{
+    struct TPost {
+        const char* Name;
+        std::vector<std::pair<const char*, const char*>> Keys; // [Default] keys
+        const char* Warning = nullptr;                         // the post is refused with it
+    };
+    const TPost posts[] = {
+        {"as shipped", {}},
+        {"no comment delimiters", {{"StartComment", ""}, {"EndComment", ""}}},
+        {"semicolon comments", {{"StartComment", ";"}, {"EndComment", ""}}},
+        {"a negative MaxLinesSection", {{"MaxLinesSection", "-1"}}},
+        {"unpaired brackets", {{"MaxLinesSection", "30"}}, "[Start_of_file] 30=[tool M6"},
+    };
+    struct TText {
+        const char* Name;
+        std::string Description, ToolName, FileName;
+    };
+    const TText texts[] = {
+        {"closing and opening", "x)\nG0 Z-50 (", "T) G0 Z-50 (", "/tmp/a) G0 Z-50 (.nc"},
+        {"semicolons and braces", "a;G0 Z-50\r(b}", "}G0 Z-50{;", "/tmp/b;G0 Z-50.nc"},
+        {"too long for a line", std::string(300, 'd') + ")G0 Z-50", std::string(300, 't'),
+         "/tmp/" + std::string(200, 'f') + ".nc"},
+    };
+    for (const char* file : {"ISO.pst", "GRBL.pst"})
+        for (const TPost& post : posts)
+            for (const TText& text : texts) {
+                SCOPED_TRACE(std::string(file) + ", " + post.Name + ", " + text.Name);
+                TMemIniFile ini(ProgramFolder() + "/pst/" + file);
+                ASSERT_TRUE(ini.Load());
+                for (const auto& [key, value] : post.Keys)
+                    ini.WriteString("Default", key, value);
+                if (post.Warning)
+                    ini.WriteString("Start_of_file", "30", "[tool M6");
+                TScriveGCode w;
+                w.ReadPost(ini, file, 1);
+                if (post.Warning) {
+                    ASSERT_EQ(w.Warnings.size(), 1u);
+                    EXPECT_NE(w.Warnings[0].find(post.Warning), std::string::npos) << w.Warnings[0];
+                    continue;
+                }
+                const TPeerOp& peer = PeerOps[0];
+                TGCodeOperation op;
+                op.Values.Title = "Contour 1";
+                op.Values.Description = text.Description;
+                op.Values.ToolName = text.ToolName;
+                op.Values.ToolNumber = 1;
+                op.Values.Feed = 600;
+                op.Values.PlungeFeed = 200;
+                op.Values.ZRapid = ZRapid;
+                for (const auto& c : peer.Curves)
+                    op.Paths.push_back({c, 0, 0});
+                // A second operation with another tool runs the tool change's comments too.
+                TGCodeOperation second = op;
+                second.Values.ToolNumber = 2;
+                w.SetFileName(text.FileName);
+                std::string program;
+                ASSERT_TRUE(w.BeginProgram(op));
+                w.WriteOperation(op, 0);
+                w.WriteOperation(second, 1);
+                w.EndProgram(op);
+                for (const std::string& line : w.Output) {
+                    EXPECT_LE(line.size(), MaxLineLength) << line;
+                    program += line + "\n";
+                }
+                const TPeerReading rs274 =
+                    ReadWithRs274(program, w.ArcCenter == 1 ? TArcCentres::Absolute : TArcCentres::Relative);
+                ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << program;
+                std::vector<TGcodeMove> expected;
+                std::array<double, 3> at{0, 0, 0};
+                AddToolpathMoves(peer, expected, at);
+                AddToolpathMoves(peer, expected, at);
+                EXPECT_TRUE(SameMoves(Travelled(expected), Travelled(rs274.Moves), 0.001, false)) << program;
+            }
+}
+
+// Values no controller reads are refused with the operation's name: a coordinate of more than 9
+// digits before the point (a crafted file can carry 1e300), and block numbers past the largest a
+// controller reads start again (this runs under the undefined-behaviour sanitizer).
+TEST(HostilePeers, ValuesAControllerCannotRead)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<TAVertice3d> Curve;
+        bool Refused;
+    };
+    const TCase cases[] = {
+        {"1e300", {V(0, 0, -1), V(1e300, 0, -1)}, true},
+        {"ten digits", {V(0, 0, -1), V(0, 1234567890, -1)}, true},
+        {"ten digits once rounded", {V(0, 0, -1), V(999999999.9996, 0, -1)}, true},
+        {"a centre of ten digits", {V(0, 0, -1), V(1, 0, -1, 1, -2e9, 0)}, true},
+        {"nine digits", {V(0, 0, -1), V(-999999999.9994, 0, -1)}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemIniFile ini(ProgramFolder() + "/pst/ISO.pst");
+        ASSERT_TRUE(ini.Load());
+        ini.WriteString("Block Numbering", "OutputSeq", "1");
+        ini.WriteString("Block Numbering", "SeqStart", "2147483000");
+        ini.WriteString("Block Numbering", "SeqInc", "1000");
+        TScriveGCode w;
+        w.ReadPost(ini, "ISO", 1);
+        TGCodeOperation op;
+        op.Values.Title = "Contour 9";
+        op.Values.ToolNumber = 1;
+        op.Values.Feed = 600;
+        op.Values.PlungeFeed = 200;
+        op.Values.ZRapid = ZRapid;
+        op.Paths.push_back({c.Curve, 0, 0});
+        if (c.Refused) {
+            try {
+                WholeProgram(w, op);
+                ADD_FAILURE() << "written";
+            } catch (const EGCodeError& e) {
+                EXPECT_NE(std::string(e.what()).find("\"Contour 9\""), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find("9 digits"), std::string::npos) << e.what();
+            }
+            continue;
+        }
+        const std::string program = WholeProgram(w, op);
+        const TPeerReading rs274 = ReadWithRs274(program, TArcCentres::Absolute);
+        ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << program;
+        // Every line numbered, between 0 and the largest 32-bit number, starting again past it.
+        int restarts = 0;
+        for (size_t at = program.find('N'); at != std::string::npos; at = program.find("\nN", at + 1)) {
+            const size_t digits = program[at] == 'N' ? at + 1 : at + 2;
+            const long long n = std::stoll(program.substr(digits, 10));
+            EXPECT_GE(n, 0);
+            EXPECT_LE(n, 2147483647LL);
+            restarts += n == 2147483000LL ? 1 : 0;
+        }
+        EXPECT_GE(restarts, 2) << program;
+    }
+}
+
 namespace {
 
 // A serial client that sends a line and waits for its answer.

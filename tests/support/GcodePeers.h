@@ -263,8 +263,8 @@ inline TPeerReading ReadWithRs274(const std::string& program, TArcCentres centre
     TTempFolder folder;
     const std::string dir = folder.Path();
     std::ofstream(dir + "/program.ngc", std::ios::binary) << gcode_peers::WithArcCentres(program, centres);
-    // It runs no program without a tool table; one tool is enough.
-    std::ofstream(dir + "/tool.tbl") << "T1 P1 D6 ;\n";
+    // It runs no program without a tool table; two tools let a program change the tool.
+    std::ofstream(dir + "/tool.tbl") << "T1 P1 D6 ;\nT2 P2 D6 ;\n";
     const int code =
         gcode_peers::Run({rs274, "-t", dir + "/tool.tbl", "-g", dir + "/program.ngc", dir + "/moves.txt"},
                          dir + "/stdout.txt", dir + "/stderr.txt", dir);
