@@ -90,6 +90,10 @@ struct TGCodeOperation {
     uint8_t OpType = okContour;
     TGCodeOpValues Values;
     std::vector<TGCodePath> Paths;
+    // The operation is written CountX times along X, DeltaX apart, in each of CountY rows DeltaY
+    // apart: the first copy is the toolpath itself, the others its translated repeats.
+    int32_t CountX = 1, CountY = 1;
+    double DeltaX = 0, DeltaY = 0;
 
     // The first vertex of the first path that has one; null when there is none.
     const TAVertice3d* FirstVertex() const;
@@ -102,6 +106,8 @@ struct TGCodeOperation {
 inline constexpr size_t MaxLineLength = 250;
 // Numbers are written with at most 9 digits before the decimal point, as controllers read them.
 inline constexpr double MaxWordValue = 1e9;
+// An operation is repeated at most this many times.
+inline constexpr int64_t MaxCopies = 1000000;
 // A hole is drilled in at most this many pecks.
 inline constexpr int64_t MaxPeckPasses = 100000;
 // The feed value that stands for a rapid move in FeedWord.
@@ -246,6 +252,8 @@ private:
     std::vector<TAVertice3d> RadiusArcPieces(const TAVertice3d& V, bool Rapid) const;
     void ResetProgram();
     void SetOperation(const TGCodeOperation& AOp);
+    // Writes one copy of the operation with the writer of its type.
+    void WriteCopy(const TGCodeOperation& AOp, int32_t Index);
     void ToolChange(const TGCodeOperation& AOp);
     // Tells the machine the operation's spindle speed, direction and coolant where they differ
     // from what it was last told, with the spindle and coolant lines of the post's tool change.

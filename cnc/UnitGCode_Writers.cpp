@@ -186,30 +186,61 @@ void TScriveGCode::WriteOperation(const TGCodeOperation& AOp, int32_t Index)
         throw refused("its feed must be a number above 0.");
     if (plunges && bad(Values.PlungeFeed))
         throw refused("its plunge feed must be a number above 0.");
+    const bool repeated = AOp.CountX != 1 || AOp.CountY != 1;
+    if (repeated &&
+        (AOp.CountX < 1 || AOp.CountY < 1 || static_cast<int64_t>(AOp.CountX) * AOp.CountY > MaxCopies))
+        throw refused("its repetition must make 1 to " + std::to_string(MaxCopies) + " copies.");
+    if (repeated && (!std::isfinite(AOp.DeltaX) || !std::isfinite(AOp.DeltaY)))
+        throw refused("the distance between its copies is not a number.");
     try {
-        switch (type) {
-        case okDrill:
-            WriteDrill(AOp);
-            break;
-        case okRotary:
-            WriteRotary(AOp);
-            break;
-        case okLatheFinish:
-        case okLatheRough:
-            WriteLathe(AOp);
-            break;
-        case okLaserEngrave:
-            WriteLaserEngraving(AOp);
-            break;
-        case okLaserCut:
-            WriteLaserCut(AOp, Index);
-            break;
-        default:
-            WriteContour(AOp);
-            break;
-        }
+        std::vector<std::vector<TAVertice3d>> moved(repeated ? AOp.Paths.size() : 0);
+        for (int32_t j = 0; j < AOp.CountY; ++j)
+            for (int32_t i = 0; i < AOp.CountX; ++i) {
+                if (i == 0 && j == 0) {
+                    WriteCopy(AOp, Index);
+                    continue;
+                }
+                const double dx = i * AOp.DeltaX, dy = j * AOp.DeltaY;
+                TGCodeOperation copy = AOp;
+                for (size_t p = 0; p < AOp.Paths.size(); ++p) {
+                    moved[p].assign(AOp.Paths[p].Vertices.begin(), AOp.Paths[p].Vertices.end());
+                    for (TAVertice3d& v : moved[p]) {
+                        v.Point.X += dx;
+                        v.Point.Y += dy;
+                        v.Centre.X += dx;
+                        v.Centre.Y += dy;
+                    }
+                    copy.Paths[p].Vertices = moved[p];
+                }
+                WriteCopy(copy, Index);
+            }
     } catch (const EGCodeError& e) {
         throw refused(e.what());
+    }
+}
+
+void TScriveGCode::WriteCopy(const TGCodeOperation& AOp, int32_t Index)
+{
+    switch (AOp.OpType) {
+    case okDrill:
+        WriteDrill(AOp);
+        break;
+    case okRotary:
+        WriteRotary(AOp);
+        break;
+    case okLatheFinish:
+    case okLatheRough:
+        WriteLathe(AOp);
+        break;
+    case okLaserEngrave:
+        WriteLaserEngraving(AOp);
+        break;
+    case okLaserCut:
+        WriteLaserCut(AOp, Index);
+        break;
+    default:
+        WriteContour(AOp);
+        break;
     }
 }
 

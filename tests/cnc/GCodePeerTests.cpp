@@ -403,6 +403,50 @@ TEST(RadiusArcPeers, Rs274RunsTheToolpath)
             }
 }
 
+// An operation repeated on a grid: rs274 reads every copy, each the toolpath moved by its place
+// on the grid.
+TEST(RepetitionPeers, EveryCopyIsCut)
+{
+    for (const TPeerOp& op : {PeerOps[0], PeerOps[1], PeerOps[2]}) {
+        SCOPED_TRACE(op.Name);
+        TMemIniFile ini(ProgramFolder() + "/pst/GRBL.pst");
+        ASSERT_TRUE(ini.Load());
+        TScriveGCode w;
+        w.ReadPost(ini, "GRBL", 1);
+        TGCodeOperation g;
+        g.OpType = op.Type;
+        g.Values.Title = op.Name;
+        g.Values.ToolNumber = 1;
+        g.Values.Feed = 600;
+        g.Values.PlungeFeed = 200;
+        g.Values.ZRapid = ZRapid;
+        for (const auto& c : op.Curves)
+            g.Paths.push_back({c, 0, 0});
+        g.CountX = 3;
+        g.CountY = 2;
+        g.DeltaX = 50;
+        g.DeltaY = -40;
+        const std::string program = WholeProgram(w, g);
+        std::vector<TGcodeMove> expected;
+        std::array<double, 3> at{0, 0, 0};
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 3; ++i) {
+                TPeerOp moved = op;
+                for (auto& c : moved.Curves)
+                    for (TAVertice3d& v : c) {
+                        v.Point.X += 50 * i;
+                        v.Centre.X += 50 * i;
+                        v.Point.Y -= 40 * j;
+                        v.Centre.Y -= 40 * j;
+                    }
+                AddToolpathMoves(moved, expected, at);
+            }
+        const TPeerReading rs274 = ReadWithRs274(program, TArcCentres::Relative);
+        ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << program;
+        EXPECT_TRUE(SameMoves(Travelled(expected), Travelled(rs274.Moves), 0.001, false)) << program;
+    }
+}
+
 // Posts and texts from anyone's files: descriptions, tool names and file names that try to close
 // their comment and write a move, or are too long for a line. rs274 reads in each program exactly
 // the toolpath's moves, or the post's warnings name what is wrong with it.
@@ -780,8 +824,24 @@ TEST(FixturePrograms, GrblPostRunsTheToolpath)
         for (const auto& ops : programOps) {
             std::vector<TGcodeMove> expected;
             std::array<double, 3> at{0, 0, 0};
-            for (const TOpManagerField* op : ops)
-                AddToolpathMoves(PeerOpOf(*op), expected, at);
+            for (const TOpManagerField* op : ops) {
+                // A repeated operation is cut at every place of its grid.
+                const TParametriOperazione& p = *op->Params;
+                const bool grid = p.Enabled && (op->OpType == otContour || op->OpType == otPocket ||
+                                                op->OpType == otLaserCut || op->OpType == otLaserPocket);
+                for (int j = 0; j < (grid ? p.CountY : 1); ++j)
+                    for (int i = 0; i < (grid ? p.CountX : 1); ++i) {
+                        TPeerOp moved = PeerOpOf(*op);
+                        for (auto& c : moved.Curves)
+                            for (TAVertice3d& v : c) {
+                                v.Point.X += i * p.DeltaX;
+                                v.Centre.X += i * p.DeltaX;
+                                v.Point.Y += j * p.DeltaY;
+                                v.Centre.Y += j * p.DeltaY;
+                            }
+                        AddToolpathMoves(moved, expected, at);
+                    }
+            }
             bool written = false;
             if (manager.SameFamily()) {
                 written = manager.WriteAllGCode(false);

@@ -288,6 +288,7 @@ TEST(GCodeWriter, RefusedOperations)
         std::vector<std::vector<TAVertice3d>> Curves;
         std::function<void(TGCodeOpValues&)> Set;
         const char* Post;
+        std::function<void(TGCodeOperation&)> SetOp = [](TGCodeOperation&) {};
     };
     const double nan = std::nan("");
     const char* const CannedPeck =
@@ -330,6 +331,17 @@ TEST(GCodeWriter, RefusedOperations)
          {{V(0, 0, -4)}},
          [](auto& o) { o.IncPassZ = 0.0004; },
          CannedPeck},
+        {"no copies", okContour, Square(-1), [](auto&) {}, "", [](auto& o) { o.CountX = 0; }},
+        {"too many copies", okContour, Square(-1), [](auto&) {}, "",
+         [](auto& o) {
+             o.CountX = 1001;
+             o.CountY = 1000;
+         }},
+        {"copies no distance apart", okContour, Square(-1), [](auto&) {}, "",
+         [](auto& o) {
+             o.CountX = 2;
+             o.DeltaX = std::nan("");
+         }},
         {"a canned peck too small to tell from 0",
          okDrill,
          {{V(0, 0, -4)}},
@@ -346,6 +358,7 @@ TEST(GCodeWriter, RefusedOperations)
         op.Op.Values.Title = "Pocket 7";
         op.Op.Values.ToolNumber = 2;
         c.Set(op.Op.Values);
+        c.SetOp(op.Op);
         try {
             w.WriteOperation(op.Op, 1);
             ADD_FAILURE() << "written";
