@@ -83,6 +83,19 @@ void PrintTo(const TPeerOp& P, std::ostream* Out)
     *Out << P.Name;
 }
 
+// P moved by (DX, DY).
+TPeerOp Moved(TPeerOp P, double DX, double DY)
+{
+    for (auto& c : P.Curves)
+        for (TAVertice3d& v : c) {
+            v.Point.X += DX;
+            v.Centre.X += DX;
+            v.Point.Y += DY;
+            v.Centre.Y += DY;
+        }
+    return P;
+}
+
 // What the toolpath asks of the machine, move by move, from At on.
 void AddToolpathMoves(const TPeerOp& P, std::vector<TGcodeMove>& moves, std::array<double, 3>& at)
 {
@@ -184,6 +197,26 @@ struct TWritten {
     double Precision = 0.001;
 };
 
+// P's operation as the writer reads it, with tool 1 turning clockwise at 12000 and feeds of 600
+// and 200; its paths are P's curves, so P must outlive it.
+TGCodeOperation OperationOf(const TPeerOp& P)
+{
+    TGCodeOperation op;
+    op.OpType = P.Type;
+    op.Values.Title = P.Name;
+    op.Values.ToolNumber = 1;
+    op.Values.Speed = 12000;
+    op.Values.Spindle = 1;
+    op.Values.Feed = 600;
+    op.Values.PlungeFeed = 200;
+    op.Values.ZRapid = P.Rapid;
+    op.Values.IncPassZ = P.IncPassZ;
+    op.Values.TopStock = P.TopStock;
+    for (const auto& c : P.Curves)
+        op.Paths.push_back({c, 0, P.Code});
+    return op;
+}
+
 // The program of P written with the shipped post, after Change to its keys when given.
 TWritten Write(const std::string& Post, const TPeerOp& P,
                const std::function<void(TMemIniFile&)>& Change = {}, uint8_t Units = 1)
@@ -194,21 +227,9 @@ TWritten Write(const std::string& Post, const TPeerOp& P,
         Change(ini);
     TScriveGCode w;
     w.ReadPost(ini, Post, Units);
-    TGCodeOperation op;
-    op.OpType = P.Type;
-    op.Values.Title = P.Name;
+    TGCodeOperation op = OperationOf(P);
     op.Values.Description = std::string(P.Name) + " (with brackets)";
     op.Values.ToolName = "Flat 6mm";
-    op.Values.ToolNumber = 1;
-    op.Values.Speed = 12000;
-    op.Values.Spindle = 1;
-    op.Values.Feed = 600;
-    op.Values.PlungeFeed = 200;
-    op.Values.ZRapid = ZRapid;
-    op.Values.IncPassZ = P.IncPassZ;
-    op.Values.TopStock = P.TopStock;
-    for (const auto& c : P.Curves)
-        op.Paths.push_back({c, 0, P.Code});
     w.SetFileName("/tmp/part.nc");
     TWritten out;
     out.Program = WholeProgram(w, op);
@@ -413,15 +434,7 @@ TEST(RepetitionPeers, EveryCopyIsCut)
         ASSERT_TRUE(ini.Load());
         TScriveGCode w;
         w.ReadPost(ini, "GRBL", 1);
-        TGCodeOperation g;
-        g.OpType = op.Type;
-        g.Values.Title = op.Name;
-        g.Values.ToolNumber = 1;
-        g.Values.Feed = 600;
-        g.Values.PlungeFeed = 200;
-        g.Values.ZRapid = ZRapid;
-        for (const auto& c : op.Curves)
-            g.Paths.push_back({c, 0, 0});
+        TGCodeOperation g = OperationOf(op);
         g.CountX = 3;
         g.CountY = 2;
         g.DeltaX = 50;
@@ -430,17 +443,8 @@ TEST(RepetitionPeers, EveryCopyIsCut)
         std::vector<TGcodeMove> expected;
         std::array<double, 3> at{0, 0, 0};
         for (int j = 0; j < 2; ++j)
-            for (int i = 0; i < 3; ++i) {
-                TPeerOp moved = op;
-                for (auto& c : moved.Curves)
-                    for (TAVertice3d& v : c) {
-                        v.Point.X += 50 * i;
-                        v.Centre.X += 50 * i;
-                        v.Point.Y -= 40 * j;
-                        v.Centre.Y -= 40 * j;
-                    }
-                AddToolpathMoves(moved, expected, at);
-            }
+            for (int i = 0; i < 3; ++i)
+                AddToolpathMoves(Moved(op, 50 * i, -40 * j), expected, at);
         const TPeerReading rs274 = ReadWithRs274(program, TArcCentres::Relative);
         ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << program;
         EXPECT_TRUE(SameMoves(Travelled(expected), Travelled(rs274.Moves), 0.001, false)) << program;
@@ -492,16 +496,9 @@ TEST(HostilePeers, TextFromFilesNeverBecomesCode)
                     continue;
                 }
                 const TPeerOp& peer = PeerOps[0];
-                TGCodeOperation op;
-                op.Values.Title = "Contour 1";
+                TGCodeOperation op = OperationOf(peer);
                 op.Values.Description = text.Description;
                 op.Values.ToolName = text.ToolName;
-                op.Values.ToolNumber = 1;
-                op.Values.Feed = 600;
-                op.Values.PlungeFeed = 200;
-                op.Values.ZRapid = ZRapid;
-                for (const auto& c : peer.Curves)
-                    op.Paths.push_back({c, 0, 0});
                 // A second operation with another tool runs the tool change's comments too.
                 TGCodeOperation second = op;
                 second.Values.ToolNumber = 2;
@@ -552,13 +549,8 @@ TEST(HostilePeers, ValuesAControllerCannotRead)
         ini.WriteString("Block Numbering", "SeqInc", "1000");
         TScriveGCode w;
         w.ReadPost(ini, "ISO", 1);
-        TGCodeOperation op;
-        op.Values.Title = "Contour 9";
-        op.Values.ToolNumber = 1;
-        op.Values.Feed = 600;
-        op.Values.PlungeFeed = 200;
-        op.Values.ZRapid = ZRapid;
-        op.Paths.push_back({c.Curve, 0, 0});
+        const TPeerOp peer{"Contour 9", okContour, 0, 0, {c.Curve}};
+        const TGCodeOperation op = OperationOf(peer);
         if (c.Refused) {
             try {
                 WholeProgram(w, op);
@@ -830,17 +822,8 @@ TEST(FixturePrograms, GrblPostRunsTheToolpath)
                 const bool grid = p.Enabled && (op->OpType == otContour || op->OpType == otPocket ||
                                                 op->OpType == otLaserCut || op->OpType == otLaserPocket);
                 for (int j = 0; j < (grid ? p.CountY : 1); ++j)
-                    for (int i = 0; i < (grid ? p.CountX : 1); ++i) {
-                        TPeerOp moved = PeerOpOf(*op);
-                        for (auto& c : moved.Curves)
-                            for (TAVertice3d& v : c) {
-                                v.Point.X += i * p.DeltaX;
-                                v.Centre.X += i * p.DeltaX;
-                                v.Point.Y += j * p.DeltaY;
-                                v.Centre.Y += j * p.DeltaY;
-                            }
-                        AddToolpathMoves(moved, expected, at);
-                    }
+                    for (int i = 0; i < (grid ? p.CountX : 1); ++i)
+                        AddToolpathMoves(Moved(PeerOpOf(*op), i * p.DeltaX, j * p.DeltaY), expected, at);
             }
             bool written = false;
             if (manager.SameFamily()) {
