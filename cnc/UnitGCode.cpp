@@ -5,6 +5,8 @@
 #include "QVFormat.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 
@@ -122,8 +124,12 @@ TScriveGCode::~TScriveGCode() = default;
 
 void TScriveGCode::AddLine(std::string Line)
 {
-    if (!Line.empty())
-        Output.push_back(std::move(Line));
+    if (Line.empty())
+        return;
+    if (Line.size() > MaxLineLength)
+        throw EGCodeError("a line would be longer than " + std::to_string(MaxLineLength) +
+                          " characters, which controllers refuse: " + Line.substr(0, 40) + "...");
+    Output.push_back(std::move(Line));
 }
 
 void TScriveGCode::SaveToFile() const
@@ -155,6 +161,7 @@ void TScriveGCode::ResetProgram()
     LastAbs = {0, 0, 0};
     LastPos.Point.X = UnknownPosition;
     LastPos.Point.Y = UnknownPosition;
+    Told = {};
 }
 
 std::string TScriveGCode::NextBlockNumber()
@@ -162,18 +169,34 @@ std::string TScriveGCode::NextBlockNumber()
     if (!OutputSeq)
         return {};
     std::string n = SeqPref + std::to_string(SeqCounter);
+    // Controllers read block numbers up to the largest 32-bit number; past it they start again.
     SeqCounter += SeqInc;
+    if (SeqCounter > INT32_MAX || SeqCounter < 0)
+        SeqCounter = SeqStart;
     return n;
 }
 
 std::string TScriveGCode::CommentSafe(std::string Text) const
 {
+    // Whatever the post says, the text cannot open or close a comment in any form a program holds:
+    // the templates' parentheses, the semicolon that comments the rest of a line, every sign of
+    // the post's own delimiters, and line breaks (with the other control characters) become blanks.
+    const auto isSign = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u > ' ' && u < 0x7f && !std::isalnum(u);
+    };
+    const auto breaks = [&](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < ' ' || u == 0x7f || c == '(' || c == ')' || c == ';' ||
+               (isSign(c) &&
+                (StartComment.find(c) != std::string::npos || EndComment.find(c) != std::string::npos));
+    };
     for (char& c : Text)
-        if (c == '\r' || c == '\n')
+        if (breaks(c))
             c = ' ';
-    // Each occurrence of a delimiter loses its first character that is not a blank; blanks put
-    // in may join a new occurrence, so this goes on until none is left. Every pass blanks out a
-    // character, so it ends.
+    // A delimiter of letters and digits only ("REM"): each occurrence loses its first character
+    // that is not a blank; blanks put in may join a new occurrence, so this goes on until none is
+    // left. Every pass blanks out a character, so it ends.
     for (bool changed = true; changed;) {
         changed = false;
         for (const std::string* delimiter : {&StartComment, &EndComment}) {
@@ -187,6 +210,17 @@ std::string TScriveGCode::CommentSafe(std::string Text) const
             }
         }
     }
+    return Text;
+}
+
+std::string TScriveGCode::FileText(const std::string& Text) const
+{
+    return HasCommentForm() ? CommentSafe(Text) : std::string();
+}
+
+std::string TScriveGCode::MarkText(std::string Text, size_t Before)
+{
+    TextInValue = {Before, Text.size()};
     return Text;
 }
 
@@ -207,6 +241,8 @@ std::string TScriveGCode::SubstituteLine(std::string_view Line, bool KeywordsOnl
 {
     std::string result;
     bool block = false;
+    // Where the texts from files stand in the result, the part a line too long gives up.
+    std::vector<std::pair<size_t, size_t>> texts;
     try {
         size_t pos = 0;
         while (pos <= Line.size()) {
@@ -231,16 +267,22 @@ std::string TScriveGCode::SubstituteLine(std::string_view Line, bool KeywordsOnl
                     break;
                 continue;
             }
+            TextInValue = {};
             std::string value = EvalKeyword(keyword);
             if (value.empty())
                 continue;
             if (!OutputSeq && result.size() > 1 && result.back() == '\n' && value.size() > 1 &&
-                value[0] == ' ')
+                value[0] == ' ') {
                 value.erase(0, 1);
+                TextInValue.At -= TextInValue.At > 0 && TextInValue.At != std::string::npos ? 1 : 0;
+            }
             // No separator right after a comment's opening at the end of the line built so far.
             const bool afterOpening = !StartComment.empty() && result.find(StartComment) + 1 == result.size();
             if (!result.empty() && !afterOpening)
                 result.append(Separator);
+            if (TextInValue.At != std::string::npos)
+                texts.emplace_back(result.size() + TextInValue.At,
+                                   std::min(TextInValue.Length, value.size()));
             result.append(value);
         }
     } catch (const EGCodeError& e) {
@@ -248,9 +290,25 @@ std::string TScriveGCode::SubstituteLine(std::string_view Line, bool KeywordsOnl
     }
     if (block && !result.empty()) {
         const std::string n = EvalKeyword("n");
-        if (!n.empty())
-            result = n + (result[0] == ' ' ? "" : Separator) + result;
+        if (!n.empty()) {
+            const std::string prefix = n + (result[0] == ' ' ? "" : Separator);
+            result.insert(0, prefix);
+            for (auto& t : texts)
+                t.first += prefix.size();
+        }
     }
+    // A line too long for a controller gives up the end of its texts from files, the last first;
+    // a character is not cut in two.
+    for (auto t = texts.rbegin(); t != texts.rend() && result.size() > MaxLineLength; ++t) {
+        const size_t excess = result.size() - MaxLineLength;
+        size_t keep = t->second - std::min(excess, t->second);
+        while (keep > 0 && (static_cast<unsigned char>(result[t->first + keep]) & 0xC0) == 0x80)
+            --keep;
+        result.erase(t->first + keep, t->second - keep);
+    }
+    if (result.size() > MaxLineLength)
+        throw EGCodeError("The post's line \"" + std::string(Line) + "\" would be longer than " +
+                          std::to_string(MaxLineLength) + " characters, which controllers refuse.");
     return result;
 }
 
@@ -300,16 +358,20 @@ std::string TScriveGCode::EvalKeyword(std::string_view Keyword)
     case 4:
         return v.Kind != 0 ? ArcCentreWords(v) : std::string();
     case 7:
+        Told.Direction = 0;
+        Told.DirectionKnown = true;
         return SpindleOff;
     case 8:
         return FeedWord(Values.Feed);
     case 9:
         return FeedWord(Values.PlungeFeed);
     case 11:
-        return CommentSafe(PstUpper(std::filesystem::path(FileName).filename().string()));
+        return MarkText(FileText(PstUpper(std::filesystem::path(FileName).filename().string())), 0);
     case 12:
         return "O0001";
     case 14:
+        Told.Coolant = false;
+        Told.CoolantKnown = true;
         return CoolantOff;
     case 16:
         return Dialect == pdLathe ? ZWord(v.Point.X) : ZWord(Values.ZRapid);

@@ -90,6 +90,10 @@ struct TGCodeOperation {
     uint8_t OpType = okContour;
     TGCodeOpValues Values;
     std::vector<TGCodePath> Paths;
+    // The operation is written CountX times along X, DeltaX apart, in each of CountY rows DeltaY
+    // apart: the first copy is the toolpath itself, the others its translated repeats.
+    int32_t CountX = 1, CountY = 1;
+    double DeltaX = 0, DeltaY = 0;
 
     // The first vertex of the first path that has one; null when there is none.
     const TAVertice3d* FirstVertex() const;
@@ -97,6 +101,13 @@ struct TGCodeOperation {
     const TAVertice3d* LastVertex() const;
 };
 
+// The longest line written: controllers read lines of at most 255 bytes, and the line's CR LF
+// and the reader's own end of text count among them (rs274 takes 251 characters before a CR LF).
+inline constexpr size_t MaxLineLength = 250;
+// Numbers are written with at most 9 digits before the decimal point, as controllers read them.
+inline constexpr double MaxWordValue = 1e9;
+// An operation is repeated at most this many times.
+inline constexpr int64_t MaxCopies = 1000000;
 // A hole is drilled in at most this many pecks.
 inline constexpr int64_t MaxPeckPasses = 100000;
 // The feed value that stands for a rapid move in FeedWord.
@@ -143,6 +154,12 @@ public:
     // A text put into a comment: the comment's delimiters broken and line breaks made spaces,
     // so that nothing of it can end the comment and become machine code.
     std::string CommentSafe(std::string Text) const;
+    // A text from a file (a description, a tool or file name) as a comment may hold it; nothing
+    // when the post has no comment form.
+    std::string FileText(const std::string& Text) const;
+    // Text, noted as standing Before characters into the keyword's value: a line too long for a
+    // controller shortens it.
+    std::string MarkText(std::string Text, size_t Before);
 
     // ---- Words ----
     std::string GWord(int Motion);
@@ -197,6 +214,16 @@ public:
     // Told of the laser engraving's progress; breaking it off ends the program unwritten.
     TJobProgress* Progress;
 
+    // What the machine was last told of its spindle and coolant by the keywords that tell it. An
+    // item no line has told is not known: the post does not manage it, and it is not re-stated.
+    struct TSpindleState {
+        bool SpeedKnown = false, DirectionKnown = false, CoolantKnown = false;
+        int64_t Speed = 0;
+        int32_t Direction = 0; // 0 stopped, 1 clockwise, 2 counter-clockwise
+        bool Coolant = false;
+    };
+    TSpindleState Told;
+
 private:
     enum TLastText { ltX = 0, ltY = 1, ltZ = 2, ltG = 3, ltF = 4 };
     // The motion of a move in the plane and its X, Y and centre words.
@@ -218,9 +245,22 @@ private:
     std::string XILLine(const TAVertice3d& V, bool Rapid);
     std::string HEILine(const TAVertice3d& V, bool Rapid);
     std::string SBOLine(const TAVertice3d& V, bool Rapid);
+    std::string DialectLine(const TAVertice3d& V, bool Rapid);
+    std::string LatheLine(const TAVertice3d& V);
+    // The ends of all but the last piece of an arc to V that the radius form must write in pieces;
+    // empty for any other move.
+    std::vector<TAVertice3d> RadiusArcPieces(const TAVertice3d& V, bool Rapid) const;
     void ResetProgram();
     void SetOperation(const TGCodeOperation& AOp);
+    // Writes one copy of the operation with the writer of its type.
+    void WriteCopy(const TGCodeOperation& AOp, int32_t Index);
     void ToolChange(const TGCodeOperation& AOp);
+    // Tells the machine the operation's spindle speed, direction and coolant where they differ
+    // from what it was last told, with the spindle and coolant lines of the post's tool change.
+    void RestateSpindle(const TAVertice3d& Vertex);
+    bool SpindleLineNeeded(std::string_view Line) const;
+    void TellSpindle(int32_t Direction);
+    void TellCoolant(bool On);
     void Approach(const TAVertice3d& S, bool ViaRetract);
     void WritePaths(const TGCodeOperation& AOp, bool Laser, int32_t Index);
     void FeedMoves(const TGCodePath& Path, bool XYOnly);
@@ -233,4 +273,10 @@ private:
     std::string OperationKeyword(int Index);
 
     bool BlockFlag = false;
+    // Where MarkText put a text from a file into the value of the keyword being evaluated.
+    struct TTextSpan {
+        size_t At = std::string::npos;
+        size_t Length = 0;
+    };
+    TTextSpan TextInValue;
 };

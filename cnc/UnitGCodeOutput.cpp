@@ -54,6 +54,14 @@ TGCodeOperation GCodeOperationOf(const TOpManagerField& Op)
             v.GasDelay = laser->GasDelay;
         }
     }
+    // The pages that repeat an operation on a grid are those of these types.
+    const uint8_t t = Op.OpType;
+    if (p.Enabled && (t == otContour || t == otPocket || t == otLaserCut || t == otLaserPocket)) {
+        out.CountX = p.CountX;
+        out.CountY = p.CountY;
+        out.DeltaX = p.DeltaX;
+        out.DeltaY = p.DeltaY;
+    }
     v.Description = Op.Description;
     v.Title = OperationTitle(Op);
     out.Paths.reserve(Op.Curves.size());

@@ -6,27 +6,57 @@
 
 #include <cmath>
 
+// A post that writes a start word manages that item: the machine's spindle and coolant are off
+// until a start word turns them on, and a tool that asks for none leaves them as they were.
+void TScriveGCode::TellSpindle(int32_t Direction)
+{
+    if (Direction == 1 || Direction == 2)
+        Told.Direction = Direction;
+    else if (!Told.DirectionKnown)
+        Told.Direction = 0;
+    Told.DirectionKnown = true;
+}
+
+void TScriveGCode::TellCoolant(bool On)
+{
+    if (On)
+        Told.Coolant = true;
+    else if (!Told.CoolantKnown)
+        Told.Coolant = false;
+    Told.CoolantKnown = true;
+}
+
 std::string TScriveGCode::OperationKeyword(int Index)
 {
     const TGCodeOpValues& o = Values;
     switch (Index) {
     case 1:
-        return CommentSafe(PstUpper(o.ToolName));
+        return MarkText(FileText(PstUpper(o.ToolName)), 0);
     case 2:
+        if (!HasCommentForm())
+            return {};
         return StartComment + "TLDIA=" + FormatCoord(FiniteOrRefused(o.Diameter, "tool diameter")) +
                EndComment;
     case 5:
         if (!std::isfinite(o.Speed))
             throw EGCodeError("the spindle speed is not a number");
+        if (!(std::fabs(o.Speed) < MaxWordValue))
+            throw EGCodeError("the spindle speed needs more than 9 digits, which controllers do not read");
+        Told.Speed = std::llround(o.Speed);
+        Told.SpeedKnown = true;
         // Appending instead of "S" + text keeps g++ 12 from a false -Wrestrict warning.
-        return std::string("S").append(std::to_string(std::llround(o.Speed)));
+        return std::string("S").append(std::to_string(Told.Speed));
     case 6:
+        TellSpindle(o.Spindle);
         return o.Spindle == 1 ? SpindleCW : o.Spindle == 2 ? SpindleCCW : std::string();
     case 10:
         return Tofflen + std::to_string(o.ToolNumber);
     case 13:
+        TellCoolant(o.Coolant);
         return o.Coolant ? CoolantOn : std::string();
     case 15:
+        TellSpindle(o.Spindle);
+        TellCoolant(o.Coolant);
         // The spindle turns the way the tool says, with or without coolant; a tool that names no
         // direction starts no spindle.
         if (o.Spindle == 1)
@@ -39,11 +69,11 @@ std::string TScriveGCode::OperationKeyword(int Index)
     case 23:
         return PrefixedValue(RefHeightPrefix, AxisFormat, o.ZRapid);
     case 24: {
-        // A controller refuses a peck of 0 or less. A step of 0, or one too small to tell from 0,
-        // drills the hole in one peck from the reference height, as the exploded cycle does; a
-        // negative step pecks by its size.
+        // A controller refuses a peck of 0 or less. A step of 0 drills the hole in one peck from
+        // the reference height, as the exploded cycle does; a negative step pecks by its size, and
+        // one too small for the post's format is refused below.
         double step = std::fabs(o.IncPassZ);
-        if (step <= SystemTol())
+        if (step == 0)
             step = o.ZRapid - o.ZDepthTot;
         if (!(step > 0))
             throw EGCodeError("the peck increment must be above 0 and the depth below the reference height");
@@ -55,6 +85,8 @@ std::string TScriveGCode::OperationKeyword(int Index)
     case 25:
         return PrefixedValue(PitchPrefix, AxisFormat, o.StockXY);
     case 36:
+        if (!HasCommentForm())
+            return {};
         return StartComment + "TOOL/STANDARD," +
                FormatCoordSpTrim(FiniteOrRefused(o.ToolAngle, "tool angle")) + "," +
                FormatCoordSpTrim(90 - o.ToolAngle - FiniteOrRefused(o.InsertAngle, "insert angle")) + "," +
@@ -75,7 +107,9 @@ std::string TScriveGCode::OperationKeyword(int Index)
     case 46:
         return ZWord(o.ZDepthTot);
     case 47:
-        return o.Description.empty() ? std::string() : StartComment + CommentSafe(o.Description) + EndComment;
+        if (o.Description.empty() || !HasCommentForm())
+            return {};
+        return StartComment + MarkText(CommentSafe(o.Description), StartComment.size()) + EndComment;
     case 50:
         return o.RetractOn ? PrefixedValue(RetractHeightPrefix, AxisFormat, o.ZRetract) : std::string();
     case 51:

@@ -4,6 +4,7 @@
 #include "QVGeometry.h"
 #include "UnitCurva.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -23,11 +24,32 @@ double FiniteOrRefused(double V, const char* What)
     return V;
 }
 
+namespace {
+
+// Refuses a number a controller cannot read: one of more than 9 digits before the point.
+void CheckDigits(double V, const std::string& Text)
+{
+    if (std::fabs(V) < MaxWordValue / 10)
+        return;
+    const size_t first = Text.find_first_of("0123456789");
+    const size_t point = std::min(Text.find('.'), Text.size());
+    if (first != std::string::npos && point > first && point - first > 9) {
+        char buf[32];
+        const auto end = std::to_chars(buf, buf + sizeof buf, V).ptr;
+        throw EGCodeError(
+            "the value " + std::string(buf, end) +
+            " needs more than 9 digits before the decimal point, which controllers do not read");
+    }
+}
+
+} // namespace
+
 std::string TScriveGCode::FormatStripped(const TNumberFormat& Format, double V) const
 {
     if (!std::isfinite(V))
         throw EGCodeError("a coordinate or value is not a number");
     std::string t = Format.Format(V);
+    CheckDigits(V, t);
     if (DelZero && t.find('.') != std::string::npos)
         while (!t.empty() && t.back() == '0')
             t.pop_back();
@@ -148,6 +170,7 @@ std::string TScriveGCode::FeedWord(double F)
     if (F <= 0)
         throw EGCodeError("a feed must be a number above 0");
     const std::string t = FeedFormat.Format(F);
+    CheckDigits(F, t);
     const bool write = !FModal || t != LastText[ltF];
     LastText[ltF] = t;
     return write ? FeedPref + t : std::string();
@@ -319,7 +342,47 @@ std::string TScriveGCode::SBOLine(const TAVertice3d& V, bool Rapid)
     return JoinWords({n, command, c, g});
 }
 
+std::vector<TAVertice3d> TScriveGCode::RadiusArcPieces(const TAVertice3d& V, bool Rapid) const
+{
+    // The radius form leaves the centre to the controller, which cannot find it for a full circle
+    // (its end is its start) and finds it poorly near half a circle: such arcs are written in
+    // pieces of at most 150 degrees, a circle in three.
+    constexpr double MaxPiece = 150.0 * 3.14159265358979323846 / 180.0;
+    if (Rapid || V.Kind == 0 || (ArcOutput != 1 && ArcOutput != 2) || LastPos.Point.X == UnknownPosition ||
+        LastPos.Point.Y == UnknownPosition)
+        return {};
+    const TVector2D s{LastPos.Point.X, LastPos.Point.Y};
+    const TVector2D e{V.Point.X, V.Point.Y};
+    const TVector2D c{V.Centre.X, V.Centre.Y};
+    const bool ccw = V.Kind == 1;
+    const double sweep =
+        IsSamePoint(s, e) ? 2 * 3.14159265358979323846 : TAArco::CreateFromPoints(s, e, c, ccw, 0).Sweep();
+    if (!(sweep > MaxPiece))
+        return {};
+    const int n = static_cast<int>(std::ceil(sweep / MaxPiece));
+    const double r = std::hypot(e.X - c.X, e.Y - c.Y);
+    const double a0 = std::atan2(s.Y - c.Y, s.X - c.X);
+    std::vector<TAVertice3d> pieces;
+    for (int k = 1; k < n; ++k) {
+        const double t = static_cast<double>(k) / n;
+        const double a = a0 + (ccw ? 1 : -1) * sweep * t;
+        TAVertice3d p = V;
+        p.Point.X = c.X + r * std::cos(a);
+        p.Point.Y = c.Y + r * std::sin(a);
+        p.Point.Z = LastPos.Point.Z + (V.Point.Z - LastPos.Point.Z) * t;
+        pieces.push_back(p);
+    }
+    return pieces;
+}
+
 std::string TScriveGCode::MoveLine(const TAVertice3d& V, bool Rapid)
+{
+    for (const TAVertice3d& p : RadiusArcPieces(V, Rapid))
+        AddLine(DialectLine(p, Rapid));
+    return DialectLine(V, Rapid);
+}
+
+std::string TScriveGCode::DialectLine(const TAVertice3d& V, bool Rapid)
 {
     switch (Dialect) {
     case pdHEI:
@@ -337,10 +400,21 @@ std::string TScriveGCode::MoveLineXYZ(const TAVertice3d& V, bool Rapid)
 {
     // Only the ISO line has a Z word: the other dialects write their plane line.
     const bool iso = Dialect != pdHEI && Dialect != pdXIL && Dialect != pdSBO;
-    return iso ? ISOLine(V, Rapid, true) : MoveLine(V, Rapid);
+    if (!iso)
+        return MoveLine(V, Rapid);
+    for (const TAVertice3d& p : RadiusArcPieces(V, Rapid))
+        AddLine(ISOLine(p, Rapid, true));
+    return ISOLine(V, Rapid, true);
 }
 
 std::string TScriveGCode::LatheMoveLine(const TAVertice3d& V)
+{
+    for (const TAVertice3d& p : RadiusArcPieces(V, V.Kind == 0))
+        AddLine(LatheLine(p));
+    return LatheLine(V);
+}
+
+std::string TScriveGCode::LatheLine(const TAVertice3d& V)
 {
     const int m = V.Kind == 0 ? (V.Tag == 100 ? mtRapid : mtLinear) : V.Kind == 1 ? mtArcCCW : mtArcCW;
     // The drawing's X axis is the lathe's Z axis and its Y axis the lathe's X axis.

@@ -5,6 +5,7 @@
 #include "QVGeometry.h"
 #include "QVMatrix.h"
 #include "QVVariabili.h"
+#include "UnitParametri.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,10 +76,97 @@ void TScriveGCode::EndProgram(const TGCodeOperation& AOp)
 
 void TScriveGCode::ToolChange(const TGCodeOperation& AOp)
 {
-    if (Values.ToolNumber == CurrentTool)
+    const TAVertice3d* first = AOp.FirstVertex();
+    if (!first)
         return;
-    if (const TAVertice3d* first = AOp.FirstVertex())
+    if (Values.ToolNumber != CurrentTool)
         RunSection(Output, Section(psToolChange), true, *first);
+    // A laser's speed and direction are its powers, which its own lines write.
+    if (!IsLaserType(AOp.OpType))
+        RestateSpindle(*first);
+}
+
+namespace {
+
+// The keywords that tell the machine its spindle and coolant.
+constexpr std::array<std::string_view, 6> SpindleKeywords = {
+    "speed", "spindle_on", "spindle_off", "coolant_on", "coolant_off", "spindle_and_coolant_on"};
+
+// The keywords of a template line, without their brackets.
+std::vector<std::string_view> LineKeywords(std::string_view Line)
+{
+    std::vector<std::string_view> out;
+    for (size_t open = Line.find('['); open != std::string_view::npos; open = Line.find('[', open + 1)) {
+        const size_t close = Line.find(']', open + 1);
+        if (close == std::string_view::npos)
+            break;
+        out.push_back(Line.substr(open + 1, close - open - 1));
+        open = close;
+    }
+    return out;
+}
+
+bool Has(const std::vector<std::string_view>& Keywords, std::string_view Name)
+{
+    return std::any_of(Keywords.begin(), Keywords.end(),
+                       [&](std::string_view k) { return PstSameText(k, Name); });
+}
+
+// A line that says only spindle and coolant words (and a block number): a tool change's
+// "[speed][spindle_on]", not its "[tool] M6" or a stop for the operator.
+bool IsSpindleLine(std::string_view Line)
+{
+    const std::vector<std::string_view> k = LineKeywords(Line);
+    bool spindle = false;
+    for (std::string_view w : k) {
+        const bool mine = std::any_of(SpindleKeywords.begin(), SpindleKeywords.end(),
+                                      [&](std::string_view s) { return PstSameText(s, w); });
+        if (!mine && w != "n")
+            return false;
+        spindle = spindle || mine;
+    }
+    return spindle;
+}
+
+} // namespace
+
+bool TScriveGCode::SpindleLineNeeded(std::string_view Line) const
+{
+    const std::vector<std::string_view> k = LineKeywords(Line);
+    const int32_t direction = Values.Spindle == 1 || Values.Spindle == 2 ? Values.Spindle : 0;
+    const bool speed = Told.SpeedKnown && (!(std::fabs(Values.Speed) < MaxWordValue) ||
+                                           std::llround(Values.Speed) != Told.Speed);
+    const bool turn = Told.DirectionKnown && Told.Direction != direction;
+    const bool start = turn && direction != 0;
+    const bool stop = turn && Told.Direction != 0;
+    const bool coolOn = Told.CoolantKnown && !Told.Coolant && Values.Coolant;
+    const bool coolOff = Told.CoolantKnown && Told.Coolant && !Values.Coolant;
+    return (Has(k, "spindle_off") && stop) || (Has(k, "coolant_off") && coolOff) ||
+           (Has(k, "speed") && (speed || start)) || (Has(k, "spindle_on") && start) ||
+           (Has(k, "coolant_on") && coolOn) || (Has(k, "spindle_and_coolant_on") && (start || coolOn));
+}
+
+void TScriveGCode::RestateSpindle(const TAVertice3d& Vertex)
+{
+    CurrentVertex = &Vertex;
+    const int32_t direction = Values.Spindle == 1 || Values.Spindle == 2 ? Values.Spindle : 0;
+    const auto write = [&](const std::string& Line) {
+        if (!SpindleLineNeeded(Line))
+            return;
+        const std::vector<std::string_view> k = LineKeywords(Line);
+        // A spindle is stopped before it is started the other way.
+        if ((Has(k, "spindle_on") || Has(k, "spindle_and_coolant_on")) && Told.Direction != 0 &&
+            direction != 0 && Told.Direction != direction)
+            AddLine(SubstituteLine("[n][spindle_off]"));
+        AddLine(SubstituteLine(Line));
+    };
+    // The post's own lines first; whatever they leave untold, the post's single words.
+    for (const std::string& line : Section(psToolChange))
+        if (IsSpindleLine(line))
+            write(line);
+    for (const char* line :
+         {"[n][spindle_off]", "[n][coolant_off]", "[n][speed]", "[n][spindle_on]", "[n][coolant_on]"})
+        write(line);
 }
 
 void TScriveGCode::WriteOperation(const TGCodeOperation& AOp, int32_t Index)
@@ -98,30 +186,61 @@ void TScriveGCode::WriteOperation(const TGCodeOperation& AOp, int32_t Index)
         throw refused("its feed must be a number above 0.");
     if (plunges && bad(Values.PlungeFeed))
         throw refused("its plunge feed must be a number above 0.");
+    const bool repeated = AOp.CountX != 1 || AOp.CountY != 1;
+    if (repeated &&
+        (AOp.CountX < 1 || AOp.CountY < 1 || static_cast<int64_t>(AOp.CountX) * AOp.CountY > MaxCopies))
+        throw refused("its repetition must make 1 to " + std::to_string(MaxCopies) + " copies.");
+    if (repeated && (!std::isfinite(AOp.DeltaX) || !std::isfinite(AOp.DeltaY)))
+        throw refused("the distance between its copies is not a number.");
     try {
-        switch (type) {
-        case okDrill:
-            WriteDrill(AOp);
-            break;
-        case okRotary:
-            WriteRotary(AOp);
-            break;
-        case okLatheFinish:
-        case okLatheRough:
-            WriteLathe(AOp);
-            break;
-        case okLaserEngrave:
-            WriteLaserEngraving(AOp);
-            break;
-        case okLaserCut:
-            WriteLaserCut(AOp, Index);
-            break;
-        default:
-            WriteContour(AOp);
-            break;
-        }
+        std::vector<std::vector<TAVertice3d>> moved(repeated ? AOp.Paths.size() : 0);
+        for (int32_t j = 0; j < AOp.CountY; ++j)
+            for (int32_t i = 0; i < AOp.CountX; ++i) {
+                if (i == 0 && j == 0) {
+                    WriteCopy(AOp, Index);
+                    continue;
+                }
+                const double dx = i * AOp.DeltaX, dy = j * AOp.DeltaY;
+                TGCodeOperation copy = AOp;
+                for (size_t p = 0; p < AOp.Paths.size(); ++p) {
+                    moved[p].assign(AOp.Paths[p].Vertices.begin(), AOp.Paths[p].Vertices.end());
+                    for (TAVertice3d& v : moved[p]) {
+                        v.Point.X += dx;
+                        v.Point.Y += dy;
+                        v.Centre.X += dx;
+                        v.Centre.Y += dy;
+                    }
+                    copy.Paths[p].Vertices = moved[p];
+                }
+                WriteCopy(copy, Index);
+            }
     } catch (const EGCodeError& e) {
         throw refused(e.what());
+    }
+}
+
+void TScriveGCode::WriteCopy(const TGCodeOperation& AOp, int32_t Index)
+{
+    switch (AOp.OpType) {
+    case okDrill:
+        WriteDrill(AOp);
+        break;
+    case okRotary:
+        WriteRotary(AOp);
+        break;
+    case okLatheFinish:
+    case okLatheRough:
+        WriteLathe(AOp);
+        break;
+    case okLaserEngrave:
+        WriteLaserEngraving(AOp);
+        break;
+    case okLaserCut:
+        WriteLaserCut(AOp, Index);
+        break;
+    default:
+        WriteContour(AOp);
+        break;
     }
 }
 
@@ -245,41 +364,53 @@ void TScriveGCode::CycleMoveLines(const TGCodePath& Path, int Cycle)
     }
 }
 
+namespace {
+
+// The pecks that take a hole Depth deep in steps of Step: one when the step is 0 or the hole has
+// no depth, else as many whole steps as fit and one more for what is left.
+int64_t PeckCount(double Depth, double Step)
+{
+    if (!std::isfinite(Depth) || !std::isfinite(Step))
+        throw EGCodeError("the hole's depth or the step-down is not a number.");
+    if (Step == 0 || Depth <= 0)
+        return 1;
+    const double ratio = Depth / Step;
+    if (!(ratio <= static_cast<double>(MaxPeckPasses)))
+        throw EGCodeError("the step-down makes more than " + std::to_string(MaxPeckPasses) + " pecks.");
+    auto passes = static_cast<int64_t>(std::trunc(ratio));
+    if (Depth - Step * std::floor(ratio) > SystemTol())
+        ++passes;
+    return std::max<int64_t>(passes, 1);
+}
+
+} // namespace
+
 void TScriveGCode::WriteExplodedCycle(const TGCodePath& Path, int Cycle)
 {
-    if (Path.Vertices.empty())
-        return;
     const double top = Values.TopStock;
-    const double depth = top - Path.Vertices.front().Point.Z;
-    double step = std::fabs(Values.IncPassZ);
-    // A step-down of zero, or too small to tell from zero, drills in one pass.
-    if (step <= SystemTol())
-        step = depth;
-    int64_t passes = 1;
-    if (Cycle == 2 && step > SystemTol()) {
-        const double ratio = depth / step;
-        if (!std::isfinite(ratio))
-            throw EGCodeError("the hole's depth or the step-down is not a number.");
-        if (ratio > static_cast<double>(MaxPeckPasses))
-            throw EGCodeError("the step-down makes more than " + std::to_string(MaxPeckPasses) + " pecks.");
-        passes = static_cast<int64_t>(std::trunc(ratio));
-        if (depth - step * std::floor(ratio) > SystemTol())
-            ++passes;
-        passes = std::max<int64_t>(passes, 1);
+    const double step = std::fabs(Values.IncPassZ);
+    // Every hole is counted before a line is written, so that a refused one leaves no half hole.
+    std::vector<int64_t> passes;
+    if (Cycle == 2) {
+        passes.reserve(Path.Vertices.size());
+        for (const TAVertice3d& v : Path.Vertices)
+            passes.push_back(PeckCount(top - v.Point.Z, step));
     }
-    for (const TAVertice3d& v : Path.Vertices) {
+    for (size_t h = 0; h < Path.Vertices.size(); ++h) {
+        const TAVertice3d& v = Path.Vertices[h];
         AddLine(MoveLine(v, true));
         if (Cycle != 2) {
             AddLine(ZMoveLine(1, v.Point.Z));
             AddLine(ZMoveLine(0, Values.ZRapid));
             continue;
         }
+        // Each hole to its own bottom: the last peck ends there whatever the steps before.
         double z = top;
         double reentry = top;
-        for (int64_t p = 0; p < passes; ++p) {
+        for (int64_t p = 0; p < passes[h]; ++p) {
             if (p > 0)
                 AddLine(ZMoveLine(0, reentry));
-            z = std::max(z - step, v.Point.Z);
+            z = p + 1 == passes[h] ? v.Point.Z : std::max(z - step, v.Point.Z);
             AddLine(ZMoveLine(1, z));
             AddLine(ZMoveLine(0, Values.ZRapid));
             reentry = z + 0.1 * step;

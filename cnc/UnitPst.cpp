@@ -84,6 +84,20 @@ bool SmallNumber(std::string_view s, int Max, int& Value)
     return true;
 }
 
+// Each '[' of a template line is closed by a ']' before the next '[', and no ']' stands alone.
+bool BracketsPair(std::string_view Line)
+{
+    bool open = false;
+    for (char c : Line) {
+        if (c == '[' || c == ']') {
+            if (open == (c == '['))
+                return false;
+            open = c == '[';
+        }
+    }
+    return !open;
+}
+
 // Pads Digits (a sign may lead) to the format's width: spaces in front, or zeros after the sign.
 std::string Pad(std::string Digits, int Width, bool ZeroPad)
 {
@@ -136,14 +150,20 @@ public:
             TNumberFormat::Parse(Def, Integer, f);
         return f;
     }
-    // Keys "1" to Count in order; a missing or empty key is skipped.
-    TStringList Lines(std::string_view Section, int32_t Count) const
+    // Keys "1" to Count in order, each shown to Check with its key; a missing or empty key is
+    // skipped.
+    TStringList
+    Lines(const std::string& Section, int32_t Count,
+          const std::function<void(const std::string&, const std::string&, const std::string&)>& Check) const
     {
         TStringList lines;
         for (int32_t i = 1; i <= Count; ++i) {
-            std::string line = String(Section, std::to_string(i), "");
-            if (!line.empty())
-                lines.push_back(std::move(line));
+            const std::string key = std::to_string(i);
+            std::string line = String(Section, key, "");
+            if (line.empty())
+                continue;
+            Check(Section, key, line);
+            lines.push_back(std::move(line));
         }
         return lines;
     }
@@ -266,6 +286,13 @@ void TPostProcessor::LoadPost(const std::string& Dir)
         PostPageHooks.Loaded(*this);
 }
 
+bool TPostProcessor::HasCommentForm() const
+{
+    const bool opens = StartComment.find_first_not_of(' ') != std::string::npos;
+    const bool closes = EndComment.find_first_not_of(' ') != std::string::npos;
+    return opens && (closes || StartComment.find('(') == std::string::npos);
+}
+
 void TPostProcessor::ReadPost(const TMemIniFile& Ini, const std::string& Name, uint8_t Units)
 {
     const TPstReader r(Ini);
@@ -278,8 +305,20 @@ void TPostProcessor::ReadPost(const TMemIniFile& Ini, const std::string& Name, u
 
     OutputSeq = r.Bool("Block Numbering", "OutputSeq", false);
     SeqPref = r.String("Block Numbering", "Pref", "N");
+    // Block numbers are positive: a start below 0 or a step that does not go up would write
+    // numbers a controller refuses.
     SeqStart = r.Int("Block Numbering", "SeqStart", 1);
+    if (SeqStart < 0) {
+        Warnings.push_back("[Block Numbering] SeqStart=" + std::to_string(SeqStart) +
+                           " is below 0: block numbers start at 1.");
+        SeqStart = 1;
+    }
     SeqInc = r.Int("Block Numbering", "SeqInc", 1);
+    if (SeqInc <= 0) {
+        Warnings.push_back("[Block Numbering] SeqInc=" + std::to_string(SeqInc) +
+                           " is not above 0: block numbers go up by 1.");
+        SeqInc = 1;
+    }
     SeqMax = r.Int("Block Numbering", "SeqMax", 999999);
     SeqCounter = SeqStart;
 
@@ -364,14 +403,25 @@ void TPostProcessor::ReadPost(const TMemIniFile& Ini, const std::string& Name, u
     FileExtension = PstLower(r.String("Default", "File_extension", "NC"));
     StartComment = r.String("Default", "StartComment", "(");
     EndComment = r.String("Default", "EndComment", ")");
+    if (!HasCommentForm())
+        Warnings.push_back("[Default] StartComment=" + StartComment + " EndComment=" + EndComment +
+                           " is no comment a controller reads: descriptions, tool names and file names are "
+                           "left out of the programs.");
 
     CCompLeft = r.String("CComp", "Left", "G41");
     CCompRight = r.String("CComp", "Right", "G42");
     CCompNone = r.String("CComp", "None", "G40");
     CCompOffset = r.String("CComp", "Offset", "D");
 
-    // Each numbered key is looked up, so a huge count would hang the loading.
-    MaxLinesSection = std::clamp(r.Int("Default", "MaxLinesSection", 20), 0, MaxLinesSectionLimit);
+    // Each numbered key is looked up, so a huge count would hang the loading; a count below 0
+    // would empty every section, the start's unit and arc modes too.
+    MaxLinesSection = r.Int("Default", "MaxLinesSection", 20);
+    if (MaxLinesSection < 0) {
+        Warnings.push_back("[Default] MaxLinesSection=" + std::to_string(MaxLinesSection) +
+                           " is below 0: up to 20 lines of each section are read.");
+        MaxLinesSection = 20;
+    }
+    MaxLinesSection = std::min(MaxLinesSection, MaxLinesSectionLimit);
     DialectName = r.String("Default", "Dialect", "ISO");
     static constexpr std::array<const char*, 5> dialects = {"ISO", "HEI", "XIL", "SBO", "LASER"};
     Dialect = pdOther;
@@ -387,8 +437,16 @@ void TPostProcessor::ReadPost(const TMemIniFile& Ini, const std::string& Name, u
         PostComment.push_back(std::move(line));
     }
 
+    // A template line whose brackets do not pair is written as it stands, where a controller
+    // would refuse it half way through the program: the user is told when the post is loaded.
+    const auto checkBrackets = [&](const std::string& Section, const std::string& Key,
+                                   const std::string& Line) {
+        if (!BracketsPair(Line))
+            Warnings.push_back("[" + Section + "] " + Key + "=" + Line +
+                               ": its brackets do not pair, so the line is written as it stands.");
+    };
     for (size_t s = 0; s < Sections.size(); ++s)
-        Sections[s] = r.Lines(PstSectionNames[s], MaxLinesSection);
+        Sections[s] = r.Lines(PstSectionNames[s], MaxLinesSection, checkBrackets);
     for (size_t i = 0; i < HasFeedMoveSection.size(); ++i)
         HasFeedMoveSection[i] = !Sections[psBeforeFirstFeedMove + i].empty();
 
@@ -407,6 +465,7 @@ void TPostProcessor::ReadPost(const TMemIniFile& Ini, const std::string& Name, u
         CycleCancel[c].clear();
         const auto add = [&](TStringList& list, const char* key) {
             std::string line = r.String(section, key, "");
+            checkBrackets(section, key, line);
             if (!line.empty())
                 list.push_back(std::move(line));
         };

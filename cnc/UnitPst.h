@@ -166,7 +166,7 @@ public:
     std::string UnitGCode;
     std::string Separator = " ";
     bool ScaleActive = false;
-    int32_t SeqCounter = 1;
+    int64_t SeqCounter = 1;
     bool HasRapidWord = false;
     bool DiameterMode = false;
     double HomeX = 5.0, HomeZ = 1.0;
@@ -186,6 +186,9 @@ public:
     std::array<bool, 3> CycleExploded = {true, true, true};
 
     const TStringList& Section(TPstSection S) const { return Sections[S]; }
+    // The post has a comment form a controller reads: an opening, and a closing unless the
+    // opening comments the rest of the line (a parenthesis does not).
+    bool HasCommentForm() const;
 
 private:
     void SetDefaults(uint8_t Units);

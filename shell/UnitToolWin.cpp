@@ -189,9 +189,10 @@ void TfrmToolWin::FormHide()
     handlers.swap(FHideHandlers);
     for (const auto& h : handlers)
         GuardedCall(h);
-    OpCommentBinding.reset();
+    // The pages keep what was typed into a comment edit still focused, and free its binding.
     if (MachiningPages)
         MachiningPages->FormHide();
+    OpCommentBinding.reset();
     if (AppConfig) {
         AppConfig->ToolWinLeft = x();
         AppConfig->ToolWinTop = y();

@@ -9,6 +9,15 @@ TCommentEditBinding::TCommentEditBinding(QLineEdit& Edit, std::string& Target) :
 {
 }
 
+std::unique_ptr<TCommentEditBinding> TCommentEditBinding::Showing(QLineEdit& Edit, std::string& Target)
+{
+    auto binding = std::make_unique<TCommentEditBinding>(Edit, Target);
+    Edit.setPalette(QPalette());
+    Edit.setText(QString::fromStdString(Target));
+    binding->FTouched = !Target.empty();
+    return binding;
+}
+
 void TCommentEditBinding::Store()
 {
     if (FEdit)

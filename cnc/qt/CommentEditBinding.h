@@ -14,6 +14,9 @@ class TCommentEditBinding {
 public:
     // Neither is owned: Target must outlive the binding; an edit that goes first is let be.
     TCommentEditBinding(QLineEdit& Edit, std::string& Target);
+    // A binding whose edit shows Target's text: a comment already written is kept when the edit
+    // is entered, and an empty one is emptied and coloured as for a first entry.
+    static std::unique_ptr<TCommentEditBinding> Showing(QLineEdit& Edit, std::string& Target);
 
     // Target := the edit's text.
     void Store();

@@ -199,6 +199,8 @@ TMachiningPages::~TMachiningPages()
         MachiningPages = nullptr;
     if (FOp && CurrentOp == FOp)
         CurrentOp = nullptr;
+    // The binding writes into the operation and reads our edits.
+    OpCommentBinding.reset();
     // Pages that no sheet took are still ours.
     for (auto& [tab, page] : FPages)
         if (page && !page->parent())
@@ -655,6 +657,7 @@ void TMachiningPages::BeginEdit(TOpManagerField& Op)
     if (!pages.Tabs.empty() && ShowPages)
         ShowPages(pages.Tabs, pages.CaptionKey, pages.Width, pages.Height);
     ToControls(Op);
+    BindComment(Op);
     if (HasChainPage(Op.OpType) || Op.OpType == otDrill) {
         Op.Chains.InfoLabel = Op.OpType == otDrill ? "lblChainPtInfo" : "lblChainInfo";
         Op.Chains.Redraw(Op.OpType == otDrill);
@@ -663,6 +666,28 @@ void TMachiningPages::BeginEdit(TOpManagerField& Op)
             PlaceTabsOnChains(*::Drawing, Op.Chains, Op.Params->Tabs);
         }
     }
+}
+
+// The comment edit of the operation's tool page (the mill or the laser library) writes the
+// operation's description, which the drawing file keeps and the program's [op_comment] writes.
+// What was typed for the operation before is stored first.
+void TMachiningPages::BindComment(TOpManagerField& Op)
+{
+    KeepTypedComment();
+    const char* edit = IsLaserType(Op.OpType)   ? "txtOpCommentLa"
+                       : IsLatheType(Op.OpType) ? nullptr
+                                                : "txtOpComment";
+    if (edit && Op.Params->Tool)
+        OpCommentBinding = TCommentEditBinding::Showing(Ctl<QLineEdit>(edit), Op.Description);
+}
+
+// The binding writes into the operation being edited, which is the current operation while it
+// lives: one that went (a drawing opened, the operation deleted) is not written into.
+void TMachiningPages::KeepTypedComment()
+{
+    if (OpCommentBinding && FOp && CurrentOp == FOp)
+        OpCommentBinding->Leave();
+    OpCommentBinding.reset();
 }
 
 void TMachiningPages::OpenLibraryFile(const std::string& FileName)
@@ -707,6 +732,8 @@ TfrmChainSet& TMachiningPages::ChainSet()
 void TMachiningPages::FormHide()
 {
     ReleaseOperation();
+    // What was typed into a comment edit still focused is kept.
+    KeepTypedComment();
     // The panel shows the operation's repetition: it goes with the operation's pages, the
     // repetition stays as it is.
     CloseRepetitionPanel();
@@ -737,7 +764,7 @@ bool TMachiningPages::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Event->type() == QEvent::FocusIn)
         GuardedCall([] { OpCommentEnter(); });
-    else if (Event->type() == QEvent::FocusOut)
+    else if (Event->type() == QEvent::FocusOut && OpCommentBinding && (!FOp || CurrentOp == FOp))
         GuardedCall([] { OpCommentExit(); });
     return QObject::eventFilter(Watched, Event);
 }

@@ -146,6 +146,11 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // Ties the comment edit of Op's tool page to Op's description.
+    void BindComment(TOpManagerField& Op);
+    // Stores what was typed into the bound comment edit, when its operation lives, and frees the
+    // binding.
+    void KeepTypedComment();
     // The laser engraving's raster or vector group, by the method chosen.
     void ShowEngravingMethod();
     void MakePages();

@@ -142,6 +142,40 @@ TEST_F(GCodeOutput, KeywordsReadTheOperationAndItsTool)
                                              "P0.5 P1.5 P2.0 P0.2 S80.0 S10.0"}));
 }
 
+// An operation repeated on a grid is written once for each copy, on the pages that repeat it;
+// a repetition that is off, or stored on an operation no page repeats, writes one copy.
+TEST_F(GCodeOutput, RepetitionReachesTheProgram)
+{
+    struct TCase {
+        uint8_t Type;
+        bool Enabled;
+        int Copies;
+    };
+    const TCase cases[] = {
+        {otContour, true, 6},  {otPocket, true, 6}, {otLaserCut, true, 6},    {otLaserPocket, true, 6},
+        {otContour, false, 1}, {otDrill, true, 1},  {otLatheFinish, true, 1},
+    };
+    Post("[Default]\nXYZModal=1\n");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Type) + (c.Enabled ? " on" : " off"));
+        auto op = MakeOp(c.Type);
+        op->Params->Enabled = c.Enabled ? 1 : 0;
+        op->Params->CountX = 3;
+        op->Params->CountY = 2;
+        op->Params->DeltaX = 20;
+        op->Params->DeltaY = 5;
+        Writer.Clear();
+        ASSERT_TRUE(Writer.BeginProgram(*op));
+        Writer.WriteContour(*op);
+        int copies = 0;
+        for (const std::string& line : Writer.Writer.Output)
+            copies += line.find(c.Type == otLatheFinish ? "Z10.000" : "X10.000") != std::string::npos ||
+                      line.find("X30.000") != std::string::npos || line.find("X50.000") != std::string::npos;
+        EXPECT_EQ(copies, c.Type == otLatheFinish ? 1 : c.Copies)
+            << testing::PrintToString(Writer.Writer.Output);
+    }
+}
+
 // The writer refuses what a machine would run wrongly, and a file that cannot be written: the
 // user is told why, and no program is left behind.
 TEST_F(GCodeOutput, ARefusedProgramWritesNoFileAndSaysWhy)

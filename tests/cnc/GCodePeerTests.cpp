@@ -66,11 +66,34 @@ const TPeerOp PeerOps[] = {
     {"laser cut", okLaserCut, 0, 0, {{V(1, 1, 0), V(6, 1, 0), V(1, 1, 0, 1, 3.5, 1)}}},
     {"drilling", okDrill, 81, 0, {{V(5, 5, -4), V(15, 5, -6)}}},
     {"peck drilling", okDrill, 82, 3, {{V(5, 5, -10)}}},
+    // Each hole to its own bottom, the deeper ones after a shallower first.
+    {"peck drilling holes of different depths",
+     okDrill,
+     82,
+     1.5,
+     {{V(5, 5, -4), V(15, 5, -10.2), V(25, 5, -0.5), V(35, 5, -4)}},
+     ZRapid,
+     false,
+     0,
+     1},
 };
 
 void PrintTo(const TPeerOp& P, std::ostream* Out)
 {
     *Out << P.Name;
+}
+
+// P moved by (DX, DY).
+TPeerOp Moved(TPeerOp P, double DX, double DY)
+{
+    for (auto& c : P.Curves)
+        for (TAVertice3d& v : c) {
+            v.Point.X += DX;
+            v.Centre.X += DX;
+            v.Point.Y += DY;
+            v.Centre.Y += DY;
+        }
+    return P;
 }
 
 // What the toolpath asks of the machine, move by move, from At on.
@@ -174,30 +197,39 @@ struct TWritten {
     double Precision = 0.001;
 };
 
+// P's operation as the writer reads it, with tool 1 turning clockwise at 12000 and feeds of 600
+// and 200; its paths are P's curves, so P must outlive it.
+TGCodeOperation OperationOf(const TPeerOp& P)
+{
+    TGCodeOperation op;
+    op.OpType = P.Type;
+    op.Values.Title = P.Name;
+    op.Values.ToolNumber = 1;
+    op.Values.Speed = 12000;
+    op.Values.Spindle = 1;
+    op.Values.Feed = 600;
+    op.Values.PlungeFeed = 200;
+    op.Values.ZRapid = P.Rapid;
+    op.Values.IncPassZ = P.IncPassZ;
+    op.Values.TopStock = P.TopStock;
+    for (const auto& c : P.Curves)
+        op.Paths.push_back({c, 0, P.Code});
+    return op;
+}
+
 // The program of P written with the shipped post, after Change to its keys when given.
 TWritten Write(const std::string& Post, const TPeerOp& P,
-               const std::function<void(TMemIniFile&)>& Change = {})
+               const std::function<void(TMemIniFile&)>& Change = {}, uint8_t Units = 1)
 {
     TMemIniFile ini(ProgramFolder() + "/pst/" + Post);
     EXPECT_TRUE(ini.Load()) << Post;
     if (Change)
         Change(ini);
     TScriveGCode w;
-    w.ReadPost(ini, Post, 1);
-    TGCodeOperation op;
-    op.OpType = P.Type;
-    op.Values.Title = P.Name;
+    w.ReadPost(ini, Post, Units);
+    TGCodeOperation op = OperationOf(P);
     op.Values.Description = std::string(P.Name) + " (with brackets)";
     op.Values.ToolName = "Flat 6mm";
-    op.Values.ToolNumber = 1;
-    op.Values.Speed = 12000;
-    op.Values.Spindle = 1;
-    op.Values.Feed = 600;
-    op.Values.PlungeFeed = 200;
-    op.Values.ZRapid = ZRapid;
-    op.Values.IncPassZ = P.IncPassZ;
-    for (const auto& c : P.Curves)
-        op.Paths.push_back({c, 0, P.Code});
     w.SetFileName("/tmp/part.nc");
     TWritten out;
     out.Program = WholeProgram(w, op);
@@ -269,6 +301,279 @@ TEST(IncrementalPost, Rs274RunsTheToolpath)
         ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << w.Program;
         EXPECT_TRUE(SameMoves(Travelled(ToolpathMoves(op)), Travelled(rs274.Moves), w.Precision, false))
             << w.Program;
+    }
+}
+
+// Operations that share a tool but not its speed, direction or coolant, one after the other: each
+// cuts with its own, and the spindle is stopped before it turns the other way.
+TEST(SharedToolPeers, EachOperationCutsWithItsOwnSpindleAndCoolant)
+{
+    struct TSetting {
+        double Speed;
+        int32_t Spindle; // 1 clockwise, 2 counter-clockwise
+        bool Coolant;
+    };
+    const TSetting settings[] = {
+        {12000, 1, true}, // the start
+        {3000, 2, false}, // everything changes, the spindle reversed
+        {3000, 2, true},  // the coolant alone
+        {8000, 2, true},  // the speed alone
+        {8000, 1, false}, // reversed again, the coolant off
+    };
+    for (const char* post : {"ISO.pst", "GRBL.pst"}) {
+        SCOPED_TRACE(post);
+        TMemIniFile ini(ProgramFolder() + "/pst/" + post);
+        ASSERT_TRUE(ini.Load());
+        TScriveGCode w;
+        w.ReadPost(ini, post, 1);
+        std::vector<std::vector<TAVertice3d>> curves;
+        for (size_t i = 0; i < std::size(settings); ++i)
+            curves.push_back({V(10.0 * i, 0, -1), V(10.0 * i + 5, 0, -1)});
+        std::vector<TGCodeOperation> ops(std::size(settings));
+        for (size_t i = 0; i < ops.size(); ++i) {
+            TGCodeOperation& op = ops[i];
+            op.Values.Title = "op " + std::to_string(i);
+            op.Values.ToolNumber = 1;
+            op.Values.Speed = settings[i].Speed;
+            op.Values.Spindle = settings[i].Spindle;
+            op.Values.Coolant = settings[i].Coolant;
+            op.Values.Feed = 600;
+            op.Values.PlungeFeed = 200;
+            op.Values.ZRapid = ZRapid;
+            op.Paths.push_back({curves[i], 0, 0});
+        }
+        ASSERT_TRUE(w.BeginProgram(ops.front()));
+        for (size_t i = 0; i < ops.size(); ++i)
+            w.WriteOperation(ops[i], static_cast<int32_t>(i));
+        w.EndProgram(ops.back());
+        std::string program;
+        for (const std::string& line : w.Output)
+            program += line + "\n";
+        const TPeerReading rs274 =
+            ReadWithRs274(program, w.ArcCenter == 1 ? TArcCentres::Absolute : TArcCentres::Relative);
+        ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << program;
+        EXPECT_EQ(rs274.ReversedWhileTurning, 0) << program;
+        int cuts = 0;
+        for (const TGcodeMove& m : rs274.Moves) {
+            if (m.Kind != K::Line || std::fabs(m.End[1]) > 1e-9 ||
+                std::fabs(std::fmod(m.End[0], 10) - 5) > 1e-9)
+                continue; // not the cut along X of an operation
+            const TSetting& s = settings[static_cast<size_t>(m.End[0] / 10)];
+            SCOPED_TRACE("the cut to X" + std::to_string(m.End[0]));
+            EXPECT_EQ(m.Speed, s.Speed) << program;
+            EXPECT_EQ(m.Spindle, s.Spindle == 1 ? 1 : -1) << program;
+            EXPECT_EQ(m.Flood, s.Coolant) << program;
+            ++cuts;
+        }
+        EXPECT_EQ(cuts, static_cast<int>(std::size(settings)));
+    }
+}
+
+namespace {
+
+// Arcs one after the other about one centre in one direction, as one arc: the radius form writes
+// long arcs in pieces.
+std::vector<TGcodeMove> JoinedArcs(const std::vector<TGcodeMove>& Moves, double Tolerance)
+{
+    std::vector<TGcodeMove> out;
+    for (const TGcodeMove& m : Moves) {
+        if (!out.empty() && m.Kind == K::Arc && out.back().Kind == K::Arc &&
+            m.Direction == out.back().Direction &&
+            std::fabs(m.Centre[0] - out.back().Centre[0]) <= Tolerance &&
+            std::fabs(m.Centre[1] - out.back().Centre[1]) <= Tolerance) {
+            out.back().End = m.End;
+            out.back().Centre[2] = m.Centre[2];
+            continue;
+        }
+        out.push_back(m);
+    }
+    return out;
+}
+
+} // namespace
+
+// Arcs written in the radius form, in millimetres and in inches: full circles, helices and half
+// circles are accepted by rs274 and keep their centres within the post's precision.
+TEST(RadiusArcPeers, Rs274RunsTheToolpath)
+{
+    std::vector<TPeerOp> ops(std::begin(PeerOps), std::end(PeerOps));
+    ops.push_back({"a circle and a helix",
+                   okContour,
+                   0,
+                   0,
+                   {{V(10, 0, -1), V(10, 0, -1, 1, 5, 0), V(10, 0, -3, -1, 5, 0)}}});
+    ops.push_back({"a laser's circle", okLaserCut, 0, 0, {{V(3, 1, 0), V(3, 1, 0, -1, 1.5, 1)}}});
+    ops.push_back({"an arc of 151 degrees",
+                   okContour,
+                   0,
+                   0,
+                   {{V(10, 0, -1),
+                     V(5 + 5 * std::cos(151 * M_PI / 180), 5 * std::sin(151 * M_PI / 180), -1, 1, 5, 0)}}});
+    for (const char* arcOutput : {"1", "2"})
+        for (const uint8_t units : {uint8_t(1), uint8_t(0)})
+            for (const TPeerOp& op : ops) {
+                SCOPED_TRACE(std::string(op.Name) + ", ArcOutput " + arcOutput + (units ? ", mm" : ", inch"));
+                const TWritten w = Write(
+                    "ISO.pst", op,
+                    [&](TMemIniFile& Ini) { Ini.WriteString("ArcDef", "ArcOutput", arcOutput); }, units);
+                const TPeerReading rs274 = ReadWithRs274(w.Program, w.Centres);
+                ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << w.Program;
+                EXPECT_TRUE(SameMoves(Travelled(ToolpathMoves(op)),
+                                      JoinedArcs(Travelled(rs274.Moves), w.Precision), w.Precision, false))
+                    << w.Program;
+            }
+}
+
+// An operation repeated on a grid: rs274 reads every copy, each the toolpath moved by its place
+// on the grid.
+TEST(RepetitionPeers, EveryCopyIsCut)
+{
+    for (const TPeerOp& op : {PeerOps[0], PeerOps[1], PeerOps[2]}) {
+        SCOPED_TRACE(op.Name);
+        TMemIniFile ini(ProgramFolder() + "/pst/GRBL.pst");
+        ASSERT_TRUE(ini.Load());
+        TScriveGCode w;
+        w.ReadPost(ini, "GRBL", 1);
+        TGCodeOperation g = OperationOf(op);
+        g.CountX = 3;
+        g.CountY = 2;
+        g.DeltaX = 50;
+        g.DeltaY = -40;
+        const std::string program = WholeProgram(w, g);
+        std::vector<TGcodeMove> expected;
+        std::array<double, 3> at{0, 0, 0};
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 3; ++i)
+                AddToolpathMoves(Moved(op, 50 * i, -40 * j), expected, at);
+        const TPeerReading rs274 = ReadWithRs274(program, TArcCentres::Relative);
+        ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << program;
+        EXPECT_TRUE(SameMoves(Travelled(expected), Travelled(rs274.Moves), 0.001, false)) << program;
+    }
+}
+
+// Posts and texts from anyone's files: descriptions, tool names and file names that try to close
+// their comment and write a move, or are too long for a line. rs274 reads in each program exactly
+// the toolpath's moves, or the post's warnings name what is wrong with it.
+TEST(HostilePeers, TextFromFilesNeverBecomesCode)
+{
+    struct TPost {
+        const char* Name;
+        std::vector<std::pair<const char*, const char*>> Keys; // [Default] keys
+        const char* Warning = nullptr;                         // the post is refused with it
+    };
+    const TPost posts[] = {
+        {"as shipped", {}},
+        {"no comment delimiters", {{"StartComment", ""}, {"EndComment", ""}}},
+        {"semicolon comments", {{"StartComment", ";"}, {"EndComment", ""}}},
+        {"a negative MaxLinesSection", {{"MaxLinesSection", "-1"}}},
+        {"unpaired brackets", {{"MaxLinesSection", "30"}}, "[Start_of_file] 30=[tool M6"},
+    };
+    struct TText {
+        const char* Name;
+        std::string Description, ToolName, FileName;
+    };
+    const TText texts[] = {
+        {"closing and opening", "x)\nG0 Z-50 (", "T) G0 Z-50 (", "/tmp/a) G0 Z-50 (.nc"},
+        {"semicolons and braces", "a;G0 Z-50\r(b}", "}G0 Z-50{;", "/tmp/b;G0 Z-50.nc"},
+        {"too long for a line", std::string(300, 'd') + ")G0 Z-50", std::string(300, 't'),
+         "/tmp/" + std::string(200, 'f') + ".nc"},
+    };
+    for (const char* file : {"ISO.pst", "GRBL.pst"})
+        for (const TPost& post : posts)
+            for (const TText& text : texts) {
+                SCOPED_TRACE(std::string(file) + ", " + post.Name + ", " + text.Name);
+                TMemIniFile ini(ProgramFolder() + "/pst/" + file);
+                ASSERT_TRUE(ini.Load());
+                for (const auto& [key, value] : post.Keys)
+                    ini.WriteString("Default", key, value);
+                if (post.Warning)
+                    ini.WriteString("Start_of_file", "30", "[tool M6");
+                TScriveGCode w;
+                w.ReadPost(ini, file, 1);
+                if (post.Warning) {
+                    ASSERT_EQ(w.Warnings.size(), 1u);
+                    EXPECT_NE(w.Warnings[0].find(post.Warning), std::string::npos) << w.Warnings[0];
+                    continue;
+                }
+                const TPeerOp& peer = PeerOps[0];
+                TGCodeOperation op = OperationOf(peer);
+                op.Values.Description = text.Description;
+                op.Values.ToolName = text.ToolName;
+                // A second operation with another tool runs the tool change's comments too.
+                TGCodeOperation second = op;
+                second.Values.ToolNumber = 2;
+                w.SetFileName(text.FileName);
+                std::string program;
+                ASSERT_TRUE(w.BeginProgram(op));
+                w.WriteOperation(op, 0);
+                w.WriteOperation(second, 1);
+                w.EndProgram(op);
+                for (const std::string& line : w.Output) {
+                    EXPECT_LE(line.size(), MaxLineLength) << line;
+                    program += line + "\n";
+                }
+                const TPeerReading rs274 =
+                    ReadWithRs274(program, w.ArcCenter == 1 ? TArcCentres::Absolute : TArcCentres::Relative);
+                ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << program;
+                std::vector<TGcodeMove> expected;
+                std::array<double, 3> at{0, 0, 0};
+                AddToolpathMoves(peer, expected, at);
+                AddToolpathMoves(peer, expected, at);
+                EXPECT_TRUE(SameMoves(Travelled(expected), Travelled(rs274.Moves), 0.001, false)) << program;
+            }
+}
+
+// Values no controller reads are refused with the operation's name: a coordinate of more than 9
+// digits before the point (a crafted file can carry 1e300), and block numbers past the largest a
+// controller reads start again (this runs under the undefined-behaviour sanitizer).
+TEST(HostilePeers, ValuesAControllerCannotRead)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<TAVertice3d> Curve;
+        bool Refused;
+    };
+    const TCase cases[] = {
+        {"1e300", {V(0, 0, -1), V(1e300, 0, -1)}, true},
+        {"ten digits", {V(0, 0, -1), V(0, 1234567890, -1)}, true},
+        {"ten digits once rounded", {V(0, 0, -1), V(999999999.9996, 0, -1)}, true},
+        {"a centre of ten digits", {V(0, 0, -1), V(1, 0, -1, 1, -2e9, 0)}, true},
+        {"nine digits", {V(0, 0, -1), V(-999999999.9994, 0, -1)}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemIniFile ini(ProgramFolder() + "/pst/ISO.pst");
+        ASSERT_TRUE(ini.Load());
+        ini.WriteString("Block Numbering", "OutputSeq", "1");
+        ini.WriteString("Block Numbering", "SeqStart", "2147483000");
+        ini.WriteString("Block Numbering", "SeqInc", "1000");
+        TScriveGCode w;
+        w.ReadPost(ini, "ISO", 1);
+        const TPeerOp peer{"Contour 9", okContour, 0, 0, {c.Curve}};
+        const TGCodeOperation op = OperationOf(peer);
+        if (c.Refused) {
+            try {
+                WholeProgram(w, op);
+                ADD_FAILURE() << "written";
+            } catch (const EGCodeError& e) {
+                EXPECT_NE(std::string(e.what()).find("\"Contour 9\""), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find("9 digits"), std::string::npos) << e.what();
+            }
+            continue;
+        }
+        const std::string program = WholeProgram(w, op);
+        const TPeerReading rs274 = ReadWithRs274(program, TArcCentres::Absolute);
+        ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << program;
+        // Every line numbered, between 0 and the largest 32-bit number, starting again past it.
+        int restarts = 0;
+        for (size_t at = program.find('N'); at != std::string::npos; at = program.find("\nN", at + 1)) {
+            const size_t digits = program[at] == 'N' ? at + 1 : at + 2;
+            const long long n = std::stoll(program.substr(digits, 10));
+            EXPECT_GE(n, 0);
+            EXPECT_LE(n, 2147483647LL);
+            restarts += n == 2147483000LL ? 1 : 0;
+        }
+        EXPECT_GE(restarts, 2) << program;
     }
 }
 
@@ -511,8 +816,15 @@ TEST(FixturePrograms, GrblPostRunsTheToolpath)
         for (const auto& ops : programOps) {
             std::vector<TGcodeMove> expected;
             std::array<double, 3> at{0, 0, 0};
-            for (const TOpManagerField* op : ops)
-                AddToolpathMoves(PeerOpOf(*op), expected, at);
+            for (const TOpManagerField* op : ops) {
+                // A repeated operation is cut at every place of its grid.
+                const TParametriOperazione& p = *op->Params;
+                const bool grid = p.Enabled && (op->OpType == otContour || op->OpType == otPocket ||
+                                                op->OpType == otLaserCut || op->OpType == otLaserPocket);
+                for (int j = 0; j < (grid ? p.CountY : 1); ++j)
+                    for (int i = 0; i < (grid ? p.CountX : 1); ++i)
+                        AddToolpathMoves(Moved(PeerOpOf(*op), i * p.DeltaX, j * p.DeltaY), expected, at);
+            }
             bool written = false;
             if (manager.SameFamily()) {
                 written = manager.WriteAllGCode(false);

@@ -316,9 +316,15 @@ TEST(GCodeTemplates, CommentTextCannotLeaveTheComment)
         const char* Expected;
     };
     const TCase cases[] = {
-        {"(", ")", "cut (6mm)", "cut  6mm "}, {"(", ")", "a)\nG0 X0\r", "a  G0 X0 "},
-        {"", "", "a)\n(b", "a) (b"},          {";", "", "x\nM3", "x M3"},
-        {"//", "", "a//b", "a /b"},
+        {"(", ")", "cut (6mm)", "cut  6mm "},
+        {"(", ")", "a)\nG0 X0\r", "a  G0 X0 "},
+        // Whatever the post's delimiters, the forms the templates write are broken too.
+        {"", "", "a)\n(b", "a   b"},
+        {";", "", "x\nM3", "x M3"},
+        {";", "", "a;b(c)", "a b c "},
+        {"((", "))", "x)G0(y", "x G0 y"},
+        {"//", "", "a//b", "a  b"},
+        {"{", "}", "a}b{c\td", "a b c d"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Text);

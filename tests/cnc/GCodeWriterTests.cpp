@@ -288,6 +288,7 @@ TEST(GCodeWriter, RefusedOperations)
         std::vector<std::vector<TAVertice3d>> Curves;
         std::function<void(TGCodeOpValues&)> Set;
         const char* Post;
+        std::function<void(TGCodeOperation&)> SetOp = [](TGCodeOperation&) {};
     };
     const double nan = std::nan("");
     const char* const CannedPeck =
@@ -304,6 +305,12 @@ TEST(GCodeWriter, RefusedOperations)
         {"a template value not a number", okContour, Square(-1), [](auto& o) { o.Speed = INFINITY; },
          "[Tool_change]\n1=[speed]\n"},
         {"a peck too small to count", okDrill, {{V(0, 0, -1000)}}, [](auto& o) { o.IncPassZ = 0.001; }, ""},
+        {"a peck too small to tell from 0", okDrill, {{V(0, 0, -4)}}, [](auto& o) { o.IncPassZ = 1e-9; }, ""},
+        {"a later hole too deep for its pecks",
+         okDrill,
+         {{V(0, 0, -1), V(5, 0, -1000)}},
+         [](auto& o) { o.IncPassZ = 0.001; },
+         ""},
         {"a drilling cycle's line with feed 0",
          okDrill,
          {{V(0, 0, -4)}},
@@ -324,6 +331,22 @@ TEST(GCodeWriter, RefusedOperations)
          {{V(0, 0, -4)}},
          [](auto& o) { o.IncPassZ = 0.0004; },
          CannedPeck},
+        {"no copies", okContour, Square(-1), [](auto&) {}, "", [](auto& o) { o.CountX = 0; }},
+        {"too many copies", okContour, Square(-1), [](auto&) {}, "",
+         [](auto& o) {
+             o.CountX = 1001;
+             o.CountY = 1000;
+         }},
+        {"copies no distance apart", okContour, Square(-1), [](auto&) {}, "",
+         [](auto& o) {
+             o.CountX = 2;
+             o.DeltaX = std::nan("");
+         }},
+        {"a canned peck too small to tell from 0",
+         okDrill,
+         {{V(0, 0, -4)}},
+         [](auto& o) { o.IncPassZ = 1e-9; },
+         CannedPeck},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -335,6 +358,7 @@ TEST(GCodeWriter, RefusedOperations)
         op.Op.Values.Title = "Pocket 7";
         op.Op.Values.ToolNumber = 2;
         c.Set(op.Op.Values);
+        c.SetOp(op.Op);
         try {
             w.WriteOperation(op.Op, 1);
             ADD_FAILURE() << "written";

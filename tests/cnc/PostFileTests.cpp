@@ -160,7 +160,30 @@ TEST(PostFile, BadValuesReadAsDefaults)
         {"[Rotary Axis]\nFormat=.3\n", [](const auto& p) { EXPECT_EQ(p.RotaryFormat.Spec, "%1.3f"); }},
         {"[Default]\nMaxLinesSection=2147483648\n", [](const auto& p) { EXPECT_EQ(p.MaxLinesSection, 20); }},
         {"[Default]\nMaxLinesSection=2147483647\n", [](const auto& p) { EXPECT_EQ(p.MaxLinesSection, 999); }},
-        {"[Default]\nMaxLinesSection=-5\n", [](const auto& p) { EXPECT_EQ(p.MaxLinesSection, 0); }},
+        // Below 0 would empty every section, the start's arc mode too.
+        {"[Default]\nMaxLinesSection=-5\n[Start_of_file]\n1=G90.1\n",
+         [](const auto& p) {
+             EXPECT_EQ(p.MaxLinesSection, 20);
+             EXPECT_EQ(p.Section(psStartOfFile), TStringList{"G90.1"});
+         },
+         "MaxLinesSection=-5 "},
+        {"[Block Numbering]\nSeqInc=0\n", [](const auto& p) { EXPECT_EQ(p.SeqInc, 1); }, "SeqInc=0 "},
+        {"[Block Numbering]\nSeqInc=-10\n", [](const auto& p) { EXPECT_EQ(p.SeqInc, 1); }, "SeqInc=-10 "},
+        {"[Block Numbering]\nSeqStart=-3\n", [](const auto& p) { EXPECT_EQ(p.SeqStart, 1); }, "SeqStart=-3 "},
+        {"[Block Numbering]\nSeqStart=2147483000\nSeqInc=1000\n",
+         [](const auto& p) { EXPECT_EQ(p.SeqStart, 2147483000); }},
+        // Brackets that do not pair: the section and the line are named.
+        {"[Tool_change]\n3=M5\n4=[tool M6\n", [](const auto&) {}, "[Tool_change] 4=[tool M6:"},
+        {"[End_of_file]\n1=tool] M6 [speed\n", [](const auto&) {}, "[End_of_file] 1=tool] M6 [speed:"},
+        {"[Start_of_file]\n1=[[tool]]\n", [](const auto&) {}, "[Start_of_file] 1=[[tool]]:"},
+        {"[Cycle_2]\nCycle_def=G83[x][y\n", [](const auto&) {}, "[Cycle_2] Cycle_def=G83[x][y:"},
+        {"[Start_of_file]\n1=[tool] M6 [speed][spindle_on]\n", [](const auto&) {}},
+        // No comment form a controller reads: texts from files are left out, and the user told.
+        {"[Default]\nStartComment=\nEndComment=\n", [](const auto& p) { EXPECT_FALSE(p.HasCommentForm()); },
+         "StartComment= EndComment= "},
+        {"[Default]\nStartComment=(\nEndComment=\n", [](const auto& p) { EXPECT_FALSE(p.HasCommentForm()); },
+         "StartComment=( EndComment= "},
+        {"[Default]\nStartComment=;\nEndComment=\n", [](const auto& p) { EXPECT_TRUE(p.HasCommentForm()); }},
         {"[ArcDef]\nArcCenter=9\n", [](const auto& p) { EXPECT_EQ(p.ArcCenter, 1); }, "ArcCenter=9 "},
         {"[ArcDef]\nArcCenter=0\n", [](const auto& p) { EXPECT_EQ(p.ArcCenter, 1); }, "ArcCenter=0 "},
         {"[ArcDef]\nArcOutput=3\n", [](const auto& p) { EXPECT_EQ(p.ArcOutput, 0); }, "ArcOutput=3 "},

@@ -34,12 +34,18 @@ struct TGcodeMove {
     int Direction = 0;              // arcs: +1 counter-clockwise (G3), -1 clockwise (G2)
     double Feed = 0;                // the feed in force (0 for rapid moves)
     double A = 0;                   // the rotary axis (rs274 only)
+    // rs274 only: the spindle and coolant in force during the move.
+    double Speed = 0;
+    int Spindle = 0; // +1 clockwise, -1 counter-clockwise, 0 stopped
+    bool Flood = false;
 };
 
 struct TPeerReading {
     bool Accepted = false;
     std::string Error; // what the peer said when it refused the program
     std::vector<TGcodeMove> Moves;
+    // rs274 only: times the spindle was started one way while it turned the other.
+    int ReversedWhileTurning = 0;
 };
 
 // How arc centres are written: relative to the start (G91.1, the default) or absolute (G90.1).
@@ -122,12 +128,20 @@ inline std::vector<double> Numbers(const std::string& list)
 }
 
 // Turns rs274's list of canonical calls into moves.
-inline std::vector<TGcodeMove> ParseCanonical(const std::string& text)
+inline std::vector<TGcodeMove> ParseCanonical(const std::string& text, int* reversedWhileTurning = nullptr)
 {
     std::vector<TGcodeMove> moves;
     std::istringstream in(text);
     std::string line;
     double feed = 0;
+    double speed = 0;
+    int spindle = 0;
+    bool flood = false;
+    const auto start = [&](int direction) {
+        if (spindle == -direction && reversedWhileTurning)
+            ++*reversedWhileTurning;
+        spindle = direction;
+    };
     char plane = 'Z'; // the arcs' axis: Z for XY, Y for XZ, X for YZ
     while (std::getline(in, line)) {
         const size_t open = line.find('(');
@@ -143,6 +157,19 @@ inline std::vector<TGcodeMove> ParseCanonical(const std::string& text)
                                                            : 'Z';
         } else if (name == "SET_FEED_RATE") {
             feed = std::strtod(args.c_str(), nullptr);
+        } else if (name == "SET_SPINDLE_SPEED") {
+            const auto v = Numbers(args);
+            speed = v.empty() ? 0 : v.back();
+        } else if (name == "START_SPINDLE_CLOCKWISE") {
+            start(1);
+        } else if (name == "START_SPINDLE_COUNTERCLOCKWISE") {
+            start(-1);
+        } else if (name == "STOP_SPINDLE_TURNING") {
+            spindle = 0;
+        } else if (name == "FLOOD_ON") {
+            flood = true;
+        } else if (name == "FLOOD_OFF") {
+            flood = false;
         } else if (name == "STRAIGHT_TRAVERSE" || name == "STRAIGHT_FEED") {
             const auto v = Numbers(args);
             if (v.size() < 4)
@@ -152,6 +179,9 @@ inline std::vector<TGcodeMove> ParseCanonical(const std::string& text)
             move.End = {v[0], v[1], v[2]};
             move.A = v[3];
             move.Feed = move.Kind == TGcodeMove::TKind::Line ? feed : 0;
+            move.Speed = speed;
+            move.Spindle = spindle;
+            move.Flood = flood;
             moves.push_back(move);
         } else if (name == "ARC_FEED") {
             // first end, second end, first centre, second centre, turns, axis end, a, ...
@@ -163,6 +193,9 @@ inline std::vector<TGcodeMove> ParseCanonical(const std::string& text)
             move.Direction = v[4] > 0 ? 1 : -1;
             move.Feed = feed;
             move.A = v[6];
+            move.Speed = speed;
+            move.Spindle = spindle;
+            move.Flood = flood;
             if (plane == 'Z') {
                 move.End = {v[0], v[1], v[5]};
                 move.Centre = {v[2], v[3], v[5]};
@@ -230,13 +263,14 @@ inline TPeerReading ReadWithRs274(const std::string& program, TArcCentres centre
     TTempFolder folder;
     const std::string dir = folder.Path();
     std::ofstream(dir + "/program.ngc", std::ios::binary) << gcode_peers::WithArcCentres(program, centres);
-    // It runs no program without a tool table; one tool is enough.
-    std::ofstream(dir + "/tool.tbl") << "T1 P1 D6 ;\n";
+    // It runs no program without a tool table; two tools let a program change the tool.
+    std::ofstream(dir + "/tool.tbl") << "T1 P1 D6 ;\nT2 P2 D6 ;\n";
     const int code =
         gcode_peers::Run({rs274, "-t", dir + "/tool.tbl", "-g", dir + "/program.ngc", dir + "/moves.txt"},
                          dir + "/stdout.txt", dir + "/stderr.txt", dir);
     reading.Accepted = code == 0;
-    reading.Moves = gcode_peers::ParseCanonical(gcode_peers::ReadWhole(dir + "/moves.txt"));
+    reading.Moves = gcode_peers::ParseCanonical(gcode_peers::ReadWhole(dir + "/moves.txt"),
+                                                &reading.ReversedWhileTurning);
     if (!reading.Accepted) {
         reading.Error = gcode_peers::Trimmed(gcode_peers::ReadWhole(dir + "/stderr.txt") +
                                              gcode_peers::ReadWhole(dir + "/stdout.txt"));

@@ -4,22 +4,26 @@
 #include "CommentEditBinding.h"
 #include "EnglishTexts.h"
 #include "FakeServices.h"
+#include "IniFile.h"
 #include "MachiningPages.h"
 #include "QVCmp.h"
 #include "QVEntity.h"
 #include "QVFileDialog.h"
 #include "QVLanguage.h"
+#include "QVServices.h"
 #include "QVStock.h"
 #include "QVStream.h"
 #include "QVVariabili.h"
 #include "TempFolder.h"
 #include "UnitConfig.h"
+#include "UnitCurva3d.h"
 #include "UnitEtichetta.h"
 #include "UnitGCodeOutput.h"
 #include "UnitLibrerie.h"
 #include "UnitOpManager.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -690,6 +694,81 @@ TEST_F(Pages, TheCommentEditsEnterAndLeaveThroughTheBinding)
         Ctl<QLineEdit>(name == std::string("txtOpComment") ? "txtUtName" : "txtLasName").setFocus();
         EXPECT_EQ(comment, "roughing first");
         OpCommentBinding.reset();
+    }
+}
+
+// A comment typed into the tool page of the operation being edited is the operation's
+// description: the saved drawing file keeps it, and the program writes it in its comment. One
+// written before shows in the edit and is kept when the user only passes through it.
+TEST_F(Pages, ATypedCommentReachesTheDrawingFileAndTheProgram)
+{
+    QApplication::setActiveWindow(&Window);
+    struct TCase {
+        uint8_t Type;
+        const char* Edit;
+        const char* Other; // a field of the same page, where the user goes next
+    };
+    const TCase cases[] = {{otContour, "txtOpComment", "txtUtName"},
+                           {otLaserCut, "txtOpCommentLa", "txtLasName"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Edit);
+        OpManager.Clear();
+        auto made = std::make_unique<TOpManagerField>(c.Type);
+        made->Params->ZRapid = 2;
+        made->Params->Tool->Feed = 100;
+        made->Params->Tool->Feed2 = 50;
+        auto curve = std::make_unique<TCurvaNci3d>();
+        curve->AddVertex(TAVertice3d::CreateFull(0, {0, 0, -1}, {0, 0, 0}, 0));
+        curve->AddVertex(TAVertice3d::CreateFull(0, {10, 0, -1}, {0, 0, 0}, 0));
+        made->Curves.push_back(std::move(curve));
+        TOpManagerField& op = OpManager.AddOperation(std::move(made));
+        P->BeginEdit(op);
+        QLineEdit& edit = Ctl<QLineEdit>(c.Edit);
+        QLineEdit& other = Ctl<QLineEdit>(c.Other);
+        for (const auto& [tab, page] : P->Pages())
+            if (page->isAncestorOf(&edit))
+                Window.setCurrentWidget(page);
+        QTest::mouseClick(&edit, Qt::LeftButton);
+        ASSERT_TRUE(edit.hasFocus());
+        QTest::keyClicks(&edit, "roughing (first)");
+        QTest::mouseClick(&other, Qt::LeftButton);
+        ASSERT_TRUE(other.hasFocus());
+        EXPECT_EQ(op.Description, "roughing (first)");
+
+        // Opened again, the edit shows the comment, and passing through it keeps it.
+        P->BeginEdit(op);
+        EXPECT_EQ(edit.text(), "roughing (first)");
+        QTest::mouseClick(&edit, Qt::LeftButton);
+        QTest::mouseClick(&other, Qt::LeftButton);
+        EXPECT_EQ(op.Description, "roughing (first)");
+        P->FormHide();
+
+        // The drawing file keeps it.
+        const std::string file = Dir.Path() + "/part.pnc";
+        OpManager.InstallFileHooks();
+        TQV_01Cmp2D saved;
+        saved.SaveToFile(file);
+        OpManager.Clear();
+        TQV_01Cmp2D read;
+        read.LoadFromFile(file, false);
+        OpsStreamWriter = nullptr;
+        OpsStreamReader = nullptr;
+        ASSERT_EQ(OpManager.Count(), 1);
+        EXPECT_EQ(OpManager.Operations[0]->Description, "roughing (first)");
+
+        // The program writes it in its comment.
+        TOpGCodeWriter writer;
+        GCodeWriter = &writer;
+        TMemIniFile ini;
+        ini.Parse("[Start_of_file]\n1=[op_comment]\n");
+        writer.Writer.ReadPost(ini, "test", 1);
+        writer.Writer.SetFileName(Dir.Path() + "/part.nc");
+        const bool written = OpManager.WriteAllGCode(false);
+        GCodeWriter = nullptr;
+        ASSERT_TRUE(written) << (Main.Boxes.empty() ? std::string() : Main.Boxes.back().Text);
+        std::ifstream in(Dir.Path() + "/part.nc", std::ios::binary);
+        const std::string program{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(program.substr(0, program.find('\r')), "(roughing  first )");
     }
 }
 
