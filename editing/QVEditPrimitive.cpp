@@ -2,6 +2,7 @@
 #include "QVEditPrimitive.h"
 
 #include "CADExceptions.h"
+#include "QVCmp.h"
 #include "QVEntity.h"
 #include "QVLanguage.h"
 #include "QVPrg2D.h"
@@ -34,6 +35,11 @@ TQV_60EditPrimitiveParam::TQV_60EditPrimitiveParam(TPrimitive2D& Source, uint16_
         throw ECADCoreException("TQV_EditPrimitive: Only registered classes are allowed");
     WorkCopy.reset(static_cast<TPrimitive2D*>(made.release()));
     WorkCopy->Assign(Source);
+    if (Source.Owner)
+        SourceWatch = std::make_unique<TFreeWatch>(*Source.Owner, [this](TGraphicObject& Obj) {
+            if (&Obj == this->Source)
+                this->Source = nullptr;
+        });
 }
 
 TQV_60EditPrimitiveParam::~TQV_60EditPrimitiveParam()
@@ -74,6 +80,8 @@ void TQV_60EditPrimitiveParam::InsertPoint(const TPoint2D& P)
 
 void TQV_60EditPrimitiveParam::Commit()
 {
+    if (!Source)
+        return;
     if (UndoRedo)
         TUndoRecord(TUndoKind::EditPoints).Changed(*Source).Push(*UndoRedo);
     Source->Assign(*WorkCopy);
@@ -144,6 +152,11 @@ bool TQV_60EditPrimitive::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseButto
     if (!Param)
         return false;
     TQV_60EditPrimitiveParam& p = P();
+    // Its primitive gone, the edit has nothing left to write back to.
+    if (!p.Source && Event != cePaint) {
+        Cancel(NextState);
+        return true;
+    }
     switch (Event) {
     case ceMouseMove:
         p.DragPoint(Snapped());

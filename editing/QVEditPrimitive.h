@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+class TFreeWatch;
 class TPrimitive2D;
 
 class TQV_60EditPrimitiveParam : public TQV_00CommonParam {
@@ -25,18 +26,21 @@ public:
     // A new point at HitIndex, at P.
     void InsertPoint(const TPoint2D& P);
     void ReleasePoint() { HitIndex = -1; }
-    // One undo record of the source as it is, then the source takes the working copy's points.
+    // One undo record of the source as it is, then the source takes the working copy's points;
+    // nothing once the source is gone.
     void Commit();
     // The pick square around P.
     void DrawPickBox(const TPoint2D& P);
 
     std::unique_ptr<TPrimitive2D> WorkCopy;
+    // The primitive in the drawing; null once the drawing has freed it (an undo, a delete).
     TPrimitive2D* Source;
     int32_t HitIndex = -1;
     uint16_t Aperture;
 
 private:
     TQV_00CADProg& CADPrg;
+    std::unique_ptr<TFreeWatch> SourceWatch;
 };
 
 // The after-state of a one-object selection: its object, when a primitive, goes to the editor.
@@ -46,7 +50,8 @@ public:
                                 TCADStateClass& NextState);
 };
 
-// The editor: Target of its parameter is the primitive.
+// The editor: Target of its parameter is the primitive. Its source freed, the next event ends it
+// as a cancel does.
 class TQV_60EditPrimitive : public TQV_00State {
 public:
     TQV_60EditPrimitive(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam, TCADStateClass& NextState);

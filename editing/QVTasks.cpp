@@ -2,6 +2,7 @@
 #include "QVTasks.h"
 
 #include "CADExceptions.h"
+#include "QVCmp.h"
 #include "QVCurves.h"
 #include "QVLanguage.h"
 #include "QVScene.h"
@@ -20,6 +21,16 @@ void HideRubberBand(TQVScene* View, const TGraphicObject* Frame)
     if (!Frame || View->RubberBandObject == Frame)
         View->RubberBandObject = nullptr;
     View->Repaint();
+}
+
+TFreeWatch::TFreeWatch(TQV_01Cmp& Drawing, std::function<void(TGraphicObject& Obj)> Heard)
+    : Drawing(Drawing), Handle(Drawing.AddFreeListener(std::move(Heard)))
+{
+}
+
+TFreeWatch::~TFreeWatch()
+{
+    Drawing.RemoveFreeListener(Handle);
 }
 
 // ---- the rubber band ----

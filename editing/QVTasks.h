@@ -14,6 +14,7 @@ class TFrame2D;
 class TGraphicObject;
 class TObject2D;
 class TQV_00Prog;
+class TQV_01Cmp;
 class TQV_01Cmp2D;
 class TQVScene;
 
@@ -28,6 +29,20 @@ void DrawPickSquare(TQVScene* View, const TPoint2D& Pt, uint16_t Aperture);
 TPoint2D SnappedCursor(TQV_00CADProg& CADPrg);
 // The drawing of the program's view; null without one.
 TQV_01Cmp2D* DrawingOf(TQV_00CADProg& CADPrg);
+
+// Hears of every object the drawing frees for as long as it lives, so that a task keeping drawing
+// objects across events lets go of one that an undo or a delete elsewhere has freed.
+class TFreeWatch {
+public:
+    TFreeWatch(TQV_01Cmp& Drawing, std::function<void(TGraphicObject& Obj)> Heard);
+    ~TFreeWatch();
+    TFreeWatch(const TFreeWatch&) = delete;
+    TFreeWatch& operator=(const TFreeWatch&) = delete;
+
+private:
+    TQV_01Cmp& Drawing;
+    int32_t Handle;
+};
 
 // ---- the rubber-band window ----------------------------------------------------------------
 

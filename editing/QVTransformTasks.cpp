@@ -123,6 +123,12 @@ TQV_80TransformObjectsParam::TQV_80TransformObjectsParam(TQV_50SelectObjectsPara
         }
     }
     CADPrg.UsaSnap = true;
+    if (TQV_01Cmp* drawing = Objects.empty() ? nullptr : Objects.front()->Owner)
+        ObjectsWatch = std::make_unique<TFreeWatch>(*drawing, [this, &CADPrg](TGraphicObject& Obj) {
+            std::erase(Objects, &Obj);
+            if (TQVScene* view = CADPrg.ViewPort())
+                std::erase(view->OverlayObjects, &Obj);
+        });
 }
 
 TQV_80TransformObjectsParam::~TQV_80TransformObjectsParam()

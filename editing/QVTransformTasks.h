@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class TFreeWatch;
 class TLine2D;
 class TObject2D;
 class TQV_01Cmp2D;
@@ -50,7 +51,7 @@ public:
     TPoint2D MovePoint{0, 0, 1};
     int32_t ClickCount = 0;
     TRect2D SelectionBox{};
-    // Not owned.
+    // Not owned; an object the drawing frees meanwhile leaves the list.
     std::vector<TObject2D*> Objects;
     TMatrix4 Matrix;
     uint8_t Mode;
@@ -60,6 +61,9 @@ public:
 protected:
     // The repeat edit of the mode (none for mirror).
     const char* RepeatEdit = nullptr;
+
+private:
+    std::unique_ptr<TFreeWatch> ObjectsWatch;
 };
 
 class TQV_81TraslaObjectsParam : public TQV_80TransformObjectsParam {

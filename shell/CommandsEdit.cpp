@@ -3,9 +3,12 @@
 
 #include "ProgramObjects.h"
 #include "UndoRedo.h"
+#include "UnitMain.h"
 
 bool sbtUndoClick(TCommandContext& C)
 {
+    // A running task may hold the objects the undo frees.
+    C.Main.CancelRunningTask();
     C.Objects.UndoLog->Undo();
     return true;
 }

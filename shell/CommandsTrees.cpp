@@ -88,6 +88,8 @@ bool mnuLayerShowClick(TCommandContext& C)
 
 bool mnuGeoDeleteClick(TCommandContext& C)
 {
+    // A running task may hold the object the delete frees.
+    C.Main.CancelRunningTask();
     const QModelIndex node = CurrentNode(C, 2);
     if (!node.isValid() || !C.Objects.Drawing)
         return false;

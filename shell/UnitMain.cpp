@@ -328,6 +328,17 @@ void TfrmMain::QV_PrgEndOperation(TCADStateClass Operation)
     }
 }
 
+void TfrmMain::CancelRunningTask()
+{
+    if (FReleased || !Objects.Prog)
+        return;
+    // One nesting level at most: the nested task, then the one it interrupted.
+    for (int level = 0; level < 2 && Objects.Prog->OperationRunning; ++level) {
+        Objects.Prog->SendUserEvent(ueCancel);
+        Objects.Prog->StopOperation();
+    }
+}
+
 void TfrmMain::FormKeyPress(int Key)
 {
     if (FReleased || !Objects.Prog)

@@ -119,6 +119,9 @@ public:
     std::vector<TCADStateClass> ToolWinTasks;
 
     // ---- the main window's operations called by the tool window and the commands
+    // Ends the running task as Esc does, a task a zoom or a pan has interrupted too: a command
+    // that changes the drawing behind a task's back (undo, the tree's delete) calls it first.
+    void CancelRunningTask();
     void ImpostaGView();
     void ImpostaTbr();
     void ImpostaHint();
