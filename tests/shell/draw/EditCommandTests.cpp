@@ -224,6 +224,25 @@ TEST_F(TEditCommands, EachToolThroughItsCommandAndTheViewThenUndo)
     }
 }
 
+// The points where a break cut the objects stay marked in the view after the command, until the
+// view is rebuilt.
+TEST_F(TEditCommands, BreakLeavesTheCrossingPointsMarked)
+{
+    ::Drawing->DeleteAllObjects();
+    Line(-40, 0, 40, 0);
+    Circle(0, 0, 20);
+    Show();
+    Main().Command("mnuBreak")->trigger();
+    Pick(-30, 0);
+    Pick(0, 20);
+    QApplication::processEvents();
+    ASSERT_FALSE(CADProgram->OperationRunning);
+    EXPECT_EQ(Classes(), "TLine2D TLine2D TLine2D TArco2D TArco2D ");
+    EXPECT_EQ(DrawingView->HighlightGroup->Count(), 2);
+    DrawingView->RebuildAll(false);
+    EXPECT_EQ(DrawingView->HighlightGroup->Count(), 0);
+}
+
 // A value typed into the panel while the command runs: the fillet takes the new radius, the
 // tangent constructions start again with it; the picks that follow use it. (Enter would also be
 // Done for the running pick, which ends it: the user leaves the cell with Tab.)
