@@ -49,6 +49,7 @@ public:
         return it != Checks.end() && it->second;
     }
     int32_t ControlItemIndex(const std::string&) const override { return -1; }
+    void SetControlItemIndex(const std::string&, int32_t) override {}
     std::vector<std::string> ControlItems(const std::string&) const override { return {}; }
     void SetControlVisible(const std::string&, bool) override {}
     void FocusControl(const std::string&) override {}
