@@ -368,13 +368,13 @@ std::vector<TVector2D> RunBreak(TQV_00State& S)
             TellWrongClass();
             return {};
         }
-        std::vector<TPolylineCut> cutsP, cutsQ;
+        std::vector<TCutPoint> cutsP, cutsQ;
         CrossPolylines(p, q, cutsP, cutsQ);
         if (cutsP.empty()) {
             TellWhy(TEditFault::NoCrossing);
             return {};
         }
-        for (const TPolylineCut& cut : cutsP)
+        for (const TCutPoint& cut : cutsP)
             crossings.push_back(cut.Point);
         for (int k = 0; k < 2; ++k)
             for (const std::vector<TVector2D>& piece : CutPolyline(k == 0 ? p : q, k == 0 ? cutsP : cutsQ)) {

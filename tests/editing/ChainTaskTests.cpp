@@ -161,7 +161,7 @@ TEST_F(TTasks, PointsAlongFromThePickedChain)
     EXPECT_EQ(Page.Texts["txtLength"], "60");
     EXPECT_EQ(Page.Texts["txtBtPoints"], "20");
     EXPECT_EQ(Drawing.ObjectsCount(), 2);
-    const TPtAlongResult done = PointsAlongFromPage(true);
+    const TPtAlong done = PointsAlongFromPage(true);
     EXPECT_EQ(done.Entities, 4);
     EXPECT_EQ(Drawing.ObjectsCount(), 6);
     Log.Undo();
