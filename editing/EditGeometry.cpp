@@ -523,12 +523,12 @@ std::vector<TEditShape> CutShape(const TEditShape& Shape, const std::vector<TVec
 }
 
 void CrossPolylines(const std::vector<TVector2D>& P, const std::vector<TVector2D>& Q,
-                    std::vector<TPolylineCut>& CutsP, std::vector<TPolylineCut>& CutsQ)
+                    std::vector<TCutPoint>& CutsP, std::vector<TCutPoint>& CutsQ)
 {
-    const auto add = [](std::vector<TPolylineCut>& Cuts, int32_t Segment, const TVector2D& Start,
+    const auto add = [](std::vector<TCutPoint>& Cuts, int32_t Segment, const TVector2D& Start,
                         const TVector2D& X) {
         // A crossing through a vertex is found on both segments that meet there: one cut.
-        for (const TPolylineCut& c : Cuts)
+        for (const TCutPoint& c : Cuts)
             if (IsSamePoint(c.Point, X))
                 return;
         Cuts.push_back({Segment, Distance(Start, X), X});
@@ -541,7 +541,7 @@ void CrossPolylines(const std::vector<TVector2D>& P, const std::vector<TVector2D
             add(CutsP, static_cast<int32_t>(i), P[i], x);
             add(CutsQ, static_cast<int32_t>(j), Q[j], x);
         }
-    const auto order = [](const TPolylineCut& A, const TPolylineCut& B) {
+    const auto order = [](const TCutPoint& A, const TCutPoint& B) {
         return A.Segment != B.Segment ? A.Segment < B.Segment : A.Distance < B.Distance;
     };
     std::sort(CutsP.begin(), CutsP.end(), order);
@@ -549,7 +549,7 @@ void CrossPolylines(const std::vector<TVector2D>& P, const std::vector<TVector2D
 }
 
 std::vector<std::vector<TVector2D>> CutPolyline(const std::vector<TVector2D>& P,
-                                                const std::vector<TPolylineCut>& Cuts)
+                                                const std::vector<TCutPoint>& Cuts)
 {
     std::vector<std::vector<TVector2D>> pieces;
     std::vector<TVector2D> piece;

@@ -108,17 +108,17 @@ std::vector<TVector2D> ShapeCrossings(const TEditShape& S1, const TEditShape& S2
 std::vector<TEditShape> CutShape(const TEditShape& Shape, const std::vector<TVector2D>& Cuts);
 
 // A polyline in world points, cut at the points where it crosses another one.
-struct TPolylineCut {
+struct TCutPoint {
     int32_t Segment = 0;   // the index of the vertex that starts the cut segment
     double Distance = 0;   // from that vertex
     TVector2D Point{0, 0}; // the cut point
 };
 // The crossings of polylines P and Q segment by segment, as cuts of each (sorted along them).
 void CrossPolylines(const std::vector<TVector2D>& P, const std::vector<TVector2D>& Q,
-                    std::vector<TPolylineCut>& CutsP, std::vector<TPolylineCut>& CutsQ);
+                    std::vector<TCutPoint>& CutsP, std::vector<TCutPoint>& CutsQ);
 // Polyline P cut at its sorted cuts: the pieces, each of at least two distinct points.
 std::vector<std::vector<TVector2D>> CutPolyline(const std::vector<TVector2D>& P,
-                                                const std::vector<TPolylineCut>& Cuts);
+                                                const std::vector<TCutPoint>& Cuts);
 
 // ---- divide, join, extend ----
 

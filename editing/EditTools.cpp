@@ -340,23 +340,25 @@ TMyArcoTan2::TMyArcoTan2(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam, T
 
 namespace {
 
-void RunBreak(TQV_00State& S)
+// Breaks the two selected objects; answers the crossing points, none when nothing was broken.
+std::vector<TVector2D> RunBreak(TQV_00State& S)
 {
     TQV_01Cmp2D* drawing = DrawingOf(S);
     const std::vector<TObject2D*> objs = SelectedObjects(S, 2);
     if (!drawing || objs.size() < 2)
-        return;
+        return {};
+    std::vector<TVector2D> crossings;
     // The pieces, each with the object it comes from.
     std::vector<std::pair<std::unique_ptr<TObject2D>, const TObject2D*>> pieces;
     const std::optional<TEditShape> s1 = ReadEditShape(*objs[0]), s2 = ReadEditShape(*objs[1]);
     if (s1 && s2) {
-        const std::vector<TVector2D> xs = ShapeCrossings(*s1, *s2);
-        if (xs.empty()) {
+        crossings = ShapeCrossings(*s1, *s2);
+        if (crossings.empty()) {
             TellWhy(TEditFault::NoCrossing);
-            return;
+            return {};
         }
         for (int k = 0; k < 2; ++k)
-            for (const TEditShape& piece : CutShape(k == 0 ? *s1 : *s2, xs))
+            for (const TEditShape& piece : CutShape(k == 0 ? *s1 : *s2, crossings))
                 pieces.emplace_back(MakeObject(piece), objs[size_t(k)]);
     } else {
         // Any other outline is cut segment by segment, and so is its partner: the pieces are
@@ -364,14 +366,16 @@ void RunBreak(TQV_00State& S)
         const std::vector<TVector2D> p = WorldPolyline(*objs[0]), q = WorldPolyline(*objs[1]);
         if (p.size() < 2 || q.size() < 2) {
             TellWrongClass();
-            return;
+            return {};
         }
-        std::vector<TPolylineCut> cutsP, cutsQ;
+        std::vector<TCutPoint> cutsP, cutsQ;
         CrossPolylines(p, q, cutsP, cutsQ);
         if (cutsP.empty()) {
             TellWhy(TEditFault::NoCrossing);
-            return;
+            return {};
         }
+        for (const TCutPoint& cut : cutsP)
+            crossings.push_back(cut.Point);
         for (int k = 0; k < 2; ++k)
             for (const std::vector<TVector2D>& piece : CutPolyline(k == 0 ? p : q, k == 0 ? cutsP : cutsQ)) {
                 std::vector<TPoint2D> points;
@@ -389,6 +393,20 @@ void RunBreak(TQV_00State& S)
     const int32_t id1 = objs[0]->ID, id2 = objs[1]->ID;
     drawing->DeleteObject(id1);
     drawing->DeleteObject(id2);
+    return crossings;
+}
+
+// A small circle, 5 pixels in radius, at each crossing point in the view's highlight.
+void MarkBreakPoints(TQVScene& View, const std::vector<TVector2D>& Points)
+{
+    if (!View.HighlightGroup)
+        return;
+    const double r = 5 * View.PixelSize();
+    for (const TVector2D& p : Points) {
+        TEllipse2D mark(-1, ToPoint({p.X - r, p.Y - r}), ToPoint({p.X + r, p.Y + r}));
+        mark.BuildGLHighlightIn(*View.HighlightGroup);
+    }
+    View.Repaint();
 }
 
 void DivideOne(TQV_01Cmp2D& Drawing, TObject2D& Obj)
@@ -425,10 +443,20 @@ void DivideOne(TQV_01Cmp2D& Drawing, TObject2D& Obj)
 TQV2D_Break::TQV2D_Break(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam, TCADStateClass& NextState)
     : TQV_00State(CADPrg, StateParam, NextState)
 {
-    RunBreak(*this);
-    if (TQVScene* view = CADPrg.ViewPort())
+    const std::vector<TVector2D> crossings = RunBreak(*this);
+    TQVScene* view = CADPrg.ViewPort();
+    if (view)
         view->ResetOverlay();
-    Done(*this, NextState);
+    if (crossings.empty() || !view) {
+        Done(*this, NextState);
+        return;
+    }
+    // The view shows the pieces at once, and then the marks, which stay until it is next
+    // rebuilt; the end of the tool rebuilds nothing more.
+    view->RebuildAll(false);
+    MarkBreakPoints(*view, crossings);
+    NextState = CADPrg.DefaultState;
+    FreeParam();
 }
 
 TQV2D_Divide::TQV2D_Divide(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam, TCADStateClass& NextState)

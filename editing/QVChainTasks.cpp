@@ -129,7 +129,7 @@ bool PtAlongOptionsFromPage(TPtAlongOptions& Options)
     return true;
 }
 
-TPtAlongResult PointsAlongFromPage(bool Commit)
+TPtAlong PointsAlongFromPage(bool Commit)
 {
     if (PtAlongPreview)
         PtAlongPreview->Clear();
@@ -139,7 +139,7 @@ TPtAlongResult PointsAlongFromPage(bool Commit)
     // The page's change handlers stay quiet while the tool writes its fields.
     const bool ready = ControlsReady;
     ControlsReady = false;
-    const TPtAlongResult result = MakePointsAlong(*::Drawing, PtAlongChains, options, Commit, PtAlongPreview);
+    const TPtAlong result = MakePointsAlong(*::Drawing, PtAlongChains, options, Commit, PtAlongPreview);
     if (result.Computed) {
         ToolWindow().SetControlText("txtLength", FormatCoord(result.Length));
         ToolWindow().SetControlText("txtBtPoints", FormatCoord(result.Spacing));

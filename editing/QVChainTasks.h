@@ -41,7 +41,7 @@ extern THoleFilter HoleFilter;
 bool PtAlongOptionsFromPage(TPtAlongOptions& Options);
 // The points along PtAlongChains by the page's fields, previewed (in place of the previous
 // preview) or committed; the length and spacing go into txtLength and txtBtPoints.
-TPtAlongResult PointsAlongFromPage(bool Commit);
+TPtAlong PointsAlongFromPage(bool Commit);
 // Where the points-along preview goes; the page sets it while it lives.
 extern TViewPreview* PtAlongPreview;
 

@@ -172,24 +172,44 @@ void TQV_82RuotaObjectsParam::BuildMatrix(TMatrix4& M, const TPoint2D& Base, con
     M = About(Base, TMatrix4::CreateRotation(false, a));
 }
 
+void TQV_82RuotaObjectsParam::ShowOnPage(const TPoint2D& Base, const TPoint2D& P)
+{
+    ToolWindow().SetControlText("txtRotateAngle",
+                                FormatCoord(std::atan2(P.Y - Base.Y, P.X - Base.X) * 180 / std::numbers::pi));
+}
+
 TQV_84ScalaObjectsParam::TQV_84ScalaObjectsParam(TQV_50SelectObjectsParam& Selection, TQV_00CADProg& CADPrg)
     : TQV_80TransformObjectsParam(Selection, nullptr, 2, CADPrg)
 {
     RepeatEdit = "txtScaleRepeat";
 }
 
+void TQV_84ScalaObjectsParam::Factors(const TPoint2D& Base, const TPoint2D& P, double& SX, double& SY)
+{
+    TQVScene* view = DrawingView;
+    if (UniformScale || !view) {
+        SX = SY = std::hypot(P.X - Base.X, P.Y - Base.Y) / 10;
+    } else {
+        const TPoint b = view->WorldToScreen(Base), q = view->WorldToScreen(P);
+        SX = std::abs(q.X - b.X) / ScalePixels;
+        SY = std::abs(q.Y - b.Y) / ScalePixels;
+    }
+}
+
 void TQV_84ScalaObjectsParam::BuildMatrix(TMatrix4& M, const TPoint2D& Base, const TPoint2D& P)
 {
     double sx = 0, sy = 0;
-    TQVScene* view = DrawingView;
-    if (UniformScale || !view) {
-        sx = sy = std::hypot(P.X - Base.X, P.Y - Base.Y) / 10;
-    } else {
-        const TPoint b = view->WorldToScreen(Base), q = view->WorldToScreen(P);
-        sx = std::abs(q.X - b.X) / ScalePixels;
-        sy = std::abs(q.Y - b.Y) / ScalePixels;
-    }
+    Factors(Base, P, sx, sy);
     M = ScaleAbout(Base, sx, sy);
+}
+
+void TQV_84ScalaObjectsParam::ShowOnPage(const TPoint2D& Base, const TPoint2D& P)
+{
+    double sx = 0, sy = 0;
+    Factors(Base, P, sx, sy);
+    ToolWindow().SetControlText("txtScaleX", FormatCoord(sx));
+    if (!UniformScale)
+        ToolWindow().SetControlText("txtScaleY", FormatCoord(sy));
 }
 
 TQV_83SpecchiaObjectsParam::TQV_83SpecchiaObjectsParam(TQV_50SelectObjectsParam& Selection,
@@ -359,11 +379,12 @@ void TQV_80TrasformaOggetti::OnStop()
     FreeParam();
 }
 
-void TQV_80TrasformaOggetti::UpdateMatrix(TPoint2D Pt)
+TPoint2D TQV_80TrasformaOggetti::UpdateMatrix(TPoint2D Pt)
 {
     if (auto* prog = dynamic_cast<TQV_00Prog*>(&CADPrg))
         prog->ApplyOrtho(P().BasePoint, Pt);
     P().BuildMatrix(P().Matrix, P().BasePoint, Pt);
+    return Pt;
 }
 
 void TQV_80TrasformaOggetti::ShowPreview()
@@ -414,23 +435,24 @@ bool TQV_80TrasformaOggetti::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseBu
             p.BasePoint = p.MovePoint = s;
             SetDescription(StatePrompts[PromptSecond]);
             p.ClickCount = 1;
+            // From the base point on the mouse gives the second point: the mirror's axis too.
+            p.ValueTyped = false;
+            if (p.Mode == 3)
+                ToolWindow().SetControlItemIndex("gprMirrorAxis", 0);
             return false;
         }
-        UpdateMatrix(s);
+        if (!p.ValueTyped)
+            UpdateMatrix(s);
         ApplyToObjects();
         return Done(NextState);
     }
     case ceMouseMove:
-        if (p.ClickCount > 0) {
-            p.MovePoint = snapped();
-            UpdateMatrix(p.MovePoint);
+        if (p.ClickCount > 0 && !p.ValueTyped) {
+            p.MovePoint = UpdateMatrix(snapped());
             ShowPreview();
-            // What the mouse means, in the page's terms.
-            if (p.Mode == 1)
-                ToolWindow().SetControlText(
-                    "txtRotateAngle",
-                    FormatCoord(std::atan2(p.MovePoint.Y - p.BasePoint.Y, p.MovePoint.X - p.BasePoint.X) *
-                                180 / std::numbers::pi));
+            // What the mouse means, in the page's terms; the page's edits say nothing back.
+            TEventsLock lock(CADPrg);
+            p.ShowOnPage(p.BasePoint, p.MovePoint);
         }
         return false;
     case ceUserDefined: {
@@ -449,8 +471,8 @@ bool TQV_80TrasformaOggetti::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseBu
             // Either edit not a number: no offset.
             const std::optional<double> dx = Typed("txtTransDx"), dy = Typed("txtTransDy");
             const bool ok = dx && dy;
-            p.MovePoint = {p.BasePoint.X + (ok ? *dx : 0), p.BasePoint.Y + (ok ? *dy : 0), 1};
-            p.Matrix = TMatrix4::CreateTranslation(ok ? *dx : 0, ok ? *dy : 0, 0);
+            p.ValueTyped = true;
+            p.MovePoint = UpdateMatrix({p.BasePoint.X + (ok ? *dx : 0), p.BasePoint.Y + (ok ? *dy : 0), 1});
             ShowPreview();
             return false;
         }
@@ -460,8 +482,9 @@ bool TQV_80TrasformaOggetti::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseBu
             if (!a)
                 return false;
             const double r = *a * std::numbers::pi / 180;
-            p.MovePoint = {p.BasePoint.X + 10 * std::cos(r), p.BasePoint.Y + 10 * std::sin(r), 1};
-            p.Matrix = About(p.BasePoint, TMatrix4::CreateRotation(false, r));
+            p.ValueTyped = true;
+            p.MovePoint =
+                UpdateMatrix({p.BasePoint.X + 10 * std::cos(r), p.BasePoint.Y + 10 * std::sin(r), 1});
             ShowPreview();
             return false;
         }
@@ -471,12 +494,14 @@ bool TQV_80TrasformaOggetti::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseBu
             const std::optional<double> sy = UniformScale ? sx : Typed("txtScaleY");
             if (!sx || !sy || *sx == 0 || *sy == 0)
                 return false;
+            p.ValueTyped = true;
             p.MovePoint = {p.BasePoint.X + *sx * ScalePixels, p.BasePoint.Y + *sy * ScalePixels, 1};
             p.Matrix = ScaleAbout(p.BasePoint, *sx, *sy);
             ShowPreview();
             return false;
         }
         case ueMirrorChanged:
+            p.ValueTyped = true;
             p.Matrix = TMatrix4::CreateMirror(ToolWindow().ControlItemIndex("gprMirrorAxis") - 1);
             ShowPreview();
             return false;

@@ -39,8 +39,10 @@ public:
                                 TQV_00CADProg& CADPrg);
     ~TQV_80TransformObjectsParam() override;
 
-    // Matrix := the step from Base to P (P from the mouse; the page shows what it means).
+    // Matrix := the step from Base to P.
     virtual void BuildMatrix(TMatrix4& M, const TPoint2D& Base, const TPoint2D& P) = 0;
+    // What the step from Base to P means, in the page's edits, while the mouse gives P.
+    virtual void ShowOnPage(const TPoint2D& /*Base*/, const TPoint2D& /*P*/) {}
     // RepeatCount from the mode's repeat edit: a text that is no count, or one below 1, counts
     // as 1; at most MaxRepeatCount.
     virtual void ReadRepeatCount();
@@ -57,6 +59,9 @@ public:
     uint8_t Mode;
     std::unique_ptr<TLine2D> RubberLine;
     int32_t RepeatCount = 1;
+    // A value typed on the page holds until a new base point is clicked: the mouse neither
+    // replaces it nor writes over it, and the second click applies it.
+    bool ValueTyped = false;
 
 protected:
     // The repeat edit of the mode (none for mirror).
@@ -77,6 +82,7 @@ public:
     TQV_82RuotaObjectsParam(TQV_50SelectObjectsParam& Selection, TQV_00CADProg& CADPrg);
     // The rotation about Base by the direction of P; the page shows the angle in degrees.
     void BuildMatrix(TMatrix4& M, const TPoint2D& Base, const TPoint2D& P) override;
+    void ShowOnPage(const TPoint2D& Base, const TPoint2D& P) override;
 };
 
 class TQV_84ScalaObjectsParam : public TQV_80TransformObjectsParam {
@@ -85,6 +91,8 @@ public:
     // Uniform: the world distance of P from Base / 10; else the pixel offsets / 25 sqrt 2 in x
     // and y. The page shows the factors.
     void BuildMatrix(TMatrix4& M, const TPoint2D& Base, const TPoint2D& P) override;
+    void ShowOnPage(const TPoint2D& Base, const TPoint2D& P) override;
+    static void Factors(const TPoint2D& Base, const TPoint2D& P, double& SX, double& SY);
 };
 
 class TQV_83SpecchiaObjectsParam : public TQV_80TransformObjectsParam {
@@ -129,7 +137,9 @@ public:
 private:
     TQV_80TransformObjectsParam& P() const { return *static_cast<TQV_80TransformObjectsParam*>(Param); }
     // With the orthogonal mode on, P keeps its larger offset from the base point.
-    void UpdateMatrix(TPoint2D Pt);
+    // The matrix for a second point Pt, squared to Base when the orthogonal switch is on; answers
+    // the point taken.
+    TPoint2D UpdateMatrix(TPoint2D Pt);
     void ShowPreview();
     // Every object back to its placement, no preview.
     void TakePreviewBack();

@@ -77,10 +77,10 @@ std::vector<TVector2D> PointsAlong(const TACurva& Chain, int32_t N)
     return points;
 }
 
-TPtAlongResult MakePointsAlong(TQV_01Cmp2D& Drawing, TListaCatene& List, const TPtAlongOptions& Options,
-                               bool Commit, TPreviewTarget* Preview)
+TPtAlong MakePointsAlong(TQV_01Cmp2D& Drawing, TListaCatene& List, const TPtAlongOptions& Options,
+                         bool Commit, TPreviewTarget* Preview)
 {
-    TPtAlongResult result;
+    TPtAlong result;
     TUndoRecord record(TUndoKind::NewObjects);
     for (int32_t c = 0; c < List.Count(); ++c) {
         const TCatena& chain = List.Chain(c);

@@ -282,6 +282,18 @@ int32_t TfrmToolWin::ControlItemIndex(const std::string& Name) const
     return -1;
 }
 
+void TfrmToolWin::SetControlItemIndex(const std::string& Name, int32_t Index)
+{
+    QWidget* w = findChild<QWidget*>(QString::fromStdString(Name));
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+        c->setCurrentIndex(Index);
+    } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        const QList<QAbstractButton*> buttons = g->findChildren<QAbstractButton*>();
+        if (Index >= 0 && Index < buttons.size())
+            buttons[Index]->setChecked(true);
+    }
+}
+
 std::vector<std::string> TfrmToolWin::ControlItems(const std::string& Name) const
 {
     std::vector<std::string> items;

@@ -72,6 +72,7 @@ public:
     void SetControlText(const std::string& Name, const std::string& Text) override;
     bool ControlChecked(const std::string& Name) const override;
     int32_t ControlItemIndex(const std::string& Name) const override;
+    void SetControlItemIndex(const std::string& Name, int32_t Index) override;
     std::vector<std::string> ControlItems(const std::string& Name) const override;
     void SetControlVisible(const std::string& Name, bool Visible) override;
     void FocusControl(const std::string& Name) override;

@@ -92,7 +92,8 @@ public:
     // or a text that is no number; set by the shell.
     std::function<std::optional<std::pair<double, double>>(double X, double Z)> AskHomePosition;
 
-    // Handlers the program and tests run by name, as the Parts give them.
+    // Handlers the program and tests run by name, each named after the control whose change it
+    // handles.
     void cboCCDirChange();
     void cboMethodChange();
     void cboLasCutMethodChange();

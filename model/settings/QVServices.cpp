@@ -35,6 +35,7 @@ public:
     void SetControlText(const std::string&, const std::string&) override {}
     bool ControlChecked(const std::string&) const override { return false; }
     int32_t ControlItemIndex(const std::string&) const override { return -1; }
+    void SetControlItemIndex(const std::string&, int32_t) override {}
     std::vector<std::string> ControlItems(const std::string&) const override { return {}; }
     void SetControlVisible(const std::string&, bool) override {}
     void FocusControl(const std::string&) override {}

@@ -65,6 +65,8 @@ public:
     virtual bool ControlChecked(const std::string& Name) const = 0;
     // Combo boxes and radio groups; -1 for an unknown name or no selection.
     virtual int32_t ControlItemIndex(const std::string& Name) const = 0;
+    // Chooses item Index of a combo box or radio group, as code does: no handler of a click runs.
+    virtual void SetControlItemIndex(const std::string& Name, int32_t Index) = 0;
     virtual std::vector<std::string> ControlItems(const std::string& Name) const = 0;
     virtual void SetControlVisible(const std::string& Name, bool Visible) = 0;
     virtual void FocusControl(const std::string& Name) = 0;

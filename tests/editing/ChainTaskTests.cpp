@@ -49,6 +49,7 @@ public:
         return it != Checks.end() && it->second;
     }
     int32_t ControlItemIndex(const std::string&) const override { return -1; }
+    void SetControlItemIndex(const std::string&, int32_t) override {}
     std::vector<std::string> ControlItems(const std::string&) const override { return {}; }
     void SetControlVisible(const std::string&, bool) override {}
     void FocusControl(const std::string&) override {}
@@ -160,7 +161,7 @@ TEST_F(TTasks, PointsAlongFromThePickedChain)
     EXPECT_EQ(Page.Texts["txtLength"], "60");
     EXPECT_EQ(Page.Texts["txtBtPoints"], "20");
     EXPECT_EQ(Drawing.ObjectsCount(), 2);
-    const TPtAlongResult done = PointsAlongFromPage(true);
+    const TPtAlong done = PointsAlongFromPage(true);
     EXPECT_EQ(done.Entities, 4);
     EXPECT_EQ(Drawing.ObjectsCount(), 6);
     Log.Undo();

@@ -764,7 +764,7 @@ TEST_F(TChains, PointsAlongMakeEntitiesWithOneUndo)
         {{5, 1.5, true, true}, true, 12, 2},
     };
     for (const TCase& k : cases) {
-        const TPtAlongResult r = MakePointsAlong(Drawing, list, k.Options, k.Commit, nullptr);
+        const TPtAlong r = MakePointsAlong(Drawing, list, k.Options, k.Commit, nullptr);
         EXPECT_TRUE(r.Computed);
         EXPECT_DOUBLE_EQ(r.Length, 40);
         EXPECT_DOUBLE_EQ(r.Spacing, 10);

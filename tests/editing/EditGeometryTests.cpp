@@ -397,7 +397,7 @@ TEST(EditGeometry, PolylineCrossingThroughAVertexCutsOnce)
 {
     // Q runs through P's vertex (5, 0): one cut of P there, no piece of no length.
     const std::vector<TVector2D> p{{0, 0}, {5, 0}, {10, 0}}, q{{5, -5}, {5, 5}};
-    std::vector<TPolylineCut> cp, cq;
+    std::vector<TCutPoint> cp, cq;
     CrossPolylines(p, q, cp, cq);
     EXPECT_EQ(cp.size(), 1U);
     EXPECT_EQ(cq.size(), 1U);

@@ -14,6 +14,8 @@
 #include "SavedBytes.h"
 #include "UndoRedo.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <random>
@@ -346,6 +348,72 @@ TEST_F(EditTools, ACircleCutOpenKeepsItsLayerAndStyle)
         EXPECT_FALSE(arc->UseLayerStyle);
         EXPECT_EQ(arc->Color, 0x123456);
         EXPECT_EQ(arc->LineWidth, 4);
+    }
+}
+
+// A break marks each crossing point with a small circle in the view's highlight, which stays until
+// the view is next rebuilt; a break that finds no crossing marks nothing.
+TEST_F(EditTools, BreakMarksTheCrossingPoints)
+{
+    using V = std::vector<TObject2D*>;
+    struct TCase {
+        const char* Name;
+        std::function<V(EditTools&)> Make;
+        std::vector<TVector2D> Marks;
+    } cases[] = {
+        {"crossing lines",
+         [](EditTools& T) {
+             return V{T.Line(0, 0, 10, 0), T.Line(5, -5, 5, 5)};
+         },
+         {{5, 0}}},
+        {"a line through a circle",
+         [](EditTools& T) {
+             return V{T.Line(-5, 1, 5, 1), T.Circle(0, 0, 2)};
+         },
+         {{-std::sqrt(3.0), 1}, {std::sqrt(3.0), 1}}},
+        {"a polyline across an arc",
+         [](EditTools& T) {
+             return V{T.Polyline({P(-5, 1), P(0, 1), P(5, 1)}), T.Arc(0, 0, 2, 0, 180)};
+         },
+         {{-std::sqrt(3.0), 1}, {std::sqrt(3.0), 1}}},
+        {"lines apart",
+         [](EditTools& T) {
+             return V{T.Line(0, 0, 10, 0), T.Line(0, 5, 10, 5)};
+         },
+         {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Drawing.DeleteAllObjects();
+        View.RebuildAll(false);
+        Run(StateClass<TQV2D_Break>(), c.Make(*this));
+        EXPECT_FALSE(Prog.OperationRunning);
+        // Each mark is a circle of 5 pixels about its crossing point.
+        std::vector<TVector2D> centres;
+        for (int i = 0; i < View.HighlightGroup->Count(); ++i) {
+            auto* strip = dynamic_cast<TLineStrip*>(View.HighlightGroup->Child(i));
+            ASSERT_NE(strip, nullptr);
+            ASSERT_GT(strip->NodeCount(), 8);
+            // The centre of its box.
+            double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300, r = 0;
+            for (const TVector3f& n : strip->Nodes()) {
+                x0 = std::min<double>(x0, n.X), x1 = std::max<double>(x1, n.X);
+                y0 = std::min<double>(y0, n.Y), y1 = std::max<double>(y1, n.Y);
+            }
+            const double x = (x0 + x1) / 2, y = (y0 + y1) / 2;
+            for (const TVector3f& n : strip->Nodes())
+                r = std::max(r, std::hypot(n.X - x, n.Y - y));
+            EXPECT_NEAR(r, 5 * View.PixelSize(), 0.01);
+            centres.push_back({x, y});
+        }
+        ASSERT_EQ(centres.size(), c.Marks.size());
+        for (const TVector2D& m : c.Marks)
+            EXPECT_TRUE(
+                std::any_of(centres.begin(), centres.end(),
+                            [&](const TVector2D& q) { return std::hypot(q.X - m.X, q.Y - m.Y) < 0.01; }))
+                << m.X << ", " << m.Y;
+        View.RebuildAll(false);
+        EXPECT_EQ(View.HighlightGroup->Count(), 0);
     }
 }
 

@@ -36,6 +36,7 @@ public:
         const auto it = Indexes.find(Name);
         return it == Indexes.end() ? -1 : it->second;
     }
+    void SetControlItemIndex(const std::string& Name, int32_t Index) override { Indexes[Name] = Index; }
     std::vector<std::string> ControlItems(const std::string&) const override { return {}; }
     void SetControlVisible(const std::string&, bool) override {}
     void FocusControl(const std::string&) override {}

@@ -346,6 +346,112 @@ TEST_F(TTransforms, TypedValuesDriveThePreviewAndDoneAppliesThem)
     }
 }
 
+// The pages and the mouse: the scale page follows the mouse, the mirror's first click gives the axis
+// to the mouse, typed offsets and angles are squared by the orthogonal switch, and a typed value
+// holds against the mouse until the second click applies it.
+TEST_F(TTransforms, ThePagesAndTheMouse)
+{
+    TObject2D* a =
+        Drawing.AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{0, 0, 1}, TPoint2D{10, 0, 1}));
+    const auto typed = [this](const char* Edit, const char* Text, uint16_t Event) {
+        Page.Texts[Edit] = Text;
+        Prog.SendUserEvent(Event);
+    };
+    const auto shown = [this](const char* Edit) { return std::stod(Page.Texts[Edit]); };
+    struct TCase {
+        const char* Name;
+        TCADStateClass Starter;
+        bool Uniform, Ortho;
+        // After the base point at (0, 0): the moves, the typing and the checks of the page.
+        std::function<void(TTransforms&)> Act;
+        TPoint2D End1; // where the line's second end goes once the second click at (10, 10) is made
+    };
+    const std::vector<TCase> cases = {
+        {"uniform scale: the factor follows the mouse",
+         StateClass<TQV_84ScalaSelectedObjects>(),
+         true,
+         false,
+         [&](TTransforms& T) {
+             T.Move(20, 0);
+             EXPECT_NEAR(shown("txtScaleX"), 2, 1e-9);
+             T.Move(10, 10);
+             EXPECT_NEAR(shown("txtScaleX"), std::sqrt(2.0), 1e-3);
+         },
+         {10 * std::sqrt(2.0), 0, 1}},
+        {"scale in x and y: both factors follow the mouse",
+         StateClass<TQV_84ScalaSelectedObjects>(),
+         false,
+         false,
+         [&](TTransforms& T) {
+             // 10 pixels a unit: about 71 and 35 pixels.
+             T.Move(7.07, 3.54);
+             EXPECT_NEAR(shown("txtScaleX"), 2, 0.03);
+             EXPECT_NEAR(shown("txtScaleY"), 1, 0.03);
+         },
+         {10 * 100 / 35.355339059327376, 0, 1}},
+        {"mirror: the first click gives the axis to the mouse",
+         StateClass<TQV_83SpecchiaSelectedObjects>(),
+         true,
+         false,
+         [&](TTransforms& T) {
+             EXPECT_EQ(T.Page.Indexes["gprMirrorAxis"], 0);
+             T.Move(10, 10);
+         },
+         {0, 10, 1}},
+        {"a typed offset is squared by the switch",
+         StateClass<TQV_81TraslaSelectedObjects>(),
+         true,
+         true,
+         [&](TTransforms&) {
+             typed("txtTransDx", "5", ueTranslateChanged);
+             typed("txtTransDy", "2", ueTranslateChanged);
+         },
+         {15, 0, 1}},
+        {"a typed angle is squared by the switch",
+         StateClass<TQV_82RuotaSelectedObjects>(),
+         true,
+         true,
+         [&](TTransforms&) { typed("txtRotateAngle", "60", ueRotateChanged); },
+         {0, 10, 1}},
+        {"a typed angle holds against the mouse",
+         StateClass<TQV_82RuotaSelectedObjects>(),
+         true,
+         false,
+         [&](TTransforms& T) {
+             T.Move(0, 10);
+             EXPECT_NEAR(shown("txtRotateAngle"), 90, 1e-9);
+             typed("txtRotateAngle", "180", ueRotateChanged);
+             T.Move(10, 0);
+             EXPECT_EQ(T.Page.Texts["txtRotateAngle"], "180");
+         },
+         {-10, 0, 1}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Undo.Clear();
+        Page.Texts.clear();
+        Page.Indexes["gprMirrorAxis"] = 2;
+        CopyObjects = false;
+        UniformScale = c.Uniform;
+        Prog.UseOrto = c.Ortho;
+        RunOn(c.Starter, {a});
+        Click(0, 0);
+        c.Act(*this);
+        Click(10, 10);
+        EXPECT_FALSE(Prog.OperationRunning);
+        Prog.UseOrto = false;
+        const std::vector<TObject2D*> all = All();
+        ASSERT_EQ(all.size(), 1u);
+        a = all.front();
+        if (dynamic_cast<TLine2D*>(a))
+            ExpectNear(World(*a, 1), c.End1.X, c.End1.Y);
+        // Back to (0, 0)-(10, 0) for the next case.
+        if (Undo.RecordCount() > 0)
+            Undo.Undo();
+        a = All().front();
+    }
+}
+
 TEST_F(TTransforms, ObjectsThatCannotBeCopiedStayWhole)
 {
     // A text has no copy of its own class: a non-uniform scale or a copy leaves it as it is, and

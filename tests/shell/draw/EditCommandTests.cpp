@@ -11,6 +11,7 @@
 #include "QVInfoEdit.h"
 #include "QVLanguage.h"
 #include "QVPrg2D.h"
+#include "QVRadioGroup.h"
 #include "QVScene.h"
 #include "QVTransformTasks.h"
 #include "QVVariabili.h"
@@ -222,6 +223,25 @@ TEST_F(TEditCommands, EachToolThroughItsCommandAndTheViewThenUndo)
         ClickUndo();
         EXPECT_EQ(Saved(*::Drawing), before);
     }
+}
+
+// The points where a break cut the objects stay marked in the view after the command, until the
+// view is rebuilt.
+TEST_F(TEditCommands, BreakLeavesTheCrossingPointsMarked)
+{
+    ::Drawing->DeleteAllObjects();
+    Line(-40, 0, 40, 0);
+    Circle(0, 0, 20);
+    Show();
+    Main().Command("mnuBreak")->trigger();
+    Pick(-30, 0);
+    Pick(0, 20);
+    QApplication::processEvents();
+    ASSERT_FALSE(CADProgram->OperationRunning);
+    EXPECT_EQ(Classes(), "TLine2D TLine2D TLine2D TArco2D TArco2D ");
+    EXPECT_EQ(DrawingView->HighlightGroup->Count(), 2);
+    DrawingView->RebuildAll(false);
+    EXPECT_EQ(DrawingView->HighlightGroup->Count(), 0);
 }
 
 // A value typed into the panel while the command runs: the fillet takes the new radius, the
@@ -482,6 +502,62 @@ TEST_F(TransformPages, TypedValuesMoveTheSelectionAndOkAppliesThem)
         ClickUndo();
         EXPECT_EQ(Saved(*::Drawing), before);
     }
+}
+
+// The mouse over the view fills the pages: the scale factor and the angle follow it, the mirror's
+// first click sets the axis to the two points; an angle typed on the page holds against the mouse
+// and the second click applies it.
+TEST_F(TransformPages, TheMouseFillsThePagesAndATypedAngleHolds)
+{
+    Line(10, 10, 20, 5);
+    Show();
+    const auto text = [this](const char* Name) {
+        auto* e = ToolWin().findChild<QLineEdit*>(Name);
+        return e ? e->text().toStdString() : std::string("?");
+    };
+    const auto start = [this](const char* Command) {
+        Main().Command(Command)->trigger();
+        ClickView(10, 10);
+        Key(Qt::Key_Return);
+        ASSERT_TRUE(ToolWin().isVisible());
+    };
+
+    start("mnuScale");
+    ClickRadio("rbtScaleMove");
+    ClickView(0, 0);
+    // A tenth of the world distance from the base point, to the pixel.
+    ViewMouse(QTest::MouseMove, 20, 0);
+    EXPECT_NEAR(std::stod(text("txtScaleX")), 2, 0.02);
+    ViewMouse(QTest::MouseMove, 30, 0);
+    EXPECT_NEAR(std::stod(text("txtScaleX")), 3, 0.02);
+    Key(Qt::Key_Escape);
+    QApplication::processEvents();
+
+    start("mnuMirror");
+    ClickAxis(2);
+    ClickView(0, 0);
+    auto* group = ToolWin().findChild<TRadioGroup*>("gprMirrorAxis");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->ItemIndex(), 0);
+    Key(Qt::Key_Escape);
+    QApplication::processEvents();
+
+    start("mnuRotate");
+    ClickRadio("rbtRotateMove");
+    ClickView(0, 0);
+    ViewMouse(QTest::MouseMove, 0, 20);
+    EXPECT_EQ(text("txtRotateAngle"), "90");
+    Type("txtRotateAngle", "180");
+    ViewMouse(QTest::MouseMove, 20, 0);
+    EXPECT_EQ(text("txtRotateAngle"), "180");
+    ClickView(20, 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(CADProgram->OperationRunning);
+    const std::vector<std::array<double, 4>> lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::array<double, 4> turned{-10, -10, -20, -5};
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_NEAR(lines[0][k], turned[k], 1e-6) << k;
 }
 
 TEST_F(TransformPages, ThePanelShowsWhereTheShownObjectHasGone)
