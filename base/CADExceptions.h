@@ -24,6 +24,10 @@ RASTREL_CAD_EXCEPTION(ECADListBlocked)
 
 #undef RASTREL_CAD_EXCEPTION
 
+// The reason given for a record whose values cannot be (a count beyond its data, a value out of
+// its range), in the words the user reads after the name of the damaged file.
+inline constexpr const char* InvalidStream = "A record in it is cut short or holds values that cannot be.";
+
 // Kernel invariants: a programmer's error, not bad input. Stays on in release builds.
 [[noreturn]] void RastrelAssertFailed(const char* expr, const char* file, int line);
 #define RASTREL_ASSERT(expr) ((expr) ? (void)0 : RastrelAssertFailed(#expr, __FILE__, __LINE__))

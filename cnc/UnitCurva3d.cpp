@@ -13,8 +13,6 @@
 
 namespace {
 
-const char* const InvalidStream = "LoadFromStream: Invalid stream.";
-
 bool IsFinite(const TVector3D& V)
 {
     return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z);

@@ -40,7 +40,7 @@ public:
     virtual void SaveToStream(TStreamWriter& Stream) const;
     // Reads into an empty curve. A stream that ends at or inside the vertices (a curve is always
     // followed by more), or a vertex that is not a finite number, empties the curve and raises
-    // ECADFileNotValid "LoadFromStream: Invalid stream.".
+    // ECADFileNotValid InvalidStream.
     virtual void LoadFromStream(TStreamReader& Stream, std::string_view FileTag);
 
     // Adds the curve to Drawing as lines and counter-clockwise arcs on its current layer, each

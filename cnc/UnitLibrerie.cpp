@@ -18,8 +18,6 @@
 
 namespace {
 
-const char* const InvalidStream = "LoadFromStream: Invalid stream.";
-
 std::string NameBracket(const TDatiUtBase& Rec, const char* Bracket, size_t Cut)
 {
     return std::string(Utf8Prefix(Rec.Name + Bracket, Cut));

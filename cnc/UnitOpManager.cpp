@@ -23,8 +23,6 @@ TGCodeOutput* GCodeWriter = nullptr;
 
 namespace {
 
-const char* const InvalidStream = "LoadFromStream: Invalid stream.";
-
 // The smallest chain and toolpath curve records of any file version: their counts are checked
 // against the bytes left before anything is read.
 constexpr size_t MinChainBytes = 5;

@@ -52,7 +52,7 @@ public:
 
     void SaveToStream(TStreamWriter& Stream);
     // Reads one operation record of a file with FileTag into this new operation. Any failure
-    // raises ECADFileNotValid "LoadFromStream: Invalid stream."; the caller frees the operation.
+    // raises ECADFileNotValid InvalidStream; the caller frees the operation.
     void LoadFromStream(TStreamReader& Stream, const std::string& FileTag);
 
     std::unique_ptr<TParametriOperazione> Params;
@@ -116,7 +116,7 @@ public:
     void SaveOperations(TStreamWriter& Stream);
     // Reads the block of a file with FileTag. An open (not Merge) replaces the operations by the
     // file's, a merge appends them; either way only after the whole block was read: a failure
-    // raises ECADFileNotValid "LoadFromStream: Invalid stream." and leaves the list as it was.
+    // raises ECADFileNotValid InvalidStream and leaves the list as it was.
     void LoadFromStream(TStreamReader& Stream, const std::string& FileTag, bool Merge);
     // Makes this manager the drawing file's operations writer and reader.
     void InstallFileHooks();

@@ -17,8 +17,6 @@
 
 namespace {
 
-const char* const InvalidStream = "LoadFromStream: Invalid stream.";
-
 constexpr size_t HoleFilterReserved = 7;
 constexpr size_t LegacyBytes = 10;
 constexpr size_t ReservedBytes = 28;

@@ -16,8 +16,6 @@ TContainer2D* TabPreviewContainer = nullptr;
 
 namespace {
 
-const char* const InvalidStream = "LoadFromStream: Invalid stream.";
-
 // The marker of a tab, when the object of that ID is still one: an auxiliary container, which the
 // drawing never saves. IDs start again after the drawing is cleared, and a remembered ID must
 // never take a user's object with it.

@@ -495,6 +495,8 @@ void TDXFRead::Start()
     InSection = false;
     EndMarker = false;
     OpenSectionName.clear();
+    SectionNameCut = false;
+    LineEnded = true;
     Code = 0;
     Value.Clear();
     if (File) {
@@ -636,6 +638,7 @@ bool TDXFRead::NextLine(std::string_view& Line)
             if (!Line.empty() && Line.back() == '\r')
                 Line.remove_suffix(1);
             ++LineNumber;
+            LineEnded = nl != nullptr;
             return true;
         }
         scanned = len;
@@ -670,6 +673,7 @@ bool TDXFRead::NextPlainPair(int32_t& PairCode, std::string_view& Line)
         Line.remove_suffix(1);
     Pos = static_cast<size_t>(nl + 1 - Buffer.data());
     LineNumber += 2;
+    LineEnded = true;
     PairCode = code;
     return true;
 }
@@ -788,9 +792,12 @@ void TDXFRead::NextSection()
             SectionsFound = true;
             InSection = true;
             OpenSectionName.clear();
+            SectionNameCut = false;
             if (!ReadGroup())
                 return;
-            if (Value.Kind == TDXFValue::TKind::Text)
+            // A name the end of the input cut short ("ENTIT") is no name.
+            SectionNameCut = !LineEnded;
+            if (Value.Kind == TDXFValue::TKind::Text && LineEnded)
                 OpenSectionName = Value.Text.substr(0, 64);
             static constexpr const char* Names[] = {"HEADER", "TABLES", "BLOCKS", "ENTITIES", "CLASSES"};
             for (size_t i = 0; i < std::size(Names); ++i)

@@ -131,6 +131,8 @@ public:
     // The input ended without the pair 0/EOF that ends a whole file.
     bool EndedWithoutEndMark() const { return Ended && !EndMarker; }
     const std::string& SectionName() const { return OpenSectionName; }
+    // The input ended inside the name of the section it ended in, which is then not given.
+    bool EndedInsideSectionName() const { return SectionNameCut; }
     // The bytes of the input; readers bound what they build by it.
     uint64_t InputSize() const { return Size; }
 
@@ -200,6 +202,9 @@ private:
     bool InSection = false;
     bool EndMarker = false;
     std::string OpenSectionName;
+    bool SectionNameCut = false;
+    // The last line read had its line end: it was not cut by the end of the input.
+    bool LineEnded = true;
 };
 
 // ---- Writer --------------------------------------------------------------------------------

@@ -554,7 +554,7 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadPolyline(const TDXFRecord& R)
     }
     if (!Vertex.Group(0).IsText("SEQEND")) {
         Failed = true;
-        throw ECADFileNotValid("Invalid DXF file.");
+        throw ECADFileNotValid("A POLYLINE is not ended by SEQEND.");
     }
     if (RefuseOutOfRange())
         return nullptr;

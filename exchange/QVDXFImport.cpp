@@ -220,6 +220,8 @@ std::string TDXF2DImport::CutFileReason() const
                " section, without the EOF that ends a DXF file: it was cut short before its entities.";
     if (!Reader->EndedInsideSection())
         return {};
+    if (Reader->EndedInsideSectionName())
+        return "The file ends inside the name of a section.";
     const std::string& name = Reader->SectionName();
     return name.empty() ? "The file ends inside a section." : "The file ends inside its " + name + " section.";
 }

@@ -28,28 +28,30 @@ void ShowReaderMessage(const std::string& text)
 }
 
 // The class of a stored index. An empty slot cannot be skipped, since records carry no length:
-// the reader shows the message and the load stops there instead of reading on at a wrong
-// offset. An index beyond the table raises ECADOutOfBound as the registry does.
-const TGraphicClass& ClassForRecord(int16_t index, const char* section)
+// the load stops there instead of reading on at a wrong offset, and the one message that the
+// file is damaged says why. An index beyond the table raises ECADOutOfBound as the registry does.
+// Where: the part of the file the record lies in, as the message names it ("its objects").
+const TGraphicClass& ClassForRecord(int16_t index, const char* where)
 {
     try {
         return QV_00FindClassByIndex(index);
-    } catch (const ECADObjClassNotFound&) {
-        ShowReaderMessage(MsgClassNotFound);
-        throw ECADFileNotValid(std::string("TQVCmp.") + section + ": Object class not found (class index " +
-                               std::to_string(index) + ")");
+    } catch (const ECADCoreException&) {
+        // Not registered, or beyond the table.
+        throw ECADFileNotValid(std::string("Among ") + where +
+                               " is one of a kind this program does not know (kind number " +
+                               std::to_string(index) + ").");
     }
 }
 
 // A record whose nested objects name an empty registry slot stops the load the same way.
 std::unique_ptr<TGraphicObject> ReadRecord(const TGraphicClass& cls, TStreamReader& stream,
-                                           const std::string& versionTag, const char* section)
+                                           const std::string& versionTag, const char* where)
 {
     try {
         return cls.CreateFromStream(stream, versionTag);
-    } catch (const ECADObjClassNotFound& e) {
-        ShowReaderMessage(MsgClassNotFound);
-        throw ECADFileNotValid(std::string("TQVCmp.") + section + ": " + e.what());
+    } catch (const ECADObjClassNotFound&) {
+        throw ECADFileNotValid(std::string("Among ") + where +
+                               " is one holding a part of a kind this program does not know.");
     }
 }
 
@@ -126,15 +128,14 @@ void TQV_01Cmp::MergeFromStream(TStreamReader& Stream)
 {
     FileVersionTag = ReadTag(Stream);
     if (!AcceptVersion(Stream, TStreamType::stDrawing, FileVersionTag <= VersionTag))
-        throw ECADFileTooNew(
-            "TQVCmp.LoadFromStream: Invalid stream version.\r\nFile created with a higher version " +
-            FileVersionTag.substr(3, 3) + "\r\nUpdate your product...");
+        throw ECADFileTooNew("The drawing file was saved by a newer version of this program (file version " +
+                             FileVersionTag.substr(3, 3) + "): update the program to open it.");
     Layers.LoadFromStream(Stream, FileVersionTag);
     if (Stream.AtEnd() || Stream.ReadByte() != MarkerBlocks)
-        throw ECADFileNotValid("TQVCmp.MergeFromStream: no blocks found");
+        throw ECADFileNotValid("Its block definitions are missing.");
     LoadBlocksFromStream(Stream, FileVersionTag);
     if (Stream.AtEnd() || Stream.ReadByte() != MarkerObjects)
-        throw ECADFileNotValid("TQVCmp.MergeFromStream: no objects found");
+        throw ECADFileNotValid("Its objects are missing.");
     LoadObjectsFromStream(Stream, FileVersionTag);
 }
 
@@ -156,9 +157,10 @@ void TQV_01Cmp::LoadLibrary(TStreamReader& Stream)
 {
     const std::string tag = ReadTag(Stream);
     if (!AcceptVersion(Stream, TStreamType::stLibrary, tag == VersionTag))
-        throw ECADFileTooNew("TCADCmp.LoadLibrary: Invalid stream version.");
+        throw ECADFileTooNew("The block library was saved by another version of this program (file version " +
+                             tag.substr(3, 3) + ") and cannot be read.");
     if (Stream.AtEnd() || Stream.ReadByte() != MarkerBlocks)
-        throw ECADFileNotValid("TCADCmp.LoadLibrary: no blocks found");
+        throw ECADFileNotValid("The block library holds no block definitions.");
     LoadBlocksFromStream(Stream, tag);
 }
 
@@ -186,8 +188,10 @@ void TQV_01Cmp::LoadFromFile(const std::string& FileName, bool Merge)
         throw;
     } catch (const ECADFileNotValid& e) {
         throw ECADFileNotValid(DamagedFileText(FileName, e.what()));
-    } catch (const ECADOutOfBound& e) {
-        throw ECADFileNotValid(DamagedFileText(FileName, e.what()));
+    } catch (const ECADOutOfBound&) {
+        // A count or an index beyond what its record may hold; the routine that found it is no
+        // concern of the user's.
+        throw ECADFileNotValid(DamagedFileText(FileName, InvalidStream));
     }
     RepaintViews();
 }
@@ -246,23 +250,24 @@ void TQV_01Cmp2D::IndexBlocksForReading(TBlockIndex& Read, TBlockIndex& Held)
 namespace {
 
 // Display, picking and the overlay walk as deep as an object nests.
-void RefuseTooDeep(const TGraphicObject& Obj, const char* section)
+void RefuseTooDeep(const TGraphicObject& Obj, const char* where)
 {
     if (NestingDepth(Obj) > MaxNestingDepth)
-        throw ECADFileNotValid(std::string("TQVCmp.") + section +
-                               ": containers and block references nested deeper than " +
-                               std::to_string(MaxNestingDepth));
+        throw ECADFileNotValid(std::string("In ") + where +
+                               ", groups and block references nest deeper than " +
+                               std::to_string(MaxNestingDepth) + " levels.");
 }
 
 // Showing Weight objects must fit what a file of the stream's size may show; a file that
 // would show more is refused before any of it is shown.
-void RefuseTooHeavy(uint64_t Weight, const TExpansionBudget& Budget, const char* section)
+void RefuseTooHeavy(uint64_t Weight, const TExpansionBudget& Budget, const char* where)
 {
     if (!Budget.Fits(Weight))
-        throw ECADFileNotValid(std::string("TQVCmp.") + section +
-                               ": block references nested in one another would show more objects than a file "
-                               "of this size can hold (at most " +
-                               std::to_string(Budget.Total()) + ")");
+        throw ECADFileNotValid(
+            std::string("The block references in ") + where +
+            ", nested in one another, would show more objects than a file of this size can "
+            "hold (at most " +
+            std::to_string(Budget.Total()) + ").");
 }
 
 } // namespace
@@ -284,12 +289,11 @@ void TQV_01Cmp2D::LoadBlocksFromStream(TStreamReader& Stream, const std::string&
     IndexBlocksForReading(read, held);
     for (int32_t i = 0; i < n; ++i) {
         const int16_t index = Stream.ReadInt16();
-        const TGraphicClass& cls = ClassForRecord(index, "LoadBlocksFromStream");
-        std::unique_ptr<TGraphicObject> obj = ReadRecord(cls, Stream, VersionTag, "LoadBlocksFromStream");
+        const TGraphicClass& cls = ClassForRecord(index, "its block definitions");
+        std::unique_ptr<TGraphicObject> obj = ReadRecord(cls, Stream, VersionTag, "its block definitions");
         std::unique_ptr<TSourceBlock2D> block(dynamic_cast<TSourceBlock2D*>(obj.get()));
         if (!block)
-            throw ECADFileNotValid("TQVCmp.LoadBlocksFromStream: Object of class " + std::string(obj->ClassName()) +
-                                   " is not a source block");
+            throw ECADFileNotValid("Among its block definitions is an object that is not one.");
         static_cast<void>(obj.release());
         try {
             ResolveBlockReferences(*block, read);
@@ -297,8 +301,8 @@ void TQV_01Cmp2D::LoadBlocksFromStream(TStreamReader& Stream, const std::string&
             ShowReaderMessage(MsgSourceBlockNotFound);
             continue;
         }
-        RefuseTooDeep(*block, "LoadBlocksFromStream");
-        RefuseTooHeavy(weights.Of(*block), budget, "LoadBlocksFromStream");
+        RefuseTooDeep(*block, "its block definitions");
+        RefuseTooHeavy(weights.Of(*block), budget, "its block definitions");
         read.Add(*AddSourceBlock(std::move(block)));
     }
 }
@@ -323,8 +327,8 @@ void TQV_01Cmp2D::LoadObjectsFromStream(TStreamReader& Stream, const std::string
         if (index == EndOfObjects)
             break;
         --n;
-        const TGraphicClass& cls = ClassForRecord(index, "LoadObjectsFromStream");
-        std::unique_ptr<TGraphicObject> obj = ReadRecord(cls, Stream, VersionTag, "LoadObjectsFromStream");
+        const TGraphicClass& cls = ClassForRecord(index, "its objects");
+        std::unique_ptr<TGraphicObject> obj = ReadRecord(cls, Stream, VersionTag, "its objects");
         if (OnLoadProgress)
             OnLoadProgress(*this, step);
         const TRecordKind kind = kinds.Of(*obj);
@@ -342,9 +346,9 @@ void TQV_01Cmp2D::LoadObjectsFromStream(TStreamReader& Stream, const std::string
             continue;
         }
         if (kind.IsContainer || kind.IsBlockReference) {
-            RefuseTooDeep(*obj, "LoadObjectsFromStream");
+            RefuseTooDeep(*obj, "its objects");
             const uint64_t weight = weights.Of(*obj);
-            RefuseTooHeavy(weight, budget, "LoadObjectsFromStream");
+            RefuseTooHeavy(weight, budget, "its objects");
             static_cast<void>(budget.Take(weight));
         }
         CurrentLayer = obj->Layer;

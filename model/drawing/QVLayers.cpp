@@ -133,15 +133,15 @@ void TQV_20Layers::SaveToStream(TStreamWriter& stream) const
 void TQV_20Layers::LoadFromStream(TStreamReader& stream, const std::string& versionTag)
 {
     if (stream.Remaining() < 2 || stream.ReadInt16() != SectionStart)
-        throw ECADFileNotValid("TLayers.LoadFromStream: No layers found");
+        throw ECADFileNotValid("Its layer table is missing.");
     // The end of the stream ends the section as well as the closing index does.
     while (!stream.AtEnd()) {
         const uint16_t index = stream.ReadUInt16();
         if (index == SectionEnd)
             break;
         if (index > SectionEnd)
-            throw ECADFileNotValid("TLayers.LoadFromStream: Layer index out of bounds (" + std::to_string(index) +
-                                   ")");
+            throw ECADFileNotValid("Its layer table names layer " + std::to_string(index) +
+                                   ", and the layers are numbered 0 to 255.");
         Layers[index]->LoadFromStream(stream, versionTag);
     }
 }

@@ -323,7 +323,7 @@ void TACurva::LoadFromStream(TStreamReader& Stream, std::string_view VersionTag)
     if (Stream.Remaining() / TAVertice::StreamSize < count ||
         Stream.Remaining() == count * TAVertice::StreamSize) {
         Clear();
-        throw ECADFileNotValid("LoadFromStream: Invalid stream.");
+        throw ECADFileNotValid(InvalidStream);
     }
     Vertices.reserve(Vertices.size() + count);
     for (uint64_t i = 0; i < count; ++i)

@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string InvalidStream = "LoadFromStream: Invalid stream.";
+const std::string InvalidStreamText = "A record in it is cut short or holds values that cannot be.";
 
 TCurvaNci3d SampleCurve()
 {
@@ -86,7 +86,7 @@ TEST(Curva3d, CutOrImpossibleStreamsAreRefused)
         const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
         TStreamReader r(part);
         TCurvaNci3d c;
-        ExpectError<ECADFileNotValid>([&] { c.LoadFromStream(r, "QV-3.6"); }, InvalidStream);
+        ExpectError<ECADFileNotValid>([&] { c.LoadFromStream(r, "QV-3.6"); }, InvalidStreamText);
         EXPECT_EQ(c.Count(), 0) << "cut at " << cut;
     }
     const int32_t badCounts[] = {-2, std::numeric_limits<int32_t>::min(), 3,
@@ -96,7 +96,7 @@ TEST(Curva3d, CutOrImpossibleStreamsAreRefused)
         std::memcpy(bad.data(), &count, 4);
         TStreamReader r(bad);
         TCurvaNci3d c;
-        ExpectError<ECADFileNotValid>([&] { c.LoadFromStream(r, "QV-3.6"); }, InvalidStream);
+        ExpectError<ECADFileNotValid>([&] { c.LoadFromStream(r, "QV-3.6"); }, InvalidStreamText);
     }
 }
 
@@ -112,7 +112,7 @@ TEST(Curva3d, NonFiniteVerticesAreRefused)
             std::memcpy(bytes.data() + at, &v, 8);
             TStreamReader r(bytes);
             TCurvaNci3d c;
-            ExpectError<ECADFileNotValid>([&] { c.LoadFromStream(r, "QV-3.6"); }, InvalidStream);
+            ExpectError<ECADFileNotValid>([&] { c.LoadFromStream(r, "QV-3.6"); }, InvalidStreamText);
             EXPECT_EQ(c.Count(), 0);
         }
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-const std::string InvalidStream = "LoadFromStream: Invalid stream.";
+const std::string InvalidStreamText = "A record in it is cut short or holds values that cannot be.";
 
 std::unique_ptr<TOpManagerField> Sample(uint8_t Type)
 {
@@ -142,7 +142,7 @@ TEST_F(OpsBlock, BadTypesAndNonFiniteNumbersAreRefused)
         std::memcpy(bytes.data() + 4, &type, 4);
         TOpManager m;
         TStreamReader r(bytes);
-        ExpectError<ECADFileNotValid>([&] { m.LoadFromStream(r, "QV-3.6", false); }, InvalidStream);
+        ExpectError<ECADFileNotValid>([&] { m.LoadFromStream(r, "QV-3.6", false); }, InvalidStreamText);
     }
     const double bad[] = {std::nan(""), std::numeric_limits<double>::infinity()};
     using TSpoil = void (*)(TOpManagerField&, double);
@@ -190,7 +190,8 @@ TEST_F(OpsBlock, BadTypesAndNonFiniteNumbersAreRefused)
             const std::vector<uint8_t> bytes = Block(m);
             TOpManager back;
             TStreamReader r(bytes);
-            ExpectError<ECADFileNotValid>([&] { back.LoadFromStream(r, "QV-3.6", false); }, InvalidStream);
+            ExpectError<ECADFileNotValid>([&] { back.LoadFromStream(r, "QV-3.6", false); },
+                                          InvalidStreamText);
             EXPECT_EQ(back.Count(), 0);
         }
 }

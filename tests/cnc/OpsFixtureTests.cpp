@@ -24,7 +24,7 @@
 
 namespace {
 
-const std::string InvalidStream = "LoadFromStream: Invalid stream.";
+const std::string InvalidStreamText = "A record in it is cut short or holds values that cannot be.";
 // The drawing around the block: tag, layers, blocks and objects, all empty, and the byte 4.
 constexpr size_t BlockStart = 21;
 
@@ -380,7 +380,8 @@ TEST_F(OpsFixtures, CutOrStretchedBlocksAreRefusedAndChangeNothing)
             const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut));
             TStreamReader r(part);
             r.Seek(BlockStart);
-            ExpectError<ECADFileNotValid>([&] { Manager.LoadFromStream(r, c.Tag, false); }, InvalidStream);
+            ExpectError<ECADFileNotValid>([&] { Manager.LoadFromStream(r, c.Tag, false); },
+                                          InvalidStreamText);
             ASSERT_EQ(Manager.Count(), 1) << "cut at " << cut;
             ASSERT_EQ(Manager.Operations[0].get(), &kept);
         }
@@ -389,7 +390,7 @@ TEST_F(OpsFixtures, CutOrStretchedBlocksAreRefusedAndChangeNothing)
             std::memcpy(stretched.data() + BlockStart, &count, 4);
             TStreamReader r(stretched);
             r.Seek(BlockStart);
-            ExpectError<ECADFileNotValid>([&] { Manager.LoadFromStream(r, c.Tag, true); }, InvalidStream);
+            ExpectError<ECADFileNotValid>([&] { Manager.LoadFromStream(r, c.Tag, true); }, InvalidStreamText);
             EXPECT_EQ(Manager.Count(), 1);
         }
     }

@@ -583,14 +583,19 @@ TEST(DXFImport, ADamagedFileKeepsWhatWasReadAndSaysSo)
     };
     const std::string line = "0\nLINE\n10\n0\n20\n0\n11\n1\n21\n1\n";
     const std::vector<TCase> cases = {
-        {"polyline without its end", "0\nSECTION\n2\nENTITIES\n" + line + "0\nPOLYLINE\n0\nVERTEX\n10\n0\n20\n0\n" + line +
-                                         "0\nENDSEC\n0\nEOF\n",
-         "Invalid DXF file."},
+        {"polyline without its end",
+         "0\nSECTION\n2\nENTITIES\n" + line + "0\nPOLYLINE\n0\nVERTEX\n10\n0\n20\n0\n" + line +
+             "0\nENDSEC\n0\nEOF\n",
+         "A POLYLINE is not ended by SEQEND."},
+        {"cut inside the name of a section",
+         "0\nSECTION\n2\nENTITIES\n" + line + "0\nENDSEC\n0\nSECTION\n2\nENTIT",
+         "The file ends inside the name of a section."},
         {"code line that is no number",
          "0\nSECTION\n2\nENTITIES\n" + line + line + "x1\n5\n" + line + "0\nENDSEC\n0\nEOF\n",
          "Invalid numeric format in line 25 of the DXF file."},
-        {"number text where a real belongs", "0\nSECTION\n2\nENTITIES\n" + line + "0\nLWPOLYLINE\n90\nabc\n70\nx\n" +
-                                                 "10\n1\n20\n2\n0\nSPLINE\n71\n3\n90\nz\n0\nENDSEC\n",
+        {"number text where a real belongs",
+         "0\nSECTION\n2\nENTITIES\n" + line + "0\nLWPOLYLINE\n90\nabc\n70\nx\n" +
+             "10\n1\n20\n2\n0\nSPLINE\n71\n3\n90\nz\n0\nENDSEC\n",
          ""},
     };
     for (const TCase& c : cases) {
@@ -724,7 +729,8 @@ TEST(DXFImport, AsContainerNumbersItsChildrenAndLeavesTheDrawingAlone)
 
     auto bad = TDXF2DImport::FromText("0\nSECTION\n2\nENTITIES\n0\nPOINT\n0\nPOLYLINE\n0\nLINE\n", &d);
     EXPECT_EQ(bad->ImportAsContainer(), nullptr);
-    EXPECT_EQ(bad->ErrorMessage, "Invalid DXF file. The file ends inside its ENTITIES section.");
+    EXPECT_EQ(bad->ErrorMessage,
+              "A POLYLINE is not ended by SEQEND. The file ends inside its ENTITIES section.");
 }
 
 TEST(DXFImport, TracerOutputRoundTrips)
@@ -1071,7 +1077,9 @@ TEST(DXFImport, FilesOfCurrentProgramsAndWhatIsLeftOut)
         {"file cut inside a polyline", "0\nSECTION\n2\nENTITIES\n" + line + "0\nPOLYLINE\n0\nVERTEX\n10\n1\n",
          [](const TImported& r) {
              EXPECT_EQ(Warning(r),
-                       DXFImportErrorText("Invalid DXF file. The file ends inside its ENTITIES section.", "1 line"));
+                       DXFImportErrorText(
+                           "A POLYLINE is not ended by SEQEND. The file ends inside its ENTITIES section.",
+                           "1 line"));
          }},
         {"empty file", "",
          [](const TImported& r) {

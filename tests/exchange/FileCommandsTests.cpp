@@ -398,6 +398,42 @@ TEST_F(TCommandsFixture, HugeFilesOfZerosAreRefusedByTheirFirstBytes)
     EXPECT_TRUE(ini.ReadSections().empty());
 }
 
+// A damaged drawing gave two boxes, the second with the reader's routine names ("TQVCmp.
+// LoadBlocksFromStream: Object class not found"): it gives one, in the user's words.
+TEST_F(TCommandsFixture, ADamagedDrawingIsToldInOneBox)
+{
+    const std::vector<uint8_t> good = Bytes(WriteDrawing("good.pnc"));
+    // The tag, the layer table of no layers, the empty blocks, the objects' marker and count:
+    // the first object's kind follows.
+    constexpr size_t FirstKind = 6 + 4 + 1 + 4 + 1 + 4;
+    ASSERT_EQ(good[10], 2);
+    ASSERT_EQ(good[15], 3);
+    std::vector<uint8_t> unknownKind = good;
+    unknownKind[FirstKind] = 0xFF;
+    unknownKind[FirstKind + 1] = 0x7F;
+    std::vector<uint8_t> noLayers = good;
+    noLayers[6] = 9;
+    struct TCase {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        std::string Reason;
+    };
+    const std::vector<TCase> cases = {
+        {"unknown.pnc", unknownKind,
+         "Among its objects is one of a kind this program does not know (kind number 32767)."},
+        {"nolayers.pnc", noLayers, "Its layer table is missing."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Window.Boxes.clear();
+        const std::string name = Write(c.Name, c.Bytes);
+        EXPECT_FALSE(Commands.OpenGeo(name, false));
+        ASSERT_EQ(Window.Boxes.size(), 1u);
+        EXPECT_EQ(LastBox(), name + "\nThe drawing file \"" + c.Name +
+                                 "\" is damaged and cannot be opened.\n" + c.Reason);
+    }
+}
+
 TEST_F(TCommandsFixture, OpensBinaryAndTextStlSurfaces)
 {
     struct TCase {

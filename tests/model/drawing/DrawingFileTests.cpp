@@ -188,8 +188,8 @@ TEST_F(DrawingFile, VersionTagsAtOrBelowOursAreAccepted)
         } else {
             ExpectError<ECADFileNotValid>(
                 [&] { Load(d, bytes, false); },
-                std::string("TQVCmp.LoadFromStream: Invalid stream version.\r\nFile created with a higher version ") +
-                    (c.Tag + 3) + "\r\nUpdate your product...");
+                std::string("The drawing file was saved by a newer version of this program (file version ") +
+                    (c.Tag + 3) + "): update the program to open it.");
         }
     }
     // The version handler may let the read go on.
@@ -238,8 +238,10 @@ TEST_F(DrawingFile, LibraryNeedsTheExactTagAndKeepsItsFlag)
     std::vector<uint8_t> noMarker(library.begin(), library.begin() + 6);
     noMarker.push_back(3);
     const std::vector<TCase> cases = {
-        {"a drawing tag below ours", oldTag, "TCADCmp.LoadLibrary: Invalid stream version."},
-        {"no block marker", noMarker, "TCADCmp.LoadLibrary: no blocks found"},
+        {"a drawing tag below ours", oldTag,
+         "The block library was saved by another version of this program (file version 3.2) and cannot be "
+         "read."},
+        {"no block marker", noMarker, "The block library holds no block definitions."},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -342,9 +344,8 @@ TEST_F(DrawingFile, UnregisteredClassStopsTheLoadAndKeepsWhatWasRead)
         std::string Error;
     };
     const std::vector<TCase> cases = {
-        {"an object of an empty slot",
-         [](TStreamWriter& w) { w.WriteInt16(10); },
-         "TQVCmp.LoadObjectsFromStream: Object class not found (class index 10)"},
+        {"an object of an empty slot", [](TStreamWriter& w) { w.WriteInt16(10); },
+         "Among its objects is one of a kind this program does not know (kind number 10)."},
         {"a container child of an empty slot",
          [](TStreamWriter& w) {
              TContainer2D c(5);
@@ -356,7 +357,7 @@ TEST_F(DrawingFile, UnregisteredClassStopsTheLoadAndKeepsWhatWasRead)
              w.WriteBytes(bytes.data(), bytes.size());
              w.WriteInt16(20);  // ... of index 20
          },
-         "TQVCmp.LoadObjectsFromStream: QV_00FindClassByIndex: Index not registered"},
+         "Among its objects is one holding a part of a kind this program does not know."},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -375,8 +376,8 @@ TEST_F(DrawingFile, UnregisteredClassStopsTheLoadAndKeepsWhatWasRead)
         w.WriteByte(4);
         TQV_01Cmp2D d;
         ExpectError<ECADFileNotValid>([&] { Load(d, w.Bytes(), false); }, c.Error);
-        ASSERT_EQ(Window.Boxes.size(), 1u);
-        EXPECT_EQ(Window.Boxes[0].Text, "Object class not found. Object not load");
+        // The error is the one message: no box of its own comes before it.
+        EXPECT_TRUE(Window.Boxes.empty());
         EXPECT_EQ(d.ObjectsCount(), 1);
     }
 }
@@ -389,12 +390,11 @@ TEST_F(DrawingFile, DamagedStructureIsReportedWithItsText)
         std::string Error;
     };
     const std::vector<TCase> cases = {
-        {"no layers", HexBytes("51562D332E36 0200"), "TLayers.LoadFromStream: No layers found"},
-        {"no block marker", HexBytes("51562D332E36 0100 0001 03"), "TQVCmp.MergeFromStream: no blocks found"},
-        {"no object marker", HexBytes("51562D332E36 0100 0001 02 00000000 04"),
-         "TQVCmp.MergeFromStream: no objects found"},
+        {"no layers", HexBytes("51562D332E36 0200"), "Its layer table is missing."},
+        {"no block marker", HexBytes("51562D332E36 0100 0001 03"), "Its block definitions are missing."},
+        {"no object marker", HexBytes("51562D332E36 0100 0001 02 00000000 04"), "Its objects are missing."},
         {"stream ends after the blocks", HexBytes("51562D332E36 0100 0001 02 00000000"),
-         "TQVCmp.MergeFromStream: no objects found"},
+         "Its objects are missing."},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -565,8 +565,8 @@ TEST_F(DrawingFile, ADamagedFileIsNamedAndCalledDamaged)
          "unexpected end of data"},
         {"cut inside the tag", std::vector<uint8_t>(whole.begin(), whole.begin() + 3), damaged,
          "unexpected end of data"},
-        {"of a newer version", newer, "TQVCmp.LoadFromStream: Invalid stream version.",
-         "Update your product"},
+        {"of a newer version", newer, "The drawing file was saved by a newer version of this program",
+         "update the program to open it."},
     };
     TTempFolder folder;
     const std::string path = folder.Path() + "/d.pnc";
@@ -832,9 +832,9 @@ TEST_F(DrawingFile, ReferencesNestedBeyondTheBoundAreRefused)
     const std::vector<TCase> cases = {
         {"the deepest that loads", (MaxNestingDepth - 3) / 2 + 1, ""},
         {"one link more, refused at the object", (MaxNestingDepth - 3) / 2 + 2,
-         "TQVCmp.LoadObjectsFromStream: containers and block references nested deeper than 256"},
+         "In its objects, groups and block references nest deeper than 256 levels."},
         {"10,000 definitions", 10'000,
-         "TQVCmp.LoadBlocksFromStream: containers and block references nested deeper than 256"},
+         "In its block definitions, groups and block references nest deeper than 256 levels."},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -868,15 +868,15 @@ TEST_F(DrawingFile, ReferencesThatWouldShowMoreThanTheFileCanHoldAreRefused)
         const char* Name;
         int Levels, FanOut, Tops;
         bool Library;
-        const char* Section; // empty: it loads, showing FanOut^Levels marks per top reference
+        const char* Where; // empty: it loads, showing FanOut^Levels marks per top reference
     };
     const std::vector<TCase> cases = {
         {"ten levels of two", 10, 2, 1, false, ""},
         {"four levels of ten, twice", 4, 10, 2, false, ""},
-        {"twenty levels of two", 20, 2, 1, false, "LoadBlocksFromStream"},
-        {"seven levels of ten", 7, 10, 1, false, "LoadBlocksFromStream"},
-        {"five levels of ten, twice", 5, 10, 2, false, "LoadObjectsFromStream"},
-        {"seven levels of ten in the block library", 7, 10, 0, true, "LoadBlocksFromStream"},
+        {"twenty levels of two", 20, 2, 1, false, "its block definitions"},
+        {"seven levels of ten", 7, 10, 1, false, "its block definitions"},
+        {"five levels of ten, twice", 5, 10, 2, false, "its objects"},
+        {"seven levels of ten in the block library", 7, 10, 0, true, "its block definitions"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -890,13 +890,13 @@ TEST_F(DrawingFile, ReferencesThatWouldShowMoreThanTheFileCanHoldAreRefused)
             else
                 d.LoadFromStream(r, false);
         };
-        if (*c.Section) {
+        if (*c.Where) {
             const uint64_t most = TExpansionBudget(bytes.size()).Total();
-            ExpectError<ECADFileNotValid>(load,
-                                          std::string("TQVCmp.") + c.Section +
-                                              ": block references nested in one another would show more "
-                                              "objects than a file of this size can hold (at most " +
-                                              std::to_string(most) + ")");
+            ExpectError<ECADFileNotValid>(
+                load, std::string("The block references in ") + c.Where +
+                          ", nested in one another, would show more objects than a file of "
+                          "this size can hold (at most " +
+                          std::to_string(most) + ").");
             EXPECT_LE(TTestMark::Built.size(), most);
             continue;
         }

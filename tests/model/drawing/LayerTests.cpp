@@ -194,9 +194,9 @@ TEST(Layers, DamagedSectionsAreRefused)
     hugeDash.WriteBytes(std::vector<uint8_t>(14, 0).data(), 14);
     hugeDash.WriteInt32(0x7FFFFFFF);
     const std::vector<TCase> cases = {
-        {"start other than 1", badStart, "TLayers.LoadFromStream: No layers found"},
-        {"empty", {}, "TLayers.LoadFromStream: No layers found"},
-        {"index 257", highIndex, "TLayers.LoadFromStream: Layer index out of bounds (257)"},
+        {"start other than 1", badStart, "Its layer table is missing."},
+        {"empty", {}, "Its layer table is missing."},
+        {"index 257", highIndex, "Its layer table names layer 257, and the layers are numbered 0 to 255."},
         {"record cut short", cutRecord, ""},
         {"dash count beyond the data", hugeDash.TakeBytes(), ""},
     };

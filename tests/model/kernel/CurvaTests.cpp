@@ -205,7 +205,7 @@ TEST(Curva, StreamThatEndsWithinOrRightAfterTheVerticesEmptiesTheCurve)
         target.Closed = true;
         TStreamReader r(c.bytes);
         ExpectError<ECADFileNotValid>([&] { target.LoadFromStream(r, "QV-3.6"); },
-                                      "LoadFromStream: Invalid stream.");
+                                      "A record in it is cut short or holds values that cannot be.");
         EXPECT_EQ(target.Count(), 0);
         EXPECT_FALSE(target.Closed);
     }
