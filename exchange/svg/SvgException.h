@@ -1,6 +1,6 @@
 #pragma once
-// The errors of the SVG reader. Each carries only its message, which begins with the name of the
-// routine that failed; callers treat the two alike.
+// The errors of the SVG reader. Each carries only its message, which says in plain words what is
+// wrong, for the user; callers treat the two alike.
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +10,11 @@ class svg_exception : public std::runtime_error {
 public:
     explicit svg_exception(const std::string& Message) : std::runtime_error(Message.substr(0, 4095)) {}
 };
+
+// A document whose entities repeat its content far beyond what its size could hold: refused
+// before it fills the memory.
+inline constexpr const char* SvgRepeatsTooMuch = "The file repeats its content (through entities) far beyond "
+                                                 "what a file of its size can hold; it is not read.";
 
 // Every other error of the SVG reader: the file, its XML, its syntax and its numbers.
 class Esvg_exception : public std::runtime_error {

@@ -220,7 +220,7 @@ agg::rgba8 RgbColor(std::string_view Args)
         while (pos < Args.size() && (is_separator(Args[pos])))
             ++pos;
         double v = 0;
-        if (!scan_number(Args, pos, v, "parse_color"))
+        if (!scan_number(Args, pos, v))
             break;
         if (pos < Args.size() && Args[pos] == '%') {
             v = v * 255 / 100;
@@ -229,6 +229,34 @@ agg::rgba8 RgbColor(std::string_view Args)
         channel = static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
     }
     return {c[0], c[1], c[2], 255};
+}
+
+// What expat found wrong, in the user's words.
+std::string XmlErrorText(XML_Error Code)
+{
+    switch (Code) {
+    case XML_ERROR_NO_MEMORY:
+        return "There is not enough memory to read the file.";
+#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 4)
+    case XML_ERROR_AMPLIFICATION_LIMIT_BREACH:
+        return SvgRepeatsTooMuch;
+#endif
+    default:
+        return std::string("The file is not well-formed XML (") + XML_ErrorString(Code) + ").";
+    }
+}
+
+Esvg_exception BadTransform()
+{
+    return Esvg_exception("A transform is not written as a name followed by its numbers in parentheses.");
+}
+
+// A number as a user would write it: 2.5, not 2.500000.
+std::string Number(double V)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", V);
+    return text;
 }
 
 // Gives back an array of AllocateLargeArray.
@@ -316,7 +344,7 @@ void svg_parser::parse_text(std::string_view Text)
     const std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr),
                                                                          &XML_ParserFree);
     if (!parser)
-        throw svg_exception("Couldn't allocate memory for parser");
+        throw svg_exception("There is not enough memory to read the file.");
     m_parser = parser.get();
     m_error = nullptr;
     m_hidden_depth = 0;
@@ -340,11 +368,16 @@ void svg_parser::parse_text(std::string_view Text)
         const bool last = done + n == Text.size();
         if (XML_Parse(m_parser, Text.data() + done, static_cast<int>(n), last ? 1 : 0) != XML_STATUS_OK) {
             m_parser = nullptr;
-            if (m_error)
-                std::rethrow_exception(m_error);
-            const XML_Error code = XML_GetErrorCode(parser.get());
-            throw Esvg_exception(std::string(XML_ErrorString(code)) + " at line " +
-                                 std::to_string(XML_GetCurrentLineNumber(parser.get())));
+            if (m_error) {
+                // What is wrong in the document is told with its line.
+                try {
+                    std::rethrow_exception(m_error);
+                } catch (const Esvg_exception& e) {
+                    throw Esvg_exception("Line " + std::to_string(m_error_line) + ": " + e.what());
+                }
+            }
+            throw Esvg_exception("Line " + std::to_string(XML_GetCurrentLineNumber(parser.get())) + ": " +
+                                 XmlErrorText(XML_GetErrorCode(parser.get())));
         }
         done += n;
     } while (done < Text.size());
@@ -357,6 +390,7 @@ void svg_parser::parse_text(std::string_view Text)
 void svg_parser::keep_error()
 {
     m_error = std::current_exception();
+    m_error_line = XML_GetCurrentLineNumber(m_parser);
     XML_StopParser(m_parser, XML_FALSE);
 }
 
@@ -477,7 +511,7 @@ void svg_parser::on_start(std::string_view Name, const char** Attrs)
             parse_attr(a[0], a[1]);
     } else if (Name == "path") {
         if (m_path_flag)
-            throw Esvg_exception("start_element: Nested path");
+            throw Esvg_exception("A path element lies inside another path element.");
         m_path.begin_path();
         parse_path_element(Attrs);
         m_path.end_path();
@@ -599,16 +633,16 @@ size_t svg_parser::parse_transform_args(std::string_view Str, double* Args, unsi
         ++open;
     const size_t close = open < Str.size() && Str[open] == '(' ? Str.find(')', open) : std::string_view::npos;
     if (close == std::string_view::npos)
-        throw Esvg_exception("parse_transform_args: Invalid syntax");
+        throw BadTransform();
     const std::string_view inside = Str.substr(0, close);
     size_t pos = open + 1;
     while (pos < close) {
         const char c = Str[pos];
         if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') {
             if (Count >= MaxCount)
-                throw Esvg_exception("parse_transform_args: Too many arguments");
-            if (!scan_number(inside, pos, Args[Count], "parse_transform_args"))
-                throw Esvg_exception("parse_transform_args: Invalid syntax");
+                throw Esvg_exception("A transform has more numbers than it takes.");
+            if (!scan_number(inside, pos, Args[Count]))
+                throw BadTransform();
             ++Count;
         } else {
             ++pos;
@@ -632,7 +666,7 @@ size_t svg_parser::parse_matrix(std::string_view Str)
     unsigned n = 0;
     const size_t len = parse_transform_args(Str, a, 6, n);
     if (n != 6)
-        throw Esvg_exception("parse_matrix: Invalid number of arguments");
+        throw Esvg_exception("A transform matrix takes six numbers.");
     Premultiply(m_path, agg::trans_affine(a[0], a[1], a[2], a[3], a[4], a[5]));
     return len;
 }
@@ -643,7 +677,7 @@ size_t svg_parser::parse_translate(std::string_view Str)
     unsigned n = 0;
     const size_t len = parse_transform_args(Str, a, 2, n);
     if (n == 0)
-        throw Esvg_exception("parse_translate: Invalid number of arguments");
+        throw Esvg_exception("A translation takes one or two numbers.");
     Premultiply(m_path, agg::trans_affine_translation(a[0], n == 2 ? a[1] : 0));
     return len;
 }
@@ -661,7 +695,7 @@ size_t svg_parser::parse_rotate(std::string_view Str)
         t *= agg::trans_affine_translation(a[1], a[2]);
         Premultiply(m_path, t);
     } else {
-        throw Esvg_exception("parse_rotate: Invalid number of arguments");
+        throw Esvg_exception("A rotation takes an angle, or an angle and the two coordinates of its centre.");
     }
     return len;
 }
@@ -672,7 +706,7 @@ size_t svg_parser::parse_scale(std::string_view Str)
     unsigned n = 0;
     const size_t len = parse_transform_args(Str, a, 2, n);
     if (n == 0)
-        throw Esvg_exception("parse_scale: Invalid number of arguments");
+        throw Esvg_exception("A scaling takes one or two numbers.");
     Premultiply(m_path, agg::trans_affine_scaling(a[0], n == 2 ? a[1] : a[0]));
     return len;
 }
@@ -683,7 +717,7 @@ size_t svg_parser::parse_skew_x(std::string_view Str)
     unsigned n = 0;
     const size_t len = parse_transform_args(Str, a, 1, n);
     if (n != 1)
-        throw Esvg_exception("parse_skew_x: Invalid number of arguments");
+        throw Esvg_exception("A skew takes one angle.");
     Premultiply(m_path, agg::trans_affine_skewing(agg::deg2rad(a[0]), 0.0));
     return len;
 }
@@ -694,7 +728,7 @@ size_t svg_parser::parse_skew_y(std::string_view Str)
     unsigned n = 0;
     const size_t len = parse_transform_args(Str, a, 1, n);
     if (n != 1)
-        throw Esvg_exception("parse_skew_y: Invalid number of arguments");
+        throw Esvg_exception("A skew takes one angle.");
     Premultiply(m_path, agg::trans_affine_skewing(0.0, agg::deg2rad(a[0])));
     return len;
 }
@@ -737,9 +771,9 @@ void svg_parser::parse_rect(const char** Attrs)
     const double x = v[0], y = v[1], w = v[2], h = v[3];
     if (w != 0 && h != 0) {
         if (w < 0)
-            throw Esvg_exception("parse_rect: Invalid width: " + std::to_string(w));
+            throw Esvg_exception("A rectangle has a negative width: " + Number(w) + ".");
         if (h < 0)
-            throw Esvg_exception("parse_rect: Invalid height: " + std::to_string(h));
+            throw Esvg_exception("A rectangle has a negative height: " + Number(h) + ".");
         m_path.move_to(x, y);
         m_path.line_to(x + w, y);
         m_path.line_to(x + w, y + h);
@@ -787,8 +821,10 @@ void svg_parser::parse_poly(const char** Attrs, bool Close)
         unsigned count = 0;
         while (m_tokenizer.next()) {
             if (!m_tokenizer.last_is_number())
-                throw Esvg_exception(std::string("parse_poly: Invalid Character ") +
-                                     m_tokenizer.last_command());
+                throw Esvg_exception(
+                    std::string("The points of a polyline or polygon hold something other than "
+                                "numbers: ") +
+                    m_tokenizer.last_command() + ".");
             if (count % 2 == 0)
                 x = m_tokenizer.last_number();
             else if (count == 1)
@@ -798,9 +834,9 @@ void svg_parser::parse_poly(const char** Attrs, bool Close)
             ++count;
         }
         if (count < 2)
-            throw Esvg_exception("parse_poly: Too few coordinates");
+            throw Esvg_exception("A polyline or polygon has no point.");
         if (count % 2 != 0)
-            throw Esvg_exception("parse_poly: Odd number of coordinates");
+            throw Esvg_exception("The points of a polyline or polygon hold an odd count of numbers.");
     }
     if (Close)
         m_path.close_subpath();

@@ -37,7 +37,7 @@ public:
     svg_parser& operator=(const svg_parser&) = delete;
 
     // Reads the whole file; every error raises svg_exception or Esvg_exception, whose message
-    // begins with the name of the routine that failed.
+    // says in plain words what is wrong, an error of the document with its line first.
     void parse(const std::string& FileName);
     // The same over a document in memory.
     void parse_text(std::string_view Text);
@@ -94,6 +94,7 @@ private:
     path_tokenizer m_tokenizer;
     XML_ParserStruct* m_parser = nullptr; // during parse_text
     std::exception_ptr m_error;
+    unsigned long m_error_line = 0;
     std::function<void(uint64_t, uint64_t)> m_progress;
     uint64_t m_size = 0, m_next_report = 0;
     std::string m_title;

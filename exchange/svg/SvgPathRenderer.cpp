@@ -21,9 +21,7 @@ uint8_t Alpha(double Opacity)
 void path_renderer::take_budget(uint64_t Weight)
 {
     if (m_budget_left < Weight)
-        throw Esvg_exception(
-            "The file repeats its content (through entities) into far more shapes than a file "
-            "of its size can hold; it is not read.");
+        throw Esvg_exception(SvgRepeatsTooMuch);
     m_budget_left -= Weight;
 }
 
@@ -43,7 +41,7 @@ void path_renderer::begin_path()
 void path_renderer::end_path()
 {
     if (m_attr_storage.size() == 0)
-        throw svg_exception("end_path : The path was not begun");
+        throw svg_exception("The SVG reader ended a shape it had not begun.");
     path_attributes& last = m_attr_storage.last();
     const uint32_t idx = last.index;
     last = cur_attr();
@@ -56,7 +54,7 @@ void path_renderer::parse_path(path_tokenizer& Tok)
     while (Tok.next()) {
         const char cmd = Tok.last_command();
         if (cmd == 0)
-            throw Esvg_exception("parse_path: Path data must begin with a command");
+            throw Esvg_exception("A path's data must begin with a command letter, such as M.");
         // A number that repeats the command is its first number, read already.
         bool first = Tok.last_is_number();
         const auto args = [&](double* V, int Count) {
@@ -122,12 +120,11 @@ void path_renderer::parse_path(path_tokenizer& Tok)
         case 'Z':
         case 'z':
             if (first)
-                throw Esvg_exception(std::string("parse_path: Command ") + cmd +
-                                     ": bad or missing parameters");
+                throw Esvg_exception("The path command Z takes no numbers.");
             close_subpath();
             break;
         default:
-            throw Esvg_exception(std::string("parse_path: Invalid Command ") + cmd);
+            throw Esvg_exception(std::string("A path's data holds an unknown command: ") + cmd + ".");
         }
     }
 }
@@ -278,21 +275,21 @@ void path_renderer::close_subpath()
 void path_renderer::push_attr()
 {
     if (m_attr_stack.size() >= MaxDepth)
-        throw Esvg_exception("push_attr : Groups are nested too deep");
+        throw Esvg_exception("Groups are nested more than " + std::to_string(MaxDepth) + " deep.");
     m_attr_stack.add(m_attr_stack.size() ? m_attr_stack.last() : path_attributes{});
 }
 
 void path_renderer::pop_attr()
 {
     if (m_attr_stack.size() == 0)
-        throw svg_exception("pop_attr : Attribute stack is empty");
+        throw svg_exception("The SVG reader closed a group it had not opened.");
     m_attr_stack.remove_last();
 }
 
 path_attributes& path_renderer::cur_attr()
 {
     if (m_attr_stack.size() == 0)
-        throw svg_exception("cur_attr : Attribute stack is empty");
+        throw svg_exception("The SVG reader looked for a group's settings outside any group.");
     return m_attr_stack.last();
 }
 

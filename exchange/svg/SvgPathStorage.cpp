@@ -9,7 +9,7 @@ void path_storage::add_vertex(double X, double Y, unsigned Cmd)
 {
     // Indexes count in 32 bits: a document this large is refused, not wrapped around.
     if (m_count == std::numeric_limits<unsigned>::max())
-        throw Esvg_exception("add_vertex: Too many vertices");
+        throw Esvg_exception("The file holds more points than this program can read.");
     const unsigned b = m_count >> BlockShift, k = m_count & (BlockSize - 1);
     if (b == m_coords.size()) {
         m_coords.reserve(b + 1);

@@ -47,6 +47,17 @@ long Magnitude(std::string_view Number)
     return digits + exponent;
 }
 
+Esvg_exception EndOfPath(char Cmd)
+{
+    return Esvg_exception(std::string("A path's data ends before its command ") + Cmd +
+                          " has all its numbers.");
+}
+
+Esvg_exception WrongNumbers(char Cmd)
+{
+    return Esvg_exception(std::string("The path command ") + Cmd + " has missing or wrong numbers.");
+}
+
 } // namespace
 
 bool is_separator(char C)
@@ -54,7 +65,7 @@ bool is_separator(char C)
     return C == ' ' || C == ',' || C == '\t' || C == '\n' || C == '\r';
 }
 
-bool scan_number(std::string_view Text, size_t& Pos, double& Value, const char* Routine)
+bool scan_number(std::string_view Text, size_t& Pos, double& Value)
 {
     size_t p = Pos;
     const size_t n = Text.size();
@@ -89,8 +100,8 @@ bool scan_number(std::string_view Text, size_t& Pos, double& Value, const char* 
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
     if (ec == std::errc::result_out_of_range) {
         if (Magnitude(number) >= 0)
-            throw Esvg_exception(std::string(Routine) + ": Number out of range: " +
-                                 std::string(Text.substr(Pos, std::min<size_t>(p - Pos, 64))));
+            throw Esvg_exception("A number is too large: " +
+                                 std::string(Text.substr(Pos, std::min<size_t>(p - Pos, 64))) + ".");
         v = 0;
     } else if (ec != std::errc() || end != number.data() + number.size()) {
         return false;
@@ -107,7 +118,7 @@ double get_double(std::string_view Text)
            (Text[pos] == ' ' || Text[pos] == '\t' || Text[pos] == '\n' || Text[pos] == '\r'))
         ++pos;
     double v = 0;
-    return scan_number(Text, pos, v, "get_double") ? v : 0;
+    return scan_number(Text, pos, v) ? v : 0;
 }
 
 void path_tokenizer::set_path_str(std::string_view Text)
@@ -137,19 +148,20 @@ bool path_tokenizer::next()
         ++m_pos;
         return true;
     }
-    if (StartsNumber(c) && scan_number(m_text, m_pos, m_last_number, "path_tokenizer::next")) {
+    if (StartsNumber(c) && scan_number(m_text, m_pos, m_last_number)) {
         m_last_is_number = true;
         return true;
     }
-    throw Esvg_exception(std::string("path_tokenizer::next : Invalid Character ") + c);
+    throw Esvg_exception(std::string("A path's data holds a character that does not belong there: ") + c +
+                         ".");
 }
 
 double path_tokenizer::next(char Cmd)
 {
     if (!next())
-        throw Esvg_exception("parse_path: Unexpected end of path");
+        throw EndOfPath(Cmd);
     if (!m_last_is_number || m_last_command != Cmd)
-        throw Esvg_exception(std::string("parse_path: Command ") + Cmd + ": bad or missing parameters");
+        throw WrongNumbers(Cmd);
     return m_last_number;
 }
 
@@ -157,10 +169,10 @@ bool path_tokenizer::next_flag(char Cmd)
 {
     skip_separators();
     if (m_pos >= m_text.size())
-        throw Esvg_exception("parse_path: Unexpected end of path");
+        throw EndOfPath(Cmd);
     const char c = m_text[m_pos];
     if (c != '0' && c != '1')
-        throw Esvg_exception(std::string("parse_path: Command ") + Cmd + ": bad or missing parameters");
+        throw WrongNumbers(Cmd);
     ++m_pos;
     m_last_number = c - '0';
     m_last_is_number = true;

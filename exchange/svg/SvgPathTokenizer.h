@@ -8,8 +8,8 @@
 
 // The number that starts at Pos of Text (no blanks are skipped); on success Pos moves past it.
 // False, with Pos unchanged, when no number starts there. A number beyond the range of a double
-// raises Esvg_exception with Routine's name; one too small for it reads as 0.
-bool scan_number(std::string_view Text, size_t& Pos, double& Value, const char* Routine);
+// raises Esvg_exception; one too small for it reads as 0.
+bool scan_number(std::string_view Text, size_t& Pos, double& Value);
 
 // The number an attribute value begins with, after blanks: "10px" reads as 10. A value that does
 // not begin with a number reads as 0.
@@ -25,11 +25,10 @@ public:
 
     // The next token: a command letter, which becomes the last command, or a number, which
     // becomes the last number and leaves the last command as it is (so a run of numbers repeats
-    // the command). False at the end of the text. A character that can start neither raises
-    // "path_tokenizer::next : Invalid Character c".
+    // the command). False at the end of the text. A character that can start neither raises.
     bool next();
-    // The next number of command Cmd: raises "parse_path: Unexpected end of path" at the end and
-    // "parse_path: Command c: bad or missing parameters" when a letter comes instead.
+    // The next number of command Cmd: raises at the end of the text and when a letter comes
+    // instead.
     double next(char Cmd);
     // An arc's flag: one character '0' or '1', which may be written against what follows
     // ("a5 5 0 1110 0"). Anything else raises as next(Cmd) does.

@@ -86,7 +86,7 @@ TPoint2D TPathWalk::Map(double X, double Y) const
     const double y = -(X * T.shy + Y * T.sy + T.ty);
     // Infinities or NaNs would reach the extents, the view and every later placement.
     if (!std::isfinite(x) || !std::isfinite(y))
-        throw Esvg_exception("ImportSvg: Coordinates out of range");
+        throw Esvg_exception("A shape's coordinates are too large to be drawn.");
     return {x, y, 1};
 }
 

@@ -505,10 +505,12 @@ TEST(SvgImport, AFileThatCannotBeReadAddsNothing)
         std::string Message;
     };
     const std::vector<TCase> cases = {
-        {"cut.svg", Doc("<line x2='1'/>").substr(0, 30), "unclosed token at line 1"},
-        {"late error.svg", Doc("<line x2='1'/><path d='M0 0 L'/>"), "parse_path: Unexpected end of path"},
+        {"cut.svg", Doc("<line x2='1'/>").substr(0, 30),
+         "Line 1: The file is not well-formed XML (unclosed token)."},
+        {"late error.svg", Doc("<line x2='1'/><path d='M0 0 L'/>"),
+         "Line 1: A path's data ends before its command L has all its numbers."},
         {"huge.svg", Doc("<line x2='1'/><line x1='-1e308' x2='1e308' transform='scale(10)'/>"),
-         "ImportSvg: Coordinates out of range"},
+         "A shape's coordinates are too large to be drawn."},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -1,6 +1,6 @@
 // SVG documents into paths and their attribute records: colours, styles, transforms, the shape
-// elements, what is passed over, and the errors of a damaged or hostile file (with the routine's
-// name and the reason). Nothing outside the document is ever read.
+// elements, what is passed over, and the errors of a damaged or hostile file (in plain words, with
+// the line of the document). Nothing outside the document is ever read.
 #include "SvgDescribe.h"
 #include "SvgException.h"
 #include "SvgParser.h"
@@ -168,24 +168,27 @@ TEST(SvgParser, TransformErrors)
         const char* Transform;
         const char* Message;
     };
+    const char* NotWritten = "A transform is not written as a name followed by its numbers in parentheses.";
     const std::vector<TCase> cases = {
-        {"rotate(10 20)", "parse_rotate: Invalid number of arguments"},
-        {"scale(1,2,3)", "parse_transform_args: Too many arguments"},
-        {"translate 10 20", "parse_transform_args: Invalid syntax"},
-        {"translate 10 20 scale(2)", "parse_transform_args: Invalid syntax"},
-        {"scale(1", "parse_transform_args: Invalid syntax"},
-        {"translate(1 . 2)", "parse_transform_args: Invalid syntax"},
-        {"translate()", "parse_translate: Invalid number of arguments"},
-        {"scale()", "parse_scale: Invalid number of arguments"},
-        {"matrix(1,2,3)", "parse_matrix: Invalid number of arguments"},
-        {"skewX()", "parse_skew_x: Invalid number of arguments"},
-        {"skewY(1,2)", "parse_transform_args: Too many arguments"},
-        {"translate(1e999)", "parse_transform_args: Number out of range: 1e999"},
+        {"rotate(10 20)", "A rotation takes an angle, or an angle and the two coordinates of its centre."},
+        {"scale(1,2,3)", "A transform has more numbers than it takes."},
+        {"translate 10 20", NotWritten},
+        {"translate 10 20 scale(2)", NotWritten},
+        {"scale(1", NotWritten},
+        {"translate(1 . 2)", NotWritten},
+        {"translate()", "A translation takes one or two numbers."},
+        {"scale()", "A scaling takes one or two numbers."},
+        {"matrix(1,2,3)", "A transform matrix takes six numbers."},
+        {"skewX()", "A skew takes one angle."},
+        {"skewY(1,2)", "A transform has more numbers than it takes."},
+        {"translate(1e999)", "A number is too large: 1e999."},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Transform);
-        ExpectError<Esvg_exception>([&] { Parse(Doc(std::string("<g transform='") + c.Transform + "'/>")); },
-                                    c.Message);
+        // The document's error with its line.
+        ExpectError<Esvg_exception>(
+            [&] { Parse("<svg>\n\n<g transform='" + std::string(c.Transform) + "'/></svg>"); },
+            std::string("Line 3: ") + c.Message);
     }
 }
 
@@ -281,23 +284,29 @@ TEST(SvgParser, DamagedAndHostileDocumentsAreRefusedWithTheReason)
         std::string Message; // the start of the message
     };
     const std::vector<TCase> cases = {
-        {"empty", "", "no element found at line 1"},
-        {"cut", "<svg><rect", "unclosed token at line 1"},
-        {"mismatched", "<svg>\n<g></svg>", "mismatched tag at line 2"},
-        {"not XML", "plain text", "syntax error at line 1"},
-        {"nested path", Doc("<path d='M0 0'><path d='M1 1'/></path>"), "start_element: Nested path"},
-        {"negative width", Doc("<rect width='-1' height='2'/>"), "parse_rect: Invalid width: "},
-        {"negative height", Doc("<rect width='1' height='-2'/>"), "parse_rect: Invalid height: "},
-        {"odd points", Doc("<polyline points='1,2 3'/>"), "parse_poly: Odd number of coordinates"},
-        {"one number", Doc("<polygon points='1'/>"), "parse_poly: Too few coordinates"},
-        {"a letter among points", Doc("<polygon points='1,2 M 3,4'/>"), "parse_poly: Invalid Character M"},
-        {"bad path data", Doc("<path d='M0 0 L 1'/>"), "parse_path: Unexpected end of path"},
-        {"groups nested without end", SvgDeepGroups(2000), "push_attr : Groups are nested too deep"},
-        {"a billion laughs", SvgBillionLaughs(), "limit on input amplification factor"},
+        {"empty", "", "Line 1: The file is not well-formed XML (no element found)."},
+        {"cut", "<svg><rect", "Line 1: The file is not well-formed XML (unclosed token)."},
+        {"mismatched", "<svg>\n<g></svg>", "Line 2: The file is not well-formed XML (mismatched tag)."},
+        {"not XML", "plain text", "Line 1: The file is not well-formed XML (syntax error)."},
+        {"nested path", Doc("<path d='M0 0'>\n<path d='M1 1'/></path>"),
+         "Line 2: A path element lies inside another path element."},
+        {"negative width", Doc("<rect width='-1.5' height='2'/>"),
+         "Line 1: A rectangle has a negative width: -1.5."},
+        {"negative height", Doc("<rect width='1' height='-2'/>"),
+         "Line 1: A rectangle has a negative height: -2."},
+        {"odd points", Doc("<polyline points='1,2 3'/>"),
+         "Line 1: The points of a polyline or polygon hold an odd count of numbers."},
+        {"one number", Doc("<polygon points='1'/>"), "Line 1: A polyline or polygon has no point."},
+        {"a letter among points", Doc("<polygon points='1,2 M 3,4'/>"),
+         "Line 1: The points of a polyline or polygon hold something other than numbers: M."},
+        {"bad path data", Doc("\n<path d='M0 0 L 1'/>"),
+         "Line 2: A path's data ends before its command L has all its numbers."},
+        {"groups nested without end", SvgDeepGroups(2000), "Line 1: Groups are nested more than 1000 deep."},
+        {"a billion laughs", SvgBillionLaughs(), std::string("Line 1: ") + SvgRepeatsTooMuch},
         {"an entity of shapes repeated", SvgRepeatedEntity(14, 20000),
-         "The file repeats its content (through entities) into far more shapes than a file of its size can "
-         "hold"},
-        {"undefined entity", Doc("<title>&nothing;</title>"), "undefined entity at line 1"},
+         std::string("Line 1: ") + SvgRepeatsTooMuch},
+        {"undefined entity", Doc("<title>&nothing;</title>"),
+         "Line 1: The file is not well-formed XML (undefined entity)."},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -377,5 +386,6 @@ TEST(SvgParser, FilesThatCannotBeRead)
     parser.parse(name);
     EXPECT_EQ(r.attributes_count(), 1u);
     std::ofstream(name, std::ios::trunc).flush();
-    ExpectError<Esvg_exception>([&] { parser.parse(name); }, "no element found at line 1");
+    ExpectError<Esvg_exception>([&] { parser.parse(name); },
+                                "Line 1: The file is not well-formed XML (no element found).");
 }

@@ -102,26 +102,26 @@ TEST(SvgPathData, RepeatsNumbersAndTheCurrentPoint)
     }
 }
 
-TEST(SvgPathData, ErrorsNameTheRoutineAndTheReason)
+TEST(SvgPathData, ErrorsSayWhatIsWrongInPlainWords)
 {
     struct TCase {
         const char* D;
         const char* Message;
     };
     const std::vector<TCase> cases = {
-        {"M 0 0 # 1", "path_tokenizer::next : Invalid Character #"},
-        {"M 10", "parse_path: Unexpected end of path"},
-        {"M", "parse_path: Unexpected end of path"},
-        {"M 10 L 5 5", "parse_path: Command M: bad or missing parameters"},
-        {"M0 0 F 1 1", "parse_path: Invalid Command F"},
-        {"M0 0 A 1 1 0 2 0 5 5", "parse_path: Command A: bad or missing parameters"},
-        {"M0 0 A 1 1 0 0", "parse_path: Unexpected end of path"},
-        {"M0 0 Z 5", "parse_path: Command Z: bad or missing parameters"},
-        {"10 20", "parse_path: Path data must begin with a command"},
-        {"M . 5", "path_tokenizer::next : Invalid Character ."},
-        {"M0 0 L1e 2", "path_tokenizer::next : Invalid Character e"},
-        {"M 1e999 0", "path_tokenizer::next: Number out of range: 1e999"},
-        {"M -2.5e+400,0", "path_tokenizer::next: Number out of range: -2.5e+400"},
+        {"M 0 0 # 1", "A path's data holds a character that does not belong there: #."},
+        {"M 10", "A path's data ends before its command M has all its numbers."},
+        {"M", "A path's data ends before its command M has all its numbers."},
+        {"M 10 L 5 5", "The path command M has missing or wrong numbers."},
+        {"M0 0 F 1 1", "A path's data holds an unknown command: F."},
+        {"M0 0 A 1 1 0 2 0 5 5", "The path command A has missing or wrong numbers."},
+        {"M0 0 A 1 1 0 0", "A path's data ends before its command A has all its numbers."},
+        {"M0 0 Z 5", "The path command Z takes no numbers."},
+        {"10 20", "A path's data must begin with a command letter, such as M."},
+        {"M . 5", "A path's data holds a character that does not belong there: .."},
+        {"M0 0 L1e 2", "A path's data holds a character that does not belong there: e."},
+        {"M 1e999 0", "A number is too large: 1e999."},
+        {"M -2.5e+400,0", "A number is too large: -2.5e+400."},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.D);
@@ -234,10 +234,11 @@ TEST(SvgPathRenderer, RecordsTakeTheAttributesSetBeforeTheirEnd)
 TEST(SvgPathRenderer, StackErrors)
 {
     path_renderer r;
-    ExpectError<svg_exception>([&] { r.pop_attr(); }, "pop_attr : Attribute stack is empty");
-    ExpectError<svg_exception>([&] { r.cur_attr(); }, "cur_attr : Attribute stack is empty");
-    ExpectError<svg_exception>([&] { r.end_path(); }, "end_path : The path was not begun");
+    ExpectError<svg_exception>([&] { r.pop_attr(); }, "The SVG reader closed a group it had not opened.");
+    ExpectError<svg_exception>([&] { r.cur_attr(); },
+                               "The SVG reader looked for a group's settings outside any group.");
+    ExpectError<svg_exception>([&] { r.end_path(); }, "The SVG reader ended a shape it had not begun.");
     for (unsigned i = 0; i < path_renderer::MaxDepth; ++i)
         r.push_attr();
-    ExpectError<Esvg_exception>([&] { r.push_attr(); }, "push_attr : Groups are nested too deep");
+    ExpectError<Esvg_exception>([&] { r.push_attr(); }, "Groups are nested more than 1000 deep.");
 }

@@ -229,7 +229,9 @@ TEST_F(FileCommandsFromButtons, OpenAnSvgPlacesItAndABrokenOneIsTold)
     ClickButton(Form().sbtOpen);
     ASSERT_EQ(Boxes.size(), 2U);
     EXPECT_NE(Boxes[1].Text.find(broken), std::string::npos) << Boxes[1].Text;
-    EXPECT_NE(Boxes[1].Text.find("parse_path: Unexpected end of path"), std::string::npos) << Boxes[1].Text;
+    EXPECT_NE(Boxes[1].Text.find("A path's data ends before its command L has all its numbers."),
+              std::string::npos)
+        << Boxes[1].Text;
     EXPECT_EQ(::Drawing->ObjectsCount(), 0);
     EXPECT_EQ(CurrentFile.Kind, fkFailed);
     EXPECT_FALSE(ToolWin().isVisible());
