@@ -130,10 +130,10 @@ public:
     // of [End_of_file] in EndProgram) that cannot be written raises EGCodeError naming Op.
     bool BeginProgram(const TGCodeOperation& AOp);
     void EndProgram(const TGCodeOperation& AOp);
-    // Checks the operation and writes it with the writer of its type; Index is its place in the
-    // program's list (0 for a program of one operation). Raises EGCodeError, naming the
-    // operation, when it has no toolpath, its feed is not a number above 0 or a value is not
-    // finite.
+    // Checks the operation and writes it with the writer of its type; Index is its place among
+    // the operations the program writes (0 for the first, and for a program of one operation). Raises
+    // EGCodeError, naming the operation, when it has no toolpath, its feed is not a number above 0 or a value
+    // is not finite.
     void WriteOperation(const TGCodeOperation& AOp, int32_t Index);
     // Writes Output to FileName, lines ending with CR LF, through a temporary file renamed over
     // the old one only once the whole program is written. Raises EGCodeError with the reason.

@@ -536,6 +536,9 @@ bool TOpManager::WriteAll(TGCodeOutput& Writer, bool Open)
         if (!op->Disabled)
             last = op.get();
     bool started = false;
+    // The writers are told each operation's place among those written: the first laser cut of
+    // the program runs [BeforeLaserRapidMove], whatever operations are switched off before it.
+    int32_t written = 0;
     for (size_t i = 0; i < Operations.size(); ++i) {
         TOpManagerField& op = *Operations[i];
         // The engraving check comes before the disabled one: a switched-off engraving still
@@ -553,7 +556,7 @@ bool TOpManager::WriteAll(TGCodeOutput& Writer, bool Open)
             }
             started = true;
         }
-        if (!WriteOperation(Writer, op, static_cast<int32_t>(i)))
+        if (!WriteOperation(Writer, op, written++))
             return false;
         if (&op == last)
             Writer.EndProgram(op);

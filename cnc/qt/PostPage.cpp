@@ -75,17 +75,19 @@ void TPostPage::cboPostNameChange(const std::string& Name)
 {
     if (!AppConfig)
         return;
-    AppConfig->Pst = Name;
-    if (PostWriterHooks.PostChanged)
-        PostWriterHooks.PostChanged(Name);
     const std::string file = TPostProcessor::PostFileName(AppConfig->DataDir, Name);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
         // Loading it would quietly give the built-in defaults, which are not what the user chose.
+        // The writer keeps the post it has, and so do the configuration and the list.
         MainWindow().MessageBox("The post-processor file \"" + file + "\" does not exist.",
                                 GetLangString(450), TMsgIcon::Error, TMsgButtons::Ok);
+        ui->cboPostName->setCurrentText(QString::fromStdString(AppConfig->Pst));
         return;
     }
+    AppConfig->Pst = Name;
+    if (PostWriterHooks.PostChanged)
+        PostWriterHooks.PostChanged(Name);
     if (PostWriterHooks.ReloadPost)
         PostWriterHooks.ReloadPost();
     TMemIniFile post(file);

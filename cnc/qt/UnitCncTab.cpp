@@ -130,7 +130,12 @@ void TfrmCncTab::sbtTabPosClick()
         return;
     }
     const std::optional<double> width = ParseUserNumber(ui->txtTabWidth->text().toStdString());
-    if (!width || *width <= 0 || !CADProgram)
+    if (!width || !(*width > 0)) {
+        MainWindow().MessageBox("The tab width must be a number above 0.", GetLangString(450),
+                                TMsgIcon::Warning, TMsgButtons::Ok);
+        return;
+    }
+    if (!CADProgram)
         return;
     CancelTask();
     CADProgram->StartOperation(StateClass<TMuoveDinamico>(), std::make_unique<TMuoveDinamicoParam>(

@@ -176,6 +176,26 @@ TEST_F(GCodeOutput, RepetitionReachesTheProgram)
     }
 }
 
+// A laser cut that is the first operation written runs [BeforeLaserRapidMove], also after a
+// switched-off operation; one written after another does not.
+TEST_F(GCodeOutput, TheFirstLaserCutWrittenRunsItsSection)
+{
+    Post("[BeforeLaserRapidMove]\n1=M3 S0\n");
+    Writer.Writer.SetFileName(Dir.Path() + "/part.nc");
+    for (const bool firstOn : {false, true}) {
+        SCOPED_TRACE(firstOn ? "after a laser cut" : "after a switched-off laser cut");
+        TOpManager manager;
+        manager.AddOperation(MakeOp(otLaserCut)).Disabled = !firstOn;
+        manager.AddOperation(MakeOp(otLaserCut));
+        ASSERT_TRUE(manager.WriteAllGCode(false));
+        const std::string program = ReadFile(Dir.Path() + "/part.nc");
+        size_t runs = 0;
+        for (size_t at = program.find("M3 S0"); at != std::string::npos; at = program.find("M3 S0", at + 1))
+            ++runs;
+        EXPECT_EQ(runs, 1u) << program;
+    }
+}
+
 // The writer refuses what a machine would run wrongly, and a file that cannot be written: the
 // user is told why, and no program is left behind.
 TEST_F(GCodeOutput, ARefusedProgramWritesNoFileAndSaysWhy)

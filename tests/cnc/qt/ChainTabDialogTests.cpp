@@ -290,6 +290,25 @@ TEST_F(ChainDialogs, TabDialogStoresKindWidthAndRefusesWhatIsNoWidth)
     EXPECT_EQ(Main.Boxes.back().Text, GetLangString(459));
 }
 
+// Placing tabs with no width to give them says why, and places nothing.
+TEST_F(ChainDialogs, PlacingTabsWithoutAWidthSaysWhy)
+{
+    TfrmCncTab& dialog = P->TabDialog();
+    dialog.ShowFor(*Op);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto& width = *dialog.findChild<QLineEdit*>("txtTabWidth");
+    // A negative width comes only from a file: the key filter lets no minus be typed.
+    for (const char* text : {"", "0", "-2"}) {
+        SCOPED_TRACE(text);
+        width.setText(text);
+        Main.Boxes.clear();
+        QTest::mouseClick(dialog.findChild<QPushButton*>("sbtTabPos"), Qt::LeftButton);
+        ASSERT_EQ(Main.Boxes.size(), 1u);
+        EXPECT_NE(Main.Boxes.back().Text.find("width"), std::string::npos) << Main.Boxes.back().Text;
+        EXPECT_EQ(Op->Params->Tabs.Count(), 0);
+    }
+}
+
 // The dialogs beside a real view: the program's tasks take QTest's clicks on the view widget.
 class ChainDialogsOnView : public ChainDialogs {
 protected:

@@ -439,13 +439,23 @@ TEST_F(PostPageTest, APostWhoseFileWentMissingIsReported)
 {
     Write("Alpha.pst", "[Default]\nPstVersion=3\n");
     int reloads = 0;
+    std::vector<std::string> changed;
     PostWriterHooks.ReloadPost = [&] { ++reloads; };
+    PostWriterHooks.PostChanged = [&](const std::string& Name) { changed.push_back(Name); };
     OpenPage();
     std::filesystem::remove(PstDir() + "/Alpha.pst");
-    Choose("Alpha");
+    // Alpha stands above the current post: one key chooses it, and the refusal puts the list back.
+    auto* combo = PageControl<QComboBox>("cboPostName");
+    ASSERT_EQ(combo->findText("Alpha") + 1, combo->currentIndex());
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Up);
     ASSERT_EQ(Window.Boxes.size(), 1u);
     EXPECT_NE(Window.Boxes[0].Text.find("Alpha.pst"), std::string::npos);
     EXPECT_EQ(reloads, 0);
+    // The writer keeps its post, and the configuration, the tree and the list name that post.
+    EXPECT_EQ(Config->Pst, "Small");
+    EXPECT_TRUE(changed.empty());
+    EXPECT_EQ(combo->currentText(), "Small");
 }
 
 TEST_F(PostPageTest, TheExtensionIsTakenAsTyped)
