@@ -2,7 +2,7 @@
 // the click it replaces in every drawing task, whichever point of the object it is, in the drawing
 // and on the property panel; the right-click that opened the pop-up and the mouse's moves before
 // it leave no trace.
-#include "ShellFixture.h"
+#include "DrawViewFixture.h"
 
 #include "QVCurves.h"
 #include "QVEntity.h"
@@ -23,26 +23,7 @@
 
 namespace {
 
-struct TypedPoints : TShellFixture {
-    void SetUp() override
-    {
-        TShellFixture::SetUp();
-        Start();
-    }
-    // The view shows the world from (-50, -50) to (50, 50).
-    void Show()
-    {
-        DrawingView->RebuildAll(false);
-        DrawingView->ZoomToBox({{-50, -50, 0, 1}, {50, 50, 0, 1}});
-        QApplication::processEvents();
-    }
-    void Key(Qt::Key K)
-    {
-        Main().activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &Main(); }));
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &Main(), K);
-        QApplication::processEvents();
-    }
+struct TypedPoints : TDrawViewFixture {
     // The mouse moved to (X, Y) on the view and right-clicked there; "Coordinates..." chosen from
     // the pop-up and the point typed into the dialog, then OK.
     void TypePoint(double AtX, double AtY, const std::string& X, const std::string& Y)
