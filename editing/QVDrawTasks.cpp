@@ -454,15 +454,14 @@ TQV_40DrawArco3Pt::TQV_40DrawArco3Pt(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* S
     SetDescription(StatePrompts[PromptPoints]);
 }
 
-bool TQV_40DrawArco3Pt::Shape(const TPoint2D& Third)
+bool TQV_40DrawArco3Pt::Shape(const TPoint2D& A, const TPoint2D& B, const TPoint2D& C)
 {
     TArco2D& arc = P().Primitive();
-    if (IsCollinear({Points[0].X, Points[0].Y}, {Points[1].X, Points[1].Y}, {Third.X, Third.Y}) ||
-        !Arc3PtSetCenter(arc, Points[0], Points[1], Third, Centre))
+    if (IsCollinear({A.X, A.Y}, {B.X, B.Y}, {C.X, C.Y}) || !Arc3PtSetCenter(arc, A, B, C, Centre))
         return false;
-    Arc3PtSetRadius(arc, Points[0], Points[1], Third);
+    Arc3PtSetRadius(arc, A, B, C);
     if (P().IsArc) {
-        Arc3PtSetAngles(arc, Points[0], Points[1], Third, Centre);
+        Arc3PtSetAngles(arc, A, B, C, Centre);
     } else {
         arc.SetStartAngle(0);
         arc.SetEndAngle(0);
@@ -488,7 +487,7 @@ bool TQV_40DrawArco3Pt::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseButton,
         ++cp;
         if (cp < 3)
             return false;
-        Shaped = Shape(Points[2]);
+        Shaped = Shape(Points[0], Points[1], Points[2]);
         if (!Shaped) {
             HideRubberBand();
             {
@@ -502,19 +501,28 @@ bool TQV_40DrawArco3Pt::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseButton,
         return Complete(NextState);
     }
     case ceMouseMove: {
-        // Two points and the cursor define the preview; fewer define no circle yet, and the
-        // cursor on the line of the first two leaves the preview as it was.
-        if (cp != 2)
+        // Two points and the cursor define the preview, and the cursor on the line of the first
+        // two leaves it as it was. After the first click the preview spans the first point and
+        // the cursor: a third point a quarter turn round the middle of the two puts them on a
+        // diameter.
+        if (cp == 0)
             return false;
         const TPoint2D v = SnappedPoint();
-        if (Shape(v)) {
+        if (cp == 1) {
+            const TPoint2D m{(Points[0].X + v.X) / 2, (Points[0].Y + v.Y) / 2, 1};
+            const TPoint2D quarter{m.X - (v.Y - m.Y), m.Y + (v.X - m.X), 1};
+            if (Shape(Points[0], quarter, v)) {
+                Previewed = true;
+                ShowRubberBand();
+            }
+        } else if (cp == 2 && Shape(Points[0], Points[1], v)) {
             Shaped = true;
             ShowRubberBand();
         }
         return false;
     }
     case cePaint:
-        if (Shaped)
+        if (Shaped || Previewed)
             ShowRubberBand();
         return false;
     case ceUserDefined:

@@ -174,10 +174,14 @@ public:
 
 private:
     TQV_40DrawArcoPrimitiveParam& P() const { return *static_cast<TQV_40DrawArcoPrimitiveParam*>(Param); }
-    // Shapes the arc through the three points; false (the arc as it was) when they are on a line.
-    bool Shape(const TPoint2D& Third);
+    // Shapes the arc through the three points, from A through B to C; false (the arc as it was)
+    // when they are on a line.
+    bool Shape(const TPoint2D& A, const TPoint2D& B, const TPoint2D& C);
     // The arc has a shape through three points.
     bool Shaped = false;
+    // After the first click only: the preview is the circle (or the half of it) whose diameter
+    // runs from the first point to the cursor; Done does not take it.
+    bool Previewed = false;
 };
 
 // A finished object follows the cursor by its reference point; a click places it.

@@ -12,6 +12,7 @@
 #include "UndoRecord.h"
 #include "UndoRedo.h"
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -158,27 +159,64 @@ bool TQV_60EditPrimitive::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseButto
         return true;
     }
     switch (Event) {
-    case ceMouseMove:
+    case ceMouseMove: {
+        const TPoint2D cursor = Cursor();
         p.DragPoint(Snapped());
-        p.DrawPickBox(Cursor());
+        if (p.Pressed && p.HitIndex >= 0 && !p.Dragged) {
+            const TQVScene* view = CADPrg.ViewPort();
+            const double square = p.Aperture * (view ? view->PixelSize() : 1.0);
+            p.Dragged =
+                std::abs(cursor.X - p.PressedAt.X) > square || std::abs(cursor.Y - p.PressedAt.Y) > square;
+        }
+        p.DrawPickBox(cursor);
         return false;
+    }
     case ceMouseDblClick:
-        // The engine sends double clicks without a button: the press that follows is the left's.
+        // The engine sends double clicks without a button: the press that follows is the left's,
+        // and it and its release belong to the double click.
         if (p.WorkCopy->Points().Growable) {
-            p.PickPoint(Cursor());
+            if (p.HitIndex < 0)
+                p.PickPoint(Cursor());
             p.InsertPoint(Snapped());
             p.ReleasePoint();
+            p.Pressed = false;
+            p.SkipPress = true;
+            SetDescription(StatePrompts[PromptEdit]);
         }
         return false;
     case ceMouseDown:
         if (MouseButton != cmbLeft)
             return false;
+        // A release owed to an earlier press never came (a typed point is a press alone).
+        p.SkipRelease = false;
+        if (p.SkipPress) {
+            p.SkipPress = false;
+            p.SkipRelease = true;
+            return false;
+        }
+        if (p.HitIndex >= 0) {
+            // The point a click picked: this click drops it here.
+            p.DragPoint(Snapped());
+            p.ReleasePoint();
+            p.SkipRelease = true;
+            SetDescription(StatePrompts[PromptEdit]);
+            return false;
+        }
         p.PickPoint(Cursor());
-        if (p.HitIndex >= 0)
+        if (p.HitIndex >= 0) {
+            p.Pressed = true;
+            p.Dragged = false;
+            p.PressedAt = Cursor();
             SetDescription(StatePrompts[PromptHeld]);
+        }
         return false;
     case ceMouseUp:
         if (MouseButton != cmbLeft)
+            return false;
+        if (std::exchange(p.SkipRelease, false))
+            return false;
+        // A click keeps its point until the next click; a drag drops it here.
+        if (std::exchange(p.Pressed, false) && !p.Dragged && p.HitIndex >= 0)
             return false;
         p.ReleasePoint();
         SetDescription(StatePrompts[PromptEdit]);

@@ -1,8 +1,8 @@
 #pragma once
-// Control-point editing: the control points of one primitive are dragged on a working copy shown
-// on the overlay; Done writes the copy back with one undo record, Cancel drops it and the drawing
-// stays as it was. A double click on a control point of a growable point list inserts a new point
-// there.
+// Control-point editing: the control points of one primitive are moved on a working copy shown
+// on the overlay, each either dragged or picked by a click and dropped by the next click; Done
+// writes the copy back with one undo record, Cancel drops it and the drawing stays as it was. A
+// double click on a control point of a growable point list inserts a new point there.
 #include "QVCADPrg.h"
 
 #include <cstdint>
@@ -37,6 +37,15 @@ public:
     TPrimitive2D* Source;
     int32_t HitIndex = -1;
     uint16_t Aperture;
+    // The press that picked the held point, until its release: where it was, and whether the
+    // mouse has since left its pick square (a drag, dropped at the release; else a click, which
+    // keeps the point until the next click drops it).
+    bool Pressed = false;
+    bool Dragged = false;
+    TPoint2D PressedAt{0, 0, 1};
+    // The button event after a drop or an insertion belongs to it, not to a new pick.
+    bool SkipPress = false;
+    bool SkipRelease = false;
 
 private:
     TQV_00CADProg& CADPrg;

@@ -108,6 +108,8 @@ public:
     std::unique_ptr<TGraphicObject> CreateSameClass(int32_t id) const override;
     void Assign(const TGraphicObject& source) override;
     int32_t HitTest(const TPoint2D& pt, double& dist, double aperture) override;
+    // Also shows the line on the property panel while it is drawn or dragged.
+    void ComputeBox() override;
     TSceneNode* BuildGLIn(TSceneGroup& group) override;
     TSceneNode* BuildGLHighlightIn(TSceneGroup& group) override;
     void DrawOverlay(TCanvas2D& canvas, bool showControlPoints) override;

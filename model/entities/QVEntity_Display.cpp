@@ -22,6 +22,14 @@ void DrawMarkersAndLine(const TPrimitive2D& prim, TCanvas2D& canvas, bool showCo
     DrawWorldPolyline(canvas, ControlPoints(prim), m);
 }
 
+// A line being drawn or dragged shows its length and angle on the property panel.
+void ShowLiveSegment(const TLine2D& line)
+{
+    if (LiveInfoPanel && LiveInfoPanel->LiveInfo() && line.Points().Count() >= 2 &&
+        !(InteractionSuspended && InteractionSuspended()))
+        LiveInfoPanel->ShowSegmentInfo(line.Points().Get(0), line.Points().Get(1));
+}
+
 // A cross of two 11-pixel lines on the point.
 void DrawCross(TCanvas2D& canvas, const TPoint2D& world)
 {
@@ -67,9 +75,14 @@ TSceneNode* TLine2D::BuildGLHighlightIn(TSceneGroup& group) { return ControlPoin
 void TLine2D::DrawOverlay(TCanvas2D& canvas, bool showControlPoints)
 {
     DrawMarkersAndLine(*this, canvas, showControlPoints);
-    // A line being drawn or dragged shows its length and angle on the property panel.
-    if (LiveInfoPanel && LiveInfoPanel->LiveInfo() && Points().Count() >= 2)
-        LiveInfoPanel->ShowSegmentInfo(Points().Get(0), Points().Get(1));
+    ShowLiveSegment(*this);
+}
+
+void TLine2D::ComputeBox()
+{
+    TPrimitive2D::ComputeBox();
+    // Also when no paint follows: a typed point ends the line before the overlay shows it.
+    ShowLiveSegment(*this);
 }
 
 void TLine2D::DrawOverlayAt(TCanvas2D& canvas, const TMatrix4& placement)

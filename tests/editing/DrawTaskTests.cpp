@@ -12,8 +12,10 @@
 #include "UndoRedo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -198,6 +200,76 @@ TEST_F(TDrawTasks, ASplineTakesTheConfiguredPrecision)
     auto* spline = dynamic_cast<TBSpline2D*>(it.First());
     ASSERT_NE(spline, nullptr);
     EXPECT_EQ(spline->Precision(), 77);
+}
+
+// The three-point circle and arc show themselves from the first click on: the circle on the
+// first point and the cursor as a diameter (the arc its half from the one to the other), then the
+// shape through the two clicked points and the cursor. Done before the second click adds nothing.
+TEST_F(TDrawTasks, TheThreePointCircleIsPreviewedFromTheFirstClick)
+{
+    struct TPreviewCase {
+        const char* Name;
+        bool IsArc;
+        std::vector<TStep> Steps;
+        // The preview's centre and radius; no preview at all when the radius is 0.
+        double CX, CY, Radius;
+        // Done adds the shape previewed.
+        bool DoneAdds;
+    };
+    const TPreviewCase cases[] = {
+        {"a circle, before the first click: nothing", false, {M(10, 0)}, 0, 0, 0, false},
+        {"a circle after one click", false, {C(0, 0), M(10, 0)}, 5, 0, 5, false},
+        {"a circle after one click, the cursor moved on",
+         false,
+         {C(0, 0), M(10, 0), M(0, 6)},
+         0,
+         3,
+         3,
+         false},
+        {"the cursor back on the first point keeps the last preview",
+         false,
+         {C(0, 0), M(10, 0), M(0, 0)},
+         5,
+         0,
+         5,
+         false},
+        {"a circle after two clicks goes through both and the cursor",
+         false,
+         {C(0, 0), C(10, 0), M(5, 5)},
+         5,
+         0,
+         5,
+         true},
+        {"an arc after one click is a half circle", true, {C(0, 0), M(10, 0)}, 5, 0, 5, false},
+    };
+    for (const TPreviewCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Arc(StateClass<TQV_40DrawArco3Pt>(), c.IsArc)(Prog);
+        Run(c.Steps);
+        Frame();
+        auto* arc = dynamic_cast<TArco2D*>(View.RubberBandObject);
+        if (c.Radius == 0) {
+            EXPECT_EQ(arc, nullptr);
+        } else {
+            ASSERT_NE(arc, nullptr);
+            TPoint2D centre;
+            double radius = 0, start = 0, end = 0;
+            arc->GetGeometry(centre, radius, start, end);
+            EXPECT_NEAR(centre.X, c.CX, 1e-9);
+            EXPECT_NEAR(centre.Y, c.CY, 1e-9);
+            EXPECT_NEAR(radius, c.Radius, 1e-9);
+            if (c.IsArc)
+                EXPECT_NEAR(std::abs(std::remainder(end - start, 2 * std::numbers::pi)), std::numbers::pi,
+                            1e-9);
+            else
+                EXPECT_EQ(start, end);
+        }
+        Prog.SendUserEvent(ueDone);
+        EXPECT_FALSE(Prog.OperationRunning);
+        EXPECT_EQ(Drawing.ObjectsCount(), c.DoneAdds ? 1 : 0);
+        EXPECT_EQ(View.RubberBandObject, nullptr);
+        Drawing.DeleteAllObjects();
+    }
 }
 
 TEST_F(TDrawTasks, TheArcTaskPromptsForTheAnglesAfterItsSecondClick)

@@ -2,7 +2,7 @@
 // objects: the task ends as Esc ends it and then the drawing changes, so nothing is left pointing
 // at a freed object; a task whose page shows keeps both out of reach and runs on. All with real
 // key and mouse events on the program's windows (ASan reports any use of a freed object).
-#include "ShellFixture.h"
+#include "DrawViewFixture.h"
 
 #include "QVCADPrg.h"
 #include "QVCmp.h"
@@ -22,20 +22,7 @@
 
 namespace {
 
-struct HeldObjects : TShellFixture {
-    void SetUp() override
-    {
-        TShellFixture::SetUp();
-        Start();
-    }
-
-    // The view shows the world from (-50, -50) to (50, 50).
-    void Show()
-    {
-        DrawingView->RebuildAll(false);
-        DrawingView->ZoomToBox({{-50, -50, 0, 1}, {50, 50, 0, 1}});
-        QApplication::processEvents();
-    }
+struct HeldObjects : TDrawViewFixture {
     // A line drawn as the user draws one: F4, two clicks; one undo record.
     void DrawLine(double X1, double Y1, double X2, double Y2)
     {
@@ -43,14 +30,6 @@ struct HeldObjects : TShellFixture {
         ClickViewInMain(X1, Y1);
         ClickViewInMain(X2, Y2);
         ASSERT_FALSE(CADProgram->OperationRunning);
-    }
-    // A key to the widget with the focus in the main window, as the user types it.
-    void Key(Qt::Key K, Qt::KeyboardModifiers M = Qt::NoModifier)
-    {
-        Main().activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &Main(); }));
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &Main(), K, M);
-        QApplication::processEvents();
     }
     // The object's node in the geometry tree, right-clicked, and Delete chosen from its pop-up.
     void TreeDelete(TGraphicObject& Obj)
