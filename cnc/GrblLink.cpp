@@ -140,7 +140,7 @@ void TGRBLCnc::Opened()
     PortOpen = true;
     Stopped = false;
     Greeted = false;
-    SettlePolls = 0;
+    Syncing = false;
     Owed.clear();
     Queued.clear();
     PendingLine.clear();
@@ -158,7 +158,7 @@ void TGRBLCnc::Closed(const std::string& Why)
     PortOpen = false;
     Stopped = true;
     Greeted = false;
-    SettlePolls = 0;
+    Syncing = false;
     Owed.clear();
     Queued.clear();
     AbortState = TAbort::None;
@@ -194,6 +194,8 @@ void TGRBLCnc::EvaluateLine(const std::string& Line)
             Show(Line);
         const bool read = ParseGrblStatus(Line, LastStatus);
         StatusSeen = StatusSeen || read;
+        if (Syncing && PortOpen)
+            Connect();
         if (read && AbortState == TAbort::HoldSent && AtRest())
             FinishAbort("");
     } else if (StartsWith(Line, "Grbl ")) {
@@ -232,12 +234,15 @@ void TGRBLCnc::Greeting()
     if (Run.Active)
         HoldRun(Run.LineNumber, "the controller restarted");
     // A board that restarts when the port opens greets, and greets again after the soft reset
-    // of the connect: the connect lines go out once it has been quiet for a whole poll.
-    SettlePolls = PortOpen ? 2 : 0;
+    // of the connect; the second greeting may still be on its way, however long after the first.
+    // The controller answers a poll after every greeting it wrote before, so once a report is read
+    // after this greeting no earlier one can follow: then the connect lines go out.
+    Syncing = PortOpen;
 }
 
 void TGRBLCnc::Connect()
 {
+    Syncing = false;
     Greeted = true;
     QueueLine(MachinePosition ? "$10=1" : "$10=2");
     QueueLine("$G");
@@ -249,8 +254,6 @@ void TGRBLCnc::Poll()
     if (!PortOpen)
         return;
     Write("?");
-    if (SettlePolls > 0 && --SettlePolls == 0)
-        Connect();
     if (AbortState == TAbort::HoldSent && ++AbortPolls >= AbortHoldPolls)
         FinishAbort(" (the controller did not report a hold)");
 }
@@ -435,6 +438,7 @@ void TGRBLCnc::Reset()
     Owed.clear();
     Queued.clear();
     Greeted = false;
+    Syncing = false;
     AbortState = TAbort::None;
 }
 
@@ -579,6 +583,7 @@ void TGRBLCnc::FinishAbort(const std::string& Why)
     Owed.clear();
     Queued.clear();
     Greeted = false;
+    Syncing = false;
 }
 
 void TGRBLCnc::UpdateRows()

@@ -68,7 +68,7 @@ public:
     TGRBLCnc& operator=(const TGRBLCnc&) = delete;
 
     // The port opened: a soft reset, then the connect commands once the controller has greeted
-    // and been quiet for a whole status poll.
+    // and a status report has come after its greeting.
     void Opened();
     // The port closed (by the user or because the device went away): a run ends.
     void Closed(const std::string& Why = {});
@@ -178,7 +178,8 @@ private:
     bool Stopped = false;
     bool PortOpen = false;
     bool Greeted = false;
-    int SettlePolls = 0;
+    // A greeting was read; the connect waits for a status report read after it.
+    bool Syncing = false;
     bool MachinePosition = false;
     std::deque<TOwed> Owed;
     std::deque<std::string> Queued;

@@ -42,16 +42,20 @@ public:
     std::vector<bool> Changes;
 };
 
-// A link whose port has opened, whose controller has greeted and answered the connect lines.
+const char* const Greeting = "\r\nGrbl 1.1h ['$' for help]\r\n";
+const char* const IdleReport = "<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n";
+
+// A link whose port has opened, whose controller has greeted, reported and answered the connect
+// lines.
 struct TConnected {
     TRecordingHost Host;
     TGRBLCnc Link{Host};
     TConnected()
     {
         Link.Opened();
-        Link.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+        Link.Receive(Greeting);
         Link.Poll();
-        Link.Poll();
+        Link.Receive(IdleReport);
         Link.Receive("ok\r\nok\r\n");
         Host.Take();
         Host.Memo.clear();
@@ -75,29 +79,34 @@ TEST(GrblLink, ConnectsWithAResetAndWaitsForTheGreeting)
     EXPECT_EQ(host.Take(), "\x18");
     EXPECT_FALSE(link.SendCommand("$$")) << "a command before the greeting would be lost in the reset";
     EXPECT_EQ(host.Take(), "");
-    // The board greets when the port opens and again after the reset: the connect lines wait
-    // for a whole poll of quiet.
-    link.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
-    link.Poll();
-    link.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
-    link.Poll();
-    EXPECT_EQ(host.Take(), "??");
+    // The board greets when the port opens and again after the reset, the second greeting as late
+    // as a loaded machine makes it: however many polls pass, the connect lines wait for a report
+    // read after the last greeting.
+    link.Receive(Greeting);
+    for (int i = 0; i < 8; ++i)
+        link.Poll();
+    EXPECT_EQ(host.Take(), "????????");
     EXPECT_FALSE(link.IsReady());
-    link.Poll();
-    EXPECT_EQ(host.Take(), "?$10=2\n");
+    link.Receive(Greeting);
+    link.Receive(IdleReport);
+    EXPECT_EQ(host.Take(), "$10=2\n");
     EXPECT_EQ(host.Greetings, 1);
     EXPECT_EQ(link.AnswersOwed(), 1u);
     link.Receive("ok\r\n");
     EXPECT_EQ(host.Take(), "$G\n");
+    link.Receive("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]\r\nok\r\n");
     // A greeting later (the controller restarted): what went out before it is not owed, and what
     // waited is not sent.
     EXPECT_TRUE(link.Home());
+    EXPECT_TRUE(link.Unlock());
     link.Receive("Grbl 1.1h ['$' for help]\r\n");
     EXPECT_EQ(link.AnswersOwed(), 0u);
     EXPECT_EQ(link.LinesQueued(), 0u);
+    EXPECT_FALSE(link.IsReady());
     link.Poll();
-    link.Poll();
-    EXPECT_EQ(host.Take(), "??$10=2\n");
+    link.Receive(IdleReport);
+    EXPECT_EQ(host.Take(), "$H\n?$10=2\n");
+    EXPECT_EQ(host.Greetings, 2);
     EXPECT_EQ(link.AnswersOwed(), 1u);
 }
 
@@ -496,9 +505,8 @@ TEST(GrblLink, AfterResetNoFileIsSentUntilThePortOpensAgain)
     c.Link.SetFileName(WriteFile(folder, "p.nc", "G0 X1\n"));
     c.Link.Reset();
     c.Host.Take();
-    c.Link.Receive("Grbl 1.1h ['$' for help]\r\n");
-    c.Link.Poll();
-    c.Link.Poll();
+    c.Link.Receive(Greeting);
+    c.Link.Receive(IdleReport);
     c.Link.Receive("ok\r\nok\r\n");
     c.Host.Take();
     EXPECT_FALSE(c.Link.SendFile(1));
@@ -506,9 +514,8 @@ TEST(GrblLink, AfterResetNoFileIsSentUntilThePortOpensAgain)
     EXPECT_EQ(c.Host.Take(), "");
     c.Link.Closed();
     c.Link.Opened();
-    c.Link.Receive("Grbl 1.1h ['$' for help]\r\n");
-    c.Link.Poll();
-    c.Link.Poll();
+    c.Link.Receive(Greeting);
+    c.Link.Receive(IdleReport);
     c.Link.Receive("ok\r\nok\r\n");
     c.Host.Take();
     EXPECT_TRUE(c.Link.SendFile(1));

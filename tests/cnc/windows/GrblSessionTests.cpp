@@ -123,7 +123,7 @@ TEST_P(GrblProtocol, WritesItsLinesAndCountsEachAnswerOnce)
 {
     const TProtocolCase& p = GetParam();
     TConnectedSession c(p.Options, 50);
-    ASSERT_TRUE(c.Greeted) << c.Grbl.Log();
+    ASSERT_TRUE(c.Greeted) << c.Session.ErrorText().toStdString() << c.Grbl.Log();
     TTempFolder folder;
     ASSERT_TRUE(p.Run(c.Session.Link(), folder.Path())) << c.Memo.join('\n').toStdString();
     ASSERT_TRUE(WaitFor([&] {
@@ -216,7 +216,7 @@ TEST(GrblSession, JogClicksIntoAFullPlannerWaitForRoom)
     TFakeGrbl::TOptions options;
     options.BlockTime = 20ms;
     TConnectedSession c(options);
-    ASSERT_TRUE(c.Greeted) << c.Grbl.Log();
+    ASSERT_TRUE(c.Greeted) << c.Session.ErrorText().toStdString() << c.Grbl.Log();
     std::vector<std::string> moves;
     for (int i = 1; i <= 20; ++i)
         moves.push_back("G1X" + std::to_string(i) + "F6000");
@@ -243,7 +243,7 @@ TEST(GrblSession, ConnectsAfterTheGreetingAndReadsThePosition)
         options.AnswerPiece = 3; // answers arrive cut into pieces
         TConnectedSession c(options);
         ASSERT_TRUE(c.Opened) << c.Session.ErrorText().toStdString();
-        ASSERT_TRUE(c.Greeted) << c.Grbl.Log();
+        ASSERT_TRUE(c.Greeted) << c.Session.ErrorText().toStdString() << c.Grbl.Log();
         EXPECT_EQ(c.Grbl.Lines(), (std::vector<std::string>{"$10=2", "$G"}));
         EXPECT_EQ(c.Grbl.LostBytes(), 0u);
         ASSERT_TRUE(c.Session.Link().Jog(1, "2.5"));
@@ -265,7 +265,7 @@ TEST(GrblSession, StreamsAProgramOfTheGrblPostWithASlowPlanner)
     TFakeGrbl::TOptions options;
     options.BlockTime = 300us;
     TConnectedSession c(options);
-    ASSERT_TRUE(c.Greeted) << c.Grbl.Log();
+    ASSERT_TRUE(c.Greeted) << c.Session.ErrorText().toStdString() << c.Grbl.Log();
     const std::vector<std::string> program = GrblPostProgram(2000);
     ASSERT_GE(program.size(), 2000u);
     TTempFolder folder;
