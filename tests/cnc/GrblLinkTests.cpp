@@ -19,6 +19,7 @@ public:
     void ShowRows(const std::string& Text) override { Rows = Text; }
     void Ready() override { ++Greetings; }
     void StreamingChanged(bool Streaming) override { Changes.push_back(Streaming); }
+    void SilenceChanged(bool Silent) override { Silences.push_back(Silent); }
 
     // What was written since the last call.
     std::string Take()
@@ -40,6 +41,28 @@ public:
     std::string Rows;
     int Greetings = 0;
     std::vector<bool> Changes;
+    std::vector<bool> Silences;
+};
+
+using namespace std::chrono_literals;
+
+// A link on a clock the test moves.
+struct TTimedLink {
+    TRecordingHost Host;
+    TGRBLCnc Link{Host};
+    TGRBLCnc::TClock::time_point Time{};
+    TTimedLink()
+    {
+        Link.Now = [this] { return Time; };
+    }
+    // Polls every 250 ms for Span.
+    void PollFor(std::chrono::milliseconds Span)
+    {
+        for (auto end = Time + Span; Time < end;) {
+            Time += 250ms;
+            Link.Poll();
+        }
+    }
 };
 
 const char* const Greeting = "\r\nGrbl 1.1h ['$' for help]\r\n";
@@ -559,4 +582,127 @@ TEST(GrblLink, ClosingThePortEndsTheRun)
     EXPECT_FALSE(c.Link.Streaming());
     EXPECT_TRUE(c.Host.MemoHas("The port closed at line 1: gone"));
     EXPECT_FALSE(c.Link.IsOpen());
+}
+
+TEST(GrblLink, KnowsTheGreetingsOfGrblProtocolFirmware)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"Grbl 1.1h ['$' for help]", true},
+        {"Grbl 0.9j ['$' for help]", true},
+        {"GrblHAL 1.1f ['$' or '$HELP' for help]", true},
+        {"grbl 1.1", true},
+        {"GRBL 0.8c", true},
+        {"Grbl", false},
+        {"Grbl ", false},
+        {"Grbl v1.1", false},
+        {"Grbl-Mega 1.1", false},
+        {"Grbl2 1.1", false},
+        {"GrblController ready", false},
+        {"Marlin 2.1.2", false},
+        {"[VER:1.1f.20170801:]", false},
+        {" Grbl 1.1h", false},
+    };
+    for (const auto& [line, banner] : cases)
+        EXPECT_EQ(IsGrblBanner(line), banner) << line;
+}
+
+// A board that does not restart on opening sends no banner: after the wait the link asks with $I,
+// never with a reset that could stop a running machine, and takes a GRBL version as the greeting.
+TEST(GrblLink, WithoutABannerAsksWithDollarIAndTakesItsAnswer)
+{
+    TTimedLink t;
+    t.Link.Opened();
+    EXPECT_EQ(t.Host.Take(), "\x18");
+    t.PollFor(1750ms);
+    EXPECT_EQ(t.Host.Take(), "???????") << "nothing but polls before the wait is out";
+    t.PollFor(250ms);
+    EXPECT_EQ(t.Host.Take(), "?$I\n");
+    EXPECT_TRUE(t.Host.MemoHas("No greeting from the controller within 2 s"));
+    EXPECT_FALSE(t.Link.IsReady());
+    t.Link.Receive("[VER:1.1f.20170801:]\r\n[OPT:V,15,128]\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
+    EXPECT_FALSE(t.Link.IsReady()) << "the report alone is no greeting";
+    t.Link.Receive("ok\r\n");
+    EXPECT_TRUE(t.Link.IsReady());
+    EXPECT_EQ(t.Host.Take(), "$10=2\n");
+    t.PollFor(5000ms);
+    EXPECT_EQ(t.Host.Take().find("$I"), std::string::npos) << "asked once";
+}
+
+struct TGreetingCase {
+    const char* Name;
+    std::vector<std::string> Pieces; // what the device says after the opening, before any poll
+    std::vector<std::string> Later;  // and after the $I (nothing: silent)
+    bool Ready;
+    const char* Memo;           // a line the memo holds
+    const char* Refusal = nullptr; // what a command is told when it cannot go
+};
+
+class GrblGreeting : public testing::TestWithParam<TGreetingCase> {};
+
+TEST_P(GrblGreeting, ConnectsOnlyToAGrblController)
+{
+    const TGreetingCase& p = GetParam();
+    TTimedLink t;
+    t.Link.Opened();
+    for (const std::string& piece : p.Pieces)
+        t.Link.Receive(piece);
+    t.PollFor(2000ms);
+    for (const std::string& piece : p.Later)
+        t.Link.Receive(piece);
+    t.PollFor(2000ms);
+    EXPECT_EQ(t.Link.IsReady(), p.Ready);
+    EXPECT_TRUE(t.Host.MemoHas(p.Memo)) << testing::PrintToString(t.Host.Memo);
+    if (p.Refusal) {
+        t.Host.Memo.clear();
+        EXPECT_FALSE(t.Link.Home());
+        EXPECT_TRUE(t.Host.MemoHas(p.Refusal)) << testing::PrintToString(t.Host.Memo);
+    }
+}
+
+const char* const Report = "<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n";
+
+const TGreetingCase GreetingCases[] = {
+    {"grblHAL", {"\r\nGrblHAL 1.1f ['$' or '$HELP' for help]\r\n", Report}, {}, true, "GrblHAL 1.1f"},
+    {"lower case", {"grbl 1.1h ['$' for help]\r\n", Report}, {}, true, "grbl 1.1h"},
+    {"GRBL 0.9 answers $I", {}, {"[0.9j.20160726:]\r\nok\r\n"}, true, "taken as its greeting"},
+    {"another firmware",
+     {"Marlin 2.1.2\r\n", Report},
+     {"echo:Unknown command: \"$I\"\r\nok\r\n"},
+     false,
+     "without a GRBL version",
+     "said \"Marlin 2.1.2\", which is not the greeting of a GRBL controller"},
+    {"a banner that is not GRBL's", {"Grbl-Mega 1.1\r\n"}, {"error:3\r\n"}, false, "not the greeting of a GRBL"},
+    {"silent", {}, {}, false, "does not answer $I either", "has not answered yet"},
+};
+INSTANTIATE_TEST_SUITE_P(Devices, GrblGreeting, testing::ValuesIn(GreetingCases), CaseName<TGreetingCase>);
+
+// Answers owed and nothing heard for 5 s: the window is told, Abort and Reset still act, and the
+// first byte heard again says so.
+TEST(GrblLink, SaysWhenTheControllerFallsSilent)
+{
+    TTimedLink t;
+    t.Link.Opened();
+    t.Link.Receive(Greeting);
+    t.Link.Receive(IdleReport);
+    t.Link.Receive("ok\r\nok\r\n");
+    ASSERT_TRUE(t.Link.IsReady());
+    t.Host.Take();
+    t.PollFor(4750ms);
+    EXPECT_FALSE(t.Link.IsSilent());
+    EXPECT_TRUE(t.Host.Silences.empty());
+    t.PollFor(250ms);
+    EXPECT_TRUE(t.Link.IsSilent());
+    EXPECT_EQ(t.Host.Silences, std::vector<bool>{true});
+    EXPECT_TRUE(t.Host.MemoHas("The controller does not answer: nothing heard for 5 s"));
+    t.PollFor(5000ms);
+    EXPECT_EQ(t.Host.Silences.size(), 1u) << "said once";
+    t.Host.Take();
+    t.Link.Abort();
+    EXPECT_EQ(t.Host.Take(), "!");
+    t.Link.Reset();
+    EXPECT_EQ(t.Host.Take(), "\x18");
+    t.Link.Receive("\r\n");
+    EXPECT_FALSE(t.Link.IsSilent());
+    EXPECT_EQ(t.Host.Silences, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(t.Host.MemoHas("The controller answers again."));
 }
