@@ -269,7 +269,8 @@ void TGRBLCnc::EvaluateLine(const std::string& Line)
         if (Greeted || Syncing)
             return;
         // GRBL 1.1 and grblHAL answer $I with "[VER:1.1h.20190825:]", GRBL 0.9 with "[0.9j...]".
-        if (IdentityAsked && (StartsWith(Line, "[VER:") || (Line.size() > 1 && Line[0] == '[' && IsAsciiDigit(Line[1]))))
+        if (IdentityAsked &&
+            (StartsWith(Line, "[VER:") || (Line.size() > 1 && Line[0] == '[' && IsAsciiDigit(Line[1]))))
             IdentityVersion = true;
         else if (Line[0] != '[')
             Stranger(Line);
@@ -345,7 +346,8 @@ void TGRBLCnc::Poll()
     if (!PortOpen)
         return;
     Write("?");
-    if (!Greeted && !Syncing && !IdentityAsked && Owed.empty() && Now() - GreetingFrom >= Times.GreetingWait) {
+    if (!Greeted && !Syncing && !IdentityAsked && Owed.empty() &&
+        Now() - GreetingFrom >= Times.GreetingWait) {
         IdentityAsked = true;
         GreetingFrom = Now();
         Show("No greeting from the controller within " + Seconds(Times.GreetingWait) +

@@ -147,7 +147,8 @@ void TNcVisu::SetTool(int32_t Type, double Diameter, double Corner, double FlatD
     FlatRadius = FlatDiameter * 0.5;
     // A point tool has one shape whatever its record's angle (which its page hides).
     ConeHeight = Type == 4 ? PointToolRise(ToolRadius)
-                           : std::tan(std::numbers::pi / 2 - Angle * std::numbers::pi / 180) * (ToolRadius - FlatRadius);
+                           : std::tan(std::numbers::pi / 2 - Angle * std::numbers::pi / 180) *
+                                 (ToolRadius - FlatRadius);
 }
 
 void TNcVisu::LoadTool(const TDatiUtBase& Tool)

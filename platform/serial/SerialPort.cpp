@@ -133,7 +133,7 @@ void TSerialPort::PortError(QSerialPort::SerialPortError error)
         // The system's words for a vanished device ("Inappropriate ioctl for device", "Input/output
         // error") mean nothing to a user: say what happened.
         const QString reason = OpenedName + " has gone away: the controller was unplugged, switched off "
-                                                 "or restarted its USB connection.";
+                                            "or restarted its USB connection.";
         Port.clearError();
         // Closed once the port's own handler has returned: closing inside it frees its notifier.
         QMetaObject::invokeMethod(

@@ -633,7 +633,7 @@ struct TGreetingCase {
     std::vector<std::string> Pieces; // what the device says after the opening, before any poll
     std::vector<std::string> Later;  // and after the $I (nothing: silent)
     bool Ready;
-    const char* Memo;           // a line the memo holds
+    const char* Memo;              // a line the memo holds
     const char* Refusal = nullptr; // what a command is told when it cannot go
 };
 
@@ -671,7 +671,11 @@ const TGreetingCase GreetingCases[] = {
      false,
      "without a GRBL version",
      "said \"Marlin 2.1.2\", which is not the greeting of a GRBL controller"},
-    {"a banner that is not GRBL's", {"Grbl-Mega 1.1\r\n"}, {"error:3\r\n"}, false, "not the greeting of a GRBL"},
+    {"a banner that is not GRBL's",
+     {"Grbl-Mega 1.1\r\n"},
+     {"error:3\r\n"},
+     false,
+     "not the greeting of a GRBL"},
     {"silent", {}, {}, false, "does not answer $I either", "has not answered yet"},
 };
 INSTANTIATE_TEST_SUITE_P(Devices, GrblGreeting, testing::ValuesIn(GreetingCases), CaseName<TGreetingCase>);

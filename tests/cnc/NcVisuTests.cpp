@@ -194,9 +194,21 @@ TEST(NcVisu, PointToolCutsWithOneShape)
         std::function<void(TNcVisu&)> Cut;
         int32_t I, J; // a cell 2.5 beside the path
     } cases[] = {
-        {"plunge", [](TNcVisu& g) { g.CutLinear({10, 10, 2}, {10, 10, 1}, false); }, 125, 100},
-        {"level move", [](TNcVisu& g) { g.CutLinear({5, 10, 1}, {15, 10, 1}, false); }, 100, 125},
-        {"ramp", [](TNcVisu& g) { g.CutLinear({5, 10, 1}, {15, 10, 0.9}, false); }, 50, 125},
+        {"plunge",
+         [](TNcVisu& g) {
+             g.CutLinear({10, 10, 2}, {10, 10, 1}, false);
+         },
+         125, 100},
+        {"level move",
+         [](TNcVisu& g) {
+             g.CutLinear({5, 10, 1}, {15, 10, 1}, false);
+         },
+         100, 125},
+        {"ramp",
+         [](TNcVisu& g) {
+             g.CutLinear({5, 10, 1}, {15, 10, 0.9}, false);
+         },
+         50, 125},
         {"arc",
          [](TNcVisu& g) {
              TAVertice3d from, to;
@@ -226,7 +238,7 @@ TEST(NcVisu, TheDeepestPassLeavesNoRidge)
         int32_t Type;
         double Corner, Flat, Angle, Z; // Z: the move's height whose lowest point is the bottom
     } tools[] = {
-        {"flat", 0, 0, 0, 0, 0}, {"torus", 1, 1, 0, 0, 1},     {"ball", 2, 0, 0, 0, 0},
+        {"flat", 0, 0, 0, 0, 0},  {"torus", 1, 1, 0, 0, 1},   {"ball", 2, 0, 0, 0, 0},
         {"cone", 3, 0, 2, 45, 0}, {"v cone", 3, 0, 0, 45, 0}, {"point", 4, 0, 0, 0, 0},
     };
     for (const auto& t : tools) {

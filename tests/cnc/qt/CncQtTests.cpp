@@ -79,7 +79,8 @@ TEST(CncTreeWidget, AnOperationNodeShowsWhetherItIsOpen)
 {
     TEnglishTexts texts;
     QTreeWidget widget;
-    TCncTreeWidget tree(widget, [](int32_t) { return QIcon(); }, nullptr);
+    TCncTreeWidget tree(
+        widget, [](int32_t) { return QIcon(); }, nullptr);
     TOpManager manager;
     manager.InitTree(&tree);
     AddOperationNode(tree, manager.AddOperation(std::make_unique<TOpManagerField>(2)));

@@ -279,6 +279,7 @@ TEST(GrblWindow, ASilentControllerIsSaidAndAbortAndResetStillAct)
     w.Click("sbtGRBLReset");
     EXPECT_FALSE(w.Link()->IsReady());
     w.Grbl.SetSilent(false);
-    ASSERT_TRUE(WaitFor([&] { return w.Link()->IsReady() && state->text() == "Idle"; })) << w.Memo().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return w.Link()->IsReady() && state->text() == "Idle"; }))
+        << w.Memo().toStdString();
     EXPECT_TRUE(w.Memo().contains("The controller answers again."));
 }
