@@ -336,6 +336,8 @@ void TGRBLCnc::Connect()
 {
     Syncing = false;
     Greeted = true;
+    // What came before the greeting was noise of the board's start, not another firmware.
+    StrangeGreeting.clear();
     QueueLine(MachinePosition ? "$10=1" : "$10=2");
     QueueLine("$G");
     Host.Ready();

@@ -613,6 +613,7 @@ TEST(GrblLink, WithoutABannerAsksWithDollarIAndTakesItsAnswer)
     TTimedLink t;
     t.Link.Opened();
     EXPECT_EQ(t.Host.Take(), "\x18");
+    t.Link.Receive("\xfe\x01\r\n"); // noise of the board's start
     t.PollFor(1750ms);
     EXPECT_EQ(t.Host.Take(), "???????") << "nothing but polls before the wait is out";
     t.PollFor(250ms);
@@ -624,8 +625,14 @@ TEST(GrblLink, WithoutABannerAsksWithDollarIAndTakesItsAnswer)
     t.Link.Receive("ok\r\n");
     EXPECT_TRUE(t.Link.IsReady());
     EXPECT_EQ(t.Host.Take(), "$10=2\n");
+    t.Link.Receive("ok\r\nok\r\n");
     t.PollFor(5000ms);
     EXPECT_EQ(t.Host.Take().find("$I"), std::string::npos) << "asked once";
+    // Once greeted, the noise before is forgotten: after a reset a command waits for the greeting.
+    t.Link.Reset();
+    t.Host.Memo.clear();
+    EXPECT_FALSE(t.Link.Home());
+    EXPECT_TRUE(t.Host.MemoHas("The controller has not answered yet.")) << testing::PrintToString(t.Host.Memo);
 }
 
 struct TGreetingCase {
