@@ -632,7 +632,8 @@ TEST(GrblLink, WithoutABannerAsksWithDollarIAndTakesItsAnswer)
     t.Link.Reset();
     t.Host.Memo.clear();
     EXPECT_FALSE(t.Link.Home());
-    EXPECT_TRUE(t.Host.MemoHas("The controller has not answered yet.")) << testing::PrintToString(t.Host.Memo);
+    EXPECT_TRUE(t.Host.MemoHas("The controller has not answered yet."))
+        << testing::PrintToString(t.Host.Memo);
 }
 
 struct TGreetingCase {
