@@ -52,7 +52,7 @@ TCncTreeWidget::~TCncTreeWidget()
 void TCncTreeWidget::FollowExpansion(QTreeWidgetItem* Item, int32_t Image)
 {
     const TOpManagerField* op = Item ? OperationOf(*Item) : nullptr;
-    if (op && !op->Disabled)
+    if (op && !op->Disabled && !Setting)
         SetImage(Id(Item), Image);
 }
 
@@ -96,10 +96,15 @@ void TCncTreeWidget::SetImage(TTreeNodeId Node, int32_t Image)
 
 void TCncTreeWidget::SetExpanded(TTreeNodeId Node, bool Expanded, bool Recursive)
 {
+    // The manager sets the picture it wants itself: only the user's collapsing and expanding
+    // change it.
+    const bool wasSetting = Setting;
+    Setting = true;
     if (Recursive)
         ExpandAll(*Item(Node), Expanded);
     else
         Item(Node)->setExpanded(Expanded);
+    Setting = wasSetting;
 }
 
 void TCncTreeWidget::SetEnabled(bool Enabled)

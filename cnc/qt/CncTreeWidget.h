@@ -16,7 +16,8 @@ class TCncTreeWidget : public TCncTree {
 public:
     // Tree is not owned and must outlive this object. Icon gives the picture of an image index
     // (none by default); ShowTab brings the tree's tab to the front.
-    // An enabled operation's node then shows image 1 when collapsed and 2 when expanded.
+    // An enabled operation's node then shows image 1 when the user collapses it and 2 when the
+    // user expands it.
     TCncTreeWidget(QTreeWidget& Tree, std::function<QIcon(int32_t)> Icon, std::function<void()> ShowTab);
     ~TCncTreeWidget() override;
     TCncTreeWidget(const TCncTreeWidget&) = delete;
@@ -45,4 +46,5 @@ private:
     std::function<QIcon(int32_t)> Icon;
     std::function<void()> ShowTab;
     std::array<QMetaObject::Connection, 2> Connections;
+    bool Setting = false; // inside SetExpanded
 };
