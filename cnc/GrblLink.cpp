@@ -67,7 +67,43 @@ std::string WithoutRealTimeBytes(const std::string& Line)
     return out;
 }
 
+bool IsAsciiLetter(char C)
+{
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
+}
+
+bool IsAsciiDigit(char C)
+{
+    return C >= '0' && C <= '9';
+}
+
+// A time for a message: "5 s", "0.3 s".
+std::string Seconds(std::chrono::milliseconds Time)
+{
+    const auto ms = Time.count();
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        const std::string fraction = std::to_string(1000 + ms % 1000);
+        text += "." + fraction.substr(1, fraction.find_last_not_of('0'));
+    }
+    return text + " s";
+}
+
 } // namespace
+
+bool IsGrblBanner(const std::string& Line)
+{
+    static constexpr char word[] = "grbl";
+    if (Line.size() < 4)
+        return false;
+    for (size_t i = 0; i < 4; ++i)
+        if ((Line[i] | 0x20) != word[i])
+            return false;
+    size_t at = 4;
+    while (at < Line.size() && IsAsciiLetter(Line[at]))
+        ++at;
+    return at + 1 < Line.size() && Line[at] == ' ' && IsAsciiDigit(Line[at + 1]);
+}
 
 bool ParseGrblNumber(const std::string& Text, double& Value)
 {
@@ -139,12 +175,14 @@ void TGRBLCnc::Opened()
 {
     PortOpen = true;
     Stopped = false;
-    Greeted = false;
-    SettlePolls = 0;
     Owed.clear();
     Queued.clear();
     PendingLine.clear();
     AbortState = TAbort::None;
+    LastHeard = Now();
+    SilenceSaid = false;
+    StrangeGreeting.clear();
+    AwaitGreeting();
     // The soft reset: whatever the controller held from before is dropped, and it greets anew.
     Write("\x18");
 }
@@ -157,15 +195,36 @@ void TGRBLCnc::Closed(const std::string& Why)
         Show(Why);
     PortOpen = false;
     Stopped = true;
-    Greeted = false;
-    SettlePolls = 0;
+    AwaitGreeting();
     Owed.clear();
     Queued.clear();
     AbortState = TAbort::None;
+    if (SilenceSaid) {
+        SilenceSaid = false;
+        Host.SilenceChanged(false);
+    }
+}
+
+void TGRBLCnc::AwaitGreeting()
+{
+    Greeted = false;
+    Syncing = false;
+    GreetingFrom = Now();
+    IdentityAsked = false;
+    IdentityVersion = false;
+    IdentityUnansweredSaid = false;
 }
 
 void TGRBLCnc::Receive(const char* Bytes, size_t Count)
 {
+    if (Count > 0) {
+        LastHeard = Now();
+        if (SilenceSaid) {
+            SilenceSaid = false;
+            Show("The controller answers again.");
+            Host.SilenceChanged(false);
+        }
+    }
     for (size_t i = 0; i < Count; ++i) {
         const char c = Bytes[i];
         if (c != '\n') {
@@ -194,9 +253,11 @@ void TGRBLCnc::EvaluateLine(const std::string& Line)
             Show(Line);
         const bool read = ParseGrblStatus(Line, LastStatus);
         StatusSeen = StatusSeen || read;
+        if (Syncing && PortOpen)
+            Connect();
         if (read && AbortState == TAbort::HoldSent && AtRest())
             FinishAbort("");
-    } else if (StartsWith(Line, "Grbl ")) {
+    } else if (IsGrblBanner(Line)) {
         Show(Line);
         Greeting();
     } else if (StartsWith(Line, "ALARM")) {
@@ -205,7 +266,35 @@ void TGRBLCnc::EvaluateLine(const std::string& Line)
             HoldRun(Run.LineNumber, Line);
     } else {
         Show(Line);
+        if (Greeted || Syncing)
+            return;
+        // GRBL 1.1 and grblHAL answer $I with "[VER:1.1h.20190825:]", GRBL 0.9 with "[0.9j...]".
+        if (IdentityAsked &&
+            (StartsWith(Line, "[VER:") || (Line.size() > 1 && Line[0] == '[' && IsAsciiDigit(Line[1]))))
+            IdentityVersion = true;
+        else if (Line[0] != '[')
+            Stranger(Line);
     }
+}
+
+// A line before any greeting that is not one: another firmware, or a wrong baud rate.
+void TGRBLCnc::Stranger(const std::string& Line)
+{
+    if (!StrangeGreeting.empty())
+        return;
+    StrangeGreeting = Line;
+    Show("This is not the greeting of a GRBL controller: nothing is sent until one greets.");
+}
+
+void TGRBLCnc::Identified(bool Error)
+{
+    if (!Error && IdentityVersion) {
+        Show("The controller gave its version for $I: taken as its greeting.");
+        Connect();
+        return;
+    }
+    Show("The device answered $I without a GRBL version: it is not taken for a GRBL controller, and "
+         "nothing is sent to it.");
 }
 
 void TGRBLCnc::Answered(bool Error, const std::string& Line)
@@ -214,6 +303,10 @@ void TGRBLCnc::Answered(bool Error, const std::string& Line)
         return;
     const TOwed owed = Owed.front();
     Owed.pop_front();
+    if (owed.FileLine == IdentityLine) {
+        Identified(Error);
+        return;
+    }
     if (Error && owed.FileLine > 0 && Run.Active) {
         HoldRun(owed.FileLine, Line + " (" + owed.Text + ")");
         return;
@@ -228,17 +321,23 @@ void TGRBLCnc::Greeting()
     Owed.clear();
     Queued.clear();
     AbortState = TAbort::None;
-    Greeted = false;
+    AwaitGreeting();
+    StrangeGreeting.clear();
     if (Run.Active)
         HoldRun(Run.LineNumber, "the controller restarted");
     // A board that restarts when the port opens greets, and greets again after the soft reset
-    // of the connect: the connect lines go out once it has been quiet for a whole poll.
-    SettlePolls = PortOpen ? 2 : 0;
+    // of the connect; the second greeting may still be on its way, however long after the first.
+    // The controller answers a poll after every greeting it wrote before, so once a report is read
+    // after this greeting no earlier one can follow: then the connect lines go out.
+    Syncing = PortOpen;
 }
 
 void TGRBLCnc::Connect()
 {
+    Syncing = false;
     Greeted = true;
+    // What came before the greeting was noise of the board's start, not another firmware.
+    StrangeGreeting.clear();
     QueueLine(MachinePosition ? "$10=1" : "$10=2");
     QueueLine("$G");
     Host.Ready();
@@ -249,10 +348,39 @@ void TGRBLCnc::Poll()
     if (!PortOpen)
         return;
     Write("?");
-    if (SettlePolls > 0 && --SettlePolls == 0)
-        Connect();
+    if (!Greeted && !Syncing && !IdentityAsked && Owed.empty() &&
+        Now() - GreetingFrom >= Times.GreetingWait) {
+        IdentityAsked = true;
+        GreetingFrom = Now();
+        Show("No greeting from the controller within " + Seconds(Times.GreetingWait) +
+             ": asking for its version ($I) instead of resetting it.");
+        WriteLine("$I", IdentityLine);
+    }
+    CheckSilence();
     if (AbortState == TAbort::HoldSent && ++AbortPolls >= AbortHoldPolls)
         FinishAbort(" (the controller did not report a hold)");
+}
+
+void TGRBLCnc::CheckSilence()
+{
+    if (SilenceSaid)
+        return;
+    if (Greeted || Syncing) {
+        // Every poll owes a report: nothing heard for this long is a controller that hangs.
+        if (Now() - LastHeard < Times.SilenceLimit)
+            return;
+        Show("The controller does not answer: nothing heard for " + Seconds(Times.SilenceLimit) +
+             ". Still waiting; Abort and Reset still act.");
+    } else {
+        const bool owed = !Owed.empty() && Owed.front().FileLine == IdentityLine;
+        if (!owed || IdentityUnansweredSaid || Now() - GreetingFrom < Times.GreetingWait)
+            return;
+        IdentityUnansweredSaid = true;
+        Show("The controller does not answer $I either: check that it is switched on, the cable, the port "
+             "and the baud rate. Still waiting for it.");
+    }
+    SilenceSaid = true;
+    Host.SilenceChanged(true);
 }
 
 void TGRBLCnc::Write(const std::string& Bytes)
@@ -310,6 +438,9 @@ bool TGRBLCnc::CommandAllowed()
 {
     if (!PortOpen)
         return Refuse("The port is not open.");
+    if (!Greeted && !StrangeGreeting.empty())
+        return Refuse("The device on this port said \"" + StrangeGreeting +
+                      "\", which is not the greeting of a GRBL controller: nothing is sent to it.");
     if (!Greeted)
         return Refuse("The controller has not answered yet.");
     if (Run.Active)
@@ -434,7 +565,7 @@ void TGRBLCnc::Reset()
         EndRun("Reset at line " + std::to_string(Run.LineNumber) + ".");
     Owed.clear();
     Queued.clear();
-    Greeted = false;
+    AwaitGreeting();
     AbortState = TAbort::None;
 }
 
@@ -578,7 +709,7 @@ void TGRBLCnc::FinishAbort(const std::string& Why)
     Show("Abort: soft reset (Ctrl-X) sent" + Why + ".");
     Owed.clear();
     Queued.clear();
-    Greeted = false;
+    AwaitGreeting();
 }
 
 void TGRBLCnc::UpdateRows()

@@ -11,8 +11,10 @@
 // answers wait in the link's queue, so what it has sent never exceeds one line in GRBL's 128-byte
 // buffer, and a refused file line stops the stream before the next one goes out.
 #include <array>
+#include <chrono>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,8 @@ public:
     virtual void Ready() {}
     // A streaming run began or ended; the controls that would mix into it follow.
     virtual void StreamingChanged(bool /*Streaming*/) {}
+    // The controller owes answers and has not been heard for a while, or is heard again.
+    virtual void SilenceChanged(bool /*Silent*/) {}
 };
 
 // One status report: "<Idle,MPos:1.000,2.000,3.000,WPos:...>" or "<Idle|MPos:1.000,2.000,3.000|FS:0,0>".
@@ -48,6 +52,10 @@ struct TGrblStatus {
 // False when the line is not a report with a state and a position.
 bool ParseGrblStatus(const std::string& Line, TGrblStatus& Status);
 
+// Whether a line is the greeting of a GRBL-protocol firmware: "Grbl" in any letter case, optional
+// letters ("GrblHAL"), a space and a version number ("Grbl 1.1h ['$' for help]").
+bool IsGrblBanner(const std::string& Line);
+
 // A number as GRBL writes one: an optional sign, digits and at most one point.
 bool ParseGrblNumber(const std::string& Text, double& Value);
 
@@ -63,19 +71,30 @@ public:
     // Status polls an Abort waits for the machine to come to rest before it resets anyway.
     static constexpr int AbortHoldPolls = 8;
 
+    using TClock = std::chrono::steady_clock;
+    struct TTimes {
+        // No greeting by then after an opening or a reset: the link asks with $I. Many boards do
+        // not restart when the port opens; a reset instead could stop a running machine.
+        std::chrono::milliseconds GreetingWait{2000};
+        // Answers owed and nothing heard for this long: the controller is said to be silent.
+        std::chrono::milliseconds SilenceLimit{5000};
+    };
+
     explicit TGRBLCnc(TGrblLinkHost& Host);
     TGRBLCnc(const TGRBLCnc&) = delete;
     TGRBLCnc& operator=(const TGRBLCnc&) = delete;
 
     // The port opened: a soft reset, then the connect commands once the controller has greeted
-    // and been quiet for a whole status poll.
+    // and a status report has come after its greeting. Without a greeting in time the answer to
+    // $I stands in for it.
     void Opened();
     // The port closed (by the user or because the device went away): a run ends.
     void Closed(const std::string& Why = {});
     // Bytes read from the port.
     void Receive(const char* Bytes, size_t Count);
     void Receive(const std::string& Bytes) { Receive(Bytes.data(), Bytes.size()); }
-    // The status poll (every 250 ms while open): writes "?" and moves an Abort on.
+    // The status poll (every 250 ms while open): writes "?", moves an Abort on, asks a controller
+    // that has not greeted with $I and tells when the controller falls silent.
     void Poll();
 
     // Single commands. Each answers false (after telling the memo why) when it cannot go out now:
@@ -128,9 +147,15 @@ public:
     int StoppedAtLine() const { return StopLine; }
     const std::string& StopReason() const { return StopText; }
 
+    // Whether answers are owed and the controller has not been heard for the silence limit.
+    bool IsSilent() const { return SilenceSaid; }
+
     int WorkOffset = 0;
     bool Verbose = false;
     bool ShowPosition = false;
+    TTimes Times;
+    // The time now; tests set a clock of their own.
+    std::function<TClock::time_point()> Now = [] { return TClock::now(); };
 
 private:
     struct TOwed {
@@ -152,7 +177,14 @@ private:
         std::array<std::string, 3> At{};
     };
 
+    // The line owed for $I carries this in place of a file line number.
+    static constexpr int IdentityLine = -1;
+
     void EvaluateLine(const std::string& Line);
+    void AwaitGreeting();
+    void Identified(bool Error);
+    void Stranger(const std::string& Line);
+    void CheckSilence();
     void Answered(bool Error, const std::string& Line);
     void Greeting();
     void Connect();
@@ -178,7 +210,16 @@ private:
     bool Stopped = false;
     bool PortOpen = false;
     bool Greeted = false;
-    int SettlePolls = 0;
+    // A greeting was read; the connect waits for a status report read after it.
+    bool Syncing = false;
+    TClock::time_point GreetingFrom{};
+    TClock::time_point LastHeard{};
+    bool IdentityAsked = false;
+    bool IdentityVersion = false;
+    bool IdentityUnansweredSaid = false;
+    bool SilenceSaid = false;
+    // A line from the device that is not a GRBL greeting, while none has come.
+    std::string StrangeGreeting;
     bool MachinePosition = false;
     std::deque<TOwed> Owed;
     std::deque<std::string> Queued;

@@ -5,6 +5,7 @@
 #include "QVGeometry.h"
 #include "UnitConfig.h"
 #include "UnitCurva.h"
+#include "UnitToolShapes.h"
 #include "UnitUtensili.h"
 
 #include <algorithm>
@@ -144,7 +145,10 @@ void TNcVisu::SetTool(int32_t Type, double Diameter, double Corner, double FlatD
     ToolRadius = Diameter * 0.5;
     CornerRadius = Corner;
     FlatRadius = FlatDiameter * 0.5;
-    ConeHeight = std::tan(std::numbers::pi / 2 - Angle * std::numbers::pi / 180) * (ToolRadius - FlatRadius);
+    // A point tool has one shape whatever its record's angle (which its page hides).
+    ConeHeight = Type == 4 ? PointToolRise(ToolRadius)
+                           : std::tan(std::numbers::pi / 2 - Angle * std::numbers::pi / 180) *
+                                 (ToolRadius - FlatRadius);
 }
 
 void TNcVisu::LoadTool(const TDatiUtBase& Tool)
@@ -171,34 +175,13 @@ void TNcVisu::CutArc(const TAVertice3d& From, const TAVertice3d& V)
     if (points.empty())
         return;
     CutColour = AppConfig ? AppConfig->ToolPathG1Color : 0xFFFF00;
-    const double z = V.Point.Z - StockOrigin.Z;
-    TVector3D a{From.Point.X - StockOrigin.X, From.Point.Y - StockOrigin.Y, z};
-    for (const TPoint2D& pt : points) {
-        const TVector3D b{pt.X - StockOrigin.X, pt.Y - StockOrigin.Y, z};
-        if (!std::isfinite(a.X) || !std::isfinite(a.Y) || !std::isfinite(b.X) || !std::isfinite(b.Y) ||
-            !std::isfinite(z)) {
-            a = b;
-            continue;
-        }
-        switch (ToolType) {
-        case 0:
-            FlatMove(a, b, false);
-            break;
-        case 1:
-            TorusMove(a, b, false);
-            break;
-        case 2:
-            BallMove(a, b, false);
-            break;
-        case 3:
-            ConeMove(a, b, false);
-            break;
-        case 4:
-            PointMove(a, b, false, 60);
-            break;
-        default:
-            break;
-        }
+    // The chords are of equal sweep: each takes an equal share of the move's height.
+    const double z0 = From.Point.Z - StockOrigin.Z, z1 = V.Point.Z - StockOrigin.Z;
+    TVector3D a{From.Point.X - StockOrigin.X, From.Point.Y - StockOrigin.Y, z0};
+    for (size_t k = 0; k < points.size(); ++k) {
+        const double z = k + 1 == points.size() ? z1 : z0 + (z1 - z0) * double(k + 1) / double(points.size());
+        const TVector3D b{points[k].X - StockOrigin.X, points[k].Y - StockOrigin.Y, z};
+        CutLinear(a, b, false);
         a = b;
     }
     ++Revision;

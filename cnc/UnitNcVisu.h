@@ -54,7 +54,8 @@ public:
 
     // A move from From to To in world coordinates: cut with the feed colour, or the rapid colour.
     void CutMove(const TVector3D& From, const TVector3D& To, bool Rapid);
-    // An arc toolpath vertex V from From (world coordinates), cut flat at V's height.
+    // An arc toolpath vertex V from From (world coordinates): its chords go down (or up) from
+    // From's height to V's in step with the arc, so a helix cuts as a helix.
     void CutArc(const TAVertice3d& From, const TAVertice3d& V);
 
     // Stock without an extent in X or Y (a single hole, a straight cut) is widened about its
@@ -100,6 +101,7 @@ public:
     int32_t CountX = 0, CountY = 0; // cells along X and Y
     std::vector<TNcCell> Cells;     // CountX rows of CountY cells
     int32_t ToolType = 0;
+    // ConeHeight: how far the side of a cone or point tool rises from its flat or tip to its radius.
     double ToolRadius = 0, CornerRadius = 0, FlatRadius = 0, ConeHeight = 0;
     int32_t CutColour = 0;
     struct {
@@ -133,6 +135,10 @@ int LineCircleXY(const TVector3D& Origin, const TVector3D& Dir, const TVector3D&
 // The distance between the lines A + S*U and B + T*V at their closest points.
 double LineLineClosest(const TVector3D& A, const TVector3D& U, const TVector3D& B, const TVector3D& V,
                        double& S, double& T);
-// The ray Origin + t*Dir against the parallelogram A, B, C, B + C - A: the hit's t, or 0.
+// The ray Origin + t*Dir against the parallelogram A, B, C, B + C - A: whether it hits, and the
+// hit's t (which may be 0: a flank that reaches the stock's bottom).
+bool RayQuadHit(const TVector3D& Origin, const TVector3D& Dir, const TVector3D& A, const TVector3D& B,
+                const TVector3D& C, double& T);
+// The same with 0 for a miss.
 double RayQuadHeight(const TVector3D& Origin, const TVector3D& Dir, const TVector3D& A, const TVector3D& B,
                      const TVector3D& C);

@@ -118,8 +118,8 @@ double LineLineClosest(const TVector3D& A, const TVector3D& U, const TVector3D& 
     return Length(Sub(Add(w, Mul(U, S)), Mul(V, T)));
 }
 
-double RayQuadHeight(const TVector3D& Origin, const TVector3D& Dir, const TVector3D& A, const TVector3D& B,
-                     const TVector3D& C)
+bool RayQuadHit(const TVector3D& Origin, const TVector3D& Dir, const TVector3D& A, const TVector3D& B,
+                const TVector3D& C, double& T)
 {
     const auto triangle = [&](const TVector3D& P0, const TVector3D& P1, const TVector3D& P2, double& Hit) {
         const TVector3D e1 = Sub(P1, P0), e2 = Sub(P2, P0);
@@ -137,14 +137,20 @@ double RayQuadHeight(const TVector3D& Origin, const TVector3D& Dir, const TVecto
         Hit = Dot(e2, q) * inv;
         return 1;
     };
-    double hit = 0;
-    const int first = triangle(A, B, C, hit);
+    const int first = triangle(A, B, C, T);
     if (first == 1)
-        return hit;
+        return true;
     if (first < 0)
-        return 0;
+        return false;
     const TVector3D d = Sub(Add(B, C), A);
-    return triangle(d, C, B, hit) == 1 ? hit : 0;
+    return triangle(d, C, B, T) == 1;
+}
+
+double RayQuadHeight(const TVector3D& Origin, const TVector3D& Dir, const TVector3D& A, const TVector3D& B,
+                     const TVector3D& C)
+{
+    double t = 0;
+    return RayQuadHit(Origin, Dir, A, B, C, t) ? t : 0;
 }
 
 double TNcVisu::SignedAngle(const TVector3D& A, const TVector3D& B, const TVector3D& N)
@@ -231,7 +237,7 @@ void TNcVisu::CutLinear(const TVector3D& P, const TVector3D& Q, bool Rapid)
     const bool sameXY = IsEqual(P.X, Q.X) && IsEqual(P.Y, Q.Y);
     if (sameXY) {
         if (Q.Z <= P.Z)
-            StampPlunge(Q, Rapid, ToolType, ToolType == 4 ? 60 : ConeHeight);
+            StampPlunge(Q, Rapid, ToolType, ConeHeight);
         return;
     }
     switch (ToolType) {
@@ -255,9 +261,9 @@ void TNcVisu::CutLinear(const TVector3D& P, const TVector3D& Q, bool Rapid)
         break;
     case 4:
         if (IsEqual(P.Z, Q.Z))
-            PointMove(P, Q, Rapid, 2);
+            PointMove(P, Q, Rapid, ConeHeight);
         else
-            PointRamp(P, Q, Rapid, 2);
+            PointRamp(P, Q, Rapid, ConeHeight);
         break;
     default:
         break;
@@ -267,7 +273,8 @@ void TNcVisu::CutLinear(const TVector3D& P, const TVector3D& Q, bool Rapid)
 namespace {
 
 // The plunge and level-move profiles: the tool's bottom at distance D from its axis, its tip at
-// Z0. False where it does not reach.
+// Z0. False where it does not reach. A height of 0 is the stock's bottom, which the deepest pass
+// reaches: it is a cut like any other.
 bool Profile(int32_t Type, double D, double Z0, double R, double Corner, double Flat, double H, double& Z)
 {
     if (D > R)
@@ -279,13 +286,13 @@ bool Profile(int32_t Type, double D, double Z0, double R, double Corner, double 
     case 1:
         Z = D <= R - Corner ? Z0 - Corner
                             : Z0 - std::sqrt(Corner * Corner - (D - (R - Corner)) * (D - (R - Corner)));
-        return Z != 0;
+        return true;
     case 2:
         Z = Z0 + R - std::sqrt(R * R - D * D);
         return true;
     case 3:
         Z = D <= Flat ? Z0 : Z0 + H / (R - Flat) * (D - Flat);
-        return Z != 0;
+        return true;
     case 4:
         Z = Z0 + D * H / R;
         return true;
@@ -384,8 +391,6 @@ bool TNcVisu::RimCrossing(const TVector3D& C, const TVector3D& P, const TVector3
         heights[k] = t;
     }
     Z = n == 1 ? heights[0] : std::min(heights[0], heights[1]);
-    if (n == 2 && Z == 0)
-        return false;
     return Z >= std::min(P.Z, Q.Z) && Z <= std::max(P.Z, Q.Z);
 }
 
@@ -464,11 +469,8 @@ bool TNcVisu::FlankHeight(const TVector3D& C, const TVector3D& P, const TVector3
         const TVector3D a = Add(P, Mul(n, Inner));
         const TVector3D b = Add(Add(P, Mul(n, Outer)), {0, 0, H});
         const TVector3D c = Add(Q, Mul(n, Inner));
-        const double t = RayQuadHeight(origin, up, a, b, c);
-        if (t != 0) {
-            Z = t;
+        if (RayQuadHit(origin, up, a, b, c, Z))
             return true;
-        }
         n = Mul(n, -1);
     }
     return false;
@@ -485,9 +487,9 @@ void TNcVisu::ConeMove(const TVector3D& P, const TVector3D& Q, bool Rapid)
         double t = 0, z = 0;
         const double dist = SegmentDistance(C, p, d, t);
         if (dist > rf) {
-            if (FlankHeight(C, P, Q, rf, R, H, z) && z != 0)
+            if (FlankHeight(C, P, Q, rf, R, H, z))
                 Lower(cell, z, Rapid);
-        } else if (RimCrossing(C, P, Q, rf, z) && z != 0) {
+        } else if (RimCrossing(C, P, Q, rf, z)) {
             Lower(cell, z, Rapid);
         }
     });
@@ -571,7 +573,6 @@ void TNcVisu::TorusRamp(const TVector3D& P, const TVector3D& Q, bool Rapid)
                 z = e2 >= Rc ? Q.Z - std::sqrt(r * r - (e2 - Rc) * (e2 - Rc)) : Q.Z - r;
             }
         }
-        if (z != 0)
-            Lower(cell, z, Rapid);
+        Lower(cell, z, Rapid);
     });
 }

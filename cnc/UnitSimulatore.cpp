@@ -779,6 +779,7 @@ void TSimulatore2D::EndSimulation()
     FFinishPending = false;
     Running = false;
     Active = false;
+    MachineViewActive = false;
     TextMode = false;
     FScene.FreeToolMarker();
     FreeSolidSim();
@@ -1462,12 +1463,27 @@ void TSimulatore2D::EndTextSim()
 
 // ---------------------------------------------------------------- machine view
 
-void TSimulatore2D::StartMachineView()
+bool TSimulatore2D::StartMachineView()
 {
+    if (MachineView)
+        return false;
     MachineView = true;
+    if (!Active) {
+        Active = true;
+        MachineViewActive = true;
+        TextMode = true;
+        LatheMode = false;
+        FeedSeconds = RapidSeconds = 0;
+        Finished = false;
+        FirstVertex = true;
+        MoveCounter = -1;
+        ShowProgress();
+        ResetLimits();
+    }
     FScene.CreateToolMarker(*MachineOp->Params->Tool);
     FScene.ShowToolMarker(true);
     CurrentZ = 9999.0;
+    return true;
 }
 
 void TSimulatore2D::HideMachineView()
@@ -1475,6 +1491,11 @@ void TSimulatore2D::HideMachineView()
     if (!MachineView)
         return;
     MachineView = false;
+    if (MachineViewActive) {
+        MachineViewActive = false;
+        Active = false;
+        TextMode = false;
+    }
     FScene.FreeToolMarker();
 }
 

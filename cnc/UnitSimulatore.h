@@ -173,7 +173,9 @@ public:
     TAVertice3d ArcFromReader(const TLeggeGCode& Reader, int32_t Code) const;
 
     // ---- GRBL machine view
-    void StartMachineView();
+    // Marks the simulator active, so no simulation starts over it; false when the view is
+    // already on (one marker). A simulation set up before keeps its state and stays active after.
+    bool StartMachineView();
     void HideMachineView();
     void ShowMachinePosition(double X, double Y, double Z);
 
@@ -197,6 +199,7 @@ public:
     int32_t MoveCounter = -1;
     bool Active = false;
     bool MachineView = false; // the GRBL position view, apart from Active's simulations
+    bool MachineViewActive = false; // Active was set by the machine view, not by a simulation
     bool LaserShown = false;
     bool TextMode = false;
     bool DrillCurve = false;

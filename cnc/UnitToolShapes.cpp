@@ -46,6 +46,11 @@ std::vector<TMeshTriangle> Revolve(const std::vector<TVector2D>& Profile)
 
 } // namespace
 
+double PointToolRise(double Radius)
+{
+    return Radius * std::tan(30 * Rad);
+}
+
 std::vector<TVector2D> MillToolProfile(const TDatiUtFresa& Tool)
 {
     const double r = Tool.Diameter * 0.5, l = Tool.Length, cr = Tool.CornerRadius;
@@ -78,7 +83,7 @@ std::vector<TVector2D> MillToolProfile(const TDatiUtFresa& Tool)
         break;
     }
     case mtPunta:
-        p.push_back({r, r * std::tan(30 * Rad)});
+        p.push_back({r, PointToolRise(r)});
         break;
     default:
         break;

@@ -14,6 +14,9 @@ class TSceneGroup;
 // (0, 0) out to the tip's edge, up the side to the length and back to the axis. A cone of angle 0
 // (a new record) is drawn as a flat end, not as a wall at infinity.
 std::vector<TVector2D> MillToolProfile(const TDatiUtFresa& Tool);
+// How far a point tool's side rises from its tip out to its radius (a 120-degree point): the
+// shape drawn for it and the shape the material-removal grid cuts with.
+double PointToolRise(double Radius);
 // The cross marker's five nodes for arms of Arm: (-Arm, 0, 0), (Arm, 0, 0), the origin, (0, Arm, 0),
 // (0, -Arm, 0).
 std::vector<TVector3D> CrossMarkerNodes(double Arm);

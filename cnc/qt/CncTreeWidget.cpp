@@ -1,5 +1,7 @@
 #include "CncTreeWidget.h"
 
+#include "UnitOpManager.h"
+
 #include <QIcon>
 #include <QTreeWidget>
 
@@ -31,6 +33,27 @@ TCncTreeWidget::TCncTreeWidget(QTreeWidget& Tree, std::function<QIcon(int32_t)> 
                                std::function<void()> ShowTab)
     : Tree(Tree), Icon(std::move(Icon)), ShowTab(std::move(ShowTab))
 {
+    Connections = {
+        QObject::connect(&Tree, &QTreeWidget::itemCollapsed, &Tree,
+                         [this](QTreeWidgetItem* item) { FollowExpansion(item, 1); }),
+        QObject::connect(&Tree, &QTreeWidget::itemExpanded, &Tree,
+                         [this](QTreeWidgetItem* item) { FollowExpansion(item, 2); }),
+    };
+}
+
+TCncTreeWidget::~TCncTreeWidget()
+{
+    for (const QMetaObject::Connection& c : Connections)
+        QObject::disconnect(c);
+}
+
+// A closed or an open folder for an operation, as its node is collapsed or expanded; a disabled
+// operation keeps its own picture.
+void TCncTreeWidget::FollowExpansion(QTreeWidgetItem* Item, int32_t Image)
+{
+    const TOpManagerField* op = Item ? OperationOf(*Item) : nullptr;
+    if (op && !op->Disabled && !Setting)
+        SetImage(Id(Item), Image);
 }
 
 TTreeNodeId TCncTreeWidget::Root() const
@@ -73,10 +96,15 @@ void TCncTreeWidget::SetImage(TTreeNodeId Node, int32_t Image)
 
 void TCncTreeWidget::SetExpanded(TTreeNodeId Node, bool Expanded, bool Recursive)
 {
+    // The manager sets the picture it wants itself: only the user's collapsing and expanding
+    // change it.
+    const bool wasSetting = Setting;
+    Setting = true;
     if (Recursive)
         ExpandAll(*Item(Node), Expanded);
     else
         Item(Node)->setExpanded(Expanded);
+    Setting = wasSetting;
 }
 
 void TCncTreeWidget::SetEnabled(bool Enabled)

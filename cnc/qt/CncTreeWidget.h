@@ -3,6 +3,9 @@
 // item's user data, the images are the CNC image list's pictures by index.
 #include "CncTree.h"
 
+#include <QMetaObject>
+
+#include <array>
 #include <functional>
 
 class QIcon;
@@ -13,7 +16,12 @@ class TCncTreeWidget : public TCncTree {
 public:
     // Tree is not owned and must outlive this object. Icon gives the picture of an image index
     // (none by default); ShowTab brings the tree's tab to the front.
+    // An enabled operation's node then shows image 1 when the user collapses it and 2 when the
+    // user expands it.
     TCncTreeWidget(QTreeWidget& Tree, std::function<QIcon(int32_t)> Icon, std::function<void()> ShowTab);
+    ~TCncTreeWidget() override;
+    TCncTreeWidget(const TCncTreeWidget&) = delete;
+    TCncTreeWidget& operator=(const TCncTreeWidget&) = delete;
 
     TTreeNodeId Root() const override;
     TTreeNodeId AddRoot(const std::string& Text) override;
@@ -32,7 +40,11 @@ public:
     static int32_t ImageOf(const QTreeWidgetItem& Item);
 
 private:
+    void FollowExpansion(QTreeWidgetItem* Item, int32_t Image);
+
     QTreeWidget& Tree;
     std::function<QIcon(int32_t)> Icon;
     std::function<void()> ShowTab;
+    std::array<QMetaObject::Connection, 2> Connections;
+    bool Setting = false; // inside SetExpanded
 };

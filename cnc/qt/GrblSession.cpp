@@ -29,6 +29,7 @@ TGrblSession::~TGrblSession()
     OnStreaming = nullptr;
     OnPolled = nullptr;
     OnLost = nullptr;
+    OnSilence = nullptr;
     Close();
 }
 
@@ -85,6 +86,12 @@ void TGrblSession::StreamingChanged(bool Streaming)
 {
     if (OnStreaming)
         OnStreaming(Streaming);
+}
+
+void TGrblSession::SilenceChanged(bool Silent)
+{
+    if (OnSilence)
+        OnSilence(Silent);
 }
 
 QString GrblText(const std::string& Bytes)

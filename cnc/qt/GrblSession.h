@@ -40,6 +40,8 @@ public:
     std::function<void()> OnPolled;
     // The port went away by itself (the controller was unplugged or died).
     std::function<void(const QString& Reason)> OnLost;
+    // The controller fell silent while answers are owed, or is heard again.
+    std::function<void(bool Silent)> OnSilence;
 
 private:
     void WriteBytes(const std::string& Bytes) override;
@@ -48,6 +50,7 @@ private:
     void ShowRows(const std::string& Text) override;
     void Ready() override;
     void StreamingChanged(bool Streaming) override;
+    void SilenceChanged(bool Silent) override;
 
     TSerialPort Port;
     QTimer GrblTimer;

@@ -14,6 +14,35 @@
 #include "UnitOpManager.h"
 #include "UnitTabOps.h"
 
+#include <QPainter>
+
+namespace {
+
+// The tab kind's picture: the side of a cut through the part with the tab left standing in it, the
+// stock's whole height for a full tab, a thin bridge at the bottom for a partial one.
+QPixmap TabKindPicture(bool Full, QSize Size)
+{
+    QPixmap picture(Size);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = Size.width(), h = Size.height();
+    const QRectF stock(w * 0.06, h * 0.22, w * 0.88, h * 0.56);
+    p.setPen(QPen(QColor(40, 40, 40), 1));
+    p.setBrush(QColor(190, 190, 195));
+    p.drawRect(stock);
+    // The cut: the tool has gone through the stock but for the tab.
+    const QRectF cut(w * 0.18, stock.top(), w * 0.64, stock.height());
+    p.setBrush(Qt::white);
+    p.drawRect(cut);
+    const double thick = Full ? stock.height() : stock.height() * 0.3;
+    p.setBrush(QColor(230, 140, 40));
+    p.drawRect(QRectF(w * 0.42, stock.bottom() - thick, w * 0.16, thick));
+    return picture;
+}
+
+} // namespace
+
 TfrmCncTab::TfrmCncTab(QWidget* Parent)
     : QDialog(Parent, Qt::Tool | Qt::WindowStaysOnTopHint), ui(std::make_unique<Ui::CncTab>())
 {
@@ -101,7 +130,7 @@ void TfrmCncTab::ShowLines()
 void TfrmCncTab::FullClicked(bool Full)
 {
     ui->imgTab->setProperty("imageIndex", Full ? 9 : 10);
-    ui->imgTab->setText(Full ? "|_|" : "|=|");
+    ui->imgTab->setPixmap(TabKindPicture(Full, ui->imgTab->minimumSize()));
     ui->lblTabThick->setEnabled(!Full);
     ui->txtTabThick->setEnabled(!Full);
     if (ControlsReady && Tabs())

@@ -215,6 +215,7 @@ void TfrmGRBL::ShowWithNewLink()
     Session->OnStreaming = [this](bool) { UpdateControls(); };
     Session->OnPolled = [this] { GuardedCall([&] { ShowStatus(); }); };
     Session->OnLost = [this](const QString&) { ShowPortClosed(); };
+    Session->OnSilence = [this](bool) { GuardedCall([&] { ShowStatus(); }); };
     Cont = std::make_unique<TGRBLCont>(ui->grpGRBLMdi, ui->grpGRBLMacros, MacroIniFile);
     Cont->OnWorkOffset = [this](int index) { GuardedCall([&] { WorkOffsetClick(index); }); };
     Cont->OnMacro = [this](int index) {
@@ -353,6 +354,10 @@ void TfrmGRBL::ShowPortClosed()
 
 void TfrmGRBL::ShowStatus()
 {
+    if (Session && Session->Link().IsSilent()) {
+        ui->lblGrblStat->setText("No answer");
+        return;
+    }
     if (!Session || !Session->Link().HasStatus())
         return;
     const TGrblStatus& status = Session->Link().Status();

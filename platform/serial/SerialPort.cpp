@@ -34,6 +34,7 @@ bool TSerialPort::Open(const QString& name, qint32 baudRate)
 {
     Close();
     Error.clear();
+    OpenedName = name;
     Port.setPortName(name);
     Port.setBaudRate(baudRate);
     Port.setDataBits(QSerialPort::Data8);
@@ -129,7 +130,10 @@ void TSerialPort::PortError(QSerialPort::SerialPortError error)
     if (error == QSerialPort::ResourceError || error == QSerialPort::PermissionError ||
         error == QSerialPort::DeviceNotFoundError || error == QSerialPort::ReadError ||
         error == QSerialPort::WriteError) {
-        const QString reason = Port.portName() + ": " + Port.errorString();
+        // The system's words for a vanished device ("Inappropriate ioctl for device", "Input/output
+        // error") mean nothing to a user: say what happened.
+        const QString reason = OpenedName + " has gone away: the controller was unplugged, switched off "
+                                            "or restarted its USB connection.";
         Port.clearError();
         // Closed once the port's own handler has returned: closing inside it frees its notifier.
         QMetaObject::invokeMethod(

@@ -41,4 +41,6 @@ private:
 
     QSerialPort Port;
     QString Error;
+    // The name as the user chose it (the port's own name drops the folder).
+    QString OpenedName;
 };

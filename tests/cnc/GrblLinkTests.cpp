@@ -19,6 +19,7 @@ public:
     void ShowRows(const std::string& Text) override { Rows = Text; }
     void Ready() override { ++Greetings; }
     void StreamingChanged(bool Streaming) override { Changes.push_back(Streaming); }
+    void SilenceChanged(bool Silent) override { Silences.push_back(Silent); }
 
     // What was written since the last call.
     std::string Take()
@@ -40,18 +41,44 @@ public:
     std::string Rows;
     int Greetings = 0;
     std::vector<bool> Changes;
+    std::vector<bool> Silences;
 };
 
-// A link whose port has opened, whose controller has greeted and answered the connect lines.
+using namespace std::chrono_literals;
+
+// A link on a clock the test moves.
+struct TTimedLink {
+    TRecordingHost Host;
+    TGRBLCnc Link{Host};
+    TGRBLCnc::TClock::time_point Time{};
+    TTimedLink()
+    {
+        Link.Now = [this] { return Time; };
+    }
+    // Polls every 250 ms for Span.
+    void PollFor(std::chrono::milliseconds Span)
+    {
+        for (auto end = Time + Span; Time < end;) {
+            Time += 250ms;
+            Link.Poll();
+        }
+    }
+};
+
+const char* const Greeting = "\r\nGrbl 1.1h ['$' for help]\r\n";
+const char* const IdleReport = "<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n";
+
+// A link whose port has opened, whose controller has greeted, reported and answered the connect
+// lines.
 struct TConnected {
     TRecordingHost Host;
     TGRBLCnc Link{Host};
     TConnected()
     {
         Link.Opened();
-        Link.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+        Link.Receive(Greeting);
         Link.Poll();
-        Link.Poll();
+        Link.Receive(IdleReport);
         Link.Receive("ok\r\nok\r\n");
         Host.Take();
         Host.Memo.clear();
@@ -75,29 +102,34 @@ TEST(GrblLink, ConnectsWithAResetAndWaitsForTheGreeting)
     EXPECT_EQ(host.Take(), "\x18");
     EXPECT_FALSE(link.SendCommand("$$")) << "a command before the greeting would be lost in the reset";
     EXPECT_EQ(host.Take(), "");
-    // The board greets when the port opens and again after the reset: the connect lines wait
-    // for a whole poll of quiet.
-    link.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
-    link.Poll();
-    link.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
-    link.Poll();
-    EXPECT_EQ(host.Take(), "??");
+    // The board greets when the port opens and again after the reset, the second greeting as late
+    // as a loaded machine makes it: however many polls pass, the connect lines wait for a report
+    // read after the last greeting.
+    link.Receive(Greeting);
+    for (int i = 0; i < 8; ++i)
+        link.Poll();
+    EXPECT_EQ(host.Take(), "????????");
     EXPECT_FALSE(link.IsReady());
-    link.Poll();
-    EXPECT_EQ(host.Take(), "?$10=2\n");
+    link.Receive(Greeting);
+    link.Receive(IdleReport);
+    EXPECT_EQ(host.Take(), "$10=2\n");
     EXPECT_EQ(host.Greetings, 1);
     EXPECT_EQ(link.AnswersOwed(), 1u);
     link.Receive("ok\r\n");
     EXPECT_EQ(host.Take(), "$G\n");
+    link.Receive("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]\r\nok\r\n");
     // A greeting later (the controller restarted): what went out before it is not owed, and what
     // waited is not sent.
     EXPECT_TRUE(link.Home());
+    EXPECT_TRUE(link.Unlock());
     link.Receive("Grbl 1.1h ['$' for help]\r\n");
     EXPECT_EQ(link.AnswersOwed(), 0u);
     EXPECT_EQ(link.LinesQueued(), 0u);
+    EXPECT_FALSE(link.IsReady());
     link.Poll();
-    link.Poll();
-    EXPECT_EQ(host.Take(), "??$10=2\n");
+    link.Receive(IdleReport);
+    EXPECT_EQ(host.Take(), "$H\n?$10=2\n");
+    EXPECT_EQ(host.Greetings, 2);
     EXPECT_EQ(link.AnswersOwed(), 1u);
 }
 
@@ -496,9 +528,8 @@ TEST(GrblLink, AfterResetNoFileIsSentUntilThePortOpensAgain)
     c.Link.SetFileName(WriteFile(folder, "p.nc", "G0 X1\n"));
     c.Link.Reset();
     c.Host.Take();
-    c.Link.Receive("Grbl 1.1h ['$' for help]\r\n");
-    c.Link.Poll();
-    c.Link.Poll();
+    c.Link.Receive(Greeting);
+    c.Link.Receive(IdleReport);
     c.Link.Receive("ok\r\nok\r\n");
     c.Host.Take();
     EXPECT_FALSE(c.Link.SendFile(1));
@@ -506,9 +537,8 @@ TEST(GrblLink, AfterResetNoFileIsSentUntilThePortOpensAgain)
     EXPECT_EQ(c.Host.Take(), "");
     c.Link.Closed();
     c.Link.Opened();
-    c.Link.Receive("Grbl 1.1h ['$' for help]\r\n");
-    c.Link.Poll();
-    c.Link.Poll();
+    c.Link.Receive(Greeting);
+    c.Link.Receive(IdleReport);
     c.Link.Receive("ok\r\nok\r\n");
     c.Host.Take();
     EXPECT_TRUE(c.Link.SendFile(1));
@@ -552,4 +582,139 @@ TEST(GrblLink, ClosingThePortEndsTheRun)
     EXPECT_FALSE(c.Link.Streaming());
     EXPECT_TRUE(c.Host.MemoHas("The port closed at line 1: gone"));
     EXPECT_FALSE(c.Link.IsOpen());
+}
+
+TEST(GrblLink, KnowsTheGreetingsOfGrblProtocolFirmware)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"Grbl 1.1h ['$' for help]", true},
+        {"Grbl 0.9j ['$' for help]", true},
+        {"GrblHAL 1.1f ['$' or '$HELP' for help]", true},
+        {"grbl 1.1", true},
+        {"GRBL 0.8c", true},
+        {"Grbl", false},
+        {"Grbl ", false},
+        {"Grbl v1.1", false},
+        {"Grbl-Mega 1.1", false},
+        {"Grbl2 1.1", false},
+        {"GrblController ready", false},
+        {"Marlin 2.1.2", false},
+        {"[VER:1.1f.20170801:]", false},
+        {" Grbl 1.1h", false},
+    };
+    for (const auto& [line, banner] : cases)
+        EXPECT_EQ(IsGrblBanner(line), banner) << line;
+}
+
+// A board that does not restart on opening sends no banner: after the wait the link asks with $I,
+// never with a reset that could stop a running machine, and takes a GRBL version as the greeting.
+TEST(GrblLink, WithoutABannerAsksWithDollarIAndTakesItsAnswer)
+{
+    TTimedLink t;
+    t.Link.Opened();
+    EXPECT_EQ(t.Host.Take(), "\x18");
+    t.Link.Receive("\xfe\x01\r\n"); // noise of the board's start
+    t.PollFor(1750ms);
+    EXPECT_EQ(t.Host.Take(), "???????") << "nothing but polls before the wait is out";
+    t.PollFor(250ms);
+    EXPECT_EQ(t.Host.Take(), "?$I\n");
+    EXPECT_TRUE(t.Host.MemoHas("No greeting from the controller within 2 s"));
+    EXPECT_FALSE(t.Link.IsReady());
+    t.Link.Receive("[VER:1.1f.20170801:]\r\n[OPT:V,15,128]\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
+    EXPECT_FALSE(t.Link.IsReady()) << "the report alone is no greeting";
+    t.Link.Receive("ok\r\n");
+    EXPECT_TRUE(t.Link.IsReady());
+    EXPECT_EQ(t.Host.Take(), "$10=2\n");
+    t.Link.Receive("ok\r\nok\r\n");
+    t.PollFor(5000ms);
+    EXPECT_EQ(t.Host.Take().find("$I"), std::string::npos) << "asked once";
+    // Once greeted, the noise before is forgotten: after a reset a command waits for the greeting.
+    t.Link.Reset();
+    t.Host.Memo.clear();
+    EXPECT_FALSE(t.Link.Home());
+    EXPECT_TRUE(t.Host.MemoHas("The controller has not answered yet."))
+        << testing::PrintToString(t.Host.Memo);
+}
+
+struct TGreetingCase {
+    const char* Name;
+    std::vector<std::string> Pieces; // what the device says after the opening, before any poll
+    std::vector<std::string> Later;  // and after the $I (nothing: silent)
+    bool Ready;
+    const char* Memo;              // a line the memo holds
+    const char* Refusal = nullptr; // what a command is told when it cannot go
+};
+
+class GrblGreeting : public testing::TestWithParam<TGreetingCase> {};
+
+TEST_P(GrblGreeting, ConnectsOnlyToAGrblController)
+{
+    const TGreetingCase& p = GetParam();
+    TTimedLink t;
+    t.Link.Opened();
+    for (const std::string& piece : p.Pieces)
+        t.Link.Receive(piece);
+    t.PollFor(2000ms);
+    for (const std::string& piece : p.Later)
+        t.Link.Receive(piece);
+    t.PollFor(2000ms);
+    EXPECT_EQ(t.Link.IsReady(), p.Ready);
+    EXPECT_TRUE(t.Host.MemoHas(p.Memo)) << testing::PrintToString(t.Host.Memo);
+    if (p.Refusal) {
+        t.Host.Memo.clear();
+        EXPECT_FALSE(t.Link.Home());
+        EXPECT_TRUE(t.Host.MemoHas(p.Refusal)) << testing::PrintToString(t.Host.Memo);
+    }
+}
+
+const char* const Report = "<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n";
+
+const TGreetingCase GreetingCases[] = {
+    {"grblHAL", {"\r\nGrblHAL 1.1f ['$' or '$HELP' for help]\r\n", Report}, {}, true, "GrblHAL 1.1f"},
+    {"lower case", {"grbl 1.1h ['$' for help]\r\n", Report}, {}, true, "grbl 1.1h"},
+    {"GRBL 0.9 answers $I", {}, {"[0.9j.20160726:]\r\nok\r\n"}, true, "taken as its greeting"},
+    {"another firmware",
+     {"Marlin 2.1.2\r\n", Report},
+     {"echo:Unknown command: \"$I\"\r\nok\r\n"},
+     false,
+     "without a GRBL version",
+     "said \"Marlin 2.1.2\", which is not the greeting of a GRBL controller"},
+    {"a banner that is not GRBL's",
+     {"Grbl-Mega 1.1\r\n"},
+     {"error:3\r\n"},
+     false,
+     "not the greeting of a GRBL"},
+    {"silent", {}, {}, false, "does not answer $I either", "has not answered yet"},
+};
+INSTANTIATE_TEST_SUITE_P(Devices, GrblGreeting, testing::ValuesIn(GreetingCases), CaseName<TGreetingCase>);
+
+// Answers owed and nothing heard for 5 s: the window is told, Abort and Reset still act, and the
+// first byte heard again says so.
+TEST(GrblLink, SaysWhenTheControllerFallsSilent)
+{
+    TTimedLink t;
+    t.Link.Opened();
+    t.Link.Receive(Greeting);
+    t.Link.Receive(IdleReport);
+    t.Link.Receive("ok\r\nok\r\n");
+    ASSERT_TRUE(t.Link.IsReady());
+    t.Host.Take();
+    t.PollFor(4750ms);
+    EXPECT_FALSE(t.Link.IsSilent());
+    EXPECT_TRUE(t.Host.Silences.empty());
+    t.PollFor(250ms);
+    EXPECT_TRUE(t.Link.IsSilent());
+    EXPECT_EQ(t.Host.Silences, std::vector<bool>{true});
+    EXPECT_TRUE(t.Host.MemoHas("The controller does not answer: nothing heard for 5 s"));
+    t.PollFor(5000ms);
+    EXPECT_EQ(t.Host.Silences.size(), 1u) << "said once";
+    t.Host.Take();
+    t.Link.Abort();
+    EXPECT_EQ(t.Host.Take(), "!");
+    t.Link.Reset();
+    EXPECT_EQ(t.Host.Take(), "\x18");
+    t.Link.Receive("\r\n");
+    EXPECT_FALSE(t.Link.IsSilent());
+    EXPECT_EQ(t.Host.Silences, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(t.Host.MemoHas("The controller answers again."));
 }

@@ -2,11 +2,13 @@
 // shapes the five tools cut, and the arrays the grid is drawn from.
 #include "UnitNcVisu.h"
 
+#include "UnitToolShapes.h"
 #include "UnitUtensili.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -164,10 +166,10 @@ TEST(NcVisu, PlungeProfiles)
         {"cone rim", 3, 10, 0, 2, 45, 1, 5, 5},
         {"cone beyond", 3, 10, 0, 2, 45, 1, 5.2, 20},
         {"ball", 2, 10, 0, 0, 0, 1, 3, 1 + 5 - 4},
-        {"point rises 60 per radius", 4, 10, 0, 0, 0, 1, 0.1, 1 + 0.1 * 60 / 5},
-        // A candidate of exactly 0, the stock's bottom, leaves the cell as it was.
-        {"cone at the bottom", 3, 10, 0, 2, 45, 0, 0, 20},
-        {"torus at the bottom", 1, 10, 1, 0, 0, 1, 0, 20},
+        {"point", 4, 10, 0, 0, 0, 1, 1, 1 + PointToolRise(5) / 5},
+        // The stock's bottom is the toolpath's lowest point: a cut to height 0 is a cut.
+        {"cone at the bottom", 3, 10, 0, 2, 45, 0, 0, 0},
+        {"torus at the bottom", 1, 10, 1, 0, 0, 1, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -182,13 +184,101 @@ TEST(NcVisu, PlungeProfiles)
     EXPECT_NEAR(cone.ConeHeight, 4, 1e-12);
 }
 
-TEST(NcVisu, LevelPointMoveRisesTwoPerRadius)
+// The point tool cuts with one shape, its 120-degree tip, whether it plunges, moves level or
+// follows an arc: a cell 2.5 beside its path lies half the tip's rise above the path.
+TEST(NcVisu, PointToolCutsWithOneShape)
 {
-    TNcVisu g = Stock(20, 20, 4);
-    g.SetTool(4, 10, 0, 0, 0);
-    g.CutLinear({5, 10, 1}, {15, 10, 1}, false);
-    EXPECT_NEAR(g.Cell(100, 100).Height, 1, 1e-9);
-    EXPECT_NEAR(g.Cell(100, 125).Height, 1 + 2.5 * 2 / 5, 1e-9);
+    const double rise = PointToolRise(5) / 2;
+    const struct {
+        const char* Name;
+        std::function<void(TNcVisu&)> Cut;
+        int32_t I, J; // a cell 2.5 beside the path
+    } cases[] = {
+        {"plunge",
+         [](TNcVisu& g) {
+             g.CutLinear({10, 10, 2}, {10, 10, 1}, false);
+         },
+         125, 100},
+        {"level move",
+         [](TNcVisu& g) {
+             g.CutLinear({5, 10, 1}, {15, 10, 1}, false);
+         },
+         100, 125},
+        {"ramp",
+         [](TNcVisu& g) {
+             g.CutLinear({5, 10, 1}, {15, 10, 0.9}, false);
+         },
+         50, 125},
+        {"arc",
+         [](TNcVisu& g) {
+             TAVertice3d from, to;
+             from.Point = {16, 10, 1};
+             to.Point = {4, 10, 1};
+             to.Centre = {10, 10, 1};
+             to.Kind = 1;
+             g.CutArc(from, to);
+         },
+         100, 135}, // on the radius 6 circle's top, 2.5 outside it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TNcVisu g = Stock(20, 20, 4); // step 0.1
+        g.SetTool(4, 10, 0, 0, 0);
+        c.Cut(g);
+        EXPECT_NEAR(g.Cell(c.I, c.J).Height, 1 + rise, 0.01);
+    }
+}
+
+// The deepest pass runs at the stock's bottom: the groove is cut to the bottom along the tool's
+// axis, for every tool shape, moving level, ramping down or plunging.
+TEST(NcVisu, TheDeepestPassLeavesNoRidge)
+{
+    const struct {
+        const char* Name;
+        int32_t Type;
+        double Corner, Flat, Angle, Z; // Z: the move's height whose lowest point is the bottom
+    } tools[] = {
+        {"flat", 0, 0, 0, 0, 0},  {"torus", 1, 1, 0, 0, 1},   {"ball", 2, 0, 0, 0, 0},
+        {"cone", 3, 0, 2, 45, 0}, {"v cone", 3, 0, 0, 45, 0}, {"point", 4, 0, 0, 0, 0},
+    };
+    for (const auto& t : tools) {
+        SCOPED_TRACE(t.Name);
+        TNcVisu level = Stock(20, 20, 4), ramp = Stock(20, 20, 4), plunge = Stock(20, 20, 4);
+        for (TNcVisu* g : {&level, &ramp, &plunge})
+            g->SetTool(t.Type, 6, t.Corner, t.Flat, t.Angle);
+        level.CutLinear({5, 10, t.Z}, {15, 10, t.Z}, false);
+        ramp.CutLinear({5, 10, t.Z + 4}, {15, 10, t.Z}, false);
+        plunge.CutLinear({10, 10, t.Z + 4}, {10, 10, t.Z}, false);
+        for (int32_t i = 60; i <= 140; i += 20)
+            EXPECT_NEAR(level.Cell(i, 100).Height, 0, 1e-9) << "level, x " << i / 10.0;
+        EXPECT_NEAR(ramp.Cell(150, 100).Height, 0, 1e-9) << "ramp's end";
+        EXPECT_NEAR(plunge.Cell(100, 100).Height, 0, 1e-9) << "plunge";
+    }
+}
+
+// An arc is cut along its move's height: a helical entry from 9 down to 1 over a half circle of
+// radius 5 is halfway down halfway round, not at full depth all the way.
+TEST(NcVisu, AHelixIsCutAsAHelix)
+{
+    for (const int32_t type : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(type);
+        TNcVisu g = Stock(20, 20, 4); // step 0.1
+        g.SetTool(type, 2, type == 1 ? 0.5 : 0, 0, 45);
+        TAVertice3d from, to;
+        from.Point = {15, 10, 9};
+        to.Point = {5, 10, 1};
+        to.Centre = {10, 10, 0};
+        to.Kind = 1; // counter-clockwise: through (10, 15)
+        g.CutArc(from, to);
+        const double bottom = type == 1 ? -0.5 : 0; // the torus runs its corner circle's centre
+        // Halfway round the axis is at 5; the tool's back edge goes on down while it still covers
+        // the cell, by at most the height the helix loses over one tool radius (8 / pi / 5).
+        const double halfway = g.Cell(100, 150).Height;
+        EXPECT_LE(halfway, 5 + bottom + 1e-9);
+        EXPECT_GE(halfway, 5 + bottom - 8 / std::numbers::pi / 5 - 0.01);
+        EXPECT_NEAR(g.Cell(50, 100).Height, 1 + bottom, 0.05) << "at the end";
+        EXPECT_NEAR(g.Cell(100, 50).Height, 20, 1e-9) << "the other half is not cut";
+    }
 }
 
 TEST(NcVisu, RampsStampTheEndGoingDown)

@@ -320,6 +320,28 @@ TEST(Simulator, FinishWithoutAnOperation)
     EXPECT_FALSE(rig.Scene.MarkerMade);
 }
 
+// The GRBL position view marks the simulator active: no simulation starts over it, a second start
+// makes no second marker, and its end leaves a simulation set up before it going.
+TEST(Simulator, TheMachineViewMarksTheSimulatorActive)
+{
+    TSimRig rig;
+    auto op = MakeOp(1, {{V(0, 0, -1), V(10, 0, -1)}});
+    EXPECT_TRUE(rig.Sim.StartMachineView());
+    EXPECT_TRUE(rig.Sim.Active);
+    EXPECT_FALSE(rig.Sim.StartMachineView());
+    EXPECT_EQ(rig.Scene.MarkersMade, 1);
+    EXPECT_FALSE(rig.Sim.SetOperation(*op));
+    rig.Sim.HideMachineView();
+    EXPECT_FALSE(rig.Sim.Active);
+    EXPECT_FALSE(rig.Scene.MarkerMade);
+    ASSERT_TRUE(rig.Sim.SetOperation(*op));
+    EXPECT_TRUE(rig.Sim.StartMachineView());
+    rig.Sim.HideMachineView();
+    EXPECT_TRUE(rig.Sim.Active);
+    EXPECT_FALSE(rig.Sim.TextMode);
+    EXPECT_EQ(rig.Sim.SimOp, op.get());
+}
+
 // What the events pumped during a play may do: stop it (it resumes after the last move), end the
 // simulation (only once the loop has returned), or nothing that frees what the loop uses.
 TEST(Simulator, EventsDuringAPlay)

@@ -401,10 +401,13 @@ void TFakeGrbl::WriteAll(const std::string& bytes)
 
 void TFakeGrbl::Banner()
 {
-    if (Clients == 0 || Silent)
+    if (Clients == 0 || Silent || !Options.Greets)
         return;
     WriteAll("\r\n");
-    Answer(Options.Layout == TLayout::Grbl11 ? "Grbl 1.1h ['$' for help]" : "Grbl 0.9j ['$' for help]");
+    if (!Options.Banner.empty())
+        Answer(Options.Banner);
+    else
+        Answer(Options.Layout == TLayout::Grbl11 ? "Grbl 1.1h ['$' for help]" : "Grbl 0.9j ['$' for help]");
     if (Machine == TState::Alarm)
         Answer("[MSG:'$H'|'$X' to unlock]");
 }
@@ -497,6 +500,10 @@ int TFakeGrbl::ExecuteSystem(const std::string& line)
                  std::to_string(Modal.Coolant) + " T" + std::to_string(Modal.Tool) + " F" +
                  Fixed(Modal.Feed, 0) + " S" + Fixed(Modal.Speed, 0);
         Answer(grbl11 ? "[GC:" + modes + "]" : "[" + modes + "]");
+        return 0;
+    }
+    if (s == "I" && !Options.IdentityReply.empty()) {
+        Answer(Options.IdentityReply);
         return 0;
     }
     if (s == "I") {

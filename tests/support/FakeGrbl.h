@@ -2,7 +2,7 @@
 // A small GRBL controller on a pseudo-terminal, for testing what we send to a machine and how we
 // read its answers. It keeps to GRBL's public serial protocol:
 // - the banner when a client opens the port (as a board that resets on opening) and after a soft
-//   reset (0x18);
+//   reset (0x18), or none (a board that does not restart), or another firmware's;
 // - a 128-byte receive buffer: bytes that arrive while it is full are lost and logged;
 // - lines end at CR or at LF, each on its own (so CR LF is a line and an empty line: two answers);
 // - every line is answered "ok" or "error:N" with GRBL's numbers, once it is parsed and, for a
@@ -34,6 +34,12 @@ public:
         std::chrono::microseconds HoldTime{std::chrono::milliseconds(20)};
         // Above zero, every answer is written in pieces of this many bytes, a short pause apart.
         size_t AnswerPiece = 0;
+        // The greeting after an opening and a reset; empty: GRBL's own of the layout.
+        std::string Banner{};
+        // False: a board that neither restarts when the port opens nor greets after a reset.
+        bool Greets = true;
+        // Not empty: a board of another firmware that answers $I with this line and "ok".
+        std::string IdentityReply{};
     };
     static constexpr size_t RxBufferSize = 128;
     static constexpr size_t PlannerBlocks = 15;

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -232,6 +233,26 @@ TEST_F(ChainDialogs, ChainPageDeletesWhileTheChainSetShows)
     QTest::mouseClick(&P->Ctl<QPushButton>("sbtDelLastChain"), Qt::LeftButton);
     QTest::mouseClick(dialog.findChild<QPushButton*>("sbtOk"), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// The tab kind is shown as a picture, one for full tabs and another for partial ones.
+TEST_F(ChainDialogs, TabDialogShowsThePictureOfTheTabKind)
+{
+    TfrmCncTab& dialog = P->TabDialog();
+    dialog.ShowFor(*Op);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto& picture = *dialog.findChild<QLabel*>("imgTab");
+    auto& partial = *dialog.findChild<QRadioButton*>("rbtTabPartial");
+    auto& full = *dialog.findChild<QRadioButton*>("rbtTabFull");
+    EXPECT_TRUE(picture.text().isEmpty());
+    const QImage fullPicture = picture.pixmap().toImage();
+    ASSERT_FALSE(fullPicture.isNull());
+    QTest::mouseClick(&partial, Qt::LeftButton, {}, QPoint(6, partial.height() / 2));
+    const QImage partialPicture = picture.pixmap().toImage();
+    ASSERT_FALSE(partialPicture.isNull());
+    EXPECT_NE(partialPicture, fullPicture);
+    QTest::mouseClick(&full, Qt::LeftButton, {}, QPoint(6, full.height() / 2));
+    EXPECT_EQ(picture.pixmap().toImage(), fullPicture);
 }
 
 TEST_F(ChainDialogs, TabDialogStoresKindWidthAndRefusesWhatIsNoWidth)

@@ -73,6 +73,40 @@ TEST(CncTreeWidget, OperationsShowAsNodesWithTheirChildren)
     manager.InitTree(nullptr);
 }
 
+// Collapsing and expanding an operation's node with the keys shows its closed and its open
+// folder; a disabled operation keeps its own picture.
+TEST(CncTreeWidget, AnOperationNodeShowsWhetherItIsOpen)
+{
+    TEnglishTexts texts;
+    QTreeWidget widget;
+    TCncTreeWidget tree(
+        widget, [](int32_t) { return QIcon(); }, nullptr);
+    TOpManager manager;
+    manager.InitTree(&tree);
+    AddOperationNode(tree, manager.AddOperation(std::make_unique<TOpManagerField>(2)));
+    auto disabled = std::make_unique<TOpManagerField>(1);
+    disabled->Disabled = 1;
+    AddOperationNode(tree, manager.AddOperation(std::move(disabled)));
+    widget.setEnabled(true); // as the main window's tree is when it shows operations
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    QTreeWidgetItem* node = widget.topLevelItem(0)->child(0);
+    QTreeWidgetItem* off = widget.topLevelItem(0)->child(1);
+    widget.setCurrentItem(node);
+    QTest::keyClick(&widget, Qt::Key_Left);
+    EXPECT_FALSE(node->isExpanded());
+    EXPECT_EQ(TCncTreeWidget::ImageOf(*node), 1);
+    QTest::keyClick(&widget, Qt::Key_Right);
+    EXPECT_TRUE(node->isExpanded());
+    EXPECT_EQ(TCncTreeWidget::ImageOf(*node), 2);
+    widget.setCurrentItem(off);
+    QTest::keyClick(&widget, Qt::Key_Right);
+    EXPECT_TRUE(off->isExpanded());
+    EXPECT_EQ(TCncTreeWidget::ImageOf(*off), 5);
+    manager.Clear();
+    manager.InitTree(nullptr);
+}
+
 TEST(CommentEditBinding, FirstEntryEmptiesTheEditAndLeavingStores)
 {
     QLineEdit edit;

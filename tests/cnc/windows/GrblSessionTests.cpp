@@ -123,7 +123,7 @@ TEST_P(GrblProtocol, WritesItsLinesAndCountsEachAnswerOnce)
 {
     const TProtocolCase& p = GetParam();
     TConnectedSession c(p.Options, 50);
-    ASSERT_TRUE(c.Greeted) << c.Grbl.Log();
+    ASSERT_TRUE(c.Greeted) << c.Session.ErrorText().toStdString() << c.Grbl.Log();
     TTempFolder folder;
     ASSERT_TRUE(p.Run(c.Session.Link(), folder.Path())) << c.Memo.join('\n').toStdString();
     ASSERT_TRUE(WaitFor([&] {
@@ -209,6 +209,74 @@ const TProtocolCase ProtocolCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cases, GrblProtocol, testing::ValuesIn(ProtocolCases), CaseName<TProtocolCase>);
 
+namespace {
+
+struct TFirmwareCase {
+    const char* Name;
+    TFakeGrbl::TOptions Options;
+    bool Silent;                    // the controller says nothing at all
+    bool Ready;                     // the link takes it for a GRBL controller
+    std::vector<std::string> Lines; // what the controller took
+    const char* Memo;               // a line of the memo
+};
+
+class GrblFirmware : public testing::TestWithParam<TFirmwareCase> {};
+
+} // namespace
+
+// The link connects to the firmware that speaks GRBL, with or without a banner, and to nothing
+// else; what does not answer is said.
+TEST_P(GrblFirmware, ConnectsToWhatSpeaksGrbl)
+{
+    const TFirmwareCase& p = GetParam();
+    TFakeGrbl grbl(p.Options);
+    grbl.SetSilent(p.Silent);
+    TGrblSession session;
+    session.Timer().setInterval(50);
+    session.Link().Times = {300ms, 600ms};
+    QStringList memo;
+    session.OnLine = [&](const QString& line) { memo << line; };
+    ASSERT_TRUE(session.Open(QString::fromStdString(grbl.PortName()), 115200))
+        << session.ErrorText().toStdString();
+    const auto memoHas = [&] { return memo.join('\n').contains(p.Memo); };
+    if (p.Ready) {
+        ASSERT_TRUE(WaitFor([&] { return session.Link().IsReady() && session.Link().AnswersOwed() == 0; }))
+            << grbl.Log() << memo.join('\n').toStdString();
+    } else {
+        ASSERT_TRUE(WaitFor(memoHas)) << grbl.Log() << memo.join('\n').toStdString();
+        WaitFor([] { return false; }, 300);
+        EXPECT_FALSE(session.Link().IsReady());
+        EXPECT_FALSE(session.Link().Home());
+    }
+    EXPECT_TRUE(memoHas()) << memo.join('\n').toStdString();
+    EXPECT_EQ(grbl.Lines(), p.Lines);
+    EXPECT_EQ(grbl.Log().find("* reset\n* reset"), std::string::npos) << "one reset, on opening";
+}
+
+const TFirmwareCase FirmwareCases[] = {
+    {"grblHAL",
+     {.Banner = "GrblHAL 1.1f ['$' or '$HELP' for help]"},
+     false,
+     true,
+     {"$10=2", "$G"},
+     "GrblHAL 1.1f"},
+    {"no banner", {.Greets = false}, false, true, {"$I", "$10=2", "$G"}, "taken as its greeting"},
+    {"no banner, GRBL 0.9",
+     {.Layout = TFakeGrbl::TLayout::Grbl09, .Greets = false},
+     false,
+     true,
+     {"$I", "$10=2", "$G"},
+     "[0.9j.20160726:]"},
+    {"another firmware",
+     {.Banner = "Marlin 2.1.2", .IdentityReply = "echo:Unknown command: \"$I\""},
+     false,
+     false,
+     {"$I"},
+     "without a GRBL version"},
+    {"silent", {}, true, false, {}, "does not answer $I either"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, GrblFirmware, testing::ValuesIn(FirmwareCases), CaseName<TFirmwareCase>);
+
 // The macro's moves fill the planner, so GRBL stops taking lines; jog clicks meanwhile wait in the
 // link instead of overrunning the controller's buffer, and all of them move the machine.
 TEST(GrblSession, JogClicksIntoAFullPlannerWaitForRoom)
@@ -216,7 +284,7 @@ TEST(GrblSession, JogClicksIntoAFullPlannerWaitForRoom)
     TFakeGrbl::TOptions options;
     options.BlockTime = 20ms;
     TConnectedSession c(options);
-    ASSERT_TRUE(c.Greeted) << c.Grbl.Log();
+    ASSERT_TRUE(c.Greeted) << c.Session.ErrorText().toStdString() << c.Grbl.Log();
     std::vector<std::string> moves;
     for (int i = 1; i <= 20; ++i)
         moves.push_back("G1X" + std::to_string(i) + "F6000");
@@ -243,7 +311,7 @@ TEST(GrblSession, ConnectsAfterTheGreetingAndReadsThePosition)
         options.AnswerPiece = 3; // answers arrive cut into pieces
         TConnectedSession c(options);
         ASSERT_TRUE(c.Opened) << c.Session.ErrorText().toStdString();
-        ASSERT_TRUE(c.Greeted) << c.Grbl.Log();
+        ASSERT_TRUE(c.Greeted) << c.Session.ErrorText().toStdString() << c.Grbl.Log();
         EXPECT_EQ(c.Grbl.Lines(), (std::vector<std::string>{"$10=2", "$G"}));
         EXPECT_EQ(c.Grbl.LostBytes(), 0u);
         ASSERT_TRUE(c.Session.Link().Jog(1, "2.5"));
@@ -265,7 +333,7 @@ TEST(GrblSession, StreamsAProgramOfTheGrblPostWithASlowPlanner)
     TFakeGrbl::TOptions options;
     options.BlockTime = 300us;
     TConnectedSession c(options);
-    ASSERT_TRUE(c.Greeted) << c.Grbl.Log();
+    ASSERT_TRUE(c.Greeted) << c.Session.ErrorText().toStdString() << c.Grbl.Log();
     const std::vector<std::string> program = GrblPostProgram(2000);
     ASSERT_GE(program.size(), 2000u);
     TTempFolder folder;
@@ -399,7 +467,8 @@ TEST(GrblSession, AControllerKilledInMidStreamEndsTheRunWithAMessage)
     EXPECT_FALSE(c.Session.Link().Streaming());
     EXPECT_FALSE(c.Session.IsOpen());
     EXPECT_TRUE(c.MemoHas("The port closed at line")) << c.Memo.join('\n').toStdString();
-    EXPECT_TRUE(c.MemoHas("The connection to the controller was lost"));
+    EXPECT_TRUE(c.MemoHas("The connection to the controller was lost: " +
+                          QString::fromStdString(c.Grbl.PortName()) + " has gone away"));
 }
 
 TEST(GrblSession, ARefusedLineStopsTheStreamThere)

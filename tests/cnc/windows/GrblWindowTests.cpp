@@ -257,3 +257,29 @@ TEST(GrblWindow, AKilledControllerClosesThePortAndSaysSo)
     EXPECT_FALSE(Find<QWidget>(w.Window, "grpGRBLFile")->isEnabled());
     EXPECT_EQ(Find<QPushButton>(w.Window, "sbtGRBLOpenPort")->text(), "Open");
 }
+
+// A controller that hangs: the state shows that it does not answer and the memo says so; Abort and
+// Reset still act, and once the controller speaks again the link connects anew (by its banner when
+// the reset still reaches it, else by asking with $I).
+TEST(GrblWindow, ASilentControllerIsSaidAndAbortAndResetStillAct)
+{
+    TWindowOnFake w;
+    w.Link()->Times = {300ms, 500ms};
+    ASSERT_TRUE(w.Connect()) << w.Memo().toStdString();
+    auto* state = Find<QLabel>(w.Window, "lblGrblStat");
+    ASSERT_TRUE(WaitFor([&] { return state->text() == "Idle"; }));
+    w.Grbl.SetSilent(true);
+    ASSERT_TRUE(WaitFor([&] { return state->text() == "No answer"; })) << w.Memo().toStdString();
+    EXPECT_TRUE(w.Memo().contains("The controller does not answer: nothing heard for 0.5 s"));
+    ASSERT_TRUE(Find<QPushButton>(w.Window, "sbtGRLBAbort")->isEnabled());
+    w.Click("sbtGRLBAbort");
+    EXPECT_TRUE(w.Memo().contains("Abort: feed hold (!) sent."));
+    ASSERT_TRUE(WaitFor([&] { return w.Memo().contains("did not report a hold"); }));
+    ASSERT_TRUE(Find<QPushButton>(w.Window, "sbtGRBLReset")->isEnabled());
+    w.Click("sbtGRBLReset");
+    EXPECT_FALSE(w.Link()->IsReady());
+    w.Grbl.SetSilent(false);
+    ASSERT_TRUE(WaitFor([&] { return w.Link()->IsReady() && state->text() == "Idle"; }))
+        << w.Memo().toStdString();
+    EXPECT_TRUE(w.Memo().contains("The controller answers again."));
+}

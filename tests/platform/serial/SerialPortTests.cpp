@@ -74,5 +74,8 @@ TEST(SerialPort, ADeviceThatDiesClosesThePortOnce)
     WaitFor([] { return false; }, 100);
     EXPECT_EQ(lost, 1);
     EXPECT_FALSE(port.IsOpen());
-    EXPECT_FALSE(reason.isEmpty());
+    // In a user's words, with the port's name, not the system's "Inappropriate ioctl for device".
+    EXPECT_EQ(reason.toStdString(), grbl.PortName() +
+                                        " has gone away: the controller was unplugged, switched off or "
+                                        "restarted its USB connection.");
 }
