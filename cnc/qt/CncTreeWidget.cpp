@@ -1,7 +1,13 @@
 #include "CncTreeWidget.h"
 
+#include <QHeaderView>
 #include <QIcon>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -25,12 +31,50 @@ void ExpandAll(QTreeWidgetItem& Item, bool Expanded)
         ExpandAll(*Item.child(i), Expanded);
 }
 
+// Gives each item the height of its text wrapped at the width its column leaves it (the tree
+// itself measures items as if they had any width), and lays the items out again when that
+// width changes.
+class TWrappingDelegate : public QStyledItemDelegate {
+public:
+    explicit TWrappingDelegate(QTreeView& View) : QStyledItemDelegate(&View), View(View)
+    {
+        connect(View.header(), &QHeaderView::sectionResized, this, [this] {
+            if (std::exchange(LayoutDue, true))
+                return;
+            QTimer::singleShot(0, this, [this] {
+                LayoutDue = false;
+                this->View.doItemsLayout();
+            });
+        });
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        int depth = View.rootIsDecorated() ? 1 : 0;
+        for (QModelIndex p = Index.parent(); p.isValid(); p = p.parent())
+            ++depth;
+        QStyleOptionViewItem option = Option;
+        option.rect =
+            QRect(0, 0, std::max(1, View.columnWidth(Index.column()) - depth * View.indentation()), 1);
+        return QStyledItemDelegate::sizeHint(option, Index);
+    }
+
+private:
+    QTreeView& View;
+    bool LayoutDue = false;
+};
+
 } // namespace
 
 TCncTreeWidget::TCncTreeWidget(QTreeWidget& Tree, std::function<QIcon(int32_t)> Icon,
                                std::function<void()> ShowTab)
     : Tree(Tree), Icon(std::move(Icon)), ShowTab(std::move(ShowTab))
 {
+    // An operation's name wider than the tab goes on over more lines: the tree is often greyed,
+    // and a greyed tree cannot be scrolled sideways.
+    Tree.setWordWrap(true);
+    Tree.setTextElideMode(Qt::ElideNone);
+    Tree.setItemDelegate(new TWrappingDelegate(Tree));
 }
 
 TTreeNodeId TCncTreeWidget::Root() const
