@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <QIcon>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -31,40 +30,29 @@ void ExpandAll(QTreeWidgetItem& Item, bool Expanded)
         ExpandAll(*Item.child(i), Expanded);
 }
 
-// Gives each item the height of its text wrapped at the width its column leaves it (the tree
-// itself measures items as if they had any width), and lays the items out again when that
-// width changes.
-class TWrappingDelegate : public QStyledItemDelegate {
-public:
-    explicit TWrappingDelegate(QTreeView& View) : QStyledItemDelegate(&View), View(View)
-    {
-        connect(View.header(), &QHeaderView::sectionResized, this, [this] {
-            if (std::exchange(LayoutDue, true))
-                return;
-            QTimer::singleShot(0, this, [this] {
-                LayoutDue = false;
-                this->View.doItemsLayout();
-            });
-        });
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
-    {
-        int depth = View.rootIsDecorated() ? 1 : 0;
-        for (QModelIndex p = Index.parent(); p.isValid(); p = p.parent())
-            ++depth;
-        QStyleOptionViewItem option = Option;
-        option.rect =
-            QRect(0, 0, std::max(1, View.columnWidth(Index.column()) - depth * View.indentation()), 1);
-        return QStyledItemDelegate::sizeHint(option, Index);
-    }
-
-private:
-    QTreeView& View;
-    bool LayoutDue = false;
-};
-
 } // namespace
+
+TCncTreeDelegate::TCncTreeDelegate(QTreeView& View) : QStyledItemDelegate(&View), View(View)
+{
+    connect(View.header(), &QHeaderView::sectionResized, this, [this] {
+        if (std::exchange(LayoutDue, true))
+            return;
+        QTimer::singleShot(0, this, [this] {
+            LayoutDue = false;
+            this->View.doItemsLayout();
+        });
+    });
+}
+
+QSize TCncTreeDelegate::sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const
+{
+    int depth = View.rootIsDecorated() ? 1 : 0;
+    for (QModelIndex p = Index.parent(); p.isValid(); p = p.parent())
+        ++depth;
+    QStyleOptionViewItem option = Option;
+    option.rect = QRect(0, 0, std::max(1, View.columnWidth(Index.column()) - depth * View.indentation()), 1);
+    return QStyledItemDelegate::sizeHint(option, Index);
+}
 
 TCncTreeWidget::TCncTreeWidget(QTreeWidget& Tree, std::function<QIcon(int32_t)> Icon,
                                std::function<void()> ShowTab)
@@ -74,7 +62,9 @@ TCncTreeWidget::TCncTreeWidget(QTreeWidget& Tree, std::function<QIcon(int32_t)> 
     // and a greyed tree cannot be scrolled sideways.
     Tree.setWordWrap(true);
     Tree.setTextElideMode(Qt::ElideNone);
-    Tree.setItemDelegate(new TWrappingDelegate(Tree));
+    // The one the main window's menus made and listen to stays.
+    if (!dynamic_cast<TCncTreeDelegate*>(Tree.itemDelegate()))
+        Tree.setItemDelegate(new TCncTreeDelegate(Tree));
 }
 
 TTreeNodeId TCncTreeWidget::Root() const
