@@ -26,7 +26,6 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QProcess>
-#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -75,7 +74,7 @@ TMachiningMenus::TMachiningMenus(TfrmMain& AMain, TProgramObjects& AObjects, QTr
                      [this](QTreeWidgetItem* Item) { GuardedCall([&] { TreeCncClick(Item); }); });
     // After the view has put the edited caption into the item: an edit is of the current node.
     // The tree's own delegate: views may share the default one.
-    auto* delegate = new QStyledItemDelegate(&Tree);
+    auto* delegate = new TCncTreeDelegate(Tree);
     Tree.setItemDelegate(delegate);
     QObject::connect(delegate, &QAbstractItemDelegate::commitData, &Tree,
                      [this] { GuardedCall([&] { TreeCncEdited(Tree.currentItem()); }); });

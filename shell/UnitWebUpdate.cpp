@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QNetworkInformation>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,6 +32,27 @@ QString QText(int Id)
 {
     return QString::fromStdString(Text(Id));
 }
+
+std::string WithText(std::string Template, const std::string& Insert)
+{
+    if (const size_t at = Template.find("%s"); at != std::string::npos)
+        Template.replace(at, 2, Insert);
+    return Template;
+}
+
+// Why the check failed, in the user's words.
+std::string FailureText(const TWebUpdate& Update)
+{
+    switch (Update.Failure()) {
+    case TWebFailure::AddressRefused:
+        return Text(805) + "\n\n" + WithText(GetLangString("805-1"), Update.RefusedAddress());
+    case TWebFailure::TooSlow:
+        return Text(805) + "\n\n" + GetLangString("805-2");
+    case TWebFailure::None:
+        break;
+    }
+    return Text(805);
+}
 } // namespace
 
 void RollUpdateCheck()
@@ -40,9 +62,9 @@ void RollUpdateCheck()
 
 std::string UpdatePageAddress()
 {
-    if (const char* url = std::getenv("RASTREL_UPDATE_URL"); url && *url)
-        return url;
-    return "https://rastrel.org/update/rastrel.html";
+    // No address is built in: a name this project does not hold could offer anything.
+    const char* url = std::getenv("RASTREL_UPDATE_URL");
+    return url ? url : "";
 }
 
 TFrmWebUpdate::TFrmWebUpdate(QWidget* Owner, TWebUpdate& U)
@@ -71,6 +93,14 @@ TFrmWebUpdate::TFrmWebUpdate(QWidget* Owner, TWebUpdate& U)
     FProgress->setObjectName("pbrWebUpdate");
     FProgress->hide();
     layout->addWidget(FProgress);
+    // Stops the check at once, whatever it is waiting for; the window goes with it.
+    FCancel = new QPushButton(QText(815), this);
+    FCancel->setObjectName("btnWebCancel");
+    layout->addWidget(FCancel, 0, Qt::AlignRight);
+    connect(FCancel, &QPushButton::clicked, this, [this] {
+        hide();
+        Update.Abort();
+    });
     setMinimumWidth(290);
 
     U.OnBeforeGetInfo = [this] {
@@ -92,9 +122,7 @@ TFrmWebUpdate::TFrmWebUpdate(QWidget* Owner, TWebUpdate& U)
         repaint();
     };
     U.OnUpdateAvailable = [this](const std::string&, const std::string& New, bool& CanUpdate) {
-        std::string question = Text(813);
-        if (const size_t at = question.find("%s"); at != std::string::npos)
-            question.replace(at, 2, New);
+        std::string question = WithText(Text(813), New);
         // Nothing is cleared or closed by this answer, so the question says only what it does.
         question += "\n" + Text(804);
         show();
@@ -126,7 +154,7 @@ TFrmWebUpdate::TFrmWebUpdate(QWidget* Owner, TWebUpdate& U)
     };
     U.OnDownloadError = [this] {
         FProgress->hide();
-        ShowMessageBox(Text(805), Text(450), TMsgIcon::Error, TMsgButtons::Ok);
+        ShowMessageBox(FailureText(Update), Text(450), TMsgIcon::Error, TMsgButtons::Ok);
     };
     U.OnConfirmRun = [](const std::string& FileName) {
         return ShowMessageBox(Text(811) + "\n" + FileName, Text(450), TMsgIcon::Question,
@@ -149,10 +177,17 @@ bool Offline()
 TWebUpdate* RunWebUpdate(QWidget* Form, bool Automatic)
 {
     AutoUpdateDue = false;
+    const std::string address = UpdatePageAddress();
+    if (address.empty()) {
+        // The automatic check is silent about it: the user did not ask.
+        if (!Automatic)
+            ShowMessageBox(GetLangString("800-1"), Text(450), TMsgIcon::Information, TMsgButtons::Ok);
+        return nullptr;
+    }
     if (Automatic && Offline())
         return nullptr;
     auto* update = new TWebUpdate(Form);
-    update->ProductInfo.SetURL(UpdatePageAddress());
+    update->ProductInfo.SetURL(address);
     update->ProductInfo.Version = GetFileInfo("FileVersion");
     auto* window = new TFrmWebUpdate(Form, *update);
     if (Automatic) {

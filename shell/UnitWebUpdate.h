@@ -9,6 +9,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class TWebUpdate;
 
 class TFrmWebUpdate : public QWidget {
@@ -19,23 +20,26 @@ public:
     QLabel* Info(int I) const { return FInfo[I]; }
     QLabel* Status() const { return FStatus; }
     QProgressBar* Progress() const { return FProgress; }
+    QPushButton* Cancel() const { return FCancel; }
 
 private:
     TWebUpdate& Update;
     QLabel* FInfo[3];
     QLabel* FStatus;
     QProgressBar* FProgress;
+    QPushButton* FCancel;
 };
 
 // Set at start about once in twenty starts: the automatic check is due.
 extern bool AutoUpdateDue;
 void RollUpdateCheck();
 
-// The address of the update page: RASTREL_UPDATE_URL when set, else the maker's page.
+// The address of the update page: RASTREL_UPDATE_URL; empty when it is not set.
 std::string UpdatePageAddress();
 
 // Starts a check of the update page for a newer version than the running one. An automatic
-// check stays silent unless it finds a newer version, and does nothing without a network. The
+// check stays silent unless it finds a newer version, and does nothing without a network. With
+// no update address set, a check asked for by the user says so; an automatic one does nothing. The
 // check and its window are children of Form and go when the check ends. AutoUpdateDue is cleared.
 // Null when nothing started.
 TWebUpdate* RunWebUpdate(QWidget* Form, bool Automatic);

@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -25,9 +26,20 @@ std::string Upper(std::string S)
     return S;
 }
 
-bool StartsWithNoCase(const std::string& S, const std::string& Prefix)
+// "name:" before anything but a port number: "file:/x", "data:..." and "https://x" have one,
+// "host/page" and "host:8080/page" have none.
+bool HasScheme(const std::string& Address)
 {
-    return S.size() >= Prefix.size() && Upper(S.substr(0, Prefix.size())) == Upper(Prefix);
+    if (Address.empty() || !std::isalpha(static_cast<unsigned char>(Address[0])))
+        return false;
+    for (size_t i = 1; i < Address.size(); ++i) {
+        const auto c = static_cast<unsigned char>(Address[i]);
+        if (c == ':')
+            return i + 1 >= Address.size() || !std::isdigit(static_cast<unsigned char>(Address[i + 1]));
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return false;
 }
 
 // The text from From up to the next double quote within 255 characters; none without one.
@@ -87,9 +99,16 @@ std::vector<std::string> SplitLines(const QByteArray& Bytes)
 
 void TWebProductInfo::SetURL(const std::string& Address)
 {
-    FURL = StartsWithNoCase(Address, "http://") || StartsWithNoCase(Address, "https://")
-               ? Address
-               : "http://" + Address;
+    FURL = HasScheme(Address) ? Address : "http://" + Address;
+}
+
+bool UpdateAddressAllowed(const QUrl& Address, bool AfterHttps)
+{
+    if (!Address.isValid() || Address.host().isEmpty())
+        return false;
+    // QUrl keeps the scheme in lower case.
+    const QString scheme = Address.scheme();
+    return scheme == "https" || (scheme == "http" && !AfterHttps);
 }
 
 TWebPageInfo ParseWebPage(const std::vector<std::string>& Lines, const TWebTagInfo& Tags)
@@ -161,8 +180,10 @@ std::string SafeClientFileName(const std::string& Name)
     return base;
 }
 
-TWebUpdate::TWebUpdate(QObject* Parent) : QObject(Parent), FNet(new QNetworkAccessManager(this))
+TWebUpdate::TWebUpdate(QObject* Parent)
+    : QObject(Parent), FNet(new QNetworkAccessManager(this)), FDeadline(new QTimer(this))
 {
+    FDeadline->setSingleShot(true);
     OpenFile = [](const std::string& FileName) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(FileName)));
     };
@@ -181,9 +202,20 @@ bool TWebUpdate::CheckForUpdate()
         return false;
     FBusy = true;
     FPage = {};
+    FPageAddress.clear();
+    FSecure = false;
+    FFailure = TWebFailure::None;
+    FRefused.clear();
     if (OnBeforeGetInfo)
         OnBeforeGetInfo();
-    GetInfo(ProductInfo.URL(), 0);
+    // A page that sends a byte now and then stays under the timeout: the deadline ends it.
+    FDeadline->start(PageDeadlineMs);
+    // Every event comes after this returns, even a refusal of the address at once.
+    const unsigned run = ++FRun;
+    QTimer::singleShot(0, this, [this, run] {
+        if (FBusy && run == FRun)
+            GetInfo(ProductInfo.URL(), 0);
+    });
     return true;
 }
 
@@ -202,20 +234,39 @@ void TWebUpdate::Abort()
         Finish(false);
 }
 
+std::optional<QUrl> TWebUpdate::Allowed(const std::string& Address)
+{
+    QUrl url(QString::fromStdString(Address));
+    // An address without a scheme is one on the page's own server.
+    if (url.isRelative() && !FPageAddress.empty())
+        url = QUrl(QString::fromStdString(FPageAddress)).resolved(url);
+    if (!UpdateAddressAllowed(url, FSecure)) {
+        FFailure = TWebFailure::AddressRefused;
+        FRefused = Address;
+        return std::nullopt;
+    }
+    return url;
+}
+
 void TWebUpdate::HttpGet(const std::string& Address, bool ToFile,
                          std::function<void(std::optional<QByteArray>)> Done)
 {
-    QUrl url(QString::fromStdString(Address));
-    // An address without a host takes the host of the update page.
-    if (url.host().isEmpty())
-        url = QUrl(QString::fromStdString(ProductInfo.URL())).resolved(url);
-    QNetworkRequest request(url);
+    const std::optional<QUrl> allowed = Allowed(Address);
+    if (!allowed) {
+        Done(std::nullopt);
+        return;
+    }
+    FSecure = FSecure || allowed->scheme() == "https";
+    QNetworkRequest request(*allowed);
     request.setHeader(QNetworkRequest::UserAgentHeader, "TqvWebUpdate");
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Every redirection of the server passes the same check as the addresses of the page.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(MaxRedirects);
     request.setTransferTimeout(TimeoutMs);
     FReply = FNet->get(request);
+    auto at = std::make_shared<QUrl>(*allowed);
     auto body = std::make_shared<QByteArray>();
     auto received = std::make_shared<int64_t>(0);
     const int64_t cap = ToFile ? MaxDownloadBytes : MaxPageBytes;
@@ -229,6 +280,22 @@ void TWebUpdate::HttpGet(const std::string& Address, bool ToFile,
         reply->deleteLater();
         Done(std::nullopt);
     };
+    connect(reply, &QNetworkReply::redirected, this, [=, this](const QUrl& To) {
+        const std::optional<QUrl> next = Allowed(at->resolved(To).toString().toStdString());
+        if (!next) {
+            fail();
+            return;
+        }
+        FSecure = FSecure || next->scheme() == "https";
+        *at = *next;
+        emit reply->redirectAllowed();
+    });
+    connect(FDeadline, &QTimer::timeout, reply, [=, this] {
+        if (FReply != reply)
+            return;
+        FFailure = TWebFailure::TooSlow;
+        fail();
+    });
     connect(reply, &QNetworkReply::metaDataChanged, this, [=, this] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > cap)
@@ -258,6 +325,11 @@ void TWebUpdate::HttpGet(const std::string& Address, bool ToFile,
         FReply = nullptr;
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError) {
+            // Qt itself stops at a redirection to what is no web address: it is named as refused.
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QByteArray target = reply->rawHeader("Location");
+            if (status >= 300 && status < 400 && !target.isEmpty())
+                Allowed(at->resolved(QUrl::fromEncoded(target)).toString().toStdString());
             Done(std::nullopt);
             return;
         }
@@ -283,6 +355,7 @@ void TWebUpdate::HttpGet(const std::string& Address, bool ToFile,
             Done(std::nullopt);
             return;
         }
+        FPageAddress = at->toString().toStdString();
         Done(*body);
     });
 }
@@ -311,6 +384,8 @@ void TWebUpdate::GetInfo(const std::string& Address, int Hops)
 
 void TWebUpdate::InfoRead()
 {
+    // The page is read: the user's answers take no time of the deadline.
+    FDeadline->stop();
     if (OnAfterGetInfo)
         OnAfterGetInfo();
     if (FPage.ProductName.empty() || FPage.Version.empty()) {
@@ -338,7 +413,7 @@ void TWebUpdate::InfoRead()
 void TWebUpdate::Download()
 {
     const std::string base = SafeClientFileName(FPage.ClientFileName);
-    if (base.empty() || FPage.Download.empty()) {
+    if (base.empty() || FPage.Download.empty() || !Allowed(FPage.Download)) {
         Failed();
         return;
     }
@@ -369,11 +444,13 @@ void TWebUpdate::Download()
     }
     if (OnBeforeDownload)
         OnBeforeDownload(FLocalFile);
+    FDeadline->start(DownloadDeadlineMs);
     HttpGet(FPage.Download, true, [this](std::optional<QByteArray> Body) { Downloaded(Body.has_value()); });
 }
 
 void TWebUpdate::Downloaded(bool Succeeded)
 {
+    FDeadline->stop();
     if (Succeeded)
         Succeeded = FFile && FFile->commit();
     else if (FFile)
@@ -406,6 +483,7 @@ void TWebUpdate::Failed()
 
 void TWebUpdate::Finish(bool Updated)
 {
+    FDeadline->stop();
     FBusy = false;
     if (OnFinished)
         OnFinished(Updated);

@@ -2,9 +2,11 @@
 // The web update: reads the maker's update page over HTTP(S), takes the product's facts from its
 // META lines, compares the page's version with the running one and, when the user agrees,
 // downloads the new file. Everything runs on Qt's network access in the background: the window
-// stays alive, each transfer has a timeout, redirections are bounded and what is read is capped.
+// stays alive, each transfer has a timeout and a deadline, redirections are bounded, what is
+// read is capped and only web addresses that are no less safe than the page before are followed.
 // The component shows nothing itself: it reports each step through its events.
 #include <QObject>
+#include <QUrl>
 
 #include <cstdint>
 #include <functional>
@@ -15,13 +17,15 @@
 #include <vector>
 
 class QNetworkAccessManager;
+class QTimer;
 class QNetworkReply;
 class QSaveFile;
 
 enum class TWebVersionFormat : uint8_t { vfStandard, vfString, vfNumber };
 
 struct TWebProductInfo {
-    // "http://" is put in front of an address that starts with neither "http://" nor "https://".
+    // "http://" is put in front of an address without a scheme of its own ("host/page" or
+    // "host:port/page"); one with a scheme keeps it, to be refused when it is no web address.
     void SetURL(const std::string& Address);
     const std::string& URL() const { return FURL; }
     std::string Version = "1.0";
@@ -56,10 +60,17 @@ TWebPageInfo ParseWebPage(const std::vector<std::string>& Lines, const TWebTagIn
 // vfStandard compares dotted integers part by part, a missing part counting as 0.
 std::optional<bool> IsNewerVersion(const std::string& Local, const std::string& Remote,
                                    TWebVersionFormat Format);
+// Whether the update may read Address after the addresses read before it: https always, http
+// only while none of them was https (never a downgrade), and nothing else (no file:, data:, ...).
+// A web address needs a host.
+bool UpdateAddressAllowed(const QUrl& Address, bool AfterHttps);
 // The file name a page asks for, without any folder; empty when it is none ("", ".", "..").
 std::string SafeClientFileName(const std::string& Name);
 
 enum TWebUpdateOption : uint8_t { uoRunUpdate = 1, uoTerminate = 2, uoOverwrite = 4 };
+
+// Why a check failed, beyond a transfer that did not come whole.
+enum class TWebFailure : uint8_t { None, AddressRefused, TooSlow };
 
 class TWebUpdate : public QObject {
 public:
@@ -73,9 +84,12 @@ public:
     std::string TargetFolder;
     static constexpr const char* Version = "1.21";
 
-    // Bounds of every check: the longest wait without a byte, the redirections followed (the
-    // server's and the page's own each), the size of a page and of a download.
+    // Bounds of every check: the longest wait without a byte, the longest the page (with every
+    // redirection) and the download may take in all, the redirections followed (the server's and
+    // the page's own each), the size of a page and of a download.
     int TimeoutMs = 15000;
+    int PageDeadlineMs = 60000;
+    int DownloadDeadlineMs = 30 * 60000;
     int MaxRedirects = 5;
     int64_t MaxPageBytes = 1 << 20;
     int64_t MaxDownloadBytes = int64_t(1) << 30;
@@ -89,6 +103,9 @@ public:
 
     const TWebPageInfo& Page() const { return FPage; }
     const std::string& ClientFile() const { return FLocalFile; }
+    // Why the last check failed, when it was more than a failed transfer, and the address refused.
+    TWebFailure Failure() const { return FFailure; }
+    const std::string& RefusedAddress() const { return FRefused; }
 
     // ---- events
     std::function<void(const std::string& FileName)> OnBeforeDownload;
@@ -119,14 +136,28 @@ private:
     void Downloaded(bool Succeeded);
     void Finish(bool Updated);
     void Failed();
-    // A GET of Address; Done gets the body (to memory) or nothing (to FFile), or none on failure.
+    // Address resolved against the last page read, when the check may read it; none, with the
+    // failure noted, when not.
+    std::optional<QUrl> Allowed(const std::string& Address);
+    // A GET of Address (as Allowed takes it); Done gets the body (to memory) or nothing (to
+    // FFile), or none on failure.
     void HttpGet(const std::string& Address, bool ToFile,
                  std::function<void(std::optional<QByteArray>)> Done);
 
     QNetworkAccessManager* FNet;
     QNetworkReply* FReply = nullptr;
+    // Runs while the page or the download is being read; at its end the transfer is stopped.
+    QTimer* FDeadline;
+    // The last page read (relative addresses are taken from it), and whether an address read so
+    // far was https: no http address is followed after it.
+    std::string FPageAddress;
+    bool FSecure = false;
+    TWebFailure FFailure = TWebFailure::None;
+    std::string FRefused;
     std::unique_ptr<QSaveFile> FFile;
     TWebPageInfo FPage;
     std::string FLocalFile;
     bool FBusy = false;
+    // Counts the checks, so that a check's start that comes late belongs to it alone.
+    unsigned FRun = 0;
 };

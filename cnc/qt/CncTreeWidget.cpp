@@ -2,8 +2,13 @@
 
 #include "UnitOpManager.h"
 
+#include <QHeaderView>
 #include <QIcon>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -29,10 +34,39 @@ void ExpandAll(QTreeWidgetItem& Item, bool Expanded)
 
 } // namespace
 
+TCncTreeDelegate::TCncTreeDelegate(QTreeView& View) : QStyledItemDelegate(&View), View(View)
+{
+    connect(View.header(), &QHeaderView::sectionResized, this, [this] {
+        if (std::exchange(LayoutDue, true))
+            return;
+        QTimer::singleShot(0, this, [this] {
+            LayoutDue = false;
+            this->View.doItemsLayout();
+        });
+    });
+}
+
+QSize TCncTreeDelegate::sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const
+{
+    int depth = View.rootIsDecorated() ? 1 : 0;
+    for (QModelIndex p = Index.parent(); p.isValid(); p = p.parent())
+        ++depth;
+    QStyleOptionViewItem option = Option;
+    option.rect = QRect(0, 0, std::max(1, View.columnWidth(Index.column()) - depth * View.indentation()), 1);
+    return QStyledItemDelegate::sizeHint(option, Index);
+}
+
 TCncTreeWidget::TCncTreeWidget(QTreeWidget& Tree, std::function<QIcon(int32_t)> Icon,
                                std::function<void()> ShowTab)
     : Tree(Tree), Icon(std::move(Icon)), ShowTab(std::move(ShowTab))
 {
+    // An operation's name wider than the tab goes on over more lines: the tree is often greyed,
+    // and a greyed tree cannot be scrolled sideways.
+    Tree.setWordWrap(true);
+    Tree.setTextElideMode(Qt::ElideNone);
+    // The one the main window's menus made and listen to stays.
+    if (!dynamic_cast<TCncTreeDelegate*>(Tree.itemDelegate()))
+        Tree.setItemDelegate(new TCncTreeDelegate(Tree));
     Connections = {
         QObject::connect(&Tree, &QTreeWidget::itemCollapsed, &Tree,
                          [this](QTreeWidgetItem* item) { FollowExpansion(item, 1); }),

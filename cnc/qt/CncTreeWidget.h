@@ -4,18 +4,34 @@
 #include "CncTree.h"
 
 #include <QMetaObject>
+#include <QStyledItemDelegate>
 
 #include <array>
 #include <functional>
 
 class QIcon;
 class QTreeWidget;
+class QTreeView;
 class QTreeWidgetItem;
+
+// The CNC tree's item delegate: each item is as tall as its text wrapped at the width its column
+// leaves it (the tree itself measures items as if they had any width), and the items are laid out
+// again when that width changes.
+class TCncTreeDelegate : public QStyledItemDelegate {
+public:
+    explicit TCncTreeDelegate(QTreeView& View);
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
+
+private:
+    QTreeView& View;
+    bool LayoutDue = false;
+};
 
 class TCncTreeWidget : public TCncTree {
 public:
     // Tree is not owned and must outlive this object. Icon gives the picture of an image index
-    // (none by default); ShowTab brings the tree's tab to the front.
+    // (none by default); ShowTab brings the tree's tab to the front. The tree's text wraps, with
+    // a TCncTreeDelegate (the one it has, or a new one).
     // An enabled operation's node then shows image 1 when the user collapses it and 2 when the
     // user expands it.
     TCncTreeWidget(QTreeWidget& Tree, std::function<QIcon(int32_t)> Icon, std::function<void()> ShowTab);

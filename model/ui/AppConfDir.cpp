@@ -3,26 +3,32 @@
 #include "QVLanguage.h"
 #include "UnitConfig.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <string>
 
 TAppConfDir::TAppConfDir(QWidget* Sheet, const TAppConfig& config) : QGroupBox(Sheet), Config(config)
 {
     setObjectName("grpDir");
-    setGeometry(8, 8, 300, 276);
     setTitle(QString::fromStdString(GetLangToolWinCaption("grpDir")));
+    // A layout keeps the first caption below the title and the frame, whatever the style and font.
+    auto* rows = new QGridLayout(this);
+    rows->setColumnMinimumWidth(0, 8);
     for (int i = 0; i < 5; ++i) {
         const std::string name = "lblDir" + std::to_string(i);
         auto* label = new QLabel(QString::fromStdString(GetLangToolWinCaption(name)), this);
         label->setObjectName(QString::fromStdString(name));
-        label->setGeometry(8, 16 + 48 * i, 200, label->sizeHint().height());
         auto* edit = new QLineEdit(this);
-        edit->setGeometry(16, 32 + 48 * i, 268, edit->sizeHint().height());
         edit->setEnabled(false);  // display only
+        rows->addWidget(label, 2 * i, 0, 1, 2);
+        rows->addWidget(edit, 2 * i + 1, 1);
         Edits[static_cast<size_t>(i)] = edit;
     }
+    rows->setRowStretch(10, 1);
+    setGeometry(8, 8, 300, std::max(276, sizeHint().height()));
     ShowFolders();
 }
 

@@ -1,5 +1,7 @@
-// The web update: the page's META lines, the version rules and file names, and whole checks
-// against a small HTTP server of the test's own on the loopback interface.
+// The web update: the page's META lines, the version rules, file names and addresses, and whole
+// checks against small HTTP and HTTPS servers of the test's own on the loopback interface.
+#include "EnglishTexts.h"
+#include "QVLanguage.h"
 #include "ShellMessages.h"
 #include "TempFolder.h"
 #include "UnitAbout.h"
@@ -9,6 +11,12 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTimer>
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -91,8 +99,12 @@ TEST(WebPage, AddressesGetAScheme)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"example.org/u.html", "http://example.org/u.html"},
+        {"example.org:8080/u.html", "http://example.org:8080/u.html"},
         {"HTTP://example.org/u.html", "HTTP://example.org/u.html"},
         {"https://example.org/u.html", "https://example.org/u.html"},
+        // Kept as they are, so that the check refuses them rather than reading "http://file:...".
+        {"file:///etc/hostname", "file:///etc/hostname"},
+        {"data:text/html,x", "data:text/html,x"},
     };
     for (const auto& [given, kept] : cases) {
         TWebProductInfo info;
@@ -101,23 +113,98 @@ TEST(WebPage, AddressesGetAScheme)
     }
 }
 
+TEST(WebPage, OnlyWebAddressesNoLessSafeThanTheOnesBefore)
+{
+    struct TCase {
+        const char* Address;
+        bool AfterHttps;
+        bool Allowed;
+    };
+    const std::vector<TCase> cases = {
+        {"https://example.org/u.html", false, true},
+        {"https://example.org/u.html", true, true},
+        {"HTTPS://example.org/u.html", true, true},
+        {"http://example.org/u.html", false, true}, // after an http page, or as the page itself
+        {"http://example.org/u.html", true, false}, // never back down to http
+        {"file:///etc/hostname", false, false},
+        {"file://localhost/etc/hostname", false, false},
+        {"data:application/octet-stream,abc", false, false},
+        {"ftp://example.org/setup.bin", false, false},
+        {"javascript:alert(1)", false, false},
+        {"https:///no-host", false, false},
+        {"/setup.bin", false, false}, // relative: taken from its page before it is checked
+        {"", false, false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(UpdateAddressAllowed(QUrl(c.Address), c.AfterHttps), c.Allowed)
+            << c.Address << (c.AfterHttps ? " after https" : "");
+}
+
 // ---- whole checks against a local server
 
+// A certificate of its own for 127.0.0.1 (valid 2020-2120), trusted while a test runs.
+constexpr const char* TestCertificate = R"(-----BEGIN CERTIFICATE-----
+MIIBXDCCAQKgAwIBAgIBATAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAkxMjcuMC4w
+LjEwIBcNMjAwMTAxMDAwMDAwWhgPMjEyMDAxMDEwMDAwMDBaMBQxEjAQBgNVBAMM
+CTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABIry7aCqOgYX9HuC
+SzA8YVfHT4hh73gQjl0goX5Cgud74zrNW/PKrrm2ARn08kCLvLzsHmvn6h/3EQyH
+d2GVSJqjQzBBMA8GA1UdEQQIMAaHBH8AAAEwDwYDVR0TAQH/BAUwAwEB/zAdBgNV
+HQ4EFgQUoHoS0kFaphTP6QSga7hYY/8i6w0wCgYIKoZIzj0EAwIDSAAwRQIhAIMu
+n/8VRR9/cUg96b3gCRfjNRqqKI1rBPzfVn4RYovhAiAO1RgalYG6caZr0wWGqIdz
+fpcm0DJLGqz++57RtuAbng==
+-----END CERTIFICATE-----
+)";
+constexpr const char* TestKey = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQga723VP9x8xfxefd4
+pXZ//g30SwnyP9cUIH+eDlJYUKChRANCAASK8u2gqjoGF/R7gkswPGFXx0+IYe94
+EI5dIKF+QoLne+M6zVvzyq65tgEZ9PJAi7y87B5r5+of9xEMh3dhlUia
+-----END PRIVATE KEY-----
+)";
+
+class TTrustTestCertificate {
+public:
+    TTrustTestCertificate()
+    {
+        QSslConfiguration trusting = Saved;
+        trusting.addCaCertificates(QSslCertificate::fromData(TestCertificate));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    ~TTrustTestCertificate() { QSslConfiguration::setDefaultConfiguration(Saved); }
+    TTrustTestCertificate(const TTrustTestCertificate&) = delete;
+    TTrustTestCertificate& operator=(const TTrustTestCertificate&) = delete;
+
+private:
+    QSslConfiguration Saved = QSslConfiguration::defaultConfiguration();
+};
+
 // Answers each request by its path with the bytes the test gives; a path without an answer is
-// never answered.
+// never answered. Over TLS with the test's certificate when Tls is set.
 class TLocalServer : public QObject {
 public:
-    TLocalServer()
+    explicit TLocalServer(bool Tls = false) : Tls(Tls)
     {
-        EXPECT_TRUE(Server.listen(QHostAddress::LocalHost));
-        connect(&Server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = Server.nextPendingConnection())
+        if (Tls) {
+            auto* tls = new QSslServer(this);
+            QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+            config.setLocalCertificate(QSslCertificate(QByteArray(TestCertificate)));
+            config.setPrivateKey(QSslKey(QByteArray(TestKey), QSsl::Ec));
+            config.setPeerVerifyMode(QSslSocket::VerifyNone);
+            tls->setSslConfiguration(config);
+            Server = tls;
+        } else {
+            Server = new QTcpServer(this);
+        }
+        EXPECT_TRUE(Server->listen(QHostAddress::LocalHost));
+        // Over TLS a connection is pending once its handshake is done.
+        connect(Server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* s = Server->nextPendingConnection())
                 connect(s, &QTcpSocket::readyRead, this, [this, s] { Request(s); });
         });
     }
     std::string Url(const std::string& Path) const
     {
-        return "http://127.0.0.1:" + std::to_string(Server.serverPort()) + Path;
+        return (Tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(Server->serverPort()) +
+               Path;
     }
     // A whole response with its length.
     static QByteArray Ok(const QByteArray& Body, bool WithLength = true)
@@ -128,6 +215,8 @@ public:
         return r + "\r\n" + Body;
     }
     std::map<std::string, std::function<QByteArray()>> Answers;
+    // Bodies sent a byte at a time, one each Ms milliseconds, after a head that announces them.
+    std::map<std::string, std::pair<QByteArray, int>> Dribbles;
     std::vector<std::string> Requested;
 
 private:
@@ -137,6 +226,18 @@ private:
         const QList<QByteArray> first = head.split('\r').value(0).split(' ');
         const std::string path = first.value(1).toStdString();
         Requested.push_back(path);
+        if (auto d = Dribbles.find(path); d != Dribbles.end()) {
+            S->write("HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(d->second.first.size()) +
+                     "\r\n\r\n");
+            auto* timer = new QTimer(S);
+            auto sent = std::make_shared<qsizetype>(0);
+            connect(timer, &QTimer::timeout, S, [S, sent, Bytes = d->second.first] {
+                if (*sent < Bytes.size())
+                    S->write(Bytes.mid((*sent)++, 1));
+            });
+            timer->start(d->second.second);
+            return;
+        }
         auto a = Answers.find(path);
         if (a == Answers.end())
             return;
@@ -144,7 +245,8 @@ private:
         S->flush();
         S->disconnectFromHost();
     }
-    QTcpServer Server;
+    bool Tls;
+    QTcpServer* Server;
 };
 
 QByteArray Page(const std::string& Version, const std::string& Download = "/setup.bin",
@@ -165,6 +267,8 @@ struct TCheck {
     std::vector<std::string> Events;
     std::optional<bool> Updated;
     std::vector<std::string> Opened;
+    TWebFailure Failure = TWebFailure::None;
+    std::string Refused;
 };
 
 // Runs one check with every event recorded; the user says Yes to the download and to opening it.
@@ -201,6 +305,8 @@ TCheck RunCheck(TLocalServer& Server, const std::string& Path, const std::string
     EXPECT_TRUE(u.CheckForUpdate());
     EXPECT_FALSE(u.CheckForUpdate()) << "a second check while one runs";
     EXPECT_TRUE(QTest::qWaitFor([&] { return check.Updated.has_value(); }, 10000));
+    check.Failure = u.Failure();
+    check.Refused = u.RefusedAddress();
     return check;
 }
 
@@ -351,8 +457,169 @@ TEST(WebUpdate, AnExistingFileIsKeptUnlessOverwriteIsAllowed)
     EXPECT_EQ(text, "old");
 }
 
+TEST(WebUpdate, OnlyHttpsOrHttpAfterAnHttpPageIsReadNeverADowngrade)
+{
+    TTrustTestCertificate trust;
+    const TEvents pageRefused = {"BeforeGetInfo", "DownloadError"};
+    const TEvents downloadRefused = {"BeforeGetInfo", "AfterGetInfo", "UpdateAvailable 1.2", "DownloadError"};
+    const TEvents updated = {"BeforeGetInfo", "AfterGetInfo", "UpdateAvailable 1.2", "BeforeDownload",
+                             "AfterDownload ok"};
+    using TServe = std::function<void(TLocalServer & Plain, TLocalServer & Tls)>;
+    auto redirect = [](const std::string& To) {
+        return QByteArray::fromStdString("HTTP/1.0 302 Found\r\nLocation: " + To +
+                                         "\r\nContent-Length: 0\r\n\r\n");
+    };
+    auto naming = [](const std::string& To) {
+        return TLocalServer::Ok(
+            Page("1.2", "/setup.bin", "<META NAME=\"qvRedirection\" CONTENT=\"" + To + "\">\r\n"));
+    };
+    struct TCase {
+        const char* Name;
+        // The update page: "/u" of the plain or the TLS server, or an address of its own.
+        bool PageOverTls;
+        const char* PageAddress;
+        TServe Serve;
+        TEvents Events;
+        // What the refused address holds; empty when nothing is refused.
+        std::string Refused;
+    };
+    const std::vector<TCase> cases = {
+        {"an update page at a file: address", false, "file:///etc/hostname", {}, pageRefused, "file:"},
+        {"an update page at a data: address",
+         false,
+         "data:text/html,<META NAME=\"qvProduct\">",
+         {},
+         pageRefused,
+         "data:"},
+        {"a download from a file: address", false, nullptr,
+         [](TLocalServer& p, TLocalServer&) {
+             p.Answers["/u"] = [] { return TLocalServer::Ok(Page("1.2", "file:///etc/hostname")); };
+         },
+         downloadRefused, "file:///etc/hostname"},
+        {"a download from a data: address", false, nullptr,
+         [](TLocalServer& p, TLocalServer&) {
+             p.Answers["/u"] = [] {
+                 return TLocalServer::Ok(Page("1.2", "data:application/octet-stream,abc"));
+             };
+         },
+         downloadRefused, "data:"},
+        {"a page that names a file: page", false, nullptr,
+         [&](TLocalServer& p, TLocalServer&) {
+             p.Answers["/u"] = [&] { return naming("file:///etc/hostname"); };
+         },
+         pageRefused, "file:///etc/hostname"},
+        {"a server's redirection to a file: address", false, nullptr,
+         [&](TLocalServer& p, TLocalServer&) {
+             p.Answers["/u"] = [&] { return redirect("file:///etc/hostname"); };
+         },
+         pageRefused, "file:///etc/hostname"},
+        {"an https page with an http download", true, nullptr,
+         [](TLocalServer& p, TLocalServer& t) {
+             t.Answers["/u"] = [&p] { return TLocalServer::Ok(Page("1.2", p.Url("/setup.bin"))); };
+             p.Answers["/setup.bin"] = [] { return TLocalServer::Ok("data"); };
+         },
+         downloadRefused, "http://127.0.0.1"},
+        {"an https page that names an http page", true, nullptr,
+         [&](TLocalServer& p, TLocalServer& t) {
+             t.Answers["/u"] = [&] { return naming(p.Url("/u")); };
+             p.Answers["/u"] = [] { return TLocalServer::Ok(Page("1.2")); };
+         },
+         pageRefused, "http://127.0.0.1"},
+        {"an https server's redirection to http", true, nullptr,
+         [&](TLocalServer& p, TLocalServer& t) {
+             t.Answers["/u"] = [&] { return redirect(p.Url("/u")); };
+             p.Answers["/u"] = [] { return TLocalServer::Ok(Page("1.2")); };
+         },
+         pageRefused, "http://127.0.0.1"},
+        {"an http server's redirection to an https page with an http download", false, nullptr,
+         [&](TLocalServer& p, TLocalServer& t) {
+             p.Answers["/u"] = [&] { return redirect(t.Url("/u")); };
+             t.Answers["/u"] = [&p] { return TLocalServer::Ok(Page("1.2", p.Url("/setup.bin"))); };
+             p.Answers["/setup.bin"] = [] { return TLocalServer::Ok("data"); };
+         },
+         downloadRefused, "http://127.0.0.1"},
+        {"an http page with an https download", false, nullptr,
+         [](TLocalServer& p, TLocalServer& t) {
+             p.Answers["/u"] = [&t] { return TLocalServer::Ok(Page("1.2", t.Url("/setup.bin"))); };
+             t.Answers["/setup.bin"] = [] { return TLocalServer::Ok("data"); };
+         },
+         updated, ""},
+        {"an https page with a download on its own server", true, nullptr,
+         [](TLocalServer&, TLocalServer& t) {
+             t.Answers["/u"] = [] { return TLocalServer::Ok(Page("1.2", "/setup.bin")); };
+             t.Answers["/setup.bin"] = [] { return TLocalServer::Ok("data"); };
+         },
+         updated, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLocalServer plain, tls(true);
+        TTempFolder folder;
+        if (c.Serve)
+            c.Serve(plain, tls);
+        const TCheck check = RunCheck(c.PageOverTls ? tls : plain, "/u", folder.Path(), [&](TWebUpdate& u) {
+            if (c.PageAddress)
+                u.ProductInfo.SetURL(c.PageAddress);
+        });
+        EXPECT_EQ(check.Events, c.Events);
+        const bool refused = !c.Refused.empty();
+        EXPECT_EQ(check.Updated, !refused);
+        EXPECT_EQ(check.Failure, refused ? TWebFailure::AddressRefused : TWebFailure::None);
+        EXPECT_NE(check.Refused.find(c.Refused), std::string::npos) << check.Refused;
+        EXPECT_EQ(std::filesystem::exists(folder.Path() + "/setup.bin"), !refused);
+        if (refused) {
+            EXPECT_TRUE(check.Opened.empty());
+            // A refused address is not asked for at all.
+            for (const std::string& path : plain.Requested) {
+                EXPECT_FALSE(c.PageOverTls) << path;
+                EXPECT_EQ(path, "/u");
+            }
+        }
+    }
+}
+
+TEST(WebUpdate, AServerThatSendsAByteNowAndThenIsStoppedAtTheDeadline)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TLocalServer&)> Serve;
+        TEvents Events;
+    };
+    const std::vector<TCase> cases = {
+        {"the page",
+         [](TLocalServer& s) {
+             s.Dribbles["/u"] = {Page("1.2"), 40};
+         },
+         {"BeforeGetInfo", "DownloadError"}},
+        {"the download",
+         [](TLocalServer& s) {
+             s.Answers["/u"] = [] { return TLocalServer::Ok(Page("1.2")); };
+             s.Dribbles["/setup.bin"] = {QByteArray(2000, 'x'), 40};
+         },
+         {"BeforeGetInfo", "AfterGetInfo", "UpdateAvailable 1.2", "BeforeDownload", "AfterDownload failed",
+          "DownloadError"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLocalServer server;
+        TTempFolder folder;
+        c.Serve(server);
+        // Each byte comes well within the timeout; the whole would take many seconds.
+        const TCheck check = RunCheck(server, "/u", folder.Path(), [](TWebUpdate& u) {
+            u.TimeoutMs = 2000;
+            u.PageDeadlineMs = 800;
+            u.DownloadDeadlineMs = 800;
+        });
+        EXPECT_EQ(check.Events, c.Events);
+        EXPECT_EQ(check.Updated, false);
+        EXPECT_EQ(check.Failure, TWebFailure::TooSlow);
+        EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/setup.bin"));
+    }
+}
+
 // The program's own check with its window: the page is the test's server's.
 struct TUpdateWindow : ::testing::Test {
+    TEnglishTexts Texts;
     TLocalServer Server;
     QWidget Owner;
     std::vector<TMessageRequest> Boxes;
@@ -431,6 +698,45 @@ TEST_F(TUpdateWindow, TheBarFollowsTheDownloadAndOnlyAWholeFileIsAnnounced)
     EXPECT_EQ(Boxes[3].Buttons, TMsgButtons::YesNo);
     EXPECT_EQ(opened, std::vector<std::string>{folder.Path() + "/setup.bin"});
     EXPECT_TRUE(ended);
+}
+
+TEST_F(TUpdateWindow, CancelStopsACheckThatIsStillReading)
+{
+    Server.Dribbles["/update.html"] = {Page("999.0"), 200};
+    QPointer<TWebUpdate> update = RunWebUpdate(&Owner, false);
+    ASSERT_TRUE(update);
+    auto* window = Owner.findChild<TFrmWebUpdate*>();
+    ASSERT_TRUE(window && window->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Server.Requested.empty(); }, 5000));
+    QTest::mouseClick(window->Cancel(), Qt::LeftButton);
+    EXPECT_FALSE(update->Busy());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return update.isNull(); }, 2000));
+    EXPECT_TRUE(Boxes.empty()) << "a check the user stopped is no error";
+}
+
+TEST_F(TUpdateWindow, ARefusedAddressIsNamedInTheErrorBox)
+{
+    Answer = TMsgResult::Yes;
+    Server.Answers["/update.html"] = [] { return TLocalServer::Ok(Page("999.0", "file:///etc/hostname")); };
+    QPointer<TWebUpdate> update = RunWebUpdate(&Owner, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return update.isNull(); }, 5000));
+    ASSERT_EQ(Boxes.size(), 2u); // the update question, then the refusal
+    EXPECT_EQ(Boxes[1].Icon, TMsgIcon::Error);
+    EXPECT_NE(Boxes[1].Text.find("\"file:///etc/hostname\" was refused"), std::string::npos) << Boxes[1].Text;
+}
+
+TEST_F(TUpdateWindow, WithNoAddressSetOnlyTheUserIsToldAndNothingIsRead)
+{
+    ::unsetenv("RASTREL_UPDATE_URL");
+    EXPECT_EQ(UpdatePageAddress(), "");
+    AutoUpdateDue = true;
+    EXPECT_EQ(RunWebUpdate(&Owner, true), nullptr);
+    EXPECT_FALSE(AutoUpdateDue);
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(RunWebUpdate(&Owner, false), nullptr);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_NE(Boxes[0].Text.find("No update address is set"), std::string::npos) << Boxes[0].Text;
+    EXPECT_EQ(Owner.findChild<TFrmWebUpdate*>(), nullptr);
 }
 
 TEST_F(TUpdateWindow, AnAutomaticCheckThatFindsNothingShowsNothing)

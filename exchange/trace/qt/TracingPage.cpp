@@ -29,6 +29,7 @@ TTracingPage::TTracingPage(QWidget* Parent) : QWidget(Parent), UiPage(std::make_
     connect(ui.chkViewOriginal, &QCheckBox::clicked, this, [this](bool Checked) {
         if (!ControlsReady || !Front)
             return;
+        SpecksRemoved = false;
         Act([&] {
             Front->ViewOriginal = Checked;
             Front->ApplyThreshold(Settings(), false);
@@ -39,9 +40,11 @@ TTracingPage::TTracingPage(QWidget* Parent) : QWidget(Parent), UiPage(std::make_
             return;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         Act([&] { Front->RemoveSpots(Settings()); });
+        SpecksRemoved = true;
         QApplication::restoreOverrideCursor();
     });
     connect(ui.sbtVec2b, &QPushButton::clicked, this, [this] {
+        SpecksRemoved = false;
         if (Front)
             Act([&] { Front->ApplyThreshold(Settings(), false); });
     });
@@ -94,6 +97,7 @@ void TTracingPage::ConnectThreshold(QSlider* Bar, QSpinBox* Edit)
             Front->ViewOriginal = false;
     });
     connect(Bar, &QSlider::sliderReleased, this, [this] {
+        SpecksRemoved = false;
         if (Front)
             Act([&] { Front->ApplyThreshold(Settings(), false); });
     });
@@ -102,6 +106,7 @@ void TTracingPage::ConnectThreshold(QSlider* Bar, QSpinBox* Edit)
             const QSignalBlocker quiet(Bar);
             Bar->setValue(Value);
         }
+        SpecksRemoved = false;
         if (Front) {
             Front->ViewOriginal = false;
             Act([&] { Front->ApplyThreshold(Settings(), false); });
@@ -122,7 +127,12 @@ void TTracingPage::Start(std::unique_ptr<TBmp2Vector> FrontEnd, int CurrentLayer
     // The report is this picture's; the picture shows what the thresholds as they stand make of
     // it, as "view original" is off.
     UiPage->memVecReport->clear();
-    Act([&] { Front->ApplyThreshold(Settings(), false); });
+    Act([&] {
+        Front->ApplyThreshold(Settings(), false);
+        // The speck sizes still show what was removed when the page was left: so does the picture.
+        if (SpecksRemoved)
+            Front->RemoveSpots(Settings());
+    });
 }
 
 void TTracingPage::Finish()

@@ -23,7 +23,7 @@ public:
 
     // The vectorize command: the page takes the front end, captions the layer button with the
     // current layer, clears "view original" and disables Done. The other values stay as the
-    // user left them.
+    // user left them, and so do the picture's specks: removed when they were at the last close.
     void Start(std::unique_ptr<TBmp2Vector> FrontEnd, int CurrentLayer);
     // When the window hides: the front end and its traced result go.
     void Finish();
@@ -54,6 +54,8 @@ private:
 
     std::unique_ptr<Ui::TracingPage> UiPage;
     std::unique_ptr<TBmp2Vector> Front;
+    // Remove was the last change to the picture's specks (no Cancel or new threshold since).
+    bool SpecksRemoved = false;
 };
 
 // The vectorize command, once the file commands have found the picture traceable

@@ -6,7 +6,11 @@
 #include "UnitConfig.h"
 #include "UnitOpManager.h"
 
+#include <QDockWidget>
+#include <QTest>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -65,6 +69,36 @@ TEST_F(MachiningTree, EachFileVersionListsItsOperationsInTheCncTab)
         // The program's end takes the operations' nodes with the tree.
         EXPECT_EQ(OpManager.Tree(), nullptr);
     }
+}
+
+// A narrow tab cut the operations' names off at its edge; the tree is greyed while the machining
+// part is switched off, so a name goes on over more lines, whole.
+TEST_F(MachiningTree, OperationNamesShowWholeInANarrowTab)
+{
+    Start(std::string(RASTREL_TEST_DATA) + "/cnc/ops-qv36.pnc");
+    // The dock as narrow as the user can make it.
+    auto* dock = Main().findChild<QDockWidget*>("toolWin");
+    ASSERT_NE(dock, nullptr);
+    Main().resizeDocks({dock}, {dock->minimumSizeHint().width()}, Qt::Horizontal);
+    QTest::qWait(50); // the window's layout, then the tree's
+    auto* tree = Main().findChild<QTreeWidget*>("TreeCnc");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(tree->isVisible());
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 3);
+    const QFontMetrics fm(tree->font());
+    bool wider = false;
+    for (int i = 0; i < root->childCount(); ++i) {
+        QTreeWidgetItem* node = root->child(i);
+        SCOPED_TRACE(node->text(0).toStdString());
+        const QRect cell = tree->visualItemRect(node);
+        EXPECT_LE(cell.right(), tree->viewport()->width()) << "the name runs past the tab's edge";
+        const int room = cell.width() - tree->iconSize().width();
+        wider = wider || fm.horizontalAdvance(node->text(0)) > room;
+        const QRect text = fm.boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap, node->text(0));
+        EXPECT_GE(cell.height(), text.height()) << "the name is cut off";
+    }
+    EXPECT_TRUE(wider) << "the tab is wide enough: nothing to show";
 }
 
 // An open replaces the operations of the drawing before; a merge adds the file's to them.

@@ -36,7 +36,9 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -165,6 +167,51 @@ TEST_F(TracingPageTest, OpensWithDefaultsAndDriveThePreview)
     EXPECT_EQ(Image->Bitmap().Pixel(15, 15), InkPixel);
     Click("sbtVec2b");
     EXPECT_EQ(Image->Bitmap().Pixel(45, 20), InkPixel);
+}
+
+// Specks removed when the page was left came back when it opened again, while "Black spots size"
+// still showed the size they had been removed at.
+TEST_F(TracingPageTest, ThePictureKeepsTheSpeckRemovalItShowedWhenThePageWasLeft)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void()> AfterRemove;
+        uint32_t Speck; // at the reopening
+    };
+    const std::vector<TCase> cases = {
+        {"left after Remove", [] {}, PaperPixel},
+        {"left after Remove and Cancel", [this] { Click("sbtVec2b"); }, InkPixel},
+        {"left after Remove and a new threshold",
+         [this] {
+             QSpinBox* red = Get<QSpinBox>("sedRosso");
+             red->setFocus();
+             QTest::keyClick(red, Qt::Key_Up);
+         },
+         InkPixel},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start();
+        QSpinBox* size = Get<QSpinBox>("sedSpotsNeri");
+        size->setFocus();
+        QTest::keyClick(size, Qt::Key_Up);
+        const int shown = size->value();
+        Click("sbtVec2a");
+        EXPECT_EQ(Image->Bitmap().Pixel(45, 20), PaperPixel);
+        c.AfterRemove();
+        Parent.hide();
+        ASSERT_EQ(Page->FrontEnd(), nullptr);
+        Parent.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Parent));
+        Start();
+        EXPECT_EQ(size->value(), shown);
+        EXPECT_EQ(Image->Bitmap().Pixel(45, 20), c.Speck);
+        EXPECT_EQ(Image->Bitmap().Pixel(15, 15), InkPixel);
+        // The next case starts from the defaults again.
+        size->setValue(1);
+        Get<QSpinBox>("sedRosso")->setValue(128);
+        Click("sbtVec2b");
+    }
 }
 
 // The error threshold showed three decimals, so its smallest value 0.0025 could be neither
