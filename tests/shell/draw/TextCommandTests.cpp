@@ -255,4 +255,34 @@ TEST_F(LabelCommand, RowsTypedAppliedPlacedAndClearedAway)
     EXPECT_EQ(ToolWin().findChild<QLineEdit*>("txtEtiText0"), nullptr);
 }
 
+// Each Apply of the label is an edit that the Undo button takes back: the strokes of the Apply
+// before come back, then nothing.
+TEST_F(LabelCommand, EachApplyIsUndone)
+{
+    const auto strokes = [] {
+        std::vector<int32_t> out;
+        TGraphicObjIterator it = ::Drawing->ObjectsIterator();
+        for (TGraphicObject* o = it.First(); o; o = it.Next())
+            if (auto* c = dynamic_cast<TContainer2D*>(o))
+                out.push_back(c->Objects.Count());
+        return out;
+    };
+    ::Drawing->DeleteAllObjects();
+    Main().Command("mnuLabel")->trigger();
+    ASSERT_TRUE(ToolWin().isVisible());
+    Retype(Control<QLineEdit>("txtEtiText0"), "AB");
+    QTest::mouseClick(Control<QPushButton>("sbtEtiApply"), Qt::LeftButton);
+    const std::vector<int32_t> first = strokes();
+    ASSERT_EQ(first.size(), 1u);
+    Retype(Control<QLineEdit>("txtEtiText0"), "A");
+    QTest::mouseClick(Control<QPushButton>("sbtEtiApply"), Qt::LeftButton);
+    ASSERT_EQ(strokes().size(), 1u);
+    EXPECT_LT(strokes()[0], first[0]);
+    ToolWin().close();
+    ClickUndo();
+    EXPECT_EQ(strokes(), first);
+    ClickUndo();
+    EXPECT_TRUE(strokes().empty());
+}
+
 } // namespace
