@@ -438,9 +438,13 @@ void TfrmMain::closeEvent(QCloseEvent* Event)
         Hooks.StopLoops();
         return;
     }
-    if (MessageBox(GetLangString(451), GetLangString(450), TMsgIcon::Warning, TMsgButtons::YesNo) !=
-            TMsgResult::Yes ||
-        !Hooks.CloseEditor()) {
+    // A drawing with changes not saved is asked to be saved instead of the close question.
+    TFileCommands& files = *Objects.FileCommands;
+    const bool mayClose = files.DrawingChanged()
+                              ? files.AskToSaveChanges()
+                              : MessageBox(GetLangString(451), GetLangString(450), TMsgIcon::Warning,
+                                           TMsgButtons::YesNo) == TMsgResult::Yes;
+    if (!mayClose || !Hooks.CloseEditor()) {
         Event->ignore();
         return;
     }

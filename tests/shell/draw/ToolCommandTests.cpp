@@ -112,7 +112,7 @@ TEST_F(ToolCommands, PointsAlongAPickedChain)
     EXPECT_EQ(Count(), 1);
     // The chain stays for the page's next use, until a new drawing: its entities are gone then.
     EXPECT_EQ(PtAlongChains.Count(), 1);
-    Answers.push_back(TMsgResult::Yes);
+    Answers.push_back(TMsgResult::Discard);
     Main().Command("sbtNew")->trigger();
     EXPECT_EQ(PtAlongChains.Count(), 0);
 }
