@@ -12,6 +12,7 @@
 #include "UnitCatena.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -90,6 +91,47 @@ TEST_F(ToolCommands, OffsetMovesAPickedLineAndOneUndoBringsItBack)
     Main().Command("sbtUndo")->trigger();
     ASSERT_EQ(Count(), 1);
     EXPECT_NEAR(firstY(), 0, 1e-9);
+}
+
+// The distance field takes a number with an exponent as it reads ("1e1" is 10), and a text that
+// reads as no finite number ("1e400", once turned into 1400) is refused: the distance stays.
+TEST_F(ToolCommands, TheOffsetDistanceIsAWholeFiniteNumberOrStaysAsItWas)
+{
+    const struct {
+        const char* Name;
+        bool Paste;
+        const char* Input;
+        double Distance;
+    } cases[] = {
+        {"typed 1e1", false, "1e1", 10},
+        {"pasted 1e400", true, "1e400", 1},
+        {"typed 2x", false, "2x", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ::Drawing->DeleteAllObjects();
+        AddLine(20, 0, 80, 0);
+        Run("mnuOffset");
+        ASSERT_TRUE(ToolWin().isVisible());
+        Press("rbtOffsetMove");
+        ViewClick(50, 0);
+        // The field shows the distance of the command before: 1 first.
+        Type("txtOffsetDist", "1");
+        auto* edit = Control<QLineEdit>("txtOffsetDist");
+        edit->selectAll();
+        if (c.Paste) {
+            QApplication::clipboard()->setText(c.Input);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(edit, c.Input);
+        }
+        Press("sbtOffsetOk");
+        ASSERT_EQ(Count(), 1);
+        TGraphicObjIterator it = ::Drawing->ObjectsIterator();
+        auto* line = dynamic_cast<TLine2D*>(it.First());
+        ASSERT_NE(line, nullptr);
+        EXPECT_NEAR(std::abs(line->Points().Get(0).Y), c.Distance, 1e-9);
+    }
 }
 
 TEST_F(ToolCommands, PointsAlongAPickedChain)
