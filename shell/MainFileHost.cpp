@@ -167,6 +167,8 @@ void TMainFileHost::DrawingCleared()
 {
     if (DrawingView)
         DrawingView->RebuildAll(false);
+    // A drawing read or put back brings its own current layer.
+    Main.CurrLayerInfo();
 }
 
 void TMainFileHost::DrawingRenewed()
@@ -189,6 +191,7 @@ void TMainFileHost::DrawingOpened()
 {
     if (DrawingView)
         DrawingView->RebuildAll(false);
+    Main.CurrLayerInfo();
     if (Main.GeoPage() && Main.GeoPage()->TreeView())
         Main.GeoPage()->TreeView()->expandAll();
 }

@@ -307,8 +307,10 @@ void TfrmMain::QV_PrgEndOperation(TCADStateClass Operation)
         Objects.Prog->UseOrto = SavedUseOrto;
         OrtoSaved = false;
     }
+    // The offset's page is of no use once its task has ended, also by Esc.
     if (Objects.ToolWin &&
-        std::find(ToolWinTasks.begin(), ToolWinTasks.end(), Operation) != ToolWinTasks.end())
+        (std::find(ToolWinTasks.begin(), ToolWinTasks.end(), Operation) != ToolWinTasks.end() ||
+         Objects.ToolWin->Shows("tabOffset")))
         Objects.ToolWin->hide();
     if (ui->pgCtrGeoCnc->currentIndex() == GeometryTab) {
         if (KeepEntityPanel)
@@ -333,6 +335,8 @@ void TfrmMain::FormKeyPress(int Key)
     if (FReleased || !Objects.Prog)
         return;
     if (Key == Qt::Key_Escape) {
+        // A cancelled command is not done.
+        LayerOpPending = false;
         Objects.Prog->SendUserEvent(ueCancel);
         Objects.Prog->StopOperation();
     } else if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {

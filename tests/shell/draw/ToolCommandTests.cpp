@@ -5,11 +5,14 @@
 
 #include "QVCmp.h"
 #include "QVEntity.h"
+#include "QVLanguage.h"
+#include "QVPrg2D.h"
 #include "QVScene.h"
 #include "QVVariabili.h"
 #include "SceneWidget.h"
 #include "UndoRedo.h"
 #include "UnitCatena.h"
+#include "UnitToolWin.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -20,7 +23,9 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -134,6 +139,57 @@ TEST_F(ToolCommands, TheOffsetDistanceIsAWholeFiniteNumberOrStaysAsItWas)
     }
 }
 
+// A page that only shows a result has a Close button and leaves the main window on; a command
+// started meanwhile takes its place. The offset's page goes once its task ended, also by Esc.
+TEST_F(ToolCommands, AResultPageLeavesTheMainWindowOnAndClosesByItsButton)
+{
+    const struct {
+        const char* Name;
+        std::function<void(ToolCommands&)> Show;
+        const char* Close;
+    } cases[] = {
+        {"the drawing report", [](ToolCommands& T) { T.Run("mnuInfoEntities"); }, "sbtInfoDbClose"},
+        {"an explode's report",
+         [](ToolCommands& T) {
+             T.Run("mnuExplode");
+             T.ViewClick(50, 0);
+             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &T.Main(),
+                             Qt::Key_Return);
+         },
+         "sbtExplodeClose"},
+    };
+    for (const bool byButton : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (byButton ? ", closed" : ", then an offset"));
+            ::Drawing->DeleteAllObjects();
+            ::Drawing->AddObject(-1, std::make_unique<TPolyline2D>(
+                                         -1, std::vector<TPoint2D>{{20, 0, 1}, {80, 0, 1}, {80, 20, 1}}));
+            DrawingView->RebuildAll(false);
+            c.Show(*this);
+            ASSERT_TRUE(ToolWin().isVisible());
+            EXPECT_TRUE(ToolWin().ShowsResultOnly());
+            EXPECT_TRUE(Form().tbrFile->isEnabled());
+            EXPECT_TRUE(Form().tbrEdit->isEnabled());
+            EXPECT_TRUE(Main().Command("mnuOffset")->isEnabled());
+            if (byButton) {
+                auto* close = Control<QPushButton>(c.Close);
+                ASSERT_NE(close, nullptr);
+                EXPECT_TRUE(close->isVisible());
+                Press(c.Close);
+                EXPECT_FALSE(ToolWin().isVisible());
+                continue;
+            }
+            Run("mnuOffset");
+            ASSERT_TRUE(ToolWin().Shows("tabOffset"));
+            EXPECT_FALSE(Form().tbrFile->isEnabled());
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &Main(),
+                            Qt::Key_Escape);
+            EXPECT_FALSE(CADProgram->OperationRunning);
+            EXPECT_FALSE(ToolWin().isVisible());
+            EXPECT_TRUE(Form().tbrFile->isEnabled());
+        }
+}
+
 TEST_F(ToolCommands, PointsAlongAPickedChain)
 {
     AddLine(10, 0, 70, 0);
@@ -167,7 +223,7 @@ TEST_F(ToolCommands, SmallObjectsFoundThenDeleted)
     ASSERT_TRUE(ToolWin().isVisible());
     Press("sbtIdentSmallEnt");
     EXPECT_EQ(Count(), 2);
-    EXPECT_EQ(Control<QLabel>("stxReportSmall")->text().left(2), "1 ");
+    EXPECT_EQ(Control<QLabel>("stxReportSmall")->text().toStdString(), GetLangString(409) + " 1");
     Press("sbtDelSmall");
     EXPECT_EQ(Count(), 1);
 }

@@ -870,3 +870,31 @@ TEST_F(UnsavedChanges, OpenKeepsTheDrawingUntilTheNewFileWasReadWhole)
     EXPECT_EQ(Boxes[0].Buttons, TMsgButtons::SaveDiscardCancel);
     EXPECT_EQ(::Drawing->ObjectsCount(), 3);
 }
+
+// The status bar names the layer that new objects go to, also after New and after an Open that
+// brought a current layer of its own.
+TEST_F(FileCommandsFromButtons, TheStatusBarNamesTheCurrentLayerAfterNewAndOpen)
+{
+    const std::string file = WriteLinesDrawing(Data.Path() + "/onzero.pnc", 2);
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open" : "new");
+        Start();
+        ::Drawing->CurrentLayer = 4;
+        Main().CurrLayerInfo();
+        AddLines(1);
+        Answers.push_back(TMsgResult::Discard);
+        if (open) {
+            Names.push_back(file);
+            ClickButton(Form().sbtOpen);
+            ASSERT_EQ(::Drawing->ObjectsCount(), 2);
+        } else {
+            ClickButton(Form().sbtNew);
+            ASSERT_EQ(::Drawing->ObjectsCount(), 0);
+        }
+        const TLine2D* drawn =
+            ::Drawing->AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{0, 0, 1}, TPoint2D{1, 1, 1}));
+        EXPECT_EQ(Form().sbtLayer->text().toStdString(),
+                  GetLangMain("309") + " " + std::to_string(drawn->Layer));
+        Quit();
+    }
+}
