@@ -25,6 +25,7 @@ namespace {
 
 // The prompts of the drawing tasks.
 constexpr size_t PromptPlace = 3, PromptPoints = 4, PromptCentre = 5, PromptAngles = 6, PromptCorner = 7;
+constexpr size_t PromptNext = 6, PromptSecond = 15;
 
 bool UserCode(TCADPrgEvent Event, int32_t Key, TCADUserEvent Code)
 {
@@ -153,6 +154,11 @@ void TDrawTask::AfterClick()
         prog->GetSnappedPoint(prog->LastSnappedPoint);
 }
 
+void TDrawTask::PromptPicked(uint16_t Picked)
+{
+    SetDescription(StatePrompts[Picked == 1 ? PromptSecond : PromptNext]);
+}
+
 void TDrawTask::Ortho(const TPoint2D& Ref, TPoint2D& P) const
 {
     if (TQV_00Prog* prog = Prog())
@@ -258,6 +264,7 @@ bool TQV_40DrawSizedPrimitive::OnEvent(TCADPrgEvent Event, TCADMouseButton Mouse
         ++p.CurrentPoint;
         if (p.CurrentPoint >= p.PointsCount)
             return Complete(NextState);
+        PromptPicked(p.CurrentPoint);
         pts.SetPoint(p.CurrentPoint, q);
         ShowRubberBand();
         return false;
@@ -314,6 +321,7 @@ bool TQV_40DrawUnSizedPrimitive::OnEvent(TCADPrgEvent Event, TCADMouseButton Mou
         // A second click on the same spot adds no vertex.
         if (p.CurrentPoint == 0 || !IsSamePoint2D(q, pts.Get(p.CurrentPoint - 1)))
             ++p.CurrentPoint;
+        PromptPicked(p.CurrentPoint);
         pts.SetPoint(p.CurrentPoint, q);
         ShowRubberBand();
         return false;
@@ -396,6 +404,8 @@ bool TQV_40DrawAngledPrimitive::OnEvent(TCADPrgEvent Event, TCADMouseButton Mous
             curve.SetStartAngle(0);
             curve.SetEndAngle(0);
             SetDescription(StatePrompts[PromptAngles]);
+        } else {
+            PromptPicked(cp);
         }
         pts.SetPoint(cp, q);
         ShowRubberBand();
@@ -485,8 +495,10 @@ bool TQV_40DrawArco3Pt::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseButton,
         AfterClick();
         Points[cp] = v;
         ++cp;
-        if (cp < 3)
+        if (cp < 3) {
+            PromptPicked(cp);
             return false;
+        }
         Shaped = Shape(Points[0], Points[1], Points[2]);
         if (!Shaped) {
             HideRubberBand();

@@ -93,6 +93,8 @@ protected:
     TPoint2D SnappedPoint() const;
     // After a click: the object snap's last point is this click's.
     void AfterClick();
+    // Picked points are in: the prompt asks for the second point, or for the next one.
+    void PromptPicked(uint16_t Picked);
     // With the orthogonal mode on, P keeps its larger offset from Ref.
     void Ortho(const TPoint2D& Ref, TPoint2D& P) const;
     // The snapped point for the primitive's point CurrentPoint: from the second point on, kept

@@ -96,7 +96,7 @@ TQV2d_MuoveInLayer::TQV2d_MuoveInLayer(TQV_00CADProg& CADPrg, TQV_00CADPrgParam*
         CADPrg.RepaintAfterOperation();
     }
     Cancel(NextState);
-    ToolWindow().SetControlText("lblMCLayer", Filled(487, moved, layer));
+    ToolWindow().SetControlText("lblMCLayer", Filled(487, layer, moved));
 }
 
 TQV2d_CopiaInLayer::TQV2d_CopiaInLayer(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam,
@@ -112,7 +112,7 @@ TQV2d_CopiaInLayer::TQV2d_CopiaInLayer(TQV_00CADProg& CADPrg, TQV_00CADPrgParam*
         CADPrg.RepaintAfterOperation();
     }
     Cancel(NextState);
-    ToolWindow().SetControlText("lblMCLayer", Filled(488, copied, layer));
+    ToolWindow().SetControlText("lblMCLayer", Filled(488, layer, copied));
 }
 
 // ---- explode ----
@@ -220,14 +220,15 @@ std::string TQV2D_Esplode::ExplodeReport() const
 {
     if (LineCount == 0 && ArcCount == 0 && PolylineCount == 0)
         return GetLangToolWin("300");
-    // Appended piece by piece: g++ 12 warns falsely about a chain of + at -O2.
-    std::string text = std::to_string(ObjectCount);
-    text.append(" ").append(GetLangToolWin("301"));
+    // Each count after its label ("Objects exploded: 1; lines made: 4"), so that one reads as
+    // right as many. Appended piece by piece: g++ 12 warns falsely about a chain of + at -O2.
+    std::string text = GetLangToolWin("301");
+    text.append(" ").append(std::to_string(ObjectCount));
     const std::pair<int32_t, const char*> parts[] = {
         {LineCount, "302"}, {ArcCount, "303"}, {PolylineCount, "304"}};
     for (const auto& [n, key] : parts)
         if (n > 0)
-            text.append(" ").append(std::to_string(n)).append(" ").append(GetLangToolWin(key));
+            text.append("; ").append(GetLangToolWin(key)).append(" ").append(std::to_string(n));
     return text;
 }
 

@@ -22,7 +22,9 @@
 #include <array>
 #include <cctype>
 #include <exception>
+#include <functional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -154,6 +156,16 @@ private:
     bool DepthTest = false;
     TRect3D StockBox{};
 };
+
+// The drawing's file image as a hash and a length: a drawing that would save alike gives the same.
+std::pair<size_t, size_t> FileImage(TQV_01Cmp2D& Drawing)
+{
+    TStreamWriter w;
+    Drawing.SaveToStream(w);
+    const std::vector<uint8_t>& bytes = w.Bytes();
+    const std::string_view image(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return {std::hash<std::string_view>{}(image), bytes.size()};
+}
 
 void ShowPlacementPage(const char* CaptionKey)
 {
@@ -304,9 +316,7 @@ void TFileCommands::SetProgressPercent(int Percent, bool Always)
 bool TFileCommands::OpenGeo(std::string FileName, bool Merge)
 {
     Host.StopOperation();
-    if (!Merge && Drawing.ObjectsCount() > 0 && !CancellatoTutto())
-        return false;
-    const TPelcFile before = CurrentFile;
+    // The file is chosen first: a cancelled dialog leaves everything as it was.
     if (FileName.empty()) {
         FileName = Host.AskOpenFileName(Merge, AppConfig ? AppConfig->FilePath_Geo : std::string());
         if (FileName.empty())
@@ -314,26 +324,40 @@ bool TFileCommands::OpenGeo(std::string FileName, bool Merge)
         if (AppConfig)
             AppConfig->FilePath_Geo = FolderOf(FileName);
     }
-    CurrentFile.Kind = fkNone;
-    ShowStatusMessage(GetLangString(400));
     FRecentFiles.Add(FileName);
     const TFileKind kind = OpenKindOfName(FileName);
     if (kind == fkFailed || (Merge && kind != fkNative)) {
         CurrentFile.Kind = fkFailed;
-        ShowStatusMessage("");
         Message(GetLangString(458) + "\n" + FileName, 450, TMsgIcon::Warning);
         return false;
     }
+    // Then what becomes of the drawing the file is to replace.
+    bool replace = false;
+    bool deleteOperations = true;
+    if (!Merge && Drawing.ObjectsCount() > 0) {
+        if (!AskBeforeReplacing(deleteOperations))
+            return false;
+        replace = true;
+    }
+    const TPelcFile before = CurrentFile;
+    CurrentFile.Kind = fkNone;
+    ShowStatusMessage(GetLangString(400));
     CurrentFile.FileName = FileName;
     bool opened = false;
     {
         const TBusy busy(*this);
+        // The drawing is replaced only by a file read whole: until then what it held is kept
+        // aside, with the picture it was traced from.
         TDrawingSnapshot snapshot(Drawing);
         const TViewSnapshot view;
+        const std::shared_ptr<const TBitmap32> picture = FSourceBitmap;
+        const int32_t pictureID = CurrentBitmap ? CurrentBitmap->ID : -1;
         // Flat files are seen without the depth test; an STL surface switches it on when shown.
         if (DrawingView)
             DrawingView->Scene->SetDepthTest(false);
         try {
+            if (replace)
+                ClearDrawing(deleteOperations);
             OpenByKind(kind, FileName, Merge);
             opened = true;
         } catch (const EToldAlready&) {
@@ -349,8 +373,16 @@ bool TFileCommands::OpenGeo(std::string FileName, bool Merge)
             }
             Message(FileName + "\n" + e.what(), 450, TMsgIcon::Warning);
         }
-        if (!opened)
+        if (!opened) {
             view.Restore();
+            if (replace) {
+                FSourceBitmap = picture;
+                CurrentBitmap =
+                    pictureID >= 0 ? dynamic_cast<TBitmap2D*>(Drawing.GetObject(pictureID)) : nullptr;
+                Host.DrawingCleared();
+                Host.SetCaption(before.FileName.empty() ? AppTitle : AppTitle + " - " + before.FileName);
+            }
+        }
     }
     if (!opened) {
         CurrentFile = before;
@@ -362,9 +394,11 @@ bool TFileCommands::OpenGeo(std::string FileName, bool Merge)
     ShowStatusMessage(kind == fkNative ? std::string() : StatusMessages[1]);
     Host.SetCaption(AppTitle + " - " + FileName);
     Host.DrawingOpened();
-    // A merged file gives the drawing no name.
+    // A merged file gives the drawing no name, and what it added is not saved anywhere.
     if (Merge)
         CurrentFile.FileName.clear();
+    else
+        MarkUnchanged();
     return true;
 }
 
@@ -537,10 +571,57 @@ void TFileCommands::New()
     Host.StopOperation();
     if (Drawing.ObjectsCount() == 0)
         return;
-    if (!CancellatoTutto())
+    bool deleteOperations = true;
+    if (!AskBeforeReplacing(deleteOperations))
         return;
+    ClearDrawing(deleteOperations);
     CurrentFile.FileName.clear();
     Host.DrawingRenewed();
+    MarkUnchanged();
+}
+
+bool TFileCommands::DrawingChanged() const
+{
+    if (Drawing.ObjectsCount() == 0)
+        return false;
+    if (!SavedImage)
+        return true;
+    try {
+        return FileImage(Drawing) != *SavedImage;
+    } catch (const std::exception&) {
+        // Whatever keeps the image from being made, the user is asked rather than not.
+        return true;
+    }
+}
+
+void TFileCommands::MarkUnchanged()
+{
+    try {
+        SavedImage = FileImage(Drawing);
+    } catch (const std::exception&) {
+        SavedImage.reset();
+    }
+}
+
+bool TFileCommands::AskToSaveChanges(bool* DeleteOperations)
+{
+    switch (Host.AskSaveChanges(DeleteOperations)) {
+    case TUnsavedAnswer::Save:
+        // A save cancelled or failed keeps the drawing.
+        return SaveAs();
+    case TUnsavedAnswer::Discard:
+        return true;
+    case TUnsavedAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool TFileCommands::AskBeforeReplacing(bool& DeleteOperations)
+{
+    if (DrawingChanged())
+        return AskToSaveChanges(&DeleteOperations);
+    return Host.AskClear(DeleteOperations);
 }
 
 bool TFileCommands::SaveAs()
@@ -587,6 +668,7 @@ bool TFileCommands::SaveAs()
     }
     // Only a file that was written takes the drawing's name.
     CurrentFile.FileName = name;
+    MarkUnchanged();
     FRecentFiles.Add(name);
     ShowStatusMessage("");
     Host.SetCaption(AppTitle + " - " + name);

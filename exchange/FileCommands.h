@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TBitmap32;
@@ -52,6 +54,9 @@ void SaveLayerSettings(const TQV_01Cmp& Drawing, const std::string& FileName);
 // "Layers.ini" in the data folder.
 std::string LayersIniName();
 
+// The answer to the question asked before a drawing with changes not saved is closed or replaced.
+enum class TUnsavedAnswer { Save, Discard, Cancel };
+
 // What the commands need of the main window and the tool window.
 class TFileCommandsHost {
 public:
@@ -63,6 +68,9 @@ public:
     // The clear question with its check box ("also the machining operations", checked at
     // first); true on Yes, with the check box's state.
     virtual bool AskClear(bool& DeleteOperations) = 0;
+    // The drawing has changes that are not saved: save them, discard them or cancel. With
+    // DeleteOperations, the question carries the clear question's check box too.
+    virtual TUnsavedAnswer AskSaveChanges(bool* /*DeleteOperations*/) { return TUnsavedAnswer::Cancel; }
     // A new placement panel for Drawing on the tool window's placement sheet; the one before
     // goes. Owned by the host.
     virtual TVecRasPlacement& NewPlacementPanel(TQV_01Cmp2D& Drawing) = 0;
@@ -103,6 +111,12 @@ public:
     void New();
     // Save as (Save runs it too): asks for a name and writes the drawing file. True when written.
     bool SaveAs();
+    // The drawing holds objects and would not save as it was after the last New, Open or Save:
+    // any edit since, recorded in the undo log or not, that the file would keep.
+    bool DrawingChanged() const;
+    // Asks to save the changes of the drawing (with the clear question's check box when
+    // DeleteOperations is given). True when the drawing may go: saved, or its changes discarded.
+    bool AskToSaveChanges(bool* DeleteOperations = nullptr);
     // The opened picture can be traced: its image is still in the drawing and holds the
     // picture opened. Otherwise says so ("407") and answers false.
     bool CheckVectorize();
@@ -119,6 +133,11 @@ private:
     void OpenStlFile(const std::string& FileName);
     void OpenBitmapFile(const std::string& FileName, bool IsBmp);
     void ClearDrawing(bool DeleteOperations);
+    // The question before a drawing with objects is cleared or replaced: a changed one is asked
+    // to be saved, an unchanged one is asked the clear question. True to go on.
+    bool AskBeforeReplacing(bool& DeleteOperations);
+    // The drawing as it is now counts as saved.
+    void MarkUnchanged();
     // Percent of the job done: the host's progress begins at the first report of a command. A
     // percent reported before is passed over, unless Always: a reader that reports the same
     // percent through a long stretch still hears the user's break.
@@ -132,4 +151,7 @@ private:
     std::shared_ptr<const TBitmap32> FSourceBitmap;
     int LastPercent = -1;
     bool ProgressBegun = false;
+    // The drawing's file image after the last New, Open or Save, as a hash and a length; none
+    // before the first.
+    std::optional<std::pair<size_t, size_t>> SavedImage;
 };

@@ -16,6 +16,7 @@ public:
     std::string AskOpenFileName(bool, const std::string&) override { return {}; }
     std::string AskSaveFileName(const std::string&) override { return {}; }
     bool AskClear(bool&) override { return true; }
+    TUnsavedAnswer AskSaveChanges(bool*) override { return TUnsavedAnswer::Discard; }
     TVecRasPlacement& NewPlacementPanel(TQV_01Cmp2D& Drawing) override;
     void SetCaption(const std::string& C) override { Caption = C; }
     void SetBusy(bool) override {}

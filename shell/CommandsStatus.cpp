@@ -7,6 +7,7 @@
 #include "QVLanguage.h"
 #include "QVPrg2D.h"
 #include "QVScene.h"
+#include "QVVariabili.h"
 #include "UnitConfig.h"
 #include "UnitMain.h"
 
@@ -30,6 +31,8 @@ bool sbtAxisOnOffClick(TCommandContext& C)
 
 bool mnuCancelClick(TCommandContext& C)
 {
+    // A cancelled command is not done.
+    LayerOpPending = false;
     C.Objects.Prog->SendUserEvent(ueCancel);
     return true;
 }

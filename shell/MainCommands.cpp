@@ -9,6 +9,7 @@
 #include "QVVariabili.h"
 #include "ShellIcons.h"
 #include "UnitMain.h"
+#include "UnitToolWin.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -219,6 +220,9 @@ void TMainCommands::Run(const TCommand& Command, bool Checked)
     }
     Main.RunCommand([&] {
         GuardedCall([&] {
+            // A result still shown goes: the command's own pages show in its place.
+            if (Objects.ToolWin)
+                Objects.ToolWin->CloseResult();
             if (Command.Tag != 0) {
                 // The operation's end shows "486" once, at the next prompt.
                 LayerOpPending = true;

@@ -80,6 +80,22 @@ bool TMainFileHost::AskClear(bool& DeleteOperations)
                                    DeleteOperations) == TMsgResult::Yes;
 }
 
+TUnsavedAnswer TMainFileHost::AskSaveChanges(bool* DeleteOperations)
+{
+    if (DrawingView)
+        DrawingView->ResetOverlay();
+    const std::string text = GetLangString("SaveChanges");
+    const std::string caption = GetLangString(450);
+    const TMsgResult answer =
+        DeleteOperations
+            ? ShowMessageBoxWithCheck(text, caption, TMsgIcon::Warning, TMsgButtons::SaveDiscardCancel,
+                                      GetLangString(723), *DeleteOperations)
+            : ShowMessageBox(text, caption, TMsgIcon::Warning, TMsgButtons::SaveDiscardCancel);
+    if (answer == TMsgResult::Save)
+        return TUnsavedAnswer::Save;
+    return answer == TMsgResult::Discard ? TUnsavedAnswer::Discard : TUnsavedAnswer::Cancel;
+}
+
 void TMainFileHost::DeleteOperations()
 {
     OpManager.Clear();
@@ -151,6 +167,8 @@ void TMainFileHost::DrawingCleared()
 {
     if (DrawingView)
         DrawingView->RebuildAll(false);
+    // A drawing read or put back brings its own current layer.
+    Main.CurrLayerInfo();
 }
 
 void TMainFileHost::DrawingRenewed()
@@ -173,6 +191,7 @@ void TMainFileHost::DrawingOpened()
 {
     if (DrawingView)
         DrawingView->RebuildAll(false);
+    Main.CurrLayerInfo();
     if (Main.GeoPage() && Main.GeoPage()->TreeView())
         Main.GeoPage()->TreeView()->expandAll();
 }

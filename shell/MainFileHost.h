@@ -21,6 +21,7 @@ public:
     std::string AskOpenFileName(bool Merge, const std::string& Folder) override;
     std::string AskSaveFileName(const std::string& Suggested) override;
     bool AskClear(bool& DeleteOperations) override;
+    TUnsavedAnswer AskSaveChanges(bool* DeleteOperations) override;
     void DeleteOperations() override;
     TVecRasPlacement& NewPlacementPanel(TQV_01Cmp2D& Drawing) override;
     void SetCaption(const std::string& Caption) override;

@@ -41,6 +41,8 @@ QMessageBox::StandardButtons ToQt(TMsgButtons Buttons)
         return QMessageBox::Yes | QMessageBox::No;
     case TMsgButtons::YesNoCancel:
         return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case TMsgButtons::SaveDiscardCancel:
+        return QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
     case TMsgButtons::Ok:
         break;
     }
@@ -70,6 +72,10 @@ TMsgResult ShowBox(const TMessageRequest& Request)
         return TMsgResult::No;
     case QMessageBox::Cancel:
         return TMsgResult::Cancel;
+    case QMessageBox::Save:
+        return TMsgResult::Save;
+    case QMessageBox::Discard:
+        return TMsgResult::Discard;
     default:
         // The close box is the cautious answer.
         if (Buttons == TMsgButtons::YesNo)

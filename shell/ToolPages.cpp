@@ -273,8 +273,9 @@ void TToolPages::SmallEntities(bool Delete)
             markers->AddPreview(std::move(mark));
         }
     }
+    // The count after its label reads as right for one as for many.
     Window.SetControlText("stxReportSmall",
-                          std::to_string(small.IDs.size()) + " " + GetLangString(Delete ? 411 : 409));
+                          GetLangString(Delete ? 411 : 409) + " " + std::to_string(small.IDs.size()));
 }
 
 // ---- drawing report -----------------------------------------------------------------------------

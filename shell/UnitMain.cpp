@@ -307,8 +307,10 @@ void TfrmMain::QV_PrgEndOperation(TCADStateClass Operation)
         Objects.Prog->UseOrto = SavedUseOrto;
         OrtoSaved = false;
     }
+    // The offset's page is of no use once its task has ended, also by Esc.
     if (Objects.ToolWin &&
-        std::find(ToolWinTasks.begin(), ToolWinTasks.end(), Operation) != ToolWinTasks.end())
+        (std::find(ToolWinTasks.begin(), ToolWinTasks.end(), Operation) != ToolWinTasks.end() ||
+         Objects.ToolWin->Shows("tabOffset")))
         Objects.ToolWin->hide();
     if (ui->pgCtrGeoCnc->currentIndex() == GeometryTab) {
         if (KeepEntityPanel)
@@ -344,6 +346,8 @@ void TfrmMain::FormKeyPress(int Key)
     if (FReleased || !Objects.Prog)
         return;
     if (Key == Qt::Key_Escape) {
+        // A cancelled command is not done.
+        LayerOpPending = false;
         Objects.Prog->SendUserEvent(ueCancel);
         Objects.Prog->StopOperation();
     } else if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
@@ -449,9 +453,13 @@ void TfrmMain::closeEvent(QCloseEvent* Event)
         Hooks.StopLoops();
         return;
     }
-    if (MessageBox(GetLangString(451), GetLangString(450), TMsgIcon::Warning, TMsgButtons::YesNo) !=
-            TMsgResult::Yes ||
-        !Hooks.CloseEditor()) {
+    // A drawing with changes not saved is asked to be saved instead of the close question.
+    TFileCommands& files = *Objects.FileCommands;
+    const bool mayClose = files.DrawingChanged()
+                              ? files.AskToSaveChanges()
+                              : MessageBox(GetLangString(451), GetLangString(450), TMsgIcon::Warning,
+                                           TMsgButtons::YesNo) == TMsgResult::Yes;
+    if (!mayClose || !Hooks.CloseEditor()) {
         Event->ignore();
         return;
     }

@@ -24,11 +24,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 TfrmToolWin* frmToolWin = nullptr;
+
+namespace {
+// The pages that only show a result, with the name of their Close button.
+const std::pair<const char*, const char*> ResultPages[] = {{"tabExplode", "sbtExplodeClose"},
+                                                           {"tabInfoDb", "sbtInfoDbClose"}};
+} // namespace
 
 const std::vector<std::pair<std::string, std::string>>& TfrmToolWin::TabSheets()
 {
@@ -86,6 +96,13 @@ TfrmToolWin::TfrmToolWin(TfrmMain& M) : QWidget(&M, Qt::Tool), ui(new Ui::TfrmTo
             return Drawing ? int(Drawing->CurrentLayer) : -1;
         };
     }
+    for (const auto& [tab, name] : ResultPages)
+        if (QWidget* sheet = Sheet(tab); sheet && sheet->layout()) {
+            auto* close = new QPushButton("Close", sheet);
+            close->setObjectName(name);
+            sheet->layout()->addWidget(close);
+            connect(close, &QPushButton::clicked, this, [this] { hide(); });
+        }
 }
 
 TfrmToolWin::~TfrmToolWin()
@@ -132,6 +149,7 @@ void TfrmToolWin::ShowPages(const std::vector<std::string>& Tabs, const std::str
 {
     if (isVisible() || Tabs.empty())
         return;
+    FShownTabs = Tabs;
     QTabWidget* pages = ui->pgCtrToolWin;
     pages->tabBar()->hide();
     setWindowTitle(QString::fromStdString(GetLangToolWin(CaptionKey)));
@@ -164,9 +182,29 @@ void TfrmToolWin::showEvent(QShowEvent* Event)
         FormShow();
 }
 
+bool TfrmToolWin::ShowsResultOnly() const
+{
+    return !FShownTabs.empty() &&
+           std::all_of(FShownTabs.begin(), FShownTabs.end(), [](const std::string& Tab) {
+               return std::any_of(std::begin(ResultPages), std::end(ResultPages),
+                                  [&](const auto& Page) { return Tab == Page.first; });
+           });
+}
+
+void TfrmToolWin::CloseResult()
+{
+    if (isVisible() && ShowsResultOnly())
+        hide();
+}
+
+bool TfrmToolWin::Shows(const std::string& Tab) const
+{
+    return isVisible() && ui->pgCtrToolWin->currentWidget() == Sheet(Tab);
+}
+
 void TfrmToolWin::FormShow()
 {
-    Main.SetCommandPagesShown(true);
+    Main.SetCommandPagesShown(!ShowsResultOnly());
     if (AppConfig)
         move(AppConfig->ToolWinLeft, AppConfig->ToolWinTop);
 }
@@ -182,8 +220,11 @@ void TfrmToolWin::hideEvent(QHideEvent* Event)
 void TfrmToolWin::FormHide()
 {
     Main.SetCommandPagesShown(false);
-    if (CADProgram && CADProgram->OperationRunning)
+    if (CADProgram && CADProgram->OperationRunning) {
+        // The command is cancelled, not done.
+        LayerOpPending = false;
         CADProgram->SendUserEvent(ueCancel);
+    }
     // Each handler once, also when one of them adds another.
     std::vector<std::function<void()>> handlers;
     handlers.swap(FHideHandlers);

@@ -1,8 +1,10 @@
 #pragma once
 // The tool window: the one floating window in which every command that needs input shows its
 // pages. All pages are sheets of one tab control whose tab bar shows only when a command shows
-// more than one page. While it is shown the main window's input toolbars and side panel are off;
-// hiding it switches them on again, cancels the running task and frees what the command made.
+// more than one page. While it is shown the main window's input toolbars and side panel are off
+// (not under a page that only shows a result, which has a Close button and goes when a command
+// starts); hiding it switches them on again, cancels the running task and frees what the command
+// made.
 //
 // The pages of the commands are filled by their own units (forms of their own put on the sheets,
 // found by name); this unit is the frame. The program makes the window right after the main
@@ -80,6 +82,14 @@ public:
     // At the program's close: nothing the window refers to is used any more.
     void ReleaseObjects();
 
+    // The window shows only a result (an explode's report, the drawing report): it has a Close
+    // button, and the main window stays on while it shows.
+    bool ShowsResultOnly() const;
+    // A command starts: a result shown goes, so that the command's own pages can show.
+    void CloseResult();
+    // The window shows the page of Tab.
+    bool Shows(const std::string& Tab) const;
+
 protected:
     void showEvent(QShowEvent* Event) override;
     void hideEvent(QHideEvent* Event) override;
@@ -93,6 +103,8 @@ private:
     TfrmMain& Main;
     std::vector<std::function<void()>> FHideHandlers;
     bool FReleased = false;
+    // The tabs of the pages shown last.
+    std::vector<std::string> FShownTabs;
 };
 
 // The tool window while the program runs; published by the program once the window is made.

@@ -106,7 +106,10 @@ std::string GeoNodeCaption(const TGraphicObject& Obj)
 
 std::string GeoLayerCaption(const TQV_21Layer& Layer)
 {
-    return GetLangMain("twGeo10") + Layer.Name;
+    // The name says which layer it is ("Layer_0"): a word before it only repeated it.
+    if (!Layer.Name.empty())
+        return Layer.Name;
+    return GetLangMain("twGeo10") + std::to_string(Layer.Index);
 }
 
 // ---- the tree

@@ -37,7 +37,7 @@ const TGeoNodeStyle* GeoNodeStyle(const TGraphicObject& Obj);
 // The caption of Obj's node: the language text, with a blank and the block's name for a block
 // reference and a trailing blank for an STL surface. Empty for a class without a node.
 std::string GeoNodeCaption(const TGraphicObject& Obj);
-// "twGeo10" text followed by the layer's name.
+// The layer's name; for a layer without one the "twGeo10" text followed by its number.
 std::string GeoLayerCaption(const TQV_21Layer& Layer);
 
 // The layer and the order of a node's item handle.
@@ -106,7 +106,7 @@ public:
     void EnsureGeoTreeRoot();
     // Every node goes, and every layer forgets its node.
     void Clear();
-    // The layer's node takes the layer's name as it is now ("twGeo10" followed by the name);
+    // The layer's node takes the layer's name as it is now (GeoLayerCaption);
     // nothing when the layer has no node (CambiaNomeInTree).
     void CambiaNomeInTree(uint8_t Layer);
 

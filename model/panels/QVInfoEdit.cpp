@@ -383,6 +383,12 @@ void TInfoEdit::ApplyMode(TPanelMode Mode)
     PanelMode = Mode;
     if (Mode == TPanelMode::None) {
         SetReadOnly(false);
+        // A command's buttons (the polyline's Close and Undo) act on its task alone: once that
+        // has ended they go, or they stayed under the tree through every later command.
+        if (!FLayout.Buttons.empty()) {
+            SetRows({});
+            FLayout.Caption.clear();
+        }
         return;
     }
     const TModeLayout* layout = FindLayout(Mode);

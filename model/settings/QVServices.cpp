@@ -19,7 +19,9 @@ public:
         switch (Buttons) {
         case TMsgButtons::YesNo: return TMsgResult::No;
         case TMsgButtons::OkCancel:
-        case TMsgButtons::YesNoCancel: return TMsgResult::Cancel;
+        case TMsgButtons::YesNoCancel:
+        case TMsgButtons::SaveDiscardCancel:
+            return TMsgResult::Cancel;
         case TMsgButtons::Ok: break;
         }
         return TMsgResult::Ok;

@@ -24,8 +24,8 @@ struct TWindowPlacement {
 };
 
 enum class TMsgIcon { None, Information, Warning, Error, Question };
-enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class TMsgResult { Ok, Cancel, Yes, No };
+enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel, SaveDiscardCancel };
+enum class TMsgResult { Ok, Cancel, Yes, No, Save, Discard };
 
 // The screen cursors the main window registers at start; the view and the tasks select them by
 // these numbers.

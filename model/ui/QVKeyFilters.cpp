@@ -2,7 +2,13 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
 
 bool TKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
@@ -35,4 +41,72 @@ bool TKeyFilter::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-void InstallKeyFilter(QWidget* Edit, TKeyFilterProc Proc) { Edit->installEventFilter(new TKeyFilter(Proc, Edit)); }
+TNumberRange NumberRangeOf(TKeyFilterProc Proc)
+{
+    if (Proc == SoloNumeriInteri)
+        return {true, 0, 999999999};
+    if (Proc == SoloNumeriPos)
+        return {false, 0, MaxTypedNumber};
+    return {false, -MaxTypedNumber, MaxTypedNumber};
+}
+
+QValidator::State CheckNumberText(std::string_view Text, const TNumberRange& Range)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    while (!Text.empty() && blank(Text.front()))
+        Text.remove_prefix(1);
+    while (!Text.empty() && blank(Text.back()))
+        Text.remove_suffix(1);
+    if (Text.empty())
+        return QValidator::Intermediate;
+    if (Range.Integer) {
+        int64_t v = 0;
+        if (Text.size() > 10 || !std::all_of(Text.begin(), Text.end(), digit))
+            return QValidator::Invalid;
+        std::from_chars(Text.data(), Text.data() + Text.size(), v);
+        return v >= Range.Min && v <= Range.Max ? QValidator::Acceptable : QValidator::Invalid;
+    }
+    // Sign, digits with at most one point, then an exponent with its own sign and digits: each
+    // part may still be missing while the number is typed.
+    size_t i = 0;
+    if (Text[i] == '+' || (Text[i] == '-' && Range.Min < 0))
+        ++i;
+    int digits = 0, points = 0;
+    for (; i < Text.size() && (digit(Text[i]) || Text[i] == '.'); ++i)
+        (Text[i] == '.' ? points : digits) += 1;
+    if (points > 1)
+        return QValidator::Invalid;
+    bool exponentDigits = true;
+    if (i < Text.size() && (Text[i] == 'e' || Text[i] == 'E')) {
+        if (digits == 0)
+            return QValidator::Invalid;
+        ++i;
+        if (i < Text.size() && (Text[i] == '+' || Text[i] == '-'))
+            ++i;
+        exponentDigits = i < Text.size();
+        for (; i < Text.size() && digit(Text[i]); ++i) {
+        }
+    }
+    if (i != Text.size())
+        return QValidator::Invalid;
+    if (digits == 0 || !exponentDigits)
+        return QValidator::Intermediate;
+    const std::optional<double> v = ParseUserNumber(Text);
+    return v && *v >= Range.Min && *v <= Range.Max ? QValidator::Acceptable : QValidator::Invalid;
+}
+
+QValidator::State TNumberValidator::validate(QString& Input, int&) const
+{
+    if (!Range.Integer)
+        Input.replace(QChar(','), QChar('.'));
+    return CheckNumberText(Input.toStdString(), Range);
+}
+
+void InstallKeyFilter(QWidget* Edit, TKeyFilterProc Proc)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(Edit))
+        line->setValidator(new TNumberValidator(NumberRangeOf(Proc), line));
+    else
+        Edit->installEventFilter(new TKeyFilter(Proc, Edit));
+}

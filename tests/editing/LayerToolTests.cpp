@@ -83,7 +83,7 @@ TEST_F(TLayerTools, MoveToLayerKeepsTheOldLayersForTheUndo)
     RunOn(StateClass<TQV2d_MuoveInLayer>(), {a, b, c});
     EXPECT_EQ(a->Layer, 5);
     EXPECT_EQ(c->Layer, 5);
-    EXPECT_EQ(Page.Texts["lblMCLayer"], "3 objects moved to layer 5.");
+    EXPECT_EQ(Page.Texts["lblMCLayer"], "Objects moved to layer 5: 3.");
     EXPECT_EQ(Undo.RecordCount(), 1);
     Undo.Undo();
     const std::vector<TObject2D*> all = All();
@@ -100,7 +100,7 @@ TEST_F(TLayerTools, CopyToLayerNamesOnlyTheCopies)
     RunOn(StateClass<TQV2d_CopiaInLayer>(), {a});
     ASSERT_EQ(All().size(), 2u);
     EXPECT_EQ(All()[1]->Layer, 0);
-    EXPECT_EQ(Page.Texts["lblMCLayer"], "1 objects copied to layer 0.");
+    EXPECT_EQ(Page.Texts["lblMCLayer"], "Objects copied to layer 0: 1.");
     Undo.Undo();
     ASSERT_EQ(All().size(), 1u);
     EXPECT_EQ(All()[0], a);
@@ -116,9 +116,9 @@ TEST_F(TLayerTools, TheCopyReportCountsTheCopiesMade)
         size_t Copies;
         const char* Report;
     } cases[] = {
-        {"two lines", 2, 0, 2, "2 objects copied to layer 3."},
-        {"a line and a text", 1, 1, 1, "1 objects copied to layer 3."},
-        {"a text alone", 0, 1, 0, "0 objects copied to layer 3."},
+        {"two lines", 2, 0, 2, "Objects copied to layer 3: 2."},
+        {"a line and a text", 1, 1, 1, "Objects copied to layer 3: 1."},
+        {"a text alone", 0, 1, 0, "Objects copied to layer 3: 0."},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -155,25 +155,25 @@ TEST_F(TLayerTools, ExplodeMakesLinesOfRectanglesAndPolylines)
              f->ApplyTransform();
              return Drawing.AddObject(-1, std::move(f));
          },
-         4, "1 objects exploded into 4 lines"},
+         4, "Objects exploded: 1; lines made: 4"},
         {"a polyline of five points: four lines",
          [&] {
              const TPoint2D pts[] = {{0, 0, 1}, {1, 0, 1}, {2, 1, 1}, {3, 0, 1}, {4, 0, 1}};
              return Drawing.AddObject(-1, std::make_unique<TPolyline2D>(-1, pts));
          },
-         4, "1 objects exploded into 4 lines"},
+         4, "Objects exploded: 1; lines made: 4"},
         {"a closed polygon of four points: four lines, its closing side too",
          [&] {
              const TPoint2D pts[] = {{0, 0, 1}, {4, 0, 1}, {4, 3, 1}, {0, 3, 1}};
              return Drawing.AddObject(-1, std::make_unique<TPolygon2D>(-1, pts));
          },
-         4, "1 objects exploded into 4 lines"},
+         4, "Objects exploded: 1; lines made: 4"},
         {"a polygon whose last point is its first: no side of no length",
          [&] {
              const TPoint2D pts[] = {{0, 0, 1}, {4, 0, 1}, {4, 3, 1}, {0, 0, 1}};
              return Drawing.AddObject(-1, std::make_unique<TPolygon2D>(-1, pts));
          },
-         3, "1 objects exploded into 3 lines"},
+         3, "Objects exploded: 1; lines made: 3"},
         {"an image: nothing",
          [&] {
              const TMemoryBitmap32 picture(2, 2);
@@ -249,7 +249,7 @@ TEST_F(TLayerTools, ABlockExplodesIntoItsChildrenAndOneThatCannotStaysWhole)
     const TPoint2D centre = World(*all[1], 0);
     EXPECT_NEAR(centre.X, 10, 1e-9);
     EXPECT_NEAR(centre.Y, 20, 1e-9);
-    EXPECT_EQ(Page.Texts["stxInfoEsplode"], "2 objects exploded into 1 lines 1 arcs");
+    EXPECT_EQ(Page.Texts["stxInfoEsplode"], "Objects exploded: 2; lines made: 1; arcs made: 1");
     EXPECT_EQ(Undo.RecordCount(), 1);
     Undo.Undo();
     EXPECT_EQ(All().size(), 2u);

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -64,7 +65,16 @@ public:
     void SetBusy(bool B) override { Busy = B; }
     TJobProgress& Progress() override { return Recorder; }
     void DeleteOperations() override { ++OperationsDeleted; }
+    TUnsavedAnswer AskSaveChanges(bool* DeleteOperations) override
+    {
+        ++SaveQuestions;
+        if (DeleteOperations)
+            *DeleteOperations = ClearOperations;
+        return SaveAnswer;
+    }
 
+    TUnsavedAnswer SaveAnswer = TUnsavedAnswer::Cancel;
+    int SaveQuestions = 0;
     std::string OpenName, SaveName, Caption;
     std::vector<std::string> SuggestedNames;
     bool AskedMerge = false, ClearAnswer = true, ClearOperations = true, Busy = false;
@@ -526,7 +536,9 @@ TEST_F(TCommandsFixture, TheDepthTestAndTheStockBoxFollowWhatWasOpened)
     Host.Panel->ApplyClick();
     EXPECT_DOUBLE_EQ(Grezzo->Height(), 10);
 
-    // Another file: the surface and its mesh go, and the depth test is off.
+    // Another file: the surface and its mesh go, and the depth test is off. The placement was an
+    // edit since the open: it is discarded.
+    Host.SaveAnswer = TUnsavedAnswer::Discard;
     ASSERT_TRUE(Commands.OpenGeo(Write("lines.dxf", DxfTwoLines), false));
     EXPECT_FALSE(view.Scene->DepthTest());
     EXPECT_EQ(meshes(), 0);
@@ -662,6 +674,113 @@ TEST_F(TCommandsFixture, SaveAsWritesTheSameBytesAndRenamesOnlyOnSuccess)
     Drawing.DeleteAllObjects();
     EXPECT_FALSE(Commands.SaveAs());
     EXPECT_EQ(Window.Boxes.back().Text, GetLangString(405));
+}
+
+// A drawing has changed when it would not save as it did after its last New, Open or Save:
+// every edit the file keeps counts, whether or not it went through the undo log.
+TEST_F(TCommandsFixture, AnEditSinceTheLastOpenOrSaveIsAChange)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TQV_01Cmp2D&)> Edit;
+        bool Changed;
+    };
+    const auto firstID = [](TQV_01Cmp2D& D) {
+        auto it = D.ObjectsIterator();
+        return it.First()->ID;
+    };
+    const std::vector<TCase> cases = {
+        {"nothing", [](TQV_01Cmp2D&) {}, false},
+        {"a line added",
+         [](TQV_01Cmp2D& D) {
+             D.AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{0, 0, 1}, TPoint2D{3, 4, 1}));
+         },
+         true},
+        {"a line deleted", [&](TQV_01Cmp2D& D) { D.DeleteObject(firstID(D)); }, true},
+        {"a line moved",
+         [&](TQV_01Cmp2D& D) { D.TransformObjects({firstID(D)}, TMatrix4::CreateTranslation(2, 0, 0)); },
+         true},
+        {"a line moved and back",
+         [&](TQV_01Cmp2D& D) {
+             D.TransformObjects({firstID(D)}, TMatrix4::CreateTranslation(2, 0, 0));
+             D.TransformObjects({firstID(D)}, TMatrix4::CreateTranslation(-2, 0, 0));
+         },
+         false},
+        {"a layer renamed",
+         [](TQV_01Cmp2D& D) {
+             D.Layers.GetLayer(4).SetName("walls");
+             D.Layers.GetLayer(4).Changed();
+         },
+         true},
+    };
+    const std::string file = WriteDrawing("two.pnc");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Drawing.DeleteAllObjects();
+        ASSERT_TRUE(Commands.OpenGeo(file, false));
+        EXPECT_FALSE(Commands.DrawingChanged());
+        c.Edit(Drawing);
+        EXPECT_EQ(Commands.DrawingChanged(), c.Changed);
+        // Saved, it is unchanged again.
+        Host.SaveName = Path("saved.pnc");
+        ASSERT_TRUE(Commands.SaveAs());
+        EXPECT_FALSE(Commands.DrawingChanged());
+    }
+    // A drawing never opened nor saved has changed once it holds an object; New makes it new.
+    Drawing.DeleteAllObjects();
+    TFileCommands fresh(Drawing, Host);
+    EXPECT_FALSE(fresh.DrawingChanged());
+    AddLine(0, 0, 1, 1);
+    EXPECT_TRUE(fresh.DrawingChanged());
+    Host.SaveAnswer = TUnsavedAnswer::Discard;
+    fresh.New();
+    EXPECT_EQ(Drawing.ObjectsCount(), 0);
+    AddLine(0, 0, 1, 1);
+    EXPECT_TRUE(fresh.DrawingChanged());
+}
+
+// An open over a drawing first reads the new file whole: a damaged one puts back the drawing it
+// was to replace, with the picture it was traced from, still not saved.
+TEST_F(TCommandsFixture, AFailedOpenPutsBackTheDrawingItWasToReplace)
+{
+    std::vector<uint8_t> jpeg = EncodeJpeg(32, 32, [](int x, int) { return x * 0x070707u; });
+    jpeg.resize(jpeg.size() / 2);
+    std::vector<uint8_t> pnc = Bytes(WriteDrawing("good.pnc"));
+    pnc.resize(pnc.size() - 20);
+    const std::string dxfText = DxfTwoLines.substr(0, DxfTwoLines.size() / 2) + "0\nLINE\n10\nnot a number\n";
+    const std::vector<std::string> bad = {
+        Write("cut.jpg", jpeg),
+        Write("cut.pnc", pnc),
+        Write("bad.dxf", dxfText),
+        Write("cut.stl", std::vector<uint8_t>(StlBytes().begin(), StlBytes().end() - 30)),
+        Write("picture.svg", "<s"),
+        Write("unknown.xyz", "anything")};
+
+    ASSERT_TRUE(Commands.OpenGeo(Write("p.bmp", EncodeBmp(THalfPicture{}, TBmpEncoding{})), false));
+    AddLine(0, 0, 1, 1);
+    const TBitmap32* picture = Commands.SourceBitmap();
+    ASSERT_NE(picture, nullptr);
+    Host.SaveAnswer = TUnsavedAnswer::Discard;
+    for (const std::string& name : bad) {
+        SCOPED_TRACE(name);
+        const int questions = Host.SaveQuestions;
+        Window.Boxes.clear();
+        EXPECT_FALSE(Commands.OpenGeo(name, false));
+        // A file of no kind the program reads is refused before anything is asked.
+        EXPECT_EQ(Host.SaveQuestions, questions + (name.ends_with(".xyz") ? 0 : 1));
+        ASSERT_FALSE(Window.Boxes.empty());
+        EXPECT_NE(LastBox().find(name), std::string::npos) << LastBox();
+        EXPECT_EQ(Drawing.ObjectsCount(), 2);
+        EXPECT_EQ(Commands.SourceBitmap(), picture);
+        ASSERT_NE(CurrentBitmap, nullptr);
+        EXPECT_EQ(Drawing.GetObject(CurrentBitmap->ID), CurrentBitmap);
+        EXPECT_EQ(Host.Caption, AppTitle + " - " + Path("p.bmp"));
+        EXPECT_TRUE(Commands.DrawingChanged());
+    }
+    // Cancel asks before the file is read, and keeps everything too.
+    Host.SaveAnswer = TUnsavedAnswer::Cancel;
+    EXPECT_FALSE(Commands.OpenGeo(WriteDrawing("fine.pnc"), false));
+    EXPECT_EQ(Drawing.ObjectsCount(), 2);
 }
 
 TEST_F(TCommandsFixture, AStalePictureIsNeverTraced)

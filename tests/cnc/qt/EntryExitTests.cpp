@@ -38,8 +38,8 @@ TEST(FresaEntryExit, ArrowCopiesTheLeadInAndBadLengthsKeepTheirValues)
     QTest::mouseClick(dialog.findChild<QPushButton*>("sbtCopyEntry"), Qt::LeftButton);
     EXPECT_EQ(dialog.GetKind(1), 1);
     EXPECT_EQ(dialog.GetValue(1, 0), 2.5);
-    // The key filter drops what is no digit or point; what remains may still be no number.
-    for (const char* bad : {"", ".", "1.2."}) {
+    // The field refuses what can never be a number; what it holds while typed may still be none.
+    for (const char* bad : {"", ".", "1e-"}) {
         SCOPED_TRACE(bad);
         Retype(*dialog.findChild<QLineEdit*>("txtEntryValue"), bad);
         TParametriOperazione kept(otContour);

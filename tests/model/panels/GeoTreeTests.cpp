@@ -161,7 +161,7 @@ TEST_F(GeoTree, TheFirstObjectOnALayerMakesItsNode)
     ASSERT_TRUE(Tree.HasRoot());
     ASSERT_EQ(Tree.LayerNodeCount(), 2);
     EXPECT_EQ(Tree.LayerAt(0), 3);
-    EXPECT_EQ(Tree.LayerCaption(0), "Layer Holes");
+    EXPECT_EQ(Tree.LayerCaption(0), "Holes");
     EXPECT_EQ(Drawing.Layers.GetLayer(3).TreeNode, 4); // the node's data: layer index + 1
     EXPECT_EQ(Tree.LayerPosition(0), 1);
     EXPECT_EQ(Tree.LayerPosition(7), -1);
@@ -172,7 +172,20 @@ TEST_F(GeoTree, TheFirstObjectOnALayerMakesItsNode)
     EXPECT_EQ(HandleLayer(third->TreeNode), 0);
     // A later rename leaves the caption as it was.
     Drawing.Layers.GetLayer(3).SetName("Slots");
-    EXPECT_EQ(Tree.LayerCaption(0), "Layer Holes");
+    EXPECT_EQ(Tree.LayerCaption(0), "Holes");
+}
+
+// A layer's node shows its name; a layer whose name was emptied shows its number.
+TEST_F(GeoTree, ALayerNodeShowsTheLayersNameOrItsNumber)
+{
+    Drawing.Layers.GetLayer(6).SetName("");
+    Drawing.CurrentLayer = 6;
+    Drawing.AddObject(-1, Line());
+    Drawing.CurrentLayer = 0;
+    Drawing.AddObject(-1, Line());
+    ASSERT_EQ(Tree.LayerNodeCount(), 2);
+    EXPECT_EQ(Tree.LayerCaption(0), "Layer 6");
+    EXPECT_EQ(Tree.LayerCaption(1), "Layer_0");
 }
 
 TEST_F(GeoTree, ObjectsWithoutANodeClassGetNone)
@@ -241,7 +254,8 @@ TEST_F(GeoTree, AMoveToAnotherLayerPutsTheNodeLast)
     Listener.Events.clear();
     Tree.MoveGeoTreeObjectNode(*moved);
     EXPECT_EQ(Listener.Events, (std::vector<std::string>{"remove from 5", "layer at 2", "add 0 on 9"}));
-    EXPECT_EQ(Tree.LayerCaption(2), "Layer " + Drawing.Layers.GetLayer(9).Name);
+    // Its default name says which layer it is, without a word before it ("Layer Layer_9").
+    EXPECT_EQ(Tree.LayerCaption(2), "Layer_9");
 
     // A class without a node has nothing to move.
     TContainer2D* container = Drawing.AddObject(-1, std::make_unique<TContainer2D>(-1));

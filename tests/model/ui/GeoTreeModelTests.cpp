@@ -65,7 +65,7 @@ TEST_F(GeoTreeModel, ShowsRootLayersAndObjects)
     EXPECT_EQ(Model.data(root, TGeoTreeModel::NodeLevelRole).toInt(), 0);
     ASSERT_EQ(Model.rowCount(root), 1);
     const QModelIndex layer = Model.index(0, 0, root);
-    EXPECT_EQ(Caption(layer), "Layer Outline");
+    EXPECT_EQ(Caption(layer), "Outline");
     EXPECT_EQ(Model.data(layer, TGeoTreeModel::NodeDataRole).toInt(), 3);
     EXPECT_EQ(Model.data(layer, TGeoTreeModel::NodeLevelRole).toInt(), 1);
     EXPECT_EQ(Shown(2), (std::vector<int32_t>{a, b}));

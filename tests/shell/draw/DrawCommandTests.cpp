@@ -7,7 +7,9 @@
 #include "QVCurves.h"
 #include "QVDrawTasks.h"
 #include "QVEntity.h"
+#include "QVGeoPage.h"
 #include "QVInfoEdit.h"
+#include "QVInfoEditWidget.h"
 #include "QVLanguage.h"
 #include "QVPrg2D.h"
 #include "QVScene.h"
@@ -22,6 +24,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -221,6 +224,95 @@ TEST_F(DrawCommands, EachDrawingCommandFromItsClicksAndKeys)
         ASSERT_EQ(O().UndoLog->RecordCount(), 1);
         Button(Form().tbrEdit, "sbtUndo");
         EXPECT_EQ(Saved(*O().Drawing), before);
+    }
+}
+
+// The status bar asks for the point still to pick: the first, then the second, then the next
+// ones; not "the first point" again while the second is picked.
+TEST_F(DrawCommands, ThePromptAsksForThePointStillToPick)
+{
+    Start();
+    const std::string first = GetLangString("474"), second = GetLangString("485"),
+                      next = GetLangString("476");
+    const struct {
+        const char* Command;
+        std::vector<std::string> Prompts; // before the first click, then after each click
+    } cases[] = {
+        {"mnuLineEndPt", {first, second}},
+        {"sbtRectangle", {first, second}},
+        {"mnuCircleCtPt", {first, second}},
+        {"mnuEllipseClose", {first, second}},
+        {"mnuCircle3Pt", {first, second, next}},
+        {"mnuArc3Pt", {first, second, next}},
+        {"sbtPoly", {first, second, next, next}},
+        {"sbtSpline", {first, second, next}},
+        {"mnuArcCtPtSaEa", {GetLangString("475"), second, next, next}},
+        {"mnuEllipseOpen", {GetLangString("482"), second, next, next}},
+    };
+    DrawingView->ZoomToBox({{-50, -50, 0, 1}, {50, 50, 0, 1}});
+    const TPoint2D clicks[] = {{-20, -10, 1}, {20, 10, 1}, {20, 0, 1}, {0, 15, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Command);
+        Main().Command(c.Command)->trigger();
+        ASSERT_TRUE(O().Prog->OperationRunning);
+        for (size_t i = 0; i < c.Prompts.size(); ++i) {
+            EXPECT_EQ(Form().StatusBarMess->text().toStdString(), c.Prompts[i]) << "after " << i << " clicks";
+            if (i + 1 < c.Prompts.size())
+                ViewClick(clicks[i].X, clicks[i].Y);
+        }
+        Key(Qt::Key_Escape);
+        EXPECT_FALSE(O().Prog->OperationRunning);
+    }
+}
+
+// "Done." tells that a command has done its work: not after Esc, the status bar's Cancel or the
+// pop-up's Cancel ended it.
+TEST_F(DrawCommands, DoneIsToldOnlyWhenTheCommandWasNotCancelled)
+{
+    const struct {
+        const char* Name;
+        std::function<void(DrawCommands&)> End;
+        bool Done;
+    } cases[] = {
+        {"the second point", [](DrawCommands& T) { T.ViewClick(30, 20); }, true},
+        {"Esc", [](DrawCommands& T) { T.Key(Qt::Key_Escape); }, false},
+        {"the status bar's Cancel",
+         [](DrawCommands& T) { QTest::mouseClick(T.Form().sbtCancel, Qt::LeftButton); }, false},
+    };
+    Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Main().Command("mnuLineEndPt")->trigger();
+        ViewClick(10, 10);
+        ViewMouse(QTest::MouseMove, 30, 20);
+        c.End(*this);
+        EXPECT_FALSE(O().Prog->OperationRunning);
+        EXPECT_EQ(Form().StatusBarMess->text().toStdString() == GetLangString(486), c.Done)
+            << Form().StatusBarMess->text().toStdString();
+    }
+}
+
+// The polyline's page of buttons under the tree goes with its task: it stayed through every
+// later command.
+TEST_F(DrawCommands, ThePolylinesButtonsGoWithItsTask)
+{
+    Start();
+    TInfoEditWidget* panel = Main().GeoPage()->PanelWidget();
+    for (const bool done : {true, false}) {
+        SCOPED_TRACE(done ? "done" : "cancelled");
+        Main().Command("sbtPoly")->trigger();
+        ASSERT_TRUE(O().Prog->OperationRunning);
+        EXPECT_EQ(panel->ButtonCount(), 2);
+        ViewClick(0, 0);
+        ViewClick(20, 0);
+        Key(done ? Qt::Key_Return : Qt::Key_Escape);
+        EXPECT_FALSE(O().Prog->OperationRunning);
+        EXPECT_EQ(panel->ButtonCount(), 0);
+        // Nor does a later command that has no page of its own bring them back.
+        Main().Command("mnuZoomIn")->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(panel->ButtonCount(), 0);
+        EXPECT_NE(InfoEdit->Layout().Caption, GetLangString(1600));
     }
 }
 

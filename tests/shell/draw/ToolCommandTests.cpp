@@ -5,13 +5,17 @@
 
 #include "QVCmp.h"
 #include "QVEntity.h"
+#include "QVLanguage.h"
+#include "QVPrg2D.h"
 #include "QVScene.h"
 #include "QVVariabili.h"
 #include "SceneWidget.h"
 #include "UndoRedo.h"
 #include "UnitCatena.h"
+#include "UnitToolWin.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,7 +23,9 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,6 +98,98 @@ TEST_F(ToolCommands, OffsetMovesAPickedLineAndOneUndoBringsItBack)
     EXPECT_NEAR(firstY(), 0, 1e-9);
 }
 
+// The distance field takes a number with an exponent as it reads ("1e1" is 10), and a text that
+// reads as no finite number ("1e400", once turned into 1400) is refused: the distance stays.
+TEST_F(ToolCommands, TheOffsetDistanceIsAWholeFiniteNumberOrStaysAsItWas)
+{
+    const struct {
+        const char* Name;
+        bool Paste;
+        const char* Input;
+        double Distance;
+    } cases[] = {
+        {"typed 1e1", false, "1e1", 10},
+        {"pasted 1e400", true, "1e400", 1},
+        {"typed 2x", false, "2x", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ::Drawing->DeleteAllObjects();
+        AddLine(20, 0, 80, 0);
+        Run("mnuOffset");
+        ASSERT_TRUE(ToolWin().isVisible());
+        Press("rbtOffsetMove");
+        ViewClick(50, 0);
+        // The field shows the distance of the command before: 1 first.
+        Type("txtOffsetDist", "1");
+        auto* edit = Control<QLineEdit>("txtOffsetDist");
+        edit->selectAll();
+        if (c.Paste) {
+            QApplication::clipboard()->setText(c.Input);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(edit, c.Input);
+        }
+        Press("sbtOffsetOk");
+        ASSERT_EQ(Count(), 1);
+        TGraphicObjIterator it = ::Drawing->ObjectsIterator();
+        auto* line = dynamic_cast<TLine2D*>(it.First());
+        ASSERT_NE(line, nullptr);
+        EXPECT_NEAR(std::abs(line->Points().Get(0).Y), c.Distance, 1e-9);
+    }
+}
+
+// A page that only shows a result has a Close button and leaves the main window on; a command
+// started meanwhile takes its place. The offset's page goes once its task ended, also by Esc.
+TEST_F(ToolCommands, AResultPageLeavesTheMainWindowOnAndClosesByItsButton)
+{
+    const struct {
+        const char* Name;
+        std::function<void(ToolCommands&)> Show;
+        const char* Close;
+    } cases[] = {
+        {"the drawing report", [](ToolCommands& T) { T.Run("mnuInfoEntities"); }, "sbtInfoDbClose"},
+        {"an explode's report",
+         [](ToolCommands& T) {
+             T.Run("mnuExplode");
+             T.ViewClick(50, 0);
+             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &T.Main(),
+                             Qt::Key_Return);
+         },
+         "sbtExplodeClose"},
+    };
+    for (const bool byButton : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (byButton ? ", closed" : ", then an offset"));
+            ::Drawing->DeleteAllObjects();
+            ::Drawing->AddObject(-1, std::make_unique<TPolyline2D>(
+                                         -1, std::vector<TPoint2D>{{20, 0, 1}, {80, 0, 1}, {80, 20, 1}}));
+            DrawingView->RebuildAll(false);
+            c.Show(*this);
+            ASSERT_TRUE(ToolWin().isVisible());
+            EXPECT_TRUE(ToolWin().ShowsResultOnly());
+            EXPECT_TRUE(Form().tbrFile->isEnabled());
+            EXPECT_TRUE(Form().tbrEdit->isEnabled());
+            EXPECT_TRUE(Main().Command("mnuOffset")->isEnabled());
+            if (byButton) {
+                auto* close = Control<QPushButton>(c.Close);
+                ASSERT_NE(close, nullptr);
+                EXPECT_TRUE(close->isVisible());
+                Press(c.Close);
+                EXPECT_FALSE(ToolWin().isVisible());
+                continue;
+            }
+            Run("mnuOffset");
+            ASSERT_TRUE(ToolWin().Shows("tabOffset"));
+            EXPECT_FALSE(Form().tbrFile->isEnabled());
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &Main(),
+                            Qt::Key_Escape);
+            EXPECT_FALSE(CADProgram->OperationRunning);
+            EXPECT_FALSE(ToolWin().isVisible());
+            EXPECT_TRUE(Form().tbrFile->isEnabled());
+        }
+}
+
 TEST_F(ToolCommands, PointsAlongAPickedChain)
 {
     AddLine(10, 0, 70, 0);
@@ -112,7 +210,7 @@ TEST_F(ToolCommands, PointsAlongAPickedChain)
     EXPECT_EQ(Count(), 1);
     // The chain stays for the page's next use, until a new drawing: its entities are gone then.
     EXPECT_EQ(PtAlongChains.Count(), 1);
-    Answers.push_back(TMsgResult::Yes);
+    Answers.push_back(TMsgResult::Discard);
     Main().Command("sbtNew")->trigger();
     EXPECT_EQ(PtAlongChains.Count(), 0);
 }
@@ -170,7 +268,7 @@ TEST_F(ToolCommands, SmallObjectsFoundThenDeleted)
     ASSERT_TRUE(ToolWin().isVisible());
     Press("sbtIdentSmallEnt");
     EXPECT_EQ(Count(), 2);
-    EXPECT_EQ(Control<QLabel>("stxReportSmall")->text().left(2), "1 ");
+    EXPECT_EQ(Control<QLabel>("stxReportSmall")->text().toStdString(), GetLangString(409) + " 1");
     Press("sbtDelSmall");
     EXPECT_EQ(Count(), 1);
     // Taken back as any delete is.

@@ -1,5 +1,6 @@
 // The file commands from the main window's buttons: the dialogs answered by the test, the
-// placement panel on the tool window, the caption and the recent files.
+// placement panel on the tool window, the caption and the recent files; the question before a
+// drawing with changes not saved is closed or replaced.
 #include "ShellFixture.h"
 
 #include "DlgOpenGeo.h"
@@ -13,6 +14,8 @@
 #include "QVInfoEdit.h"
 #include "QVInfoEditWidget.h"
 #include "QVLanguage.h"
+#include "QVRegistry.h"
+#include "QVEntity.h"
 #include "QVScene.h"
 #include "QVServices.h"
 #include "QVStock.h"
@@ -25,6 +28,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -222,17 +227,19 @@ TEST_F(FileCommandsFromButtons, OpenAnSvgPlacesItAndABrokenOneIsTold)
     EXPECT_FALSE(ToolWin().isVisible());
     EXPECT_EQ(::Drawing->ObjectsCount(), 6);
 
-    // A broken file after the clear question: told with its name and the reason, nothing left.
+    // A broken file after the placed drawing's changes were discarded: told with its name and
+    // the reason, and the drawing is as it was.
     const std::string broken = Write(Data.Path() + "/broken.svg", "<svg><path d='M 0 0 L 5'/></svg>");
     Names.push_back(broken);
-    Answers.push_back(TMsgResult::Yes);
+    Answers.push_back(TMsgResult::Discard);
     ClickButton(Form().sbtOpen);
     ASSERT_EQ(Boxes.size(), 2U);
+    EXPECT_EQ(Boxes[0].Buttons, TMsgButtons::SaveDiscardCancel);
     EXPECT_NE(Boxes[1].Text.find(broken), std::string::npos) << Boxes[1].Text;
     EXPECT_NE(Boxes[1].Text.find("A path's data ends before its command L has all its numbers."),
               std::string::npos)
         << Boxes[1].Text;
-    EXPECT_EQ(::Drawing->ObjectsCount(), 0);
+    EXPECT_EQ(::Drawing->ObjectsCount(), 6);
     EXPECT_EQ(CurrentFile.Kind, fkFailed);
     EXPECT_FALSE(ToolWin().isVisible());
     EXPECT_FALSE(Form().ProgressBar1->isVisible());
@@ -283,9 +290,10 @@ TEST_F(FileCommandsFromButtons, OpenAnStlShowsTheSurfaceInTheStockBoxAndPlacesIt
     EXPECT_FALSE(Form().sbtOpen->isEnabled());
     ToolWin().close();
     // Another file: the drawing is cleared (the surface's mesh goes) and the depth test is off.
+    // The placement was an edit: it is discarded.
     const std::string dxf = Write(Data.Path() + "/lines.dxf", DxfTwoLines);
     Names.push_back(dxf);
-    Answers.push_back(TMsgResult::Yes);
+    Answers.push_back(TMsgResult::Discard);
     ClickButton(Form().sbtOpen);
     EXPECT_EQ(CurrentFile.Kind, fkDxf);
     EXPECT_FALSE(DrawingView->Scene->DepthTest());
@@ -443,18 +451,17 @@ TEST_F(FileCommandsFromButtons, ADamagedFileIsToldWithItsNameAndChangesNothing)
     EXPECT_NE(Boxes[0].Text.find(bad), std::string::npos) << Boxes[0].Text;
     EXPECT_EQ(::Drawing->ObjectsCount(), 3);
 
-    // Opened after the clear question is answered No: nothing happens at all.
+    // Opened after the question about the drawing's changes is answered Cancel: nothing happens
+    // at all.
     Boxes.clear();
     const std::string dxf = Write(Data.Path() + "/cut.dxf", DxfTwoLines.substr(0, 60) + "0\nLINE\n10\nx\n");
     Names.push_back(dxf);
-    Answers.push_back(TMsgResult::No);
+    Answers.push_back(TMsgResult::Cancel);
     ClickButton(Form().sbtOpen);
     ASSERT_EQ(Boxes.size(), 1U);
-    EXPECT_EQ(Boxes[0].Text, GetLangString(452));
+    EXPECT_EQ(Boxes[0].Buttons, TMsgButtons::SaveDiscardCancel);
     EXPECT_EQ(Boxes[0].CheckText, GetLangString(723));
     EXPECT_EQ(::Drawing->ObjectsCount(), 3);
-    EXPECT_EQ(Names.size(), 1U);
-    Names.clear();
 
     // On a drawing without objects the damaged DXF is told and the drawing stays empty.
     Boxes.clear();
@@ -639,7 +646,7 @@ TEST_F(FileCommandsFromButtons, AnOpenLeavesNoObjectOfTheDrawingBeforeInThePrope
     EXPECT_TRUE(page.PanelWidget()->Button(0)->isVisible());
 
     Names.push_back(Write(Data.Path() + "/lines.dxf", DxfTwoLines));
-    Answers.push_back(TMsgResult::Yes); // the clear question
+    Answers.push_back(TMsgResult::Discard); // the lines were never saved
     ClickButton(Form().sbtOpen);
     ASSERT_EQ(CurrentFile.Kind, fkDxf);
     QTest::mouseClick(ToolWin().findChild<QPushButton*>("sbtOpenDone"), Qt::LeftButton);
@@ -647,4 +654,249 @@ TEST_F(FileCommandsFromButtons, AnOpenLeavesNoObjectOfTheDrawingBeforeInThePrope
     EXPECT_EQ(page.Panel().Entity, nullptr);
     EXPECT_FALSE(page.PanelWidget()->isVisible());
     EXPECT_EQ(page.PanelWidget()->ButtonCount(), 0);
+}
+
+// ---- a drawing with changes not saved
+
+namespace {
+std::string WriteLinesDrawing(const std::string& Name, int Lines)
+{
+    RegisterDrawingClasses();
+    TQV_01Cmp2D d;
+    for (int i = 0; i < Lines; ++i)
+        d.AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{0, double(i), 1}, TPoint2D{10, double(i), 1}));
+    d.SaveToFile(Name);
+    return Name;
+}
+
+// The questions about changes not saved among the boxes shown.
+std::vector<const TMessageRequest*> SaveQuestions(const std::vector<TMessageRequest>& Boxes)
+{
+    std::vector<const TMessageRequest*> found;
+    for (const TMessageRequest& box : Boxes)
+        if (box.Buttons == TMsgButtons::SaveDiscardCancel)
+            found.push_back(&box);
+    return found;
+}
+
+enum class TCommand { Close, New, Open };
+} // namespace
+
+// Close, New and Open ask once whether to save a drawing with changes, and only a save that was
+// written or a Discard lets the command go on.
+using UnsavedChanges = TFileCommandFixture;
+
+TEST_F(UnsavedChanges, CloseNewAndOpenAskOnceAndGoOnOnlyWhenSavedOrDiscarded)
+{
+    struct TCase {
+        const char* Name;
+        TCommand Command;
+        TMsgResult Answer;
+        bool SaveWritten; // the save dialog gives a name (else it is cancelled)
+        bool GoesOn;
+    };
+    const TCase cases[] = {
+        {"close, save", TCommand::Close, TMsgResult::Save, true, true},
+        {"close, save cancelled", TCommand::Close, TMsgResult::Save, false, false},
+        {"close, discard", TCommand::Close, TMsgResult::Discard, false, true},
+        {"close, cancel", TCommand::Close, TMsgResult::Cancel, false, false},
+        {"new, save", TCommand::New, TMsgResult::Save, true, true},
+        {"new, save cancelled", TCommand::New, TMsgResult::Save, false, false},
+        {"new, discard", TCommand::New, TMsgResult::Discard, false, true},
+        {"new, cancel", TCommand::New, TMsgResult::Cancel, false, false},
+        {"open, save", TCommand::Open, TMsgResult::Save, true, true},
+        {"open, save cancelled", TCommand::Open, TMsgResult::Save, false, false},
+        {"open, discard", TCommand::Open, TMsgResult::Discard, false, true},
+        {"open, cancel", TCommand::Open, TMsgResult::Cancel, false, false},
+    };
+    const std::string other = WriteLinesDrawing(Data.Path() + "/other.pnc", 1);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start();
+        const std::string question = GetLangString("SaveChanges");
+        AddLines(3);
+        Boxes.clear();
+        Dialogs.clear();
+        Names.clear();
+        const std::string saved = Data.Path() + "/saved.pnc";
+        std::filesystem::remove(saved);
+        // The file to open is chosen before the question.
+        if (c.Command == TCommand::Open)
+            Names.push_back(other);
+        if (c.Answer == TMsgResult::Save)
+            Names.push_back(c.SaveWritten ? saved : std::string());
+        Answers.push_back(c.Answer);
+
+        bool closed = false;
+        switch (c.Command) {
+        case TCommand::Close:
+            closed = Main().close();
+            break;
+        case TCommand::New:
+            ClickButton(Form().sbtNew);
+            break;
+        case TCommand::Open:
+            ClickButton(Form().sbtOpen);
+            break;
+        }
+
+        const std::vector<const TMessageRequest*> questions = SaveQuestions(Boxes);
+        ASSERT_EQ(questions.size(), 1U);
+        const TMessageRequest& q = *questions[0];
+        EXPECT_EQ(q.Text, question);
+        // New and Open keep the clear question's choice about the machining operations.
+        EXPECT_EQ(q.CheckText.empty(), c.Command == TCommand::Close);
+        EXPECT_EQ(Boxes.size(), 1U) << "one question, no other box";
+        EXPECT_EQ(std::filesystem::exists(saved), c.SaveWritten);
+        EXPECT_TRUE(Names.empty());
+        if (c.Command == TCommand::Close) {
+            EXPECT_EQ(closed, c.GoesOn);
+            EXPECT_EQ(Main().isVisible(), !c.GoesOn);
+        } else if (!c.GoesOn) {
+            EXPECT_EQ(::Drawing->ObjectsCount(), 3);
+        } else if (c.Command == TCommand::New) {
+            EXPECT_EQ(::Drawing->ObjectsCount(), 0);
+        } else {
+            EXPECT_EQ(::Drawing->ObjectsCount(), 1);
+            EXPECT_EQ(CurrentFile.FileName, other);
+        }
+        if (c.Command != TCommand::Close && c.GoesOn) {
+            // What replaced the drawing has nothing to save: the close asks as always.
+            Boxes.clear();
+            Answers.push_back(TMsgResult::No);
+            EXPECT_FALSE(Main().close());
+            ASSERT_EQ(Boxes.size(), 1U);
+            EXPECT_EQ(Boxes[0].Text, GetLangString(451));
+        }
+        Quit();
+    }
+}
+
+// A drawing opened or saved and not edited since asks only the close question; an edit makes it
+// ask to save again, and saving it makes it quiet again.
+TEST_F(UnsavedChanges, OnlyAnEditSinceTheLastOpenOrSaveCounts)
+{
+    const std::string file = WriteLinesDrawing(Data.Path() + "/two.pnc", 2);
+    Start(file);
+    ASSERT_EQ(::Drawing->ObjectsCount(), 2);
+    Answers.push_back(TMsgResult::No);
+    EXPECT_FALSE(Main().close());
+    ASSERT_EQ(Boxes.size(), 1U);
+    EXPECT_EQ(Boxes[0].Buttons, TMsgButtons::YesNo);
+
+    // A layer's colour is an edit the file keeps, though no object changed.
+    Boxes.clear();
+    ::Drawing->Layers.GetLayer(3).Pen.SetColor(0x123456);
+    ::Drawing->Layers.GetLayer(3).Changed();
+    Answers.push_back(TMsgResult::Cancel);
+    EXPECT_FALSE(Main().close());
+    ASSERT_EQ(Boxes.size(), 1U);
+    EXPECT_EQ(Boxes[0].Buttons, TMsgButtons::SaveDiscardCancel);
+
+    Boxes.clear();
+    Names.push_back(Data.Path() + "/again.pnc");
+    ClickButton(Form().sbtSave);
+    ASSERT_TRUE(std::filesystem::exists(Data.Path() + "/again.pnc"));
+    Answers.push_back(TMsgResult::No);
+    EXPECT_FALSE(Main().close());
+    ASSERT_EQ(Boxes.size(), 1U);
+    EXPECT_EQ(Boxes[0].Buttons, TMsgButtons::YesNo);
+}
+
+// The question itself, with the answerer out of the way: its three buttons answer as they say.
+TEST_F(UnsavedChanges, TheQuestionsButtonsAnswerAsTheySay)
+{
+    const TMessageAnswerer kept = SetMessageAnswerer(nullptr);
+    for (const auto& [button, answer] : {std::pair{QMessageBox::Save, TMsgResult::Save},
+                                         std::pair{QMessageBox::Discard, TMsgResult::Discard},
+                                         std::pair{QMessageBox::Cancel, TMsgResult::Cancel}}) {
+        bool clicked = false;
+        QTimer::singleShot(0, [&, button = button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            ASSERT_NE(box->button(button), nullptr);
+            QTest::mouseClick(box->button(button), Qt::LeftButton);
+            clicked = true;
+        });
+        EXPECT_EQ(ShowMessageBox("text", "caption", TMsgIcon::Warning, TMsgButtons::SaveDiscardCancel),
+                  answer);
+        EXPECT_TRUE(clicked);
+    }
+    // Esc is the cautious answer.
+    QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
+    EXPECT_EQ(ShowMessageBox("text", "caption", TMsgIcon::Warning, TMsgButtons::SaveDiscardCancel),
+              TMsgResult::Cancel);
+    SetMessageAnswerer(kept);
+}
+
+// Open asks for the file first: a cancelled dialog asks nothing more, and a file that cannot be
+// read leaves the drawing, its name and its changes as they were, whatever was answered.
+TEST_F(UnsavedChanges, OpenKeepsTheDrawingUntilTheNewFileWasReadWhole)
+{
+    const std::string two = WriteLinesDrawing(Data.Path() + "/two.pnc", 2);
+    const std::string bad = Data.Path() + "/cut.dxf";
+    std::ofstream(bad) << "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\nx\n";
+    Start(two);
+    ASSERT_EQ(::Drawing->ObjectsCount(), 2);
+    const QString caption = Main().windowTitle();
+
+    ClickButton(Form().sbtOpen);
+    EXPECT_EQ(Dialogs.size(), 1U);
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(::Drawing->ObjectsCount(), 2);
+
+    // Unchanged: the clear question, after the file was chosen; Yes, and the file is bad.
+    Names.push_back(bad);
+    Answers.push_back(TMsgResult::Yes);
+    ClickButton(Form().sbtOpen);
+    ASSERT_EQ(Boxes.size(), 2U);
+    EXPECT_EQ(Boxes[0].Text, GetLangString(452));
+    EXPECT_NE(Boxes[1].Text.find(bad), std::string::npos) << Boxes[1].Text;
+    EXPECT_EQ(::Drawing->ObjectsCount(), 2);
+    EXPECT_EQ(CurrentFile.FileName, two);
+    EXPECT_EQ(Main().windowTitle(), caption);
+
+    // Changed: Discard, and the file is bad: the edit is still there and still unsaved.
+    AddLines(1);
+    Boxes.clear();
+    Names.push_back(bad);
+    Answers.push_back(TMsgResult::Discard);
+    ClickButton(Form().sbtOpen);
+    ASSERT_EQ(Boxes.size(), 2U);
+    EXPECT_EQ(Boxes[0].Buttons, TMsgButtons::SaveDiscardCancel);
+    EXPECT_EQ(::Drawing->ObjectsCount(), 3);
+    Boxes.clear();
+    Answers.push_back(TMsgResult::Cancel);
+    EXPECT_FALSE(Main().close());
+    ASSERT_EQ(Boxes.size(), 1U);
+    EXPECT_EQ(Boxes[0].Buttons, TMsgButtons::SaveDiscardCancel);
+    EXPECT_EQ(::Drawing->ObjectsCount(), 3);
+}
+
+// The status bar names the layer that new objects go to, also after New and after an Open that
+// brought a current layer of its own.
+TEST_F(FileCommandsFromButtons, TheStatusBarNamesTheCurrentLayerAfterNewAndOpen)
+{
+    const std::string file = WriteLinesDrawing(Data.Path() + "/onzero.pnc", 2);
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open" : "new");
+        Start();
+        ::Drawing->CurrentLayer = 4;
+        Main().CurrLayerInfo();
+        AddLines(1);
+        Answers.push_back(TMsgResult::Discard);
+        if (open) {
+            Names.push_back(file);
+            ClickButton(Form().sbtOpen);
+            ASSERT_EQ(::Drawing->ObjectsCount(), 2);
+        } else {
+            ClickButton(Form().sbtNew);
+            ASSERT_EQ(::Drawing->ObjectsCount(), 0);
+        }
+        const TLine2D* drawn =
+            ::Drawing->AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{0, 0, 1}, TPoint2D{1, 1, 1}));
+        EXPECT_EQ(Form().sbtLayer->text().toStdString(),
+                  GetLangMain("309") + " " + std::to_string(drawn->Layer));
+        Quit();
+    }
 }

@@ -208,7 +208,7 @@ TEST_F(MachiningPagesGui, TheLatheHomeIsTypedInTheCoordinateDialogAsXAndZ)
         bool Ok;
         double WantX, WantZ;
     } cases[] = {
-        {"40", "12.5", false, keptX, keptZ}, {"40", "12.5", true, 40, 12.5}, {"1.2.", "3", true, 40, 12.5}};
+        {"40", "12.5", false, keptX, keptZ}, {"40", "12.5", true, 40, 12.5}, {"-", "3", true, 40, 12.5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.X) + " " + c.Z);
         std::string labels;
@@ -229,8 +229,8 @@ TEST_F(MachiningPagesGui, TheLatheHomeIsTypedInTheCoordinateDialogAsXAndZ)
         EXPECT_EQ(labels, "X:Z:");
         EXPECT_EQ(op.Params->LatheHomeX, c.WantX);
         EXPECT_EQ(op.Params->LatheHomeZ, c.WantZ);
-        // A text that is no number is reported, not taken.
-        EXPECT_EQ(Boxes.size(), std::string(c.X) == "1.2." ? 1u : 0u);
+        // A number not finished is reported, not taken (the fields refuse what can never be one).
+        EXPECT_EQ(Boxes.size(), std::string(c.X) == "-" ? 1u : 0u);
     }
     EXPECT_NE(button->text().toStdString().find("X40"), std::string::npos) << button->text().toStdString();
     EXPECT_NE(button->text().toStdString().find("Z12.5"), std::string::npos) << button->text().toStdString();

@@ -129,12 +129,13 @@ TEST_F(LongJob, AClosePendingDuringAJobComesOnceTheJobHasEnded)
         std::function<void()> Prepare;
         std::function<void()> Job;
         std::function<void()> CheckDone; // what the job made, complete, before the close
+        bool Unsaved = false;            // the job leaves changes to save: the close asks so
     };
     const TCase cases[] = {
         {"open", [&] { dialogName = many; }, [&] { Form().sbtOpen->trigger(); },
          [&] { EXPECT_EQ(::Drawing->ObjectsCount(), 400); }},
         {"merge", [&] { dialogName = many; }, [&] { Form().mnuMerge->trigger(); },
-         [&] { EXPECT_EQ(::Drawing->ObjectsCount(), 400); }},
+         [&] { EXPECT_EQ(::Drawing->ObjectsCount(), 400); }, true},
         {"save",
          [&] {
              for (int i = 0; i < 400; ++i)
@@ -160,7 +161,9 @@ TEST_F(LongJob, AClosePendingDuringAJobComesOnceTheJobHasEnded)
          [&] {
              ASSERT_NE(ToolWin().TracingPage->FrontEnd(), nullptr);
              EXPECT_NE(ToolWin().TracingPage->FrontEnd()->Traced(), nullptr);
-         }},
+         },
+         // The picture shows its threshold while the tracing page is up: not as it was opened.
+         true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -173,14 +176,14 @@ TEST_F(LongJob, AClosePendingDuringAJobComesOnceTheJobHasEnded)
         // and would answer Yes.
         uint32_t clock = 0;
         Main().ProgressBar().TickCount = [&] { return clock += 2000; };
-        Answers = {TMsgResult::Yes};
+        Answers = {c.Unsaved ? TMsgResult::Discard : TMsgResult::Yes};
         QTimer::singleShot(0, &Main(), [&] { Main().close(); });
         c.Job();
         EXPECT_TRUE(Boxes.empty()) << Boxes.back().Text;
         ASSERT_TRUE(Main().isVisible());
         c.CheckDone();
         // Then the close comes, with its question.
-        const std::string question = GetLangString(451);
+        const std::string question = GetLangString(c.Unsaved ? "SaveChanges" : "451");
         QTRY_VERIFY(!Boxes.empty());
         EXPECT_EQ(Boxes.back().Text, question);
         EXPECT_FALSE(Main().isVisible());

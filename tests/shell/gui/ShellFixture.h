@@ -94,6 +94,9 @@ public:
         CurrentFile = {};
         SetMessageAnswerer([this](const TMessageRequest& R) {
             Boxes.push_back(R);
+            // The user ends the program, leaving what the drawing has not saved.
+            if (Quitting)
+                return R.Buttons == TMsgButtons::SaveDiscardCancel ? TMsgResult::Discard : TMsgResult::Yes;
             if (!Answers.empty()) {
                 const TMsgResult a = Answers.front();
                 Answers.pop_front();
@@ -187,13 +190,14 @@ public:
         QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(4, b->height() / 2));
     }
 
-    // Closes with Yes, as the user ends the program.
+    // Closes with Yes (Discard for a drawing with changes), as the user ends the program.
     void Quit()
     {
         if (!Program)
             return;
-        Answers.push_front(TMsgResult::Yes);
+        Quitting = true;
         Main().close();
+        Quitting = false;
         End();
     }
 
@@ -213,4 +217,5 @@ public:
 
 private:
     std::unique_ptr<TMainControls> Controls;
+    bool Quitting = false;
 };

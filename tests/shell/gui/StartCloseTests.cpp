@@ -40,8 +40,8 @@ using StartAndClose = TShellFixture;
 
 TEST_F(StartAndClose, NoKeepsTheWindowAndTheDrawing)
 {
-    Start();
-    ::Drawing->AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{0, 0, 1}, TPoint2D{10, 0, 1}));
+    // A drawing as it was opened: the close question (one with changes asks to save them).
+    Start(WriteDrawing(Data.Path(), {{{0, 0, 1}, {10, 0, 1}}}));
     Answers.push_back(TMsgResult::No);
     EXPECT_FALSE(Main().close());
     ASSERT_EQ(Boxes.size(), 1U);

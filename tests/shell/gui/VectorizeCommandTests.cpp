@@ -100,7 +100,7 @@ TEST_F(VectorizeCommand, RefusedWithoutATraceablePictureThenTracesTheOpenedOne)
         ASSERT_EQ(Boxes.size(), 1u);
         EXPECT_EQ(Boxes[0].Text, GetLangString(407));
         EXPECT_FALSE(ToolWin().isVisible());
-        Answers.push_back(TMsgResult::Yes); // the clear question of the next open
+        Answers.push_back(TMsgResult::Discard); // the spoiled drawing, asked about at the next open
         Boxes.clear();
         OpenScan();
     }

@@ -409,8 +409,10 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
                 steps, besideDialogs, Boxes.size());
     UserBreak = false;
     EXPECT_GT(steps, 0);
-    // The program ends as the user ends it, after all that.
-    SetMessageAnswerer([](const TMessageRequest&) { return TMsgResult::Yes; });
+    // The program ends as the user ends it, after all that, leaving what it has not saved.
+    SetMessageAnswerer([](const TMessageRequest& R) {
+        return R.Buttons == TMsgButtons::SaveDiscardCancel ? TMsgResult::Discard : TMsgResult::Yes;
+    });
     EXPECT_TRUE(Main().close());
     End();
     SetFileDialogAnswerer(nullptr);
