@@ -564,6 +564,8 @@ void TfrmMain::CloseWaited()
         return;
     }
     FCloseWaiting = false;
+    // The wait is over: if the user now keeps the program, the status must not still say it closes.
+    ShowStatusMessage({});
     close();
 }
 

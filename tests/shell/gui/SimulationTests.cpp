@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include "QVFormat.h"
+#include "QVLanguage.h"
 #include "SceneNodes.h"
 #include "ShellSimulation.h"
 #include "SimViewScene.h"
@@ -159,5 +160,24 @@ TEST_F(Simulation, CloseDuringAPlay)
     for (int i = 0; i < 50 && Main().isVisible(); ++i)
         QTest::qWait(20);
     EXPECT_FALSE(Main().isVisible());
+    End();
+}
+
+// Kept open at the question that follows the wait, the program no longer says that it closes.
+TEST_F(Simulation, CloseDuringAPlayKeptOpen)
+{
+    Open("ops-qv36.pnc");
+    ASSERT_TRUE(Sim().Simulate(*OpManager.Operations[0]));
+    Page<QSlider>("TrackBar1")->setValue(1);
+    QTimer::singleShot(300, [&] {
+        Answers.push_front(TMsgResult::No);
+        Main().close();
+    });
+    Click("sbtPlay");
+    for (int i = 0; i < 50 && !Answers.empty(); ++i)
+        QTest::qWait(20);
+    QTest::qWait(100);
+    EXPECT_TRUE(Main().isVisible());
+    EXPECT_NE(Form().StatusBarMess->text().toStdString(), GetLangString("CloseAfterJob"));
     End();
 }
