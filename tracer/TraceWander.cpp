@@ -238,6 +238,23 @@ double ChordTurn(const std::vector<TVector2D>& path, int i, int reach)
     return TurnMeasure(ux * vx + uy * vy, std::abs(ux * vy - uy * vx));
 }
 
+// Whether the boundary turns at i as a corner of the shape does: by about as much over
+// chords twice as long, its sides running straight on. Round a stroke's round cap or a small
+// curve it turns much further over the longer chords; at a speck stuck to the edge, or a
+// notch bitten out of it, much less.
+bool TurnHolds(const std::vector<TVector2D>& path, int i, int reach)
+{
+    const int n = int(path.size());
+    auto turn = [&](int r) {
+        const TVector2D a = path[size_t(((i - r) % n + n) % n)], b = path[size_t(i)], c = path[size_t((i + r) % n)];
+        const double ux = b.X - a.X, uy = b.Y - a.Y, vx = c.X - b.X, vy = c.Y - b.Y;
+        return std::abs(std::atan2(ux * vy - uy * vx, ux * vx + uy * vy));
+    };
+    constexpr double Change = 1.4;
+    const double near = turn(reach), far = turn(2 * reach);
+    return far <= Change * near && near <= Change * far;
+}
+
 } // namespace
 
 std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, double wander, double cornerDegrees,
@@ -272,7 +289,7 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, double wan
             const double other = turn[size_t((i + d + n) % n)];
             peak = d == 0 || other < turn[size_t(i)] || (other == turn[size_t(i)] && d > 0);
         }
-        if (peak) {
+        if (peak && TurnHolds(path, i, CornerReach)) {
             corners.push_back(i);
             corner[size_t(i)] = 1;
         }

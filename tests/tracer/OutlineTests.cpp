@@ -269,9 +269,10 @@ TEST(Outline, ScannedPageIsCloserToTheCleanDrawingThanTheScanIs)
 TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
 {
     // Details that a scan's trace used to lose, each scored against its clean shape beside the
-    // despeckled scan itself, over the part of the picture that holds them: round dots must
-    // not come out with corners and pointed tips; a page under noise from pixel to pixel, whose
-    // edges hardly wiggle but carry one-pixel spikes and notches, must be smoothed as a scan.
+    // despeckled scan itself, over the part of the picture that holds them: round stroke ends
+    // and round dots must not come out with corners and pointed tips; a page under noise from
+    // pixel to pixel, whose edges hardly wiggle but carry one-pixel spikes and notches, must be
+    // smoothed as a scan.
     // A ring on the right gives the small pictures enough edge to be judged scans by.
     auto stroke = [](double x, double y, double x0, double y0, double x1, double y1, double hw) {
         return SegmentDistance(x, y, x0, y0, x1, y1) <= hw;
@@ -283,8 +284,22 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
         TScanDegradation Degradation;
         int ScoredWidth; // columns from the left that hold the details
     };
+    const TScanDegradation wandering{.Name = "edges wander", .BlurSigma = 1.0, .NoiseAmplitude = 0.3,
+                                     .NoiseGrain = 2.0, .Seed = 3};
     const TScanDegradation pixelNoise{.Name = "noise from pixel to pixel", .BlurSigma = 1.0, .Seed = 3, .PageNoise = 0.2};
     const std::vector<TCase> cases = {
+        {"strokes 6 to 11 px wide with round ends",
+         [&](double x, double y) {
+             for (int k = 0; k < 12; ++k) {
+                 const double cx = 22 + 40 * (k % 3) + 0.4 * k, cy = 20 + 40 * (k / 3) + 0.2 * k, a = 0.3 * k,
+                              half = 10 + (k % 3) * 2;
+                 if (stroke(x, y, cx - half * std::cos(a), cy - half * std::sin(a), cx + half * std::cos(a),
+                            cy + half * std::sin(a), 3 + (k % 4) * 0.9))
+                     return true;
+             }
+             return ring(x, y);
+         },
+         wandering, 150},
         {"round dots 3 to 8 px in radius",
          [&](double x, double y) {
              for (int k = 0; k < 25; ++k)
