@@ -246,7 +246,8 @@ bool TurnHolds(const std::vector<TVector2D>& path, int i, int reach)
 {
     const int n = int(path.size());
     auto turn = [&](int r) {
-        const TVector2D a = path[size_t(((i - r) % n + n) % n)], b = path[size_t(i)], c = path[size_t((i + r) % n)];
+        const TVector2D a = path[size_t(((i - r) % n + n) % n)], b = path[size_t(i)],
+                        c = path[size_t((i + r) % n)];
         const double ux = b.X - a.X, uy = b.Y - a.Y, vx = c.X - b.X, vy = c.Y - b.Y;
         return std::abs(std::atan2(ux * vy - uy * vx, ux * vx + uy * vy));
     };

@@ -97,8 +97,8 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
             if (TDot dot; tolerance > 0 && FindRoundBoundary(path, dot)) {
                 next += sampled(path[0].Y);
                 const std::vector<TVector2D> circle = CirclePoints(dot);
-                EmitPolyline(result, FitWithin(circle, std::vector<char>(circle.size(), 0), true, params.ErrorThreshold),
-                             true, h);
+                const std::vector<char> noCorners(circle.size(), 0);
+                EmitPolyline(result, FitWithin(circle, noCorners, true, params.ErrorThreshold), true, h);
                 return;
             }
             // Thin strokes, as of small print, keep the averaging polygon: their sides turn

@@ -284,9 +284,10 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
         TScanDegradation Degradation;
         int ScoredWidth; // columns from the left that hold the details
     };
-    const TScanDegradation wandering{.Name = "edges wander", .BlurSigma = 1.0, .NoiseAmplitude = 0.3,
-                                     .NoiseGrain = 2.0, .Seed = 3};
-    const TScanDegradation pixelNoise{.Name = "noise from pixel to pixel", .BlurSigma = 1.0, .Seed = 3, .PageNoise = 0.2};
+    const TScanDegradation wandering{
+        .Name = "edges wander", .BlurSigma = 1.0, .NoiseAmplitude = 0.3, .NoiseGrain = 2.0, .Seed = 3};
+    const TScanDegradation pixelNoise{
+        .Name = "noise from pixel to pixel", .BlurSigma = 1.0, .Seed = 3, .PageNoise = 0.2};
     const std::vector<TCase> cases = {
         {"strokes 6 to 11 px wide with round ends",
          [&](double x, double y) {
@@ -303,7 +304,8 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
         {"round dots 3 to 8 px in radius",
          [&](double x, double y) {
              for (int k = 0; k < 25; ++k)
-                 if (InDisc(x, y, 20 + 28 * (k % 5) + 0.3 * k, 20 + 30 * (k / 5) + 0.1 * k, 3 + (k % 5) * 1.3))
+                 if (InDisc(x, y, 20 + 28 * (k % 5) + 0.3 * k, 20 + 30 * (k / 5) + 0.1 * k,
+                            3 + (k % 5) * 1.3))
                      return true;
              return ring(x, y);
          },
@@ -314,7 +316,8 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
                     InRotatedRect(x, y, 170, 45, 22, 14, 20) || stroke(x, y, 20, 110, 180, 95, 7) ||
                     InRotatedRect(x, y, 100, 125, 40, 6, -4);
          },
-         {.Name = "noise from pixel to pixel", .BlurSigma = 1.0, .Seed = 7, .PageNoise = 0.3}, 240},
+         {.Name = "noise from pixel to pixel", .BlurSigma = 1.0, .Seed = 7, .PageNoise = 0.3},
+         240},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
