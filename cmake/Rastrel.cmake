@@ -177,6 +177,10 @@ function(rastrel_add_test target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} rastrel_test_support GTest::gtest GTest::gmock
                                           GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE RASTREL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  # A test binary starts once for each of its tests. Linked at a fixed address, it has none of
+  # the million relocations (most of them the sanitizers' tables) that the loader would otherwise
+  # apply, page by page, at every start.
+  target_link_options(${target} PRIVATE -no-pie)
   set(labels unit)
   if(ARG_GUI)
     set(labels gui)

@@ -1,5 +1,6 @@
 #include "UnitCatena.h"
 
+#include "ObjectMemory.h"
 #include "QVCmp.h"
 #include "QVCurves.h"
 #include "QVEntity.h"
@@ -77,6 +78,10 @@ void AddProfileToChain(TOutline2D& Outline, bool Reversed, TACurva& Chain)
 // cost of sorting their ends.
 class TEndPoints {
 public:
+    // A number for each of millions of points: in huge pages, fresh from the kernel and written
+    // once, as taking them 4 KiB at a time costs more than the linking on some machines.
+    using TPointNumbers = std::vector<uint32_t, TZeroedArrayAllocator<uint32_t>>;
+
     static constexpr uint32_t NoPoint = ~uint32_t{0};
     static constexpr uint32_t SeveralPoints = NoPoint - 1;
 
@@ -255,8 +260,8 @@ private:
     int BlockBits = 1;
     // The first place in ByBucket of each bucket, and one past the last.
     std::vector<uint32_t> First;
-    std::vector<uint32_t> ByBucket;
-    std::vector<uint32_t> MeetsOf;
+    TPointNumbers ByBucket;
+    TPointNumbers MeetsOf;
 };
 
 // Greedy end-to-start linking over the entries' end points. Each run starts at the earliest
@@ -273,7 +278,7 @@ public:
     }
 
     // Appends to Run the run from entry First: entry indices in linking order, with Turned.
-    void Run(uint32_t First, std::vector<uint32_t>& Run)
+    void Run(uint32_t First, TEndPoints::TPointNumbers& Run)
     {
         const size_t start = Run.size();
         Run.push_back(First);
@@ -342,7 +347,7 @@ private:
 // Puts the entries in Order in place: Items[j] becomes the old Items[Order[j]], as the walk left
 // it. Follows the cycles of the permutation, marking in Order the places filled, so that a
 // million entries need no second copy.
-void Rearrange(std::vector<TEntXCatena>& Items, std::vector<uint32_t>& Order)
+void Rearrange(std::vector<TEntXCatena>& Items, TEndPoints::TPointNumbers& Order)
 {
     constexpr uint32_t filled = ~uint32_t{0};
     const auto next = [&](size_t J) { return static_cast<size_t>(Order[J] & ~TLinker::Turned); };
@@ -543,7 +548,7 @@ int32_t TListEntXCatena::Link()
     if (Items.size() < 2)
         return 1;
     // The run, then the rest in list order.
-    std::vector<uint32_t> order;
+    TEndPoints::TPointNumbers order;
     order.reserve(Items.size());
     int32_t length = 0;
     {
@@ -569,7 +574,7 @@ void TListEntXCatena::BuildChains(TQV_01Cmp2D& Drawing, TListaCatene& Chains)
     // One grid for all runs: each run starts at the earliest entry left, as linking the rest of
     // the list again would.
     TLinker linker(Items);
-    std::vector<uint32_t> order;
+    TEndPoints::TPointNumbers order;
     for (uint32_t first = 0; first < Items.size(); ++first) {
         if (linker.IsTaken(first))
             continue;

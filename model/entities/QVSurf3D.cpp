@@ -50,11 +50,10 @@ TSceneNode* TLine3D::BuildGLIn(TSceneGroup& group)
     // The scene's default width, not the layer's pen width.
     const TSceneColor color = EntityLineStyle(*this).Color;
     if (group.BatchShapes) {
-        TFlatBatch& batch = BatchAtEnd(group);
-        batch.BeginStrip(color, 1);
-        batch.AddStripPoint(a.X, a.Y, a.Z);
-        batch.AddStripPoint(b.X, b.Y, b.Z);
-        batch.EndStrip();
+        const TPoint3D ends[2] = {a, b};
+        BatchAtEnd(group).AddStrip(color, 1, 2, [&ends](size_t i) {
+            return TVector3f{float(ends[i].X), float(ends[i].Y), float(ends[i].Z)};
+        });
         return nullptr;
     }
     auto* strip = group.Add<TLineStrip>();

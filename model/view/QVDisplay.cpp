@@ -68,13 +68,19 @@ TPoint2D MapPoint(const TMatrix4& m, const TPoint2D& p) { return CartesianPoint2
 
 namespace {
 
-// The points mapped by M as the scene's single-precision nodes; the product is left out for the
-// identity, which most objects have.
+// A point mapped by M when Moved (the product is left out for the identity, which most objects
+// have).
+TPoint2D ScenePoint(const TPoint2D& p, const TMatrix4& m, bool moved)
+{
+    return moved ? MapPoint(m, p) : CartesianPoint2D(p);
+}
+
+// The points mapped by M as the scene's single-precision nodes.
 template <class TAdd> void ForEachScenePoint(std::span<const TPoint2D> points, const TMatrix4& m, TAdd add)
 {
     const bool moved = !m.IsEqual(IdentityMatrix);
     for (const TPoint2D& p : points) {
-        const TPoint2D w = moved ? MapPoint(m, p) : CartesianPoint2D(p);
+        const TPoint2D w = ScenePoint(p, m, moved);
         add(w.X, w.Y);
     }
 }
@@ -85,10 +91,11 @@ TLineStrip* AddLineStrip(TSceneGroup& group, std::span<const TPoint2D> points, c
                          const TLineStyle& style)
 {
     if (group.BatchShapes) {
-        TFlatBatch& batch = BatchAtEnd(group);
-        batch.BeginStrip(style.Color, style.Width);
-        ForEachScenePoint(points, m, [&batch](double x, double y) { batch.AddStripPoint(x, y, 0); });
-        batch.EndStrip();
+        const bool moved = !m.IsEqual(IdentityMatrix);
+        BatchAtEnd(group).AddStrip(style.Color, style.Width, points.size(), [&](size_t i) {
+            const TPoint2D w = ScenePoint(points[i], m, moved);
+            return TVector3f{float(w.X), float(w.Y), 0.0f};
+        });
         return nullptr;
     }
     auto* strip = group.Add<TLineStrip>();

@@ -1,6 +1,7 @@
 #include "SceneBatch.h"
 
 #include "Bitmap32.h"
+#include "ObjectMemory.h"
 #include "SceneStl.h"
 
 #include <algorithm>
@@ -456,11 +457,30 @@ void TFlatBatch::Added()
 
 uint32_t TFlatBatch::AddVertex(double X, double Y, double Z)
 {
-    if (Count == Blocks.size() * BlockVertices)
-        Blocks.push_back(std::make_unique_for_overwrite<TFlatVertex[]>(BlockVertices));
-    Blocks[Count / BlockVertices][Count % BlockVertices] = {float(X), float(Y), float(Z), Rgba[0],
-                                                            Rgba[1],  Rgba[2],  Rgba[3]};
-    return uint32_t(Count++);
+    Room(1)[0] = {float(X), float(Y), float(Z), Rgba[0], Rgba[1], Rgba[2], Rgba[3]};
+    return uint32_t(Count - 1);
+}
+
+std::span<TFlatVertex> TFlatBatch::Room(size_t N)
+{
+    if (Count == Blocks.size() * BlockVertices) {
+        if (SlabUsed == SlabBlocks) {
+            // A small batch takes one block; one that grows beyond it, slabs of huge-page size.
+            SlabBlocks = Slabs.empty() ? 1 : LargeArrayMinBytes / (BlockVertices * sizeof(TFlatVertex));
+            const size_t bytes = SlabBlocks * BlockVertices * sizeof(TFlatVertex);
+            Slabs.emplace_back(static_cast<TFlatVertex*>(AllocateLargeArray(bytes)), TSlabFree{bytes});
+            SlabUsed = 0;
+        }
+        Blocks.push_back(Slabs.back().get() + SlabUsed++ * BlockVertices);
+    }
+    const size_t at = Count % BlockVertices, n = std::min(N, BlockVertices - at);
+    Count += n;
+    return {Blocks.back() + at, n};
+}
+
+void TFlatBatch::TSlabFree::operator()(TFlatVertex* P) const noexcept
+{
+    FreeLargeArray(P, Bytes);
 }
 
 void TFlatBatch::AddCommand(TBatchCommand C, uint32_t Entries)
@@ -479,30 +499,13 @@ void TFlatBatch::UseColor(const TSceneColor& Color)
     Rgba[3] = Byte(Color.A);
 }
 
-void TFlatBatch::BeginStrip(const TSceneColor& Color, float Width)
+void TFlatBatch::StripAdded(size_t First, float Width)
 {
-    UseColor(Color);
-    StripStart = Count;
-    StripWidth = Width;
-}
-
-void TFlatBatch::AddStripPoint(double X, double Y, double Z)
-{
-    AddVertex(X, Y, Z);
-}
-
-void TFlatBatch::EndStrip()
-{
-    const size_t n = Count - StripStart;
-    if (n < 2) {
-        Count = StripStart;
-        return;
-    }
-    StripFirsts_.push_back(int32_t(StripStart));
-    StripCounts_.push_back(int32_t(n));
+    StripFirsts_.push_back(int32_t(First));
+    StripCounts_.push_back(int32_t(Count - First));
     TBatchCommand c;
     c.Prim = TBatchPrim::Strips;
-    c.Size = StripWidth;
+    c.Size = Width;
     AddCommand(c, 1);
     Added();
 }

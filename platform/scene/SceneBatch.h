@@ -83,10 +83,21 @@ public:
 
     TFlatBatch() : TSceneNode(TSceneNodeKind::FlatBatch) {}
 
-    // A line strip, point by point; a strip of fewer than two points is dropped at its end.
-    void BeginStrip(const TSceneColor& Color, float Width);
-    void AddStripPoint(double X, double Y, double Z);
-    void EndStrip();
+    // A line strip of N points, point I being At(I) (a TVector3f); fewer than two draw nothing.
+    // The points are written a block's run at a time, with no call per point.
+    template <class TPointAt> void AddStrip(const TSceneColor& Color, float Width, size_t N, TPointAt At)
+    {
+        if (N < 2)
+            return;
+        UseColor(Color);
+        const size_t first = Count;
+        for (size_t i = 0; i < N;)
+            for (TFlatVertex& v : Room(N - i)) {
+                const TVector3f p = At(i++);
+                v = {p.X, p.Y, p.Z, Rgba[0], Rgba[1], Rgba[2], Rgba[3]};
+            }
+        StripAdded(first, Width);
+    }
     // A point of Size pixels, round when Smooth.
     void AddPoint(double X, double Y, double Z, const TSceneColor& Color, float Size, bool Smooth);
     // A filled polygon as TPolygonNode draws it: opaque unless Blended.
@@ -98,7 +109,7 @@ public:
     size_t BlockCount() const { return (Count + BlockVertices - 1) / BlockVertices; }
     std::span<const TFlatVertex> Block(size_t B) const
     {
-        return {Blocks[B].get(), std::min(BlockVertices, Count - B * BlockVertices)};
+        return {Blocks[B], std::min(BlockVertices, Count - B * BlockVertices)};
     }
     // Strip I runs over the vertices StripFirsts[I] .. StripFirsts[I] + StripCounts[I] - 1.
     const std::vector<int32_t>& StripFirsts() const { return StripFirsts_; }
@@ -112,12 +123,26 @@ public:
 private:
     void UseColor(const TSceneColor& Color);
     uint32_t AddVertex(double X, double Y, double Z);
+    // Room for up to N more vertices at the end, as much as the last block holds (a new block
+    // when it is full); counted as added.
+    std::span<TFlatVertex> Room(size_t N);
+    // The vertices from First on are one more strip of that width.
+    void StripAdded(size_t First, float Width);
     // A command over the last Entries strips or indices, or the last one grown to cover them.
     void AddCommand(TBatchCommand C, uint32_t Entries);
     // A shape is complete: the revision moves on and the viewers hear of it.
     void Added();
 
-    std::vector<std::unique_ptr<TFlatVertex[]>> Blocks;
+    // The memory the blocks lie in: the first block alone, then slabs of several blocks, large
+    // enough to be mapped in huge pages (a rebuild of millions of vertices then takes a page
+    // fault per 2 MiB, not per 4 KiB, which on some machines costs more than the writing).
+    struct TSlabFree {
+        size_t Bytes = 0;
+        void operator()(TFlatVertex* P) const noexcept;
+    };
+    std::vector<std::unique_ptr<TFlatVertex[], TSlabFree>> Slabs;
+    size_t SlabBlocks = 0, SlabUsed = 0; // the last slab's blocks, and how many are in use
+    std::vector<TFlatVertex*> Blocks;
     size_t Count = 0;
     std::vector<int32_t> StripFirsts_, StripCounts_;
     std::vector<uint32_t> Indices_;
@@ -125,8 +150,6 @@ private:
     uint64_t Revision_ = 0;
     // The colour of the vertices being added, as bytes.
     uint8_t Rgba[4] = {255, 255, 255, 255};
-    size_t StripStart = 0;
-    float StripWidth = 1;
 };
 
 // The batch node at the end of G, made there when G's last child is another node: shapes keep

@@ -245,10 +245,8 @@ TEST(FlatBatch, ShapesGoIntoItsArraysAndAlikeNeighboursShareACommand)
     TFlatBatch& b = BatchAtEnd(scene.Root());
     const TSceneColor red{1, 0, 0, 1}, green{0, 1, 0, 0.5f};
     const auto strip = [&b](const TSceneColor& c, float width, std::initializer_list<TVector2D> points) {
-        b.BeginStrip(c, width);
-        for (const TVector2D& p : points)
-            b.AddStripPoint(p.X, p.Y, 0);
-        b.EndStrip();
+        const std::vector<TVector2D> v(points);
+        b.AddStrip(c, width, v.size(), [&v](size_t i) { return TVector3f{float(v[i].X), float(v[i].Y), 0}; });
     };
     strip(red, 1, {{0, 0}, {1, 0}, {1, 1}});
     strip(green, 1, {{5, 5}, {6, 6}});
@@ -283,20 +281,19 @@ TEST(FlatBatch, ShapesGoIntoItsArraysAndAlikeNeighboursShareACommand)
     EXPECT_TRUE(b.Commands()[2].Smooth);
 }
 
-// The vertices grow in blocks that stay where they are; each reads back whole across their seams.
+// The vertices grow in blocks that stay where they are; each reads back whole across their seams,
+// also where a block lies in a slab of several (the first block alone, then slabs of four).
 TEST(FlatBatch, VerticesReadBackAcrossBlocks)
 {
     TScene scene;
     TFlatBatch& b = BatchAtEnd(scene.Root());
-    const size_t n = 2 * TFlatBatch::BlockVertices + 10;
-    b.BeginStrip({1, 1, 1, 1}, 1);
-    for (size_t i = 0; i < n; ++i)
-        b.AddStripPoint(double(i), -double(i), 0);
+    const size_t n = 6 * TFlatBatch::BlockVertices + 10;
+    b.AddStrip({1, 1, 1, 1}, 1, 10, [](size_t i) { return TVector3f{float(i), -float(i), 0}; });
     const TFlatVertex* first = &b.Vertex(0);
-    b.EndStrip();
+    b.AddStrip({1, 1, 1, 1}, 1, n - 10, [](size_t i) { return TVector3f{float(i + 10), -float(i + 10), 0}; });
     EXPECT_EQ(&b.Vertex(0), first);
     ASSERT_EQ(b.VertexCount(), n);
-    ASSERT_EQ(b.BlockCount(), 3u);
+    ASSERT_EQ(b.BlockCount(), 7u);
     size_t i = 0;
     for (size_t k = 0; k < b.BlockCount(); ++k)
         for (const TFlatVertex& v : b.Block(k)) {
@@ -305,7 +302,7 @@ TEST(FlatBatch, VerticesReadBackAcrossBlocks)
             ++i;
         }
     EXPECT_EQ(i, n);
-    EXPECT_EQ(b.StripCounts(), std::vector<int32_t>{int32_t(n)});
+    EXPECT_EQ(b.StripCounts(), (std::vector<int32_t>{10, int32_t(n) - 10}));
 }
 
 // Shapes go into the batch at the group's end: a node added between them starts a new batch, so

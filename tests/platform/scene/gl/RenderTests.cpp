@@ -145,10 +145,8 @@ TEST_F(TRenderFixture, APanDrawsFromTheSameBuffers)
 TEST_F(TRenderFixture, ABatchNodeIsDrawnFromItsOwnBuffers)
 {
     TFlatBatch& batch = BatchAtEnd(*Drawing);
-    batch.BeginStrip({1, 0, 0, 1}, 3);
-    batch.AddStripPoint(10, 10, 0);
-    batch.AddStripPoint(190, 10, 0);
-    batch.EndStrip();
+    const TVector3f across[2] = {{10, 10, 0}, {190, 10, 0}};
+    batch.AddStrip({1, 0, 0, 1}, 3, 2, [&across](size_t i) { return across[i]; });
     const std::vector<TVector3f> concave{{20, 30, 0}, {60, 30, 0}, {60, 70, 0}, {40, 50, 0}, {20, 70, 0}};
     batch.AddPolygon(concave, {0, 1, 0, 1}, false);
     batch.AddPoint(180, 120, 0, {1, 1, 0, 1}, 5, true);
@@ -172,10 +170,8 @@ TEST_F(TRenderFixture, ABatchNodeIsDrawnFromItsOwnBuffers)
     EXPECT_EQ(Drawing->RebuildCount, built);
     EXPECT_TRUE(Near(img, 50, 130, qRgb(255, 0, 0))) << "strip after the pan";
 
-    batch.BeginStrip({1, 1, 1, 1}, 1);
-    batch.AddStripPoint(0, 100, 0);
-    batch.AddStripPoint(200, 100, 0);
-    batch.EndStrip();
+    const TVector3f added[2] = {{0, 100, 0}, {200, 100, 0}};
+    batch.AddStrip({1, 1, 1, 1}, 1, 2, [&added](size_t i) { return added[i]; });
     img = Frame();
     EXPECT_EQ(Viewer.Stats().BatchUploads, 1);
     EXPECT_EQ(Drawing->RebuildCount, built);
@@ -208,10 +204,9 @@ TEST_F(TFreshHeapFixture, AFrameAfterAPanTakesNoNewMemory)
 #endif
     TFlatBatch& batch = BatchAtEnd(*Drawing);
     for (int strip = 0; strip < 2000; ++strip) {
-        batch.BeginStrip({1, 1, 1, 1}, 1);
-        for (int k = 0; k <= 100; ++k)
-            batch.AddStripPoint(2 * k, strip * 0.075 + (k % 2) * 3, 0);
-        batch.EndStrip();
+        batch.AddStrip({1, 1, 1, 1}, 1, 101, [strip](size_t k) {
+            return TVector3f{float(2 * k), float(strip * 0.075 + double(k % 2) * 3), 0};
+        });
     }
     double before = FaultedInMiB();
     Viewer.RenderNow();
