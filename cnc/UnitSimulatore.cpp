@@ -13,10 +13,10 @@
 #include "UnitOpManager.h"
 #include "UnitUtensili.h"
 
-#include <chrono>
 #include <cmath>
 #include <numbers>
-#include <thread>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -104,25 +104,6 @@ bool IsMillType(uint8_t Type)
 }
 
 } // namespace
-
-uint32_t SpeedLevelDelay(int32_t Level)
-{
-    static constexpr uint32_t Delays[] = {500, 250, 125, 60, 30, 15, 7, 3, 1};
-    return Level >= 1 && Level <= 9 ? Delays[Level - 1] : 0;
-}
-
-TSimPacing TSimPacing::RealTime()
-{
-    TSimPacing p;
-    p.TickCount = [] {
-        return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count());
-    };
-    p.Sleep = [](uint32_t Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); };
-    p.ProcessMessages = [] {};
-    return p;
-}
 
 TSimulatore2D::TSimulatore2D(TSimScene& Scene, TSimPanel* Panel, TSimPacing Pacing, bool Inches)
     : TextOp(std::make_unique<TOpManagerField>(0)), MachineOp(std::make_unique<TOpManagerField>(0)),
@@ -637,7 +618,7 @@ void TSimulatore2D::SetSpeed(int32_t Level)
 
 bool TSimulatore2D::SetOperation(TOpManagerField& Op)
 {
-    if (Active || PlayDepth > 0)
+    if (Busy())
         return false;
     SimOp = &Op;
     Prepare();
@@ -722,7 +703,7 @@ void TSimulatore2D::ClearPath()
 
 void TSimulatore2D::Rewind()
 {
-    if (PlayDepth > 0)
+    if (Playing())
         return;
     if (FSolid)
         FSolid->SetResolution(SolidLevel);
@@ -744,7 +725,7 @@ void TSimulatore2D::Rewind()
 
 bool TSimulatore2D::NextOperation(bool Forward)
 {
-    if (PlayDepth > 0 || !FManager || !SimOp || TextMode)
+    if (Playing() || !FManager || !SimOp || TextMode)
         return false;
     TOpManagerField* next = Forward ? FManager->NextOp(SimOp) : FManager->PrevOp(SimOp);
     if (!next)
@@ -765,8 +746,8 @@ bool TSimulatore2D::NextOperation(bool Forward)
 
 void TSimulatore2D::Finish()
 {
-    if (PlayDepth > 0) {
-        // The loop is inside the event pump: it ends the simulation once it has returned.
+    if (Playing()) {
+        // The play is between two slices: its last slice ends the simulation.
         FFinishPending = true;
         Running = false;
         return;
@@ -787,31 +768,55 @@ void TSimulatore2D::EndSimulation()
 
 // ---------------------------------------------------------------- playing
 
-bool TSimulatore2D::Pace()
+void TSimulatore2D::RunPlay(const TSimSlice& Slice)
 {
-    if (!Running)
-        return false;
-    if (StepDelay > 1) {
-        FPacing.ProcessMessages();
-        FPacing.Sleep(StepDelay);
-    } else if (VertexIndex % 10 == 0) {
-        FPacing.ProcessMessages();
+    Running = true;
+    ++PlayDepth;
+    FPaused = false;
+    FPacing.Run(Slice);
+    // The host's timer gave up before the end (the program quits): the play stops where it is.
+    if (Playing()) {
+        Running = false;
+        Slice();
     }
-    return Running;
 }
 
-void TSimulatore2D::EndOfPlay()
+std::optional<uint32_t> TSimulatore2D::EndOfPlay(TNcTextSource* Editor)
 {
     Running = false;
+    FPaused = false;
     --PlayDepth;
-    if (FPanel)
+    if (Editor)
+        Editor->PlayEnded();
+    else if (FPanel)
         FPanel->PlayEnded();
-    if (FFinishPending && PlayDepth == 0) {
+    if (FFinishPending && !Playing()) {
         if (TextMode)
             EndTextSim();
         else
             EndSimulation();
     }
+    return std::nullopt;
+}
+
+// A play of an operation reached its end: the counter and the time start again, the limits
+// are closed.
+void TSimulatore2D::PlayFinished()
+{
+    Finished = true;
+    MoveCounter = -1;
+    FeedSeconds = RapidSeconds = 0;
+    if (!LimitsValid)
+        CloseLimits();
+}
+
+// After the move at VertexIndex, on to the next vertex. False when the play was stopped with
+// moves left: it goes on after this move next time.
+bool TSimulatore2D::GoOnAfterMove(int32_t CurveCount)
+{
+    const int32_t last = SimOp->Curves[size_t(CurveIndex)]->Count() - 1;
+    ++VertexIndex;
+    return Running || (VertexIndex > last && CurveIndex + 1 >= CurveCount);
 }
 
 void TSimulatore2D::EndOfCurve()
@@ -825,125 +830,102 @@ void TSimulatore2D::EndOfCurve()
 
 void TSimulatore2D::Play()
 {
-    if (!SimOp || Finished || PlayDepth > 0 || TextMode)
+    if (!SimOp || Finished || Playing() || TextMode)
         return;
-    if (LatheMode)
-        PlayLathe();
-    else
-        PlayMill();
+    if (!LatheMode && SimOp->OpType == LaserEngravingType)
+        BeginLaserPoints();
+    RunPlay([this] { return OperationSlice(); });
 }
 
-void TSimulatore2D::PlayMill()
+// The move at VertexIndex of an operation's curve.
+void TSimulatore2D::OperationMove(const TCurvaNci3d& Curve, int32_t Last)
 {
-    Running = true;
-    ++PlayDepth;
-    const bool laser = SimOp->OpType == LaserEngravingType;
-    if (laser)
-        BeginLaserPoints();
-    bool stopped = false;
+    FirstVertex = VertexIndex == 0;
+    const TAVertice3d& v = Curve.Vertices[size_t(VertexIndex)];
+    if (LatheMode) {
+        if (IsArc(v)) {
+            LatheArcMove(ToolPos, v);
+        } else if (!FirstVertex) {
+            if (v.Tag == TagLatheRapid)
+                LatheRapid(v);
+            else
+                LatheLineMove(ToolPos, v);
+        } else if (FirstPoint) {
+            FirstPoint = false;
+            ToolPos = LatheHome();
+            LatheRapid(v);
+        }
+    } else if (DrillCurve) {
+        DrillVertex(Curve, Last);
+    } else if (IsArc(v)) {
+        ArcMove(ToolPos, v, EchoBlocks);
+    } else if (!FirstVertex) {
+        LineMove(ToolPos, v, EchoBlocks);
+    } else {
+        if (RetractOn()) {
+            ZMove(true, RetractHeight());
+            RapidTo(v, EchoBlocks, RetractHeight());
+        } else {
+            RapidTo(v, EchoBlocks, RapidHeight());
+        }
+        ZMove(true, RapidHeight());
+        ZMove(false, v.Point.Z);
+    }
+}
+
+// Moves of an operation up to the next pause: after every move at the slower levels, after every
+// tenth vertex at the fastest. A laser engraving adds its points without a pause.
+std::optional<uint32_t> TSimulatore2D::OperationSlice()
+{
+    const bool laser = !LatheMode && SimOp->OpType == LaserEngravingType;
     const int32_t count = int32_t(SimOp->Curves.size());
-    for (; CurveIndex < count && !stopped; ++CurveIndex) {
+    const auto stopped = [this] {
+        if (!LatheMode)
+            DrillCurve = false;
+        return EndOfPlay();
+    };
+    if (std::exchange(FPaused, false) && !GoOnAfterMove(count))
+        return stopped();
+    while (CurveIndex < count) {
         const TCurvaNci3d& c = *SimOp->Curves[size_t(CurveIndex)];
         if (laser) {
             if (VertexIndex == 0)
                 AddLaserPoints(c);
             VertexIndex = 0;
+            ++CurveIndex;
             continue;
         }
-        DrillCurve = c.Code > ncDrillCycle;
+        if (!LatheMode)
+            DrillCurve = c.Code > ncDrillCycle;
         const int32_t last = c.Count() - 1;
-        for (; VertexIndex <= last; ++VertexIndex) {
-            FirstVertex = VertexIndex == 0;
-            const TAVertice3d& v = c.Vertices[size_t(VertexIndex)];
-            if (DrillCurve) {
-                DrillVertex(c, last);
-            } else if (IsArc(v)) {
-                ArcMove(ToolPos, v, EchoBlocks);
-            } else if (!FirstVertex) {
-                LineMove(ToolPos, v, EchoBlocks);
-            } else {
-                if (RetractOn()) {
-                    ZMove(true, RetractHeight());
-                    RapidTo(v, EchoBlocks, RetractHeight());
-                } else {
-                    RapidTo(v, EchoBlocks, RapidHeight());
-                }
-                ZMove(true, RapidHeight());
-                ZMove(false, v.Point.Z);
-            }
-            ShowProgress();
-            if (!Pace()) {
-                ++VertexIndex; // a stopped play goes on after the move it made
-                stopped = VertexIndex <= last || CurveIndex + 1 < count;
-                break;
-            }
+        if (VertexIndex > last) {
+            EndOfCurve();
+            VertexIndex = 0;
+            ++CurveIndex;
+            continue;
         }
-        if (stopped)
-            break;
-        EndOfCurve();
-        VertexIndex = 0;
-    }
-    DrillCurve = false;
-    if (!stopped && CurveIndex >= count) {
-        Finished = true;
-        FScene.ShowStatusText(TimeText());
-        MoveCounter = -1;
-        FeedSeconds = RapidSeconds = 0;
-        if (!LimitsValid)
-            CloseLimits();
-    }
-    EndOfPlay();
-}
-
-void TSimulatore2D::PlayLathe()
-{
-    Running = true;
-    ++PlayDepth;
-    bool stopped = false;
-    const int32_t count = int32_t(SimOp->Curves.size());
-    for (; CurveIndex < count && !stopped; ++CurveIndex) {
-        const TCurvaNci3d& c = *SimOp->Curves[size_t(CurveIndex)];
-        const int32_t last = c.Count() - 1;
-        for (; VertexIndex <= last; ++VertexIndex) {
-            FirstVertex = VertexIndex == 0;
-            const TAVertice3d& v = c.Vertices[size_t(VertexIndex)];
-            if (IsArc(v)) {
-                LatheArcMove(ToolPos, v);
-            } else if (!FirstVertex) {
-                if (v.Tag == TagLatheRapid)
-                    LatheRapid(v);
-                else
-                    LatheLineMove(ToolPos, v);
-            } else if (FirstPoint) {
-                FirstPoint = false;
-                ToolPos = LatheHome();
-                LatheRapid(v);
-            }
-            ShowProgress();
-            if (!Pace()) {
-                ++VertexIndex;
-                stopped = VertexIndex <= last || CurveIndex + 1 < count;
-                break;
-            }
+        OperationMove(c, last);
+        ShowProgress();
+        if (Running && (StepDelay > 1 || VertexIndex % 10 == 0)) {
+            FPaused = true;
+            return StepDelay > 1 ? StepDelay : 0;
         }
-        if (stopped)
-            break;
-        VertexIndex = 0;
+        if (!GoOnAfterMove(count))
+            return stopped();
     }
-    if (!stopped && CurveIndex >= count) {
+    if (LatheMode) {
         LatheRapid(LatheHome());
-        Finished = true;
-        MoveCounter = -1;
-        FeedSeconds = RapidSeconds = 0;
-        if (!LimitsValid)
-            CloseLimits();
+    } else {
+        DrillCurve = false;
+        FScene.ShowStatusText(TimeText());
     }
-    EndOfPlay();
+    PlayFinished();
+    return EndOfPlay();
 }
 
 void TSimulatore2D::Step()
 {
-    if (!SimOp || Finished || PlayDepth > 0 || TextMode)
+    if (!SimOp || Finished || Playing() || TextMode)
         return;
     const int32_t count = int32_t(SimOp->Curves.size());
     // Empty curves make no move.
@@ -1050,7 +1032,7 @@ void TSimulatore2D::LatheCurvePath(const TCurvaNci3d& Curve)
 
 void TSimulatore2D::ShowPath(TOpManagerField& Op, bool Force)
 {
-    if (PlayDepth > 0 || (Active && SimOp != &Op))
+    if (Playing() || (Active && SimOp != &Op))
         return;
     if (!Force && Op.PathShown) {
         Op.PathShown = 0;
@@ -1124,7 +1106,7 @@ void TSimulatore2D::ComputeLimits()
 
 void TSimulatore2D::StartSolidSim(int32_t Level)
 {
-    if (PlayDepth > 0 || !SimOp || TextMode)
+    if (Playing() || !SimOp || TextMode)
         return;
     if (!LimitsValid)
         ComputeLimits();
@@ -1147,7 +1129,7 @@ void TSimulatore2D::StartSolidSim(int32_t Level)
 
 void TSimulatore2D::FreeSolidSim()
 {
-    if (!FSolid || PlayDepth > 0)
+    if (!FSolid || Playing())
         return;
     FScene.SetSolidShown(nullptr);
     FSolid.reset();
@@ -1157,76 +1139,75 @@ void TSimulatore2D::FreeSolidSim()
 
 void TSimulatore2D::PlaySolid()
 {
-    if (!SimOp || !FSolid || Finished || PlayDepth > 0 || TextMode)
+    if (!SimOp || !FSolid || Finished || Playing() || TextMode)
         return;
-    Running = true;
-    ++PlayDepth;
     if (SimOp->Params->Tool)
         FSolid->LoadTool(*SimOp->Params->Tool);
+    FSolidMoves = 0;
+    RunPlay([this] { return SolidSlice(); });
+}
+
+// Cuts of the grid up to the next pause: after every move at the slower levels, after every
+// hundredth move, with a frame, at the fastest.
+std::optional<uint32_t> TSimulatore2D::SolidSlice()
+{
     const double zr = RapidHeight();
-    int64_t moves = 0;
-    bool stopped = false;
     const int32_t count = int32_t(SimOp->Curves.size());
-    for (; CurveIndex < count && !stopped; ++CurveIndex) {
+    const auto ended = [this] {
+        DrillCurve = false;
+        FScene.Redraw();
+        return EndOfPlay();
+    };
+    if (std::exchange(FPaused, false) && !GoOnAfterMove(count))
+        return ended();
+    while (CurveIndex < count) {
         const TCurvaNci3d& c = *SimOp->Curves[size_t(CurveIndex)];
         DrillCurve = c.Code > ncDrillCycle;
         const int32_t last = c.Count() - 1;
-        for (; VertexIndex <= last; ++VertexIndex) {
-            FirstVertex = VertexIndex == 0;
-            const TAVertice3d& v = c.Vertices[size_t(VertexIndex)];
-            if (DrillCurve) {
-                DrillVertex(c, last);
-            } else if (IsArc(v)) {
-                FSolid->CutArc(ToolPos, v);
-            } else if (FirstVertex) {
-                const TVector3D above{v.Point.X, v.Point.Y, zr};
-                FSolid->CutMove(ToolPos.Point, above, true);
-                FSolid->CutMove(above, v.Point, false);
-            } else {
-                FSolid->CutMove(ToolPos.Point, v.Point, false);
-            }
-            ShowProgress();
-            ++moves;
-            ToolPos = v;
-            bool go = Running;
-            if (go) {
-                if (StepDelay > 1) {
-                    FPacing.ProcessMessages();
-                } else if (moves % 100 == 0) {
-                    FScene.Redraw();
-                    FPacing.ProcessMessages();
-                }
-                go = Running;
-            }
-            if (!go) {
-                ++VertexIndex;
-                stopped = VertexIndex <= last || CurveIndex + 1 < count;
-                break;
-            }
+        if (VertexIndex > last) {
+            ToolPos.Point.Z = zr;
+            VertexIndex = 0;
+            ++CurveIndex;
+            continue;
         }
-        if (stopped)
-            break;
-        ToolPos.Point.Z = zr;
-        VertexIndex = 0;
+        FirstVertex = VertexIndex == 0;
+        const TAVertice3d& v = c.Vertices[size_t(VertexIndex)];
+        if (DrillCurve) {
+            DrillVertex(c, last);
+        } else if (IsArc(v)) {
+            FSolid->CutArc(ToolPos, v);
+        } else if (FirstVertex) {
+            const TVector3D above{v.Point.X, v.Point.Y, zr};
+            FSolid->CutMove(ToolPos.Point, above, true);
+            FSolid->CutMove(above, v.Point, false);
+        } else {
+            FSolid->CutMove(ToolPos.Point, v.Point, false);
+        }
+        ShowProgress();
+        ++FSolidMoves;
+        ToolPos = v;
+        if (Running && StepDelay > 1) {
+            FPaused = true;
+            return 0;
+        }
+        if (Running && FSolidMoves % 100 == 0) {
+            FScene.Redraw();
+            FPaused = true;
+            return 0;
+        }
+        if (!GoOnAfterMove(count))
+            return ended();
     }
-    DrillCurve = false;
-    if (!stopped && CurveIndex >= count) {
-        // The solid play adds up no time: it shows none rather than a wrong one.
-        Finished = true;
-        MoveCounter = -1;
-        FeedSeconds = RapidSeconds = 0;
-        if (!LimitsValid)
-            CloseLimits();
-    }
-    FScene.Redraw();
-    EndOfPlay();
+    // The solid play adds up no time: it shows none rather than a wrong one.
+    PlayFinished();
+    return ended();
 }
 
 // ---------------------------------------------------------------- NC text
 
 bool TSimulatore2D::StartTextSim(TLeggeGCode& Reader)
 {
-    if (Active || PlayDepth > 0)
+    if (Busy())
         return false;
     FReader = &Reader;
     Reader.Reset();
@@ -1327,7 +1308,7 @@ void TSimulatore2D::ExecuteLine(std::string_view Line, TNcTextSource* Editor)
     // otherwise run a whole circle about the last centre.
     if (!r.ValueRead || !r.AxisRead)
         return;
-    if (Editor && r.Z != ToolPos.Point.Z && (PlayDepth == 0 || Running))
+    if (Editor && r.Z != ToolPos.Point.Z && (!Playing() || Running))
         Editor->ShowCurrentZ(FormatCoord(r.Z));
     const TAVertice3d v = At(r.X, r.Y, r.Z);
     switch (r.Motion) {
@@ -1379,27 +1360,25 @@ void TSimulatore2D::ExecuteLine(std::string_view Line, TNcTextSource* Editor)
 
 void TSimulatore2D::PlayText(TNcTextSource& Editor)
 {
-    if (!TextMode || PlayDepth > 0)
+    if (!TextMode || Playing())
         return;
-    Running = true;
-    ++PlayDepth;
     SimOp = TextOp.get();
     Editor.TakeFocus();
-    while (Running && LineIndex < Editor.LineCount()) {
+    RunPlay([this, &Editor] { return TextSlice(Editor); });
+}
+
+// One line of the text, then a pause: the line executing next is selected, and every fifteenth
+// line scrolls the editor down.
+std::optional<uint32_t> TSimulatore2D::TextSlice(TNcTextSource& Editor)
+{
+    if (Running && LineIndex < Editor.LineCount()) {
         ExecuteLine(Editor.Line(LineIndex), &Editor);
-        if (!Running)
-            break;
-        if (StepDelay > 1)
-            FPacing.Sleep(StepDelay);
-        ++LineIndex;
         if (Running) {
+            ++LineIndex;
             Editor.SelectLine(LineIndex);
-            FPacing.ProcessMessages();
-        }
-        if (LineIndex % 15 == 0) {
-            Editor.SelectLine(LineIndex);
-            Editor.ScrollDown(15);
-            FPacing.ProcessMessages();
+            if (LineIndex % 15 == 0)
+                Editor.ScrollDown(15);
+            return StepDelay > 1 ? StepDelay : 0;
         }
     }
     // A play stopped before the last line goes on where it stopped; one that reached the end
@@ -1409,16 +1388,12 @@ void TSimulatore2D::PlayText(TNcTextSource& Editor)
         LineIndex = 0;
     if (!LimitsValid)
         CloseLimits();
-    Running = false;
-    --PlayDepth;
-    Editor.PlayEnded();
-    if (FFinishPending && PlayDepth == 0)
-        EndTextSim();
+    return EndOfPlay(&Editor);
 }
 
 void TSimulatore2D::StepText(TNcTextSource& Editor)
 {
-    if (!TextMode || PlayDepth > 0)
+    if (!TextMode || Playing())
         return;
     SimOp = TextOp.get();
     Editor.TakeFocus();
@@ -1429,12 +1404,11 @@ void TSimulatore2D::StepText(TNcTextSource& Editor)
     Editor.SelectLine(LineIndex);
     if (LineIndex % 15 == 0)
         Editor.ScrollDown(15);
-    FPacing.ProcessMessages();
 }
 
 void TSimulatore2D::RewindText(TNcTextSource& Editor)
 {
-    if (PlayDepth > 0)
+    if (Playing())
         return;
     Editor.TakeFocus();
     Editor.ToTop();
@@ -1443,7 +1417,7 @@ void TSimulatore2D::RewindText(TNcTextSource& Editor)
 
 void TSimulatore2D::EndTextSim()
 {
-    if (PlayDepth > 0) {
+    if (Playing()) {
         FFinishPending = true;
         Running = false;
         return;
@@ -1503,13 +1477,4 @@ void TSimulatore2D::ShowMachinePosition(double X, double Y, double Z)
 {
     if (MachineView)
         FScene.MoveToolMarker(X, Y, Z);
-}
-
-void TSimulatore2D::Wait(uint32_t Ms)
-{
-    const uint64_t start = FPacing.TickCount();
-    while (FPacing.TickCount() - start < Ms) {
-        FPacing.ProcessMessages();
-        FPacing.Sleep(1);
-    }
 }

@@ -70,11 +70,11 @@ void TShellSimulation::LoadPost()
 
 bool TShellSimulation::Simulate(TOpManagerField& Op)
 {
-    if (FSim->Active || FSim->PlayDepth > 0)
+    if (FSim->Busy())
         return false;
     FSim->SetOperation(Op);
     FToolWin.ShowPages({"tabSimulate"}, "twSim", 298, 300);
-    // Hiding the tool window ends the simulation (during a play: once its loop has returned).
+    // Hiding the tool window ends the simulation (during a play: once the play has ended).
     FToolWin.AddHideHandler([this] {
         if (FSim->Active && !FSim->TextMode)
             FSim->Finish();

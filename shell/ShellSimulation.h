@@ -4,7 +4,7 @@
 // main window's hooks that ask it (simulation active, clear the path, stop the loops at close).
 //
 // A play runs as one of the main window's commands: a close asked for meanwhile stops it and
-// comes once its loop has returned.
+// comes once the play has ended.
 #include <functional>
 #include <memory>
 

@@ -108,7 +108,7 @@ TSimulationPage::TSimulationPage(QWidget* Parent)
 
     connect(ui->sbtPlay, &QToolButton::clicked, this, [this] {
         GuardedCall([this] {
-            if (FPlaying)
+            if (FSim && FSim->Playing())
                 sbtStopClick();
             else
                 sbtPlayClick();
@@ -221,7 +221,7 @@ void TSimulationPage::StartLoop(const std::function<void()>& Loop)
 
 void TSimulationPage::sbtPlayClick()
 {
-    if (!FSim || !FSim->Active || FSim->PlayDepth > 0)
+    if (!FSim || !FSim->Active || FSim->Playing())
         return;
     StartLoop([this] { FSim->Play(); });
 }
@@ -235,7 +235,7 @@ void TSimulationPage::sbtStopClick()
 
 void TSimulationPage::SpTBXItem3Click()
 {
-    if (!FSim || !FSim->SolidSim() || FSim->PlayDepth > 0)
+    if (!FSim || !FSim->SolidSim() || FSim->Playing())
         return;
     StartLoop([this] { FSim->PlaySolid(); });
 }
@@ -357,7 +357,7 @@ void TSimulationPage::UpdateSolidControls()
 
 void TSimulationPage::chkSolidSimClick(bool Checked)
 {
-    if (!FSim || FSim->PlayDepth > 0)
+    if (!FSim || FSim->Playing())
         return;
     FSim->SolidOn = Checked;
     if (Checked)
@@ -374,7 +374,7 @@ void TSimulationPage::TrackBarSolChange(int Position)
     if (!FSim)
         return;
     FSim->SolidLevel = Position;
-    if (FSim->SolidSim() && FSim->PlayDepth == 0) {
+    if (FSim->SolidSim() && !FSim->Playing()) {
         FSim->SolidSim()->SetResolution(Position);
         if (Repaint)
             Repaint();
@@ -406,7 +406,7 @@ void TSimulationPage::ShowStock()
 void TSimulationPage::ApplyStock()
 {
     TNcVisu* g = FSim ? FSim->SolidSim() : nullptr;
-    if (!g || FSim->PlayDepth > 0)
+    if (!g || FSim->Playing())
         return;
     std::array<std::string, 6> texts;
     for (size_t i = 0; i < 6; ++i)
