@@ -2,7 +2,6 @@
 
 #include "QVFormat.h"
 #include "QVGeometry.h"
-#include "QVLanguage.h"
 #include "SceneNodes.h"
 #include "UnitConfig.h"
 #include "UnitCurva.h"
@@ -23,7 +22,6 @@ namespace {
 constexpr double DefaultRapidFeedrate = 2000;
 constexpr int32_t TagLatheRapid = 100;
 constexpr int32_t LaserEngravingType = 8;
-constexpr const char* MemoDots = ".....";
 
 struct TPathStyle {
     int32_t Colour, Width;
@@ -274,20 +272,9 @@ void TSimulatore2D::PlaceTool(double X, double Y, double Z)
 
 // ---------------------------------------------------------------- bookkeeping
 
-void TSimulatore2D::AddTime(bool Rapid, double Distance)
+void TSimulatore2D::TimeMove(bool Rapid, double Distance)
 {
-    const double feed = Rapid ? (FWriter ? FWriter->RapidFeedrate : DefaultRapidFeedrate) : ToolFeed();
-    // A feed of 0 or less would make an infinite or negative time: such a move adds nothing.
-    if (!(feed > 0) || !std::isfinite(Distance))
-        return;
-    (Rapid ? RapidSeconds : FeedSeconds) += Distance / feed * 60;
-}
-
-std::string TSimulatore2D::TimeText() const
-{
-    const double t = MachiningTime();
-    const int seconds = std::isfinite(t) && t < 2e9 ? int(std::lround(t)) : 0;
-    return GetLangString(754) + FormatSeconds(seconds);
+    AddTime(Rapid, Distance, Rapid ? (FWriter ? FWriter->RapidFeedrate : DefaultRapidFeedrate) : ToolFeed());
 }
 
 void TSimulatore2D::CountVertices()
@@ -300,8 +287,7 @@ void TSimulatore2D::CountVertices()
 
 void TSimulatore2D::ShowProgress()
 {
-    ++MoveCounter;
-    StatusText = GetLangString(717) + " " + std::to_string(MoveCounter) + "/" + std::to_string(TotalVertices);
+    CountMove();
     if (FPanel)
         FPanel->StatusChanged();
 }
@@ -310,14 +296,7 @@ void TSimulatore2D::EchoBlock(const std::string& Line)
 {
     if (!EchoBlocks || Line.empty())
         return;
-    if (MemoLines.size() > 5) {
-        for (size_t i = 1; i < 5; ++i)
-            MemoLines[i] = std::move(MemoLines[i + 1]);
-        MemoLines[5] = Line;
-        MemoLines.resize(6);
-    } else {
-        MemoLines.push_back(Line);
-    }
+    AddMemoLine(Line);
     if (FPanel)
         FPanel->MemoChanged();
 }
@@ -335,86 +314,22 @@ std::string TSimulatore2D::WriterLine(const std::function<std::string(TScriveGCo
 
 void TSimulatore2D::ShowZ(bool Rapid, double Z)
 {
-    if (Z == CurrentZ)
-        return;
-    CurrentZ = Z;
-    bool newMinRapid = false, newMinFeed = false;
-    if (Rapid && Z < MinRapidZ) {
-        MinRapidZ = Z;
-        newMinRapid = true;
-    }
-    if (!Rapid && Z < MinFeedZ) {
-        MinFeedZ = Z;
-        newMinFeed = true;
-    }
-    if (FPanel)
-        FPanel->ZChanged(Rapid, newMinRapid, newMinFeed);
-}
-
-void TSimulatore2D::ResetLimits()
-{
-    MinX = MinY = MinZ = 99999.0f;
-    MaxX = MaxY = MaxZ = -99999.0f;
-    LimitsValid = false;
-}
-
-void TSimulatore2D::ExtendZLimit(double Z)
-{
-    MinZ = std::min(MinZ, float(Z));
-    MaxZ = std::max(MaxZ, float(Z));
-}
-
-void TSimulatore2D::ExtendLimits(const TAVertice3d& V)
-{
-    ExtendZLimit(V.Point.Z);
-    const auto add = [this](double X, double Y) {
-        MinX = std::min(MinX, float(X));
-        MaxX = std::max(MaxX, float(X));
-        MinY = std::min(MinY, float(Y));
-        MaxY = std::max(MaxY, float(Y));
-    };
-    if (!IsArc(V)) {
-        add(V.Point.X, V.Point.Y);
-        return;
-    }
-    const TVector2D s{ToolPos.Point.X, ToolPos.Point.Y};
-    TABox box;
-    if (IsSamePoint(s, XY(V))) {
-        // A whole circle: its box about the centre.
-        const double r = VectorDistance2D(s, {V.Centre.X, V.Centre.Y});
-        add(V.Centre.X - r, V.Centre.Y - r);
-        add(V.Centre.X + r, V.Centre.Y + r);
-        return;
-    }
-    TSpan::AddToBox(s, Vertex3dTo2d(V), box);
-    if (box.Valid) {
-        add(box.MinX, box.MinY);
-        add(box.MaxX, box.MaxY);
-    }
-}
-
-void TSimulatore2D::CloseLimits()
-{
-    CentreX = (MinX + MaxX) / 2;
-    CentreY = (MinY + MaxY) / 2;
-    CentreZ = (MinZ + MaxZ) / 2;
-    SizeX = MaxX - MinX;
-    SizeY = MaxY - MinY;
-    SizeZ = MaxZ - MinZ;
-    LimitsValid = true;
+    const TZChange change = SetZ(Rapid, Z);
+    if (change.Changed && FPanel)
+        FPanel->ZChanged(Rapid, change.NewMinRapid, change.NewMinFeed);
 }
 
 // ---------------------------------------------------------------- moves
 
 void TSimulatore2D::RapidTo(const TAVertice3d& V, bool Echo, double Z)
 {
-    ExtendLimits(V);
+    ExtendLimits(ToolPos, V);
     const TPathStyle st = RapidStyle();
     BeginPolyline(st.Colour, st.Width, ToolPos.Point.X, ToolPos.Point.Y, ToolPos.Point.Z);
     AddPolylinePoint(V.Point.X, V.Point.Y, Z);
     LineOpen = false;
     PlaceTool(V.Point.X, V.Point.Y, Z);
-    AddTime(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, Z));
+    TimeMove(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, Z));
     if (Echo)
         EchoBlock(WriterLine([&](TScriveGCode& W) { return W.MoveLine(V, true); }));
     ToolPos = V;
@@ -439,13 +354,13 @@ void TSimulatore2D::ZMove(bool Rapid, double Z)
     }
     AddPolylinePoint(x, y, Z);
     PlaceTool(x, y, Z);
-    AddTime(Rapid, std::fabs(Z - ToolPos.Point.Z));
+    TimeMove(Rapid, std::fabs(Z - ToolPos.Point.Z));
     ToolPos.Point.Z = Z;
 }
 
 void TSimulatore2D::LineMove(const TAVertice3d& From, const TAVertice3d& V, bool Echo)
 {
-    ExtendLimits(V);
+    ExtendLimits(ToolPos, V);
     ShowZ(false, V.Point.Z);
     if (!LineOpen || !PathLines) {
         const TPathStyle st = FeedStyle();
@@ -459,7 +374,7 @@ void TSimulatore2D::LineMove(const TAVertice3d& From, const TAVertice3d& V, bool
     if (FSolid && cuts)
         FSolid->CutMove(From.Point, V.Point, false);
     PlaceTool(V.Point.X, V.Point.Y, V.Point.Z);
-    AddTime(false, Distance3D(ToolPos, V.Point.X, V.Point.Y, V.Point.Z));
+    TimeMove(false, Distance3D(ToolPos, V.Point.X, V.Point.Y, V.Point.Z));
     if (Echo)
         EchoBlock(WriterLine([&](TScriveGCode& W) { return W.MoveLineXYZ(V, false); }));
     ToolPos = V;
@@ -467,7 +382,7 @@ void TSimulatore2D::LineMove(const TAVertice3d& From, const TAVertice3d& V, bool
 
 void TSimulatore2D::ArcMove(const TAVertice3d& From, const TAVertice3d& V, bool Echo)
 {
-    ExtendLimits(V);
+    ExtendLimits(ToolPos, V);
     const TVector2D start{ToolPos.Point.X, ToolPos.Point.Y};
     const double cz = V.Centre.Z;
     const TPathStyle st = ArcStyle();
@@ -482,7 +397,7 @@ void TSimulatore2D::ArcMove(const TAVertice3d& From, const TAVertice3d& V, bool 
         FSolid->CutArc(ToolPos, V);
     PlaceTool(V.Point.X, V.Point.Y, V.Point.Z);
     const double radius = VectorDistance2D(start, {V.Centre.X, V.Centre.Y});
-    AddTime(false, ArcSweepOf(start, V) * radius);
+    TimeMove(false, ArcSweepOf(start, V) * radius);
     if (Echo)
         EchoBlock(WriterLine([&](TScriveGCode& W) { return W.MoveLine(V, false); }));
     ToolPos = V;
@@ -507,14 +422,14 @@ void TSimulatore2D::DrillMove(const TAVertice3d& V, int32_t Cycle, bool Echo, in
     }
     const double rh = RapidHeight();
     // Every hole widens the limits by its place, and the rapid height it is reached at.
-    ExtendLimits(V);
+    ExtendLimits(ToolPos, V);
     ExtendZLimit(rh);
     const TPathStyle st = RapidStyle();
     BeginPolyline(st.Colour, st.Width, ToolPos.Point.X, ToolPos.Point.Y, rh);
     AddPolylinePoint(V.Point.X, V.Point.Y, rh);
     LineOpen = false;
     HoleCircle(V);
-    AddTime(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, rh));
+    TimeMove(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, rh));
     ToolPos = V;
     ToolPos.Kind = 0;
     ToolPos.Point.Z = rh;
@@ -535,13 +450,13 @@ void TSimulatore2D::DrillVertex(const TCurvaNci3d& Curve, int32_t Last)
 
 void TSimulatore2D::LatheRapid(const TAVertice3d& V)
 {
-    ExtendLimits(At(V.Point.X, V.Point.Y, 0));
+    ExtendLimits(ToolPos, At(V.Point.X, V.Point.Y, 0));
     const TPathStyle st = RapidStyle();
     BeginPolyline(st.Colour, st.Width, ToolPos.Point.X, ToolPos.Point.Y, ToolPos.Point.Z);
     AddPolylinePoint(V.Point.X, V.Point.Y, 0);
     LineOpen = false;
     PlaceTool(V.Point.X + LatheOffsetX, V.Point.Y + LatheOffsetY, 0);
-    AddTime(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, 0));
+    TimeMove(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, 0));
     EchoBlock(WriterLine([&](TScriveGCode& W) { return W.LatheMoveLine(V); }));
     ToolPos = V;
     ToolPos.Kind = 0;
@@ -551,7 +466,7 @@ void TSimulatore2D::LatheRapid(const TAVertice3d& V)
 void TSimulatore2D::LatheLineMove(const TAVertice3d& From, const TAVertice3d& V)
 {
     (void)From;
-    ExtendLimits(V);
+    ExtendLimits(ToolPos, V);
     if (!LineOpen || !PathLines) {
         const TPathStyle st = FeedStyle();
         BeginPolyline(st.Colour, st.Width, ToolPos.Point.X, ToolPos.Point.Y, ToolPos.Point.Z);
@@ -559,14 +474,14 @@ void TSimulatore2D::LatheLineMove(const TAVertice3d& From, const TAVertice3d& V)
     }
     AddPolylinePoint(V.Point.X, V.Point.Y, V.Point.Z);
     PlaceTool(V.Point.X + LatheOffsetX, V.Point.Y + LatheOffsetY, V.Point.Z);
-    AddTime(false, Distance3D(ToolPos, V.Point.X, V.Point.Y, V.Point.Z));
+    TimeMove(false, Distance3D(ToolPos, V.Point.X, V.Point.Y, V.Point.Z));
     EchoBlock(WriterLine([&](TScriveGCode& W) { return W.LatheMoveLine(V); }));
     ToolPos = V;
 }
 
 void TSimulatore2D::LatheArcMove(const TAVertice3d& From, const TAVertice3d& V)
 {
-    ExtendLimits(V);
+    ExtendLimits(ToolPos, V);
     const TVector2D start{ToolPos.Point.X, ToolPos.Point.Y};
     const double cz = V.Centre.Z;
     const TPathStyle st = ArcStyle();
@@ -576,7 +491,7 @@ void TSimulatore2D::LatheArcMove(const TAVertice3d& From, const TAVertice3d& V)
     LineOpen = false;
     PlaceTool(V.Point.X + LatheOffsetX, V.Point.Y + LatheOffsetY, V.Point.Z);
     const double radius = VectorDistance2D(start, {V.Centre.X, V.Centre.Y});
-    AddTime(false, ArcSweepOf(start, V) * radius);
+    TimeMove(false, ArcSweepOf(start, V) * radius);
     EchoBlock(WriterLine([&](TScriveGCode& W) { return W.LatheMoveLine(V); }));
     ToolPos = V;
 }
@@ -712,7 +627,7 @@ void TSimulatore2D::Rewind()
     Finished = false;
     FirstVertex = true;
     LaserShown = false;
-    MemoLines.assign(size_t(MemoRewindLines), MemoDots);
+    RewindMemo();
     if (FPanel)
         FPanel->MemoChanged();
     MoveCounter = -1;
@@ -1092,16 +1007,15 @@ void TSimulatore2D::ComputeLimits()
 {
     if (!SimOp)
         return;
-    const TAVertice3d saved = ToolPos;
     ResetLimits();
+    TAVertice3d from = ToolPos;
     for (const auto& c : SimOp->Curves)
         for (const TAVertice3d& v : c->Vertices) {
-            ExtendLimits(v);
-            ToolPos = v;
+            ExtendLimits(from, v);
+            from = v;
         }
     MaxZ = std::max(MaxZ, float(SimOp->Params->TopStock));
     CloseLimits();
-    ToolPos = saved;
 }
 
 void TSimulatore2D::StartSolidSim(int32_t Level)

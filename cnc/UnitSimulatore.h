@@ -17,7 +17,9 @@
 // the play has ended.
 #include "QVVertice.h"
 #include "SceneNodes.h"
+#include "SimLimits.h"
 #include "SimPacing.h"
+#include "SimReadouts.h"
 #include "UnitCurva3d.h"
 
 #include <cstdint>
@@ -99,7 +101,10 @@ public:
     virtual void PlayEnded() {}
 };
 
-class TSimulatore2D {
+// The simulator. Its NC limits and the page's readouts are the two structs it is made of; the
+// rest is its own state, by section: the operation played, the NC text, the material-removal grid
+// and the GRBL machine view.
+class TSimulatore2D : public TSimLimits, public TSimReadouts {
 public:
     // Scene, panel and pacing are not owned and must outlive the simulator; Panel may be null.
     TSimulatore2D(TSimScene& Scene, TSimPanel* Panel, TSimPacing Pacing, bool Inches = false);
@@ -135,10 +140,6 @@ public:
     // The next or previous operation of the manager, set up in full; false at the list's ends or
     // while a play runs.
     bool NextOperation(bool Forward);
-    // Seconds of feed and rapid moves added up.
-    double MachiningTime() const { return FeedSeconds + RapidSeconds; }
-    // " 0h, 1m, 5s" after the language text 754.
-    std::string TimeText() const;
 
     // ---- material removal
     // Makes the grid from the NC limits (computed first when not valid) at Level 1 to 10.
@@ -187,8 +188,6 @@ public:
     std::unique_ptr<TOpManagerField> MachineOp;
     TAVertice3d ToolPos;
     int32_t CurveIndex = 0, VertexIndex = 0, LineIndex = 0;
-    int32_t TotalVertices = 0;
-    int32_t MoveCounter = -1;
     bool Active = false;
     bool MachineView = false; // the GRBL position view, apart from Active's simulations
     bool MachineViewActive = false; // Active was set by the machine view, not by a simulation
@@ -196,7 +195,6 @@ public:
     bool TextMode = false;
     bool DrillCurve = false;
     uint32_t StepDelay = 1;
-    double FeedSeconds = 0, RapidSeconds = 0;
     bool Finished = false;
     bool FirstVertex = true;
     double LatheOffsetX = 0, LatheOffsetY = 0;
@@ -209,18 +207,7 @@ public:
     // them through Playing and Busy.
     bool Running = false;
     int32_t PlayDepth = 0;
-    double CurrentZ = 9999.0;
-    double MinRapidZ = 0, MinFeedZ = 0;
-    float MinX = 0, MaxX = 0, MinY = 0, MaxY = 0, MinZ = 0, MaxZ = 0;
-    float CentreX = 0, CentreY = 0, CentreZ = 0;
-    float SizeX = 0, SizeY = 0, SizeZ = 0;
-    bool LimitsValid = false;
     int32_t SpeedLevel = 9;
-    // MemoNc's lines and txtSimStatus's text.
-    std::vector<std::string> MemoLines{".....", "....."};
-    std::string StatusText;
-    // The lines the rewind puts into the memo; a title goes into line 2.
-    static constexpr int32_t MemoRewindLines = 5;
 
     // ---- moves (public for the tests of single moves)
     void RapidTo(const TAVertice3d& V, bool Echo, double Z);
@@ -231,19 +218,15 @@ public:
     void LatheRapid(const TAVertice3d& V);
     void LatheLineMove(const TAVertice3d& From, const TAVertice3d& V);
     void LatheArcMove(const TAVertice3d& From, const TAVertice3d& V);
-    void ResetLimits();
-    void CloseLimits();
 
 private:
     void Prepare();
     void PrepareLathe();
     void CountVertices();
     void ShowProgress();
-    void AddTime(bool Rapid, double Distance);
+    void TimeMove(bool Rapid, double Distance);
     void EchoBlock(const std::string& Line);
     void ShowZ(bool Rapid, double Z);
-    void ExtendLimits(const TAVertice3d& V);
-    void ExtendZLimit(double Z);
     void PlaceTool(double X, double Y, double Z);
     void DrillVertex(const TCurvaNci3d& Curve, int32_t Last);
     // The plays' slices (SimPacing.h) and what they share.
