@@ -3,7 +3,6 @@
 #include "QVFormat.h"
 #include "QVGeometry.h"
 #include "SceneNodes.h"
-#include "UnitConfig.h"
 #include "UnitCurva.h"
 #include "UnitGCode.h"
 #include "UnitGCodeOutput.h"
@@ -22,26 +21,6 @@ namespace {
 constexpr double DefaultRapidFeedrate = 2000;
 constexpr int32_t TagLatheRapid = 100;
 constexpr int32_t LaserEngravingType = 8;
-
-struct TPathStyle {
-    int32_t Colour, Width;
-};
-
-TPathStyle RapidStyle()
-{
-    return AppConfig ? TPathStyle{AppConfig->ToolPathG0Color, AppConfig->ToolPathG0LW}
-                     : TPathStyle{0x00FFFF, 1};
-}
-TPathStyle FeedStyle()
-{
-    return AppConfig ? TPathStyle{AppConfig->ToolPathG1Color, AppConfig->ToolPathG1LW}
-                     : TPathStyle{0xFFFF00, 2};
-}
-TPathStyle ArcStyle()
-{
-    return AppConfig ? TPathStyle{AppConfig->ToolPathG2Color, AppConfig->ToolPathG2LW}
-                     : TPathStyle{0x0000FF, 2};
-}
 
 bool IsArc(const TAVertice3d& V)
 {
@@ -65,26 +44,6 @@ double Distance3D(const TAVertice3d& A, double X, double Y, double Z)
 {
     return std::sqrt((A.Point.X - X) * (A.Point.X - X) + (A.Point.Y - Y) * (A.Point.Y - Y) +
                      (A.Point.Z - Z) * (A.Point.Z - Z));
-}
-
-// The points of the arc from Start to V about V's centre; a whole circle (equal ends) in two
-// halves, which the arc tessellation alone would give as a single point.
-TArrayOfPoint2d ArcPoints(const TVector2D& Start, const TAVertice3d& V)
-{
-    const TVector2D c{V.Centre.X, V.Centre.Y};
-    const TVector2D e = XY(V);
-    const bool cw = V.Kind != 1;
-    TArrayOfPoint2d points;
-    if (IsSamePoint(Start, e)) {
-        const TVector2D opposite{2 * c.X - Start.X, 2 * c.Y - Start.Y};
-        TArrayOfPoint2d second;
-        ArcToPoints2D(c, Start, opposite, cw, points);
-        ArcToPoints2D(c, opposite, e, cw, second);
-        points.insert(points.end(), second.begin(), second.end());
-        return points;
-    }
-    ArcToPoints2D(c, Start, e, cw, points);
-    return points;
 }
 
 // The swept angle of the arc from Start to V, a whole turn when the ends coincide.
@@ -152,118 +111,6 @@ TSceneGroup& TSimulatore2D::Group()
     return FScene.OpGroup(SimOp ? *SimOp : *TextOp);
 }
 
-void TSimulatore2D::BeginPolyline(int32_t Colour, int32_t Width, double X, double Y, double Z)
-{
-    auto* lines = Group().Add<TLineStrip>();
-    lines->SetColor(SceneColorFromTColor(uint32_t(Colour)));
-    lines->SetLineWidth(float(Width));
-    lines->AddNode(X, Y, Z);
-    PathLines = lines->Handle();
-}
-
-void TSimulatore2D::AddPolylinePoint(double X, double Y, double Z)
-{
-    if (auto* lines = static_cast<TLineStrip*>(PathLines.Get()))
-        lines->AddNode(X, Y, Z);
-}
-
-// The band a circle of the tool radius sweeps along A..B: the right side forwards, the half
-// circle about B, the left side back, the half circle about A.
-void TSimulatore2D::BandPolygon(const TVector2D& A, const TVector2D& B, double Z)
-{
-    const double r = ToolRadius();
-    const double len = VectorDistance2D(A, B);
-    if (len <= 0)
-        return;
-    const TVector2D n{(B.Y - A.Y) / len * r, -(B.X - A.X) / len * r}; // to the right
-    auto* poly = Group().Add<TPolygonNode>();
-    poly->SetColor(SceneColorFromTColor(uint32_t(FeedStyle().Colour)));
-    const TVector2D ar{A.X + n.X, A.Y + n.Y}, br{B.X + n.X, B.Y + n.Y};
-    const TVector2D bl{B.X - n.X, B.Y - n.Y}, al{A.X - n.X, A.Y - n.Y};
-    TArrayOfPoint2d half;
-    poly->AddNode(ar.X, ar.Y, Z);
-    poly->AddNode(br.X, br.Y, Z);
-    ArcToPoints2D(B, br, bl, false, half);
-    for (const TPoint2D& p : half)
-        poly->AddNode(p.X, p.Y, Z);
-    poly->AddNode(al.X, al.Y, Z);
-    half.clear();
-    ArcToPoints2D(A, al, ar, false, half);
-    for (const TPoint2D& p : half)
-        poly->AddNode(p.X, p.Y, Z);
-}
-
-// The ring band of an arc between the radii R + r and R - r, closed by half circles about its
-// ends; an inner radius not above 0 shrinks the inner arc to its start.
-void TSimulatore2D::RingBand(const TAVertice3d& From, const TAVertice3d& V)
-{
-    const double r = ToolRadius();
-    const TVector2D c{V.Centre.X, V.Centre.Y};
-    const TVector2D s{From.Point.X, From.Point.Y}, e = XY(V);
-    const double radius = VectorDistance2D(c, s);
-    if (radius <= 0)
-        return;
-    const bool cw = V.Kind != 1;
-    const auto scaled = [&](const TVector2D& p, double rr) {
-        const double d = VectorDistance2D(c, p);
-        return d > 0 ? TVector2D{c.X + (p.X - c.X) / d * rr, c.Y + (p.Y - c.Y) / d * rr} : c;
-    };
-    const double z = V.Centre.Z;
-    auto* poly = Group().Add<TPolygonNode>();
-    poly->SetColor(SceneColorFromTColor(uint32_t(FeedStyle().Colour)));
-    const TVector2D so = scaled(s, radius + r), eo = scaled(e, radius + r);
-    const double inner = radius - r;
-    const TVector2D si = inner > 0 ? scaled(s, inner) : s, ei = inner > 0 ? scaled(e, inner) : s;
-    TArrayOfPoint2d pts;
-    poly->AddNode(so.X, so.Y, z);
-    ArcToPoints2D(c, so, eo, cw, pts);
-    for (const TPoint2D& p : pts)
-        poly->AddNode(p.X, p.Y, z);
-    pts.clear();
-    // Half circle about the end, from the outer to the inner side.
-    ArcToPoints2D(e, eo, inner > 0 ? ei : TVector2D{2 * e.X - eo.X, 2 * e.Y - eo.Y}, cw, pts);
-    for (const TPoint2D& p : pts)
-        poly->AddNode(p.X, p.Y, z);
-    pts.clear();
-    if (inner > 0) {
-        ArcToPoints2D(c, ei, si, !cw, pts);
-        for (const TPoint2D& p : pts)
-            poly->AddNode(p.X, p.Y, z);
-        pts.clear();
-    }
-    ArcToPoints2D(s, si, so, cw, pts);
-    for (const TPoint2D& p : pts)
-        poly->AddNode(p.X, p.Y, z);
-}
-
-void TSimulatore2D::HoleCircle(const TAVertice3d& V)
-{
-    const double r = ToolRadius();
-    if (IsEqual(r, 0))
-        return;
-    const TVector2D c = XY(V);
-    const TVector2D start{c.X + r, c.Y};
-    TArrayOfPoint2d pts;
-    ArcToPoints2D(c, start, {c.X - r, c.Y}, false, pts);
-    TArrayOfPoint2d back;
-    ArcToPoints2D(c, {c.X - r, c.Y}, start, false, back);
-    pts.insert(pts.end(), back.begin(), back.end());
-    const uint32_t colour = uint32_t(FeedStyle().Colour);
-    if (TrueWidth) {
-        auto* poly = Group().Add<TPolygonNode>();
-        poly->SetColor(SceneColorFromTColor(colour));
-        for (const TPoint2D& p : pts)
-            poly->AddNode(p.X, p.Y, V.Point.Z);
-        return;
-    }
-    auto* circle = Group().Add<TLineStrip>();
-    circle->SetColor(SceneColorFromTColor(colour));
-    circle->SetLineWidth(2);
-    circle->AddNode(start.X, start.Y, V.Point.Z);
-    for (const TPoint2D& p : pts)
-        circle->AddNode(p.X, p.Y, V.Point.Z);
-}
-
 void TSimulatore2D::PlaceTool(double X, double Y, double Z)
 {
     if (ShowTool)
@@ -324,10 +171,7 @@ void TSimulatore2D::ShowZ(bool Rapid, double Z)
 void TSimulatore2D::RapidTo(const TAVertice3d& V, bool Echo, double Z)
 {
     ExtendLimits(ToolPos, V);
-    const TPathStyle st = RapidStyle();
-    BeginPolyline(st.Colour, st.Width, ToolPos.Point.X, ToolPos.Point.Y, ToolPos.Point.Z);
-    AddPolylinePoint(V.Point.X, V.Point.Y, Z);
-    LineOpen = false;
+    FPath.Rapid(Group(), ToolPos.Point, {V.Point.X, V.Point.Y, Z});
     PlaceTool(V.Point.X, V.Point.Y, Z);
     TimeMove(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, Z));
     if (Echo)
@@ -343,16 +187,10 @@ void TSimulatore2D::ZMove(bool Rapid, double Z)
         EchoBlock(WriterLine([&](TScriveGCode& W) { return W.ZMoveLine(Rapid ? 0 : 1, Z); }));
     ShowZ(Rapid, Z);
     const double x = ToolPos.Point.X, y = ToolPos.Point.Y;
-    if (Rapid) {
-        const TPathStyle st = RapidStyle();
-        BeginPolyline(st.Colour, st.Width, x, y, ToolPos.Point.Z);
-        LineOpen = false;
-    } else if (!LineOpen || !PathLines) {
-        const TPathStyle st = FeedStyle();
-        BeginPolyline(st.Colour, st.Width, x, y, ToolPos.Point.Z);
-        LineOpen = true;
-    }
-    AddPolylinePoint(x, y, Z);
+    if (Rapid)
+        FPath.Rapid(Group(), {x, y, ToolPos.Point.Z}, {x, y, Z});
+    else
+        FPath.Feed(Group(), {x, y, ToolPos.Point.Z}, {x, y, Z});
     PlaceTool(x, y, Z);
     TimeMove(Rapid, std::fabs(Z - ToolPos.Point.Z));
     ToolPos.Point.Z = Z;
@@ -362,15 +200,10 @@ void TSimulatore2D::LineMove(const TAVertice3d& From, const TAVertice3d& V, bool
 {
     ExtendLimits(ToolPos, V);
     ShowZ(false, V.Point.Z);
-    if (!LineOpen || !PathLines) {
-        const TPathStyle st = FeedStyle();
-        BeginPolyline(st.Colour, st.Width, ToolPos.Point.X, ToolPos.Point.Y, ToolPos.Point.Z);
-        LineOpen = true;
-    }
-    AddPolylinePoint(V.Point.X, V.Point.Y, V.Point.Z);
+    FPath.Feed(Group(), ToolPos.Point, V.Point);
     const bool cuts = !IsEqual(ToolRadius(), 0);
     if (TrueWidth && cuts)
-        BandPolygon({From.Point.X, From.Point.Y}, XY(V), V.Point.Z);
+        FPath.Band(Group(), {From.Point.X, From.Point.Y}, XY(V), V.Point.Z, ToolRadius());
     if (FSolid && cuts)
         FSolid->CutMove(From.Point, V.Point, false);
     PlaceTool(V.Point.X, V.Point.Y, V.Point.Z);
@@ -384,15 +217,10 @@ void TSimulatore2D::ArcMove(const TAVertice3d& From, const TAVertice3d& V, bool 
 {
     ExtendLimits(ToolPos, V);
     const TVector2D start{ToolPos.Point.X, ToolPos.Point.Y};
-    const double cz = V.Centre.Z;
-    const TPathStyle st = ArcStyle();
-    BeginPolyline(st.Colour, st.Width, From.Point.X, From.Point.Y, cz);
-    for (const TPoint2D& p : ArcPoints(start, V))
-        AddPolylinePoint(p.X, p.Y, cz);
-    LineOpen = false;
+    FPath.Arc(Group(), From.Point, start, V);
     const bool cuts = !IsEqual(ToolRadius(), 0);
     if (TrueWidth && cuts)
-        RingBand(ToolPos, V);
+        FPath.RingBand(Group(), ToolPos, V, ToolRadius());
     if (FSolid && cuts)
         FSolid->CutArc(ToolPos, V);
     PlaceTool(V.Point.X, V.Point.Y, V.Point.Z);
@@ -424,11 +252,8 @@ void TSimulatore2D::DrillMove(const TAVertice3d& V, int32_t Cycle, bool Echo, in
     // Every hole widens the limits by its place, and the rapid height it is reached at.
     ExtendLimits(ToolPos, V);
     ExtendZLimit(rh);
-    const TPathStyle st = RapidStyle();
-    BeginPolyline(st.Colour, st.Width, ToolPos.Point.X, ToolPos.Point.Y, rh);
-    AddPolylinePoint(V.Point.X, V.Point.Y, rh);
-    LineOpen = false;
-    HoleCircle(V);
+    FPath.Rapid(Group(), {ToolPos.Point.X, ToolPos.Point.Y, rh}, {V.Point.X, V.Point.Y, rh});
+    FPath.HoleCircle(Group(), V, ToolRadius(), TrueWidth);
     TimeMove(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, rh));
     ToolPos = V;
     ToolPos.Kind = 0;
@@ -451,10 +276,7 @@ void TSimulatore2D::DrillVertex(const TCurvaNci3d& Curve, int32_t Last)
 void TSimulatore2D::LatheRapid(const TAVertice3d& V)
 {
     ExtendLimits(ToolPos, At(V.Point.X, V.Point.Y, 0));
-    const TPathStyle st = RapidStyle();
-    BeginPolyline(st.Colour, st.Width, ToolPos.Point.X, ToolPos.Point.Y, ToolPos.Point.Z);
-    AddPolylinePoint(V.Point.X, V.Point.Y, 0);
-    LineOpen = false;
+    FPath.Rapid(Group(), ToolPos.Point, {V.Point.X, V.Point.Y, 0});
     PlaceTool(V.Point.X + LatheOffsetX, V.Point.Y + LatheOffsetY, 0);
     TimeMove(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, 0));
     EchoBlock(WriterLine([&](TScriveGCode& W) { return W.LatheMoveLine(V); }));
@@ -467,12 +289,7 @@ void TSimulatore2D::LatheLineMove(const TAVertice3d& From, const TAVertice3d& V)
 {
     (void)From;
     ExtendLimits(ToolPos, V);
-    if (!LineOpen || !PathLines) {
-        const TPathStyle st = FeedStyle();
-        BeginPolyline(st.Colour, st.Width, ToolPos.Point.X, ToolPos.Point.Y, ToolPos.Point.Z);
-        LineOpen = true;
-    }
-    AddPolylinePoint(V.Point.X, V.Point.Y, V.Point.Z);
+    FPath.Feed(Group(), ToolPos.Point, V.Point);
     PlaceTool(V.Point.X + LatheOffsetX, V.Point.Y + LatheOffsetY, V.Point.Z);
     TimeMove(false, Distance3D(ToolPos, V.Point.X, V.Point.Y, V.Point.Z));
     EchoBlock(WriterLine([&](TScriveGCode& W) { return W.LatheMoveLine(V); }));
@@ -483,12 +300,7 @@ void TSimulatore2D::LatheArcMove(const TAVertice3d& From, const TAVertice3d& V)
 {
     ExtendLimits(ToolPos, V);
     const TVector2D start{ToolPos.Point.X, ToolPos.Point.Y};
-    const double cz = V.Centre.Z;
-    const TPathStyle st = ArcStyle();
-    BeginPolyline(st.Colour, st.Width, From.Point.X, From.Point.Y, cz);
-    for (const TPoint2D& p : ArcPoints(start, V))
-        AddPolylinePoint(p.X, p.Y, cz);
-    LineOpen = false;
+    FPath.Arc(Group(), From.Point, start, V);
     PlaceTool(V.Point.X + LatheOffsetX, V.Point.Y + LatheOffsetY, V.Point.Z);
     const double radius = VectorDistance2D(start, {V.Centre.X, V.Centre.Y});
     TimeMove(false, ArcSweepOf(start, V) * radius);
@@ -500,13 +312,8 @@ void TSimulatore2D::BeginLaserPoints()
 {
     if (LaserCreated)
         return;
-    auto* cloud = Group().Add<TPointCloud>();
     const double d = SimOp && SimOp->Params->Tool ? SimOp->Params->Tool->Diameter : 0;
-    const double px = FScene.PixelSize();
-    cloud->SetPointSize(float(std::clamp(px > 0 ? d / px : 1.0, 1.0, 256.0)));
-    cloud->SetColor(SceneColorFromTColor(uint32_t(FeedStyle().Colour), 1));
-    LaserPoints = cloud->Handle();
-    FScene.SetLaserPoints(cloud, d);
+    FScene.SetLaserPoints(&FPath.BeginLaserPoints(Group(), d, FScene.PixelSize()), d);
     LaserShown = true;
     FirstPoint = true;
     LaserCreated = true;
@@ -514,12 +321,8 @@ void TSimulatore2D::BeginLaserPoints()
 
 void TSimulatore2D::AddLaserPoints(const TCurvaNci3d& Curve)
 {
-    auto* cloud = static_cast<TPointCloud*>(LaserPoints.Get());
-    if (!cloud)
-        return;
-    for (const TAVertice3d& v : Curve.Vertices)
-        cloud->AddPoint(v.Point.X, v.Point.Y, 0);
-    FirstPoint = false;
+    if (FPath.AddLaserPoints(Curve))
+        FirstPoint = false;
 }
 
 // ---------------------------------------------------------------- set-up
@@ -569,9 +372,7 @@ void TSimulatore2D::Prepare()
     ToolPos.Point.Z = RapidHeight();
     ToolPos.Kind = 0;
     FScene.ClearGroup(Group());
-    PathLines.Reset();
-    LaserPoints.Reset();
-    LineOpen = false;
+    FPath.Forget();
     LaserCreated = false;
     if (SolidOn && millType)
         StartSolidSim(SolidLevel);
@@ -610,10 +411,8 @@ void TSimulatore2D::ClearPath()
     if (!SimOp)
         return;
     FScene.ClearGroup(Group());
-    PathLines.Reset();
-    LaserPoints.Reset();
+    FPath.Forget();
     LaserShown = false;
-    LineOpen = false;
 }
 
 void TSimulatore2D::Rewind()
@@ -1139,8 +938,7 @@ bool TSimulatore2D::StartTextSim(TLeggeGCode& Reader)
     CurrentZ = 9999.0;
     ToolPos = At(0, 0, 0);
     FScene.ClearGroup(Group());
-    PathLines.Reset();
-    LineOpen = false;
+    FPath.Forget();
     if (TextOp->Params->Tool)
         FScene.CreateToolMarker(*TextOp->Params->Tool);
     SetShowTool(ShowTool);
@@ -1342,8 +1140,7 @@ void TSimulatore2D::EndTextSim()
     LimitsValid = false;
     FScene.FreeToolMarker();
     FScene.ClearGroup(Group());
-    PathLines.Reset();
-    LaserPoints.Reset();
+    FPath.Forget();
     Active = false;
     TextMode = false;
     FReader = nullptr;

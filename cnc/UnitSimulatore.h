@@ -19,6 +19,7 @@
 #include "SceneNodes.h"
 #include "SimLimits.h"
 #include "SimPacing.h"
+#include "SimPathDrawing.h"
 #include "SimReadouts.h"
 #include "UnitCurva3d.h"
 
@@ -199,7 +200,6 @@ public:
     bool FirstVertex = true;
     double LatheOffsetX = 0, LatheOffsetY = 0;
     bool LaserCreated = false;
-    bool LineOpen = false;
     bool FirstPoint = true;
     bool LastCurve = false;
     bool LatheMode = false;
@@ -243,11 +243,6 @@ private:
     void BeginLaserPoints();
     void AddLaserPoints(const TCurvaNci3d& Curve);
     TSceneGroup& Group();
-    void BeginPolyline(int32_t Colour, int32_t Width, double X, double Y, double Z);
-    void AddPolylinePoint(double X, double Y, double Z);
-    void BandPolygon(const TVector2D& A, const TVector2D& B, double Z);
-    void RingBand(const TAVertice3d& From, const TAVertice3d& V);
-    void HoleCircle(const TAVertice3d& V);
     double ToolRadius() const;
     double ToolFeed() const;
     double RapidHeight() const;
@@ -265,9 +260,7 @@ private:
     TScriveGCode* FWriter = nullptr;
     TOpManager* FManager = nullptr;
     TLeggeGCode* FReader = nullptr;
-    // In SimOp's group, which the view may empty at any time: weak links.
-    TSceneNodeHandle PathLines; // the path polyline being extended
-    TSceneNodeHandle LaserPoints;
+    TSimPathDrawing FPath; // into SimOp's group
     std::unique_ptr<TNcVisu> FSolid;
     bool FFinishPending = false; // Finish asked for during a play
     bool FPaused = false;        // the slice ended after the move at VertexIndex
