@@ -1,18 +1,16 @@
 #include "UnitSimulatore.h"
 
-#include "QVFormat.h"
 #include "QVGeometry.h"
 #include "SceneNodes.h"
+#include "SimVertices.h"
 #include "UnitCurva.h"
 #include "UnitGCode.h"
 #include "UnitGCodeOutput.h"
-#include "UnitLeggeGCode.h"
 #include "UnitNcVisu.h"
 #include "UnitOpManager.h"
 #include "UnitUtensili.h"
 
 #include <cmath>
-#include <numbers>
 #include <optional>
 #include <utility>
 
@@ -22,22 +20,9 @@ constexpr double DefaultRapidFeedrate = 2000;
 constexpr int32_t TagLatheRapid = 100;
 constexpr int32_t LaserEngravingType = 8;
 
-bool IsArc(const TAVertice3d& V)
-{
-    return V.Kind != 0;
-}
-
 TVector2D XY(const TAVertice3d& V)
 {
     return {V.Point.X, V.Point.Y};
-}
-
-TAVertice3d At(double X, double Y, double Z)
-{
-    TAVertice3d v;
-    v.Point = {X, Y, Z};
-    v.Centre = {X, Y, Z};
-    return v;
 }
 
 double Distance3D(const TAVertice3d& A, double X, double Y, double Z)
@@ -101,7 +86,7 @@ bool TSimulatore2D::RetractOn() const
 
 TAVertice3d TSimulatore2D::LatheHome() const
 {
-    return SimOp ? At(SimOp->Params->LatheHomeZ, SimOp->Params->LatheHomeX, 0) : At(0, 0, 0);
+    return SimOp ? SimPoint(SimOp->Params->LatheHomeZ, SimOp->Params->LatheHomeX, 0) : SimPoint(0, 0, 0);
 }
 
 // ---------------------------------------------------------------- drawing
@@ -275,7 +260,7 @@ void TSimulatore2D::DrillVertex(const TCurvaNci3d& Curve, int32_t Last)
 
 void TSimulatore2D::LatheRapid(const TAVertice3d& V)
 {
-    ExtendLimits(ToolPos, At(V.Point.X, V.Point.Y, 0));
+    ExtendLimits(ToolPos, SimPoint(V.Point.X, V.Point.Y, 0));
     FPath.Rapid(Group(), ToolPos.Point, {V.Point.X, V.Point.Y, 0});
     PlaceTool(V.Point.X + LatheOffsetX, V.Point.Y + LatheOffsetY, 0);
     TimeMove(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, 0));
@@ -798,394 +783,4 @@ void TSimulatore2D::ShowPath(TOpManagerField& Op, bool Force)
     EchoBlocks = echo;
     TrueWidth = width;
     Finish();
-}
-
-// ---------------------------------------------------------------- material removal
-
-void TSimulatore2D::ComputeLimits()
-{
-    if (!SimOp)
-        return;
-    ResetLimits();
-    TAVertice3d from = ToolPos;
-    for (const auto& c : SimOp->Curves)
-        for (const TAVertice3d& v : c->Vertices) {
-            ExtendLimits(from, v);
-            from = v;
-        }
-    MaxZ = std::max(MaxZ, float(SimOp->Params->TopStock));
-    CloseLimits();
-}
-
-void TSimulatore2D::StartSolidSim(int32_t Level)
-{
-    if (Playing() || !SimOp || TextMode)
-        return;
-    if (!LimitsValid)
-        ComputeLimits();
-    if (MinX > MaxX || MinY > MaxY || MinZ > MaxZ)
-        return; // no vertex: no stock
-    SolidLevel = Level;
-    TRect3D box;
-    box.First = {MinX, MinY, MinZ, 1};
-    box.Second = {MaxX, MaxY, MaxZ, 1};
-    FScene.SetSolidShown(nullptr);
-    FSolid = std::make_unique<TNcVisu>(box, Level);
-    if (SimOp->Params->Tool)
-        FSolid->LoadTool(*SimOp->Params->Tool);
-    // Stock without an XY extent (one hole) still shows a block around the tool.
-    FSolid->WidenFlatStock();
-    FScene.SetSolidShown(FSolid.get());
-    if (FPanel)
-        FPanel->SolidChanged();
-}
-
-void TSimulatore2D::FreeSolidSim()
-{
-    if (!FSolid || Playing())
-        return;
-    FScene.SetSolidShown(nullptr);
-    FSolid.reset();
-    if (FPanel)
-        FPanel->SolidChanged();
-}
-
-void TSimulatore2D::PlaySolid()
-{
-    if (!SimOp || !FSolid || Finished || Playing() || TextMode)
-        return;
-    if (SimOp->Params->Tool)
-        FSolid->LoadTool(*SimOp->Params->Tool);
-    FSolidMoves = 0;
-    RunPlay([this] { return SolidSlice(); });
-}
-
-// Cuts of the grid up to the next pause: after every move at the slower levels, after every
-// hundredth move, with a frame, at the fastest.
-std::optional<uint32_t> TSimulatore2D::SolidSlice()
-{
-    const double zr = RapidHeight();
-    const int32_t count = int32_t(SimOp->Curves.size());
-    const auto ended = [this] {
-        DrillCurve = false;
-        FScene.Redraw();
-        return EndOfPlay();
-    };
-    if (std::exchange(FPaused, false) && !GoOnAfterMove(count))
-        return ended();
-    while (CurveIndex < count) {
-        const TCurvaNci3d& c = *SimOp->Curves[size_t(CurveIndex)];
-        DrillCurve = c.Code > ncDrillCycle;
-        const int32_t last = c.Count() - 1;
-        if (VertexIndex > last) {
-            ToolPos.Point.Z = zr;
-            VertexIndex = 0;
-            ++CurveIndex;
-            continue;
-        }
-        FirstVertex = VertexIndex == 0;
-        const TAVertice3d& v = c.Vertices[size_t(VertexIndex)];
-        if (DrillCurve) {
-            DrillVertex(c, last);
-        } else if (IsArc(v)) {
-            FSolid->CutArc(ToolPos, v);
-        } else if (FirstVertex) {
-            const TVector3D above{v.Point.X, v.Point.Y, zr};
-            FSolid->CutMove(ToolPos.Point, above, true);
-            FSolid->CutMove(above, v.Point, false);
-        } else {
-            FSolid->CutMove(ToolPos.Point, v.Point, false);
-        }
-        ShowProgress();
-        ++FSolidMoves;
-        ToolPos = v;
-        if (Running && StepDelay > 1) {
-            FPaused = true;
-            return 0;
-        }
-        if (Running && FSolidMoves % 100 == 0) {
-            FScene.Redraw();
-            FPaused = true;
-            return 0;
-        }
-        if (!GoOnAfterMove(count))
-            return ended();
-    }
-    // The solid play adds up no time: it shows none rather than a wrong one.
-    PlayFinished();
-    return ended();
-}
-
-// ---------------------------------------------------------------- NC text
-
-bool TSimulatore2D::StartTextSim(TLeggeGCode& Reader)
-{
-    if (Busy())
-        return false;
-    FReader = &Reader;
-    Reader.Reset();
-    Active = true;
-    TextMode = true;
-    LatheMode = Reader.Dialect == pdLathe;
-    FeedSeconds = RapidSeconds = 0;
-    Finished = false;
-    FirstVertex = true;
-    LineIndex = 0;
-    SimOp = TextOp.get();
-    TotalVertices = 0;
-    MoveCounter = -1;
-    ShowProgress();
-    CurrentZ = 9999.0;
-    ToolPos = At(0, 0, 0);
-    FScene.ClearGroup(Group());
-    FPath.Forget();
-    if (TextOp->Params->Tool)
-        FScene.CreateToolMarker(*TextOp->Params->Tool);
-    SetShowTool(ShowTool);
-    ResetLimits();
-    return true;
-}
-
-void TSimulatore2D::ToolToRapidHeight(TLeggeGCode& Reader)
-{
-    ToolPos.Point.Z = TextOp->Params->ZRapid;
-    Reader.Z = TextOp->Params->ZRapid;
-}
-
-TAVertice3d TSimulatore2D::ArcFromReader(const TLeggeGCode& Reader, int32_t Code) const
-{
-    TAVertice3d v;
-    v.Kind = Code == 2 ? -1 : 1;
-    const TVector2D s{ToolPos.Point.X, ToolPos.Point.Y};
-    const TVector2D e{Reader.X, Reader.Y};
-    TVector2D c{0, 0};
-    if (Reader.R == 0) {
-        // In lathe programs I runs along the machine's X (the drawing's Y) and K along its Z
-        // (the drawing's X).
-        const double di = LatheMode ? Reader.K : Reader.I;
-        const double dj = LatheMode ? Reader.I : Reader.J;
-        switch (Reader.ArcCenter) {
-        case 1:
-            c = {di, dj};
-            break;
-        case 2:
-            c = {s.X + di, s.Y + dj};
-            break;
-        case 3:
-            c = {s.X - di, s.Y - dj};
-            break;
-        default:
-            break;
-        }
-    } else {
-        const float r = float(Reader.R);
-        const float dx = float(e.X - s.X), dy = float(e.Y - s.Y);
-        const float len = std::sqrt(dx * dx + dy * dy);
-        const float mx = float(s.X + e.X) / 2, my = float(s.Y + e.Y) / 2;
-        // Ends apart in double may be one point in single precision, where no centre can be
-        // found: the move goes straight.
-        if (!(len > 0)) {
-            v.Kind = 0;
-            v.Point = {e.X, e.Y, Reader.Z};
-            v.Centre = v.Point;
-            return v;
-        }
-        const float h2 = r * r - len * len / 4;
-        const float h = h2 > 0 ? std::sqrt(h2) : 0;
-        const TVector2D first{mx + h * dy / len, my - h * dx / len};
-        const TVector2D second{mx - h * dy / len, my + h * dx / len};
-        const double sweep = TAArco::CreateFromPoints(s, e, first, v.Kind == 1, 0).Sweep();
-        const bool over = sweep > std::numbers::pi;
-        c = (r > 0 && over) || (r < 0 && !over) ? second : first;
-    }
-    v.Point = {e.X, e.Y, Reader.Z};
-    v.Centre = {c.X, c.Y, Reader.Z};
-    return v;
-}
-
-void TSimulatore2D::ExecuteLine(std::string_view Line, TNcTextSource* Editor)
-{
-    if (!FReader)
-        return;
-    TLeggeGCode& r = *FReader;
-    if (!r.ParseLine(Line))
-        return;
-    SimOp = TextOp.get();
-    if (r.DiameterRead) {
-        TextOp->Params->Tool->Diameter = r.ToolDiameter;
-        TextOp->Params->CompOffset = r.ToolDiameter / 2;
-        ToolToRapidHeight(r);
-    }
-    // A line without an axis word makes no move: a feed alone while an arc is modal would
-    // otherwise run a whole circle about the last centre.
-    if (!r.ValueRead || !r.AxisRead)
-        return;
-    if (Editor && r.Z != ToolPos.Point.Z && (!Playing() || Running))
-        Editor->ShowCurrentZ(FormatCoord(r.Z));
-    const TAVertice3d v = At(r.X, r.Y, r.Z);
-    switch (r.Motion) {
-    case 0:
-        if (LatheMode)
-            LatheRapid(v);
-        else
-            RapidTo(v, false, r.Z);
-        break;
-    case 1:
-        if (LatheMode)
-            LatheLineMove(ToolPos, v);
-        else
-            LineMove(ToolPos, v, false);
-        break;
-    case 2:
-    case 3: {
-        // Equal ends with a radius give no circle: the move goes straight (a plain Z move at most).
-        const bool noArc = r.R != 0 && r.X == ToolPos.Point.X && r.Y == ToolPos.Point.Y;
-        if (noArc) {
-            if (LatheMode)
-                LatheLineMove(ToolPos, v);
-            else
-                LineMove(ToolPos, v, false);
-            break;
-        }
-        const TAVertice3d arc = ArcFromReader(r, r.Motion);
-        if (arc.Kind == 0 || !std::isfinite(arc.Centre.X) || !std::isfinite(arc.Centre.Y)) {
-            if (LatheMode)
-                LatheLineMove(ToolPos, v);
-            else
-                LineMove(ToolPos, v, false);
-            break;
-        }
-        if (LatheMode)
-            LatheArcMove(ToolPos, arc);
-        else
-            ArcMove(ToolPos, arc, false);
-        break;
-    }
-    default:
-        if (r.Motion >= 81 && r.Motion <= 89) {
-            TextOp->Params->ZRapid = r.CycleR;
-            DrillMove(v, 0, false, 0);
-        }
-        break;
-    }
-}
-
-void TSimulatore2D::PlayText(TNcTextSource& Editor)
-{
-    if (!TextMode || Playing())
-        return;
-    SimOp = TextOp.get();
-    Editor.TakeFocus();
-    RunPlay([this, &Editor] { return TextSlice(Editor); });
-}
-
-// One line of the text, then a pause: the line executing next is selected, and every fifteenth
-// line scrolls the editor down.
-std::optional<uint32_t> TSimulatore2D::TextSlice(TNcTextSource& Editor)
-{
-    if (Running && LineIndex < Editor.LineCount()) {
-        ExecuteLine(Editor.Line(LineIndex), &Editor);
-        if (Running) {
-            ++LineIndex;
-            Editor.SelectLine(LineIndex);
-            if (LineIndex % 15 == 0)
-                Editor.ScrollDown(15);
-            return StepDelay > 1 ? StepDelay : 0;
-        }
-    }
-    // A play stopped before the last line goes on where it stopped; one that reached the end
-    // starts at the top next time.
-    FTextPlayInterrupted = LineIndex < Editor.LineCount();
-    if (!FTextPlayInterrupted)
-        LineIndex = 0;
-    if (!LimitsValid)
-        CloseLimits();
-    return EndOfPlay(&Editor);
-}
-
-void TSimulatore2D::StepText(TNcTextSource& Editor)
-{
-    if (!TextMode || Playing())
-        return;
-    SimOp = TextOp.get();
-    Editor.TakeFocus();
-    LineIndex = Editor.CaretLine();
-    if (LineIndex >= 0 && LineIndex < Editor.LineCount())
-        ExecuteLine(Editor.Line(LineIndex), &Editor);
-    ++LineIndex;
-    Editor.SelectLine(LineIndex);
-    if (LineIndex % 15 == 0)
-        Editor.ScrollDown(15);
-}
-
-void TSimulatore2D::RewindText(TNcTextSource& Editor)
-{
-    if (Playing())
-        return;
-    Editor.TakeFocus();
-    Editor.ToTop();
-    Rewind();
-}
-
-void TSimulatore2D::EndTextSim()
-{
-    if (Playing()) {
-        FFinishPending = true;
-        Running = false;
-        return;
-    }
-    FFinishPending = false;
-    SimOp = TextOp.get();
-    Running = false;
-    LimitsValid = false;
-    FScene.FreeToolMarker();
-    FScene.ClearGroup(Group());
-    FPath.Forget();
-    Active = false;
-    TextMode = false;
-    FReader = nullptr;
-}
-
-// ---------------------------------------------------------------- machine view
-
-bool TSimulatore2D::StartMachineView()
-{
-    if (MachineView)
-        return false;
-    MachineView = true;
-    if (!Active) {
-        Active = true;
-        MachineViewActive = true;
-        TextMode = true;
-        LatheMode = false;
-        FeedSeconds = RapidSeconds = 0;
-        Finished = false;
-        FirstVertex = true;
-        MoveCounter = -1;
-        ShowProgress();
-        ResetLimits();
-    }
-    FScene.CreateToolMarker(*MachineOp->Params->Tool);
-    FScene.ShowToolMarker(true);
-    CurrentZ = 9999.0;
-    return true;
-}
-
-void TSimulatore2D::HideMachineView()
-{
-    if (!MachineView)
-        return;
-    MachineView = false;
-    if (MachineViewActive) {
-        MachineViewActive = false;
-        Active = false;
-        TextMode = false;
-    }
-    FScene.FreeToolMarker();
-}
-
-void TSimulatore2D::ShowMachinePosition(double X, double Y, double Z)
-{
-    if (MachineView)
-        FScene.MoveToolMarker(X, Y, Z);
 }
