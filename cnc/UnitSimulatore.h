@@ -146,6 +146,9 @@ public:
     // Makes the grid from the NC limits (computed first when not valid) at Level 1 to 10.
     void StartSolidSim(int32_t Level);
     void FreeSolidSim();
+    // The level of the next grid, and of this one unless a play cuts it; true when the grid
+    // changed.
+    bool SetSolidLevel(int32_t Level);
     void PlaySolid();
     void ComputeLimits();
     TNcVisu* SolidSim() const { return FSolid.get(); }

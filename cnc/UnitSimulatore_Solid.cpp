@@ -59,6 +59,15 @@ void TSimulatore2D::FreeSolidSim()
         FPanel->SolidChanged();
 }
 
+bool TSimulatore2D::SetSolidLevel(int32_t Level)
+{
+    SolidLevel = Level;
+    if (!FSolid || Playing())
+        return false;
+    FSolid->SetResolution(Level);
+    return true;
+}
+
 void TSimulatore2D::PlaySolid()
 {
     if (!SimOp || !FSolid || Finished || Playing() || TextMode)

@@ -34,7 +34,7 @@ TShellSimulation::TShellSimulation(TfrmMain& Main, TfrmToolWin& ToolWin, TQVScen
     FScene->RenderSolid = RenderSolidGrid;
     ToolWin.HostPage("tabSimulate", FPage);
     FPage->Attach(FSim.get());
-    FPage->RunLoop = [this](const std::function<void()>& Loop) { FMain.RunCommand(Loop); };
+    FPage->RunPlay = [this](const std::function<void()>& Play) { FMain.RunCommand(Play); };
     FPage->Repaint = [&View] { View.Repaint(); };
     FPage->SetClientHeight = [this](int Height) {
         const int delta = Height - FPage->height();

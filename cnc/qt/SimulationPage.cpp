@@ -206,24 +206,25 @@ void TSimulationPage::SetPlaying(bool Playing)
     UpdateSolidControls();
 }
 
-void TSimulationPage::StartLoop(const std::function<void()>& Loop)
+void TSimulationPage::StartPlay(const std::function<void()>& Play)
 {
     SetPlaying(true);
-    const auto guarded = [&] { GuardedCall(Loop); };
-    if (RunLoop)
-        RunLoop(guarded);
+    const auto guarded = [&] { GuardedCall(Play); };
+    if (RunPlay)
+        RunPlay(guarded);
     else
         guarded();
-    // A loop that did not start (the simulation had finished) tells no end.
+    // A play that did not start (the simulation had finished) tells no end.
     if (FPlaying)
         SetPlaying(false);
 }
 
 void TSimulationPage::sbtPlayClick()
 {
-    if (!FSim || !FSim->Active || FSim->Playing())
+    // The simulator refuses a play over one that runs.
+    if (!FSim || !FSim->Active)
         return;
-    StartLoop([this] { FSim->Play(); });
+    StartPlay([this] { FSim->Play(); });
 }
 
 void TSimulationPage::sbtStopClick()
@@ -235,9 +236,9 @@ void TSimulationPage::sbtStopClick()
 
 void TSimulationPage::SpTBXItem3Click()
 {
-    if (!FSim || !FSim->SolidSim() || FSim->Playing())
+    if (!FSim || !FSim->SolidSim())
         return;
-    StartLoop([this] { FSim->PlaySolid(); });
+    StartPlay([this] { FSim->PlaySolid(); });
 }
 
 // ---------------------------------------------------------------- TSimPanel
@@ -373,12 +374,8 @@ void TSimulationPage::TrackBarSolChange(int Position)
 {
     if (!FSim)
         return;
-    FSim->SolidLevel = Position;
-    if (FSim->SolidSim() && !FSim->Playing()) {
-        FSim->SolidSim()->SetResolution(Position);
-        if (Repaint)
-            Repaint();
-    }
+    if (FSim->SetSolidLevel(Position) && Repaint)
+        Repaint();
 }
 
 void TSimulationPage::sbtMatSizeClick(bool Checked)

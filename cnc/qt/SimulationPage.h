@@ -35,7 +35,7 @@ public:
     // Runs a play, which returns when the play has ended; the program runs it as one of the main
     // window's commands, so that a close asked for meanwhile waits for its end. Without it the
     // play simply runs.
-    std::function<void(const std::function<void()>& Loop)> RunLoop;
+    std::function<void(const std::function<void()>& Play)> RunPlay;
     // The tool window's client height for the stock panel toggle (300 or 400).
     std::function<void(int Height)> SetClientHeight;
     // The view is to be redrawn (a new grid level, applied stock).
@@ -71,7 +71,7 @@ private:
     void UpdateSolidControls();
     void ShowGauge();
     void SetPlaying(bool Playing);
-    void StartLoop(const std::function<void()>& Loop);
+    void StartPlay(const std::function<void()>& Play);
 
     std::unique_ptr<Ui::SimulationPage> ui;
     TSimulatore2D* FSim = nullptr;
