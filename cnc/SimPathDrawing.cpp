@@ -61,9 +61,9 @@ void TSimPathDrawing::Forget()
     FFeedOpen = false;
 }
 
-void TSimPathDrawing::BeginPolyline(TSceneGroup& Group, int32_t Colour, int32_t Width, const TVector3D& At)
+void TSimPathDrawing::BeginPolyline(int32_t Colour, int32_t Width, const TVector3D& At)
 {
-    auto* lines = Group.Add<TLineStrip>();
+    auto* lines = FGroup().Add<TLineStrip>();
     lines->SetColor(SceneColorFromTColor(uint32_t(Colour)));
     lines->SetLineWidth(float(Width));
     lines->AddNode(At.X, At.Y, At.Z);
@@ -76,43 +76,43 @@ void TSimPathDrawing::AddPoint(double X, double Y, double Z)
         lines->AddNode(X, Y, Z);
 }
 
-void TSimPathDrawing::Rapid(TSceneGroup& Group, const TVector3D& From, const TVector3D& To)
+void TSimPathDrawing::Rapid(const TVector3D& From, const TVector3D& To)
 {
     const TPathStyle st = RapidStyle();
-    BeginPolyline(Group, st.Colour, st.Width, From);
+    BeginPolyline(st.Colour, st.Width, From);
     AddPoint(To.X, To.Y, To.Z);
     FFeedOpen = false;
 }
 
-void TSimPathDrawing::Feed(TSceneGroup& Group, const TVector3D& From, const TVector3D& To)
+void TSimPathDrawing::Feed(const TVector3D& From, const TVector3D& To)
 {
     if (!FFeedOpen || !FLines) {
         const TPathStyle st = FeedStyle();
-        BeginPolyline(Group, st.Colour, st.Width, From);
+        BeginPolyline(st.Colour, st.Width, From);
         FFeedOpen = true;
     }
     AddPoint(To.X, To.Y, To.Z);
 }
 
-void TSimPathDrawing::Arc(TSceneGroup& Group, const TVector3D& From, const TVector2D& Start, const TAVertice3d& V)
+void TSimPathDrawing::Arc(const TVector3D& From, const TVector2D& Start, const TAVertice3d& V)
 {
     const double cz = V.Centre.Z;
     const TPathStyle st = ArcStyle();
-    BeginPolyline(Group, st.Colour, st.Width, {From.X, From.Y, cz});
+    BeginPolyline(st.Colour, st.Width, {From.X, From.Y, cz});
     for (const TPoint2D& p : ArcPoints(Start, V))
         AddPoint(p.X, p.Y, cz);
     FFeedOpen = false;
 }
 
 // The right side forwards, the half circle about B, the left side back, the half circle about A.
-void TSimPathDrawing::Band(TSceneGroup& Group, const TVector2D& A, const TVector2D& B, double Z, double Radius)
+void TSimPathDrawing::Band(const TVector2D& A, const TVector2D& B, double Z, double Radius)
 {
     const double r = Radius;
     const double len = VectorDistance2D(A, B);
     if (len <= 0)
         return;
     const TVector2D n{(B.Y - A.Y) / len * r, -(B.X - A.X) / len * r}; // to the right
-    auto* poly = Group.Add<TPolygonNode>();
+    auto* poly = FGroup().Add<TPolygonNode>();
     poly->SetColor(FeedColour());
     const TVector2D ar{A.X + n.X, A.Y + n.Y}, br{B.X + n.X, B.Y + n.Y};
     const TVector2D bl{B.X - n.X, B.Y - n.Y}, al{A.X - n.X, A.Y - n.Y};
@@ -131,7 +131,7 @@ void TSimPathDrawing::Band(TSceneGroup& Group, const TVector2D& A, const TVector
 
 // Between the radii R + r and R - r, closed by half circles about the arc's ends; an inner radius
 // not above 0 shrinks the inner arc to its start.
-void TSimPathDrawing::RingBand(TSceneGroup& Group, const TAVertice3d& From, const TAVertice3d& V, double Radius)
+void TSimPathDrawing::RingBand(const TAVertice3d& From, const TAVertice3d& V, double Radius)
 {
     const double r = Radius;
     const TVector2D c{V.Centre.X, V.Centre.Y};
@@ -145,7 +145,7 @@ void TSimPathDrawing::RingBand(TSceneGroup& Group, const TAVertice3d& From, cons
         return d > 0 ? TVector2D{c.X + (p.X - c.X) / d * rr, c.Y + (p.Y - c.Y) / d * rr} : c;
     };
     const double z = V.Centre.Z;
-    auto* poly = Group.Add<TPolygonNode>();
+    auto* poly = FGroup().Add<TPolygonNode>();
     poly->SetColor(FeedColour());
     const TVector2D so = scaled(s, radius + r), eo = scaled(e, radius + r);
     const double inner = radius - r;
@@ -172,7 +172,7 @@ void TSimPathDrawing::RingBand(TSceneGroup& Group, const TAVertice3d& From, cons
         poly->AddNode(p.X, p.Y, z);
 }
 
-void TSimPathDrawing::HoleCircle(TSceneGroup& Group, const TAVertice3d& V, double Radius, bool Filled)
+void TSimPathDrawing::HoleCircle(const TAVertice3d& V, double Radius, bool Filled)
 {
     const double r = Radius;
     if (IsEqual(r, 0))
@@ -185,13 +185,13 @@ void TSimPathDrawing::HoleCircle(TSceneGroup& Group, const TAVertice3d& V, doubl
     ArcToPoints2D(c, {c.X - r, c.Y}, start, false, back);
     pts.insert(pts.end(), back.begin(), back.end());
     if (Filled) {
-        auto* poly = Group.Add<TPolygonNode>();
+        auto* poly = FGroup().Add<TPolygonNode>();
         poly->SetColor(FeedColour());
         for (const TPoint2D& p : pts)
             poly->AddNode(p.X, p.Y, V.Point.Z);
         return;
     }
-    auto* circle = Group.Add<TLineStrip>();
+    auto* circle = FGroup().Add<TLineStrip>();
     circle->SetColor(FeedColour());
     circle->SetLineWidth(2);
     circle->AddNode(start.X, start.Y, V.Point.Z);
@@ -199,9 +199,9 @@ void TSimPathDrawing::HoleCircle(TSceneGroup& Group, const TAVertice3d& V, doubl
         circle->AddNode(p.X, p.Y, V.Point.Z);
 }
 
-TPointCloud& TSimPathDrawing::BeginLaserPoints(TSceneGroup& Group, double SpotDiameter, double PixelSize)
+TPointCloud& TSimPathDrawing::BeginLaserPoints(double SpotDiameter, double PixelSize)
 {
-    auto* cloud = Group.Add<TPointCloud>();
+    auto* cloud = FGroup().Add<TPointCloud>();
     const double d = SpotDiameter, px = PixelSize;
     cloud->SetPointSize(float(std::clamp(px > 0 ? d / px : 1.0, 1.0, 256.0)));
     cloud->SetColor(FeedColour());

@@ -49,7 +49,8 @@ bool IsMillType(uint8_t Type)
 
 TSimulatore2D::TSimulatore2D(TSimScene& Scene, TSimPanel* Panel, TSimPacing Pacing, bool Inches)
     : TextOp(std::make_unique<TOpManagerField>(0)), MachineOp(std::make_unique<TOpManagerField>(0)),
-      FScene(Scene), FPanel(Panel), FPacing(std::move(Pacing))
+      FScene(Scene), FPanel(Panel), FPacing(std::move(Pacing)),
+      FPath([this]() -> TSceneGroup& { return Group(); })
 {
     TextOp->Params->ZRapid = Inches ? 0.25 : 5.0;
     ToolPos.Kind = 0;
@@ -156,7 +157,7 @@ void TSimulatore2D::ShowZ(bool Rapid, double Z)
 void TSimulatore2D::RapidTo(const TAVertice3d& V, bool Echo, double Z)
 {
     ExtendLimits(ToolPos, V);
-    FPath.Rapid(Group(), ToolPos.Point, {V.Point.X, V.Point.Y, Z});
+    FPath.Rapid(ToolPos.Point, {V.Point.X, V.Point.Y, Z});
     PlaceTool(V.Point.X, V.Point.Y, Z);
     TimeMove(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, Z));
     if (Echo)
@@ -173,9 +174,9 @@ void TSimulatore2D::ZMove(bool Rapid, double Z)
     ShowZ(Rapid, Z);
     const double x = ToolPos.Point.X, y = ToolPos.Point.Y;
     if (Rapid)
-        FPath.Rapid(Group(), {x, y, ToolPos.Point.Z}, {x, y, Z});
+        FPath.Rapid({x, y, ToolPos.Point.Z}, {x, y, Z});
     else
-        FPath.Feed(Group(), {x, y, ToolPos.Point.Z}, {x, y, Z});
+        FPath.Feed({x, y, ToolPos.Point.Z}, {x, y, Z});
     PlaceTool(x, y, Z);
     TimeMove(Rapid, std::fabs(Z - ToolPos.Point.Z));
     ToolPos.Point.Z = Z;
@@ -185,10 +186,10 @@ void TSimulatore2D::LineMove(const TAVertice3d& From, const TAVertice3d& V, bool
 {
     ExtendLimits(ToolPos, V);
     ShowZ(false, V.Point.Z);
-    FPath.Feed(Group(), ToolPos.Point, V.Point);
+    FPath.Feed(ToolPos.Point, V.Point);
     const bool cuts = !IsEqual(ToolRadius(), 0);
     if (TrueWidth && cuts)
-        FPath.Band(Group(), {From.Point.X, From.Point.Y}, XY(V), V.Point.Z, ToolRadius());
+        FPath.Band({From.Point.X, From.Point.Y}, XY(V), V.Point.Z, ToolRadius());
     if (FSolid && cuts)
         FSolid->CutMove(From.Point, V.Point, false);
     PlaceTool(V.Point.X, V.Point.Y, V.Point.Z);
@@ -202,10 +203,10 @@ void TSimulatore2D::ArcMove(const TAVertice3d& From, const TAVertice3d& V, bool 
 {
     ExtendLimits(ToolPos, V);
     const TVector2D start{ToolPos.Point.X, ToolPos.Point.Y};
-    FPath.Arc(Group(), From.Point, start, V);
+    FPath.Arc(From.Point, start, V);
     const bool cuts = !IsEqual(ToolRadius(), 0);
     if (TrueWidth && cuts)
-        FPath.RingBand(Group(), ToolPos, V, ToolRadius());
+        FPath.RingBand(ToolPos, V, ToolRadius());
     if (FSolid && cuts)
         FSolid->CutArc(ToolPos, V);
     PlaceTool(V.Point.X, V.Point.Y, V.Point.Z);
@@ -237,8 +238,8 @@ void TSimulatore2D::DrillMove(const TAVertice3d& V, int32_t Cycle, bool Echo, in
     // Every hole widens the limits by its place, and the rapid height it is reached at.
     ExtendLimits(ToolPos, V);
     ExtendZLimit(rh);
-    FPath.Rapid(Group(), {ToolPos.Point.X, ToolPos.Point.Y, rh}, {V.Point.X, V.Point.Y, rh});
-    FPath.HoleCircle(Group(), V, ToolRadius(), TrueWidth);
+    FPath.Rapid({ToolPos.Point.X, ToolPos.Point.Y, rh}, {V.Point.X, V.Point.Y, rh});
+    FPath.HoleCircle(V, ToolRadius(), TrueWidth);
     TimeMove(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, rh));
     ToolPos = V;
     ToolPos.Kind = 0;
@@ -261,7 +262,7 @@ void TSimulatore2D::DrillVertex(const TCurvaNci3d& Curve, int32_t Last)
 void TSimulatore2D::LatheRapid(const TAVertice3d& V)
 {
     ExtendLimits(ToolPos, SimPoint(V.Point.X, V.Point.Y, 0));
-    FPath.Rapid(Group(), ToolPos.Point, {V.Point.X, V.Point.Y, 0});
+    FPath.Rapid(ToolPos.Point, {V.Point.X, V.Point.Y, 0});
     PlaceTool(V.Point.X + LatheOffsetX, V.Point.Y + LatheOffsetY, 0);
     TimeMove(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, 0));
     EchoBlock(WriterLine([&](TScriveGCode& W) { return W.LatheMoveLine(V); }));
@@ -274,7 +275,7 @@ void TSimulatore2D::LatheLineMove(const TAVertice3d& From, const TAVertice3d& V)
 {
     (void)From;
     ExtendLimits(ToolPos, V);
-    FPath.Feed(Group(), ToolPos.Point, V.Point);
+    FPath.Feed(ToolPos.Point, V.Point);
     PlaceTool(V.Point.X + LatheOffsetX, V.Point.Y + LatheOffsetY, V.Point.Z);
     TimeMove(false, Distance3D(ToolPos, V.Point.X, V.Point.Y, V.Point.Z));
     EchoBlock(WriterLine([&](TScriveGCode& W) { return W.LatheMoveLine(V); }));
@@ -285,7 +286,7 @@ void TSimulatore2D::LatheArcMove(const TAVertice3d& From, const TAVertice3d& V)
 {
     ExtendLimits(ToolPos, V);
     const TVector2D start{ToolPos.Point.X, ToolPos.Point.Y};
-    FPath.Arc(Group(), From.Point, start, V);
+    FPath.Arc(From.Point, start, V);
     PlaceTool(V.Point.X + LatheOffsetX, V.Point.Y + LatheOffsetY, V.Point.Z);
     const double radius = VectorDistance2D(start, {V.Centre.X, V.Centre.Y});
     TimeMove(false, ArcSweepOf(start, V) * radius);
@@ -298,7 +299,7 @@ void TSimulatore2D::BeginLaserPoints()
     if (LaserCreated)
         return;
     const double d = SimOp && SimOp->Params->Tool ? SimOp->Params->Tool->Diameter : 0;
-    FScene.SetLaserPoints(&FPath.BeginLaserPoints(Group(), d, FScene.PixelSize()), d);
+    FScene.SetLaserPoints(&FPath.BeginLaserPoints(d, FScene.PixelSize()), d);
     LaserShown = true;
     FirstPoint = true;
     LaserCreated = true;

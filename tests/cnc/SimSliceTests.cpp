@@ -81,11 +81,8 @@ TEST(SimSlices, EachSliceIsBoundedAndPausesAsItsLevelSays)
         int MostMoves;
         uint32_t Pause;
     } cases[] = {
-        {"fastest", 9, false, 10, 0},
-        {"slowest", 1, false, 1, 500},
-        {"level 4", 4, false, 1, 60},
-        {"solid, fastest", 9, true, 100, 0},
-        {"solid, slowest", 1, true, 1, 0},
+        {"fastest", 9, false, 10, 0},        {"slowest", 1, false, 1, 500},     {"level 4", 4, false, 1, 60},
+        {"solid, fastest", 9, true, 100, 0}, {"solid, slowest", 1, true, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
