@@ -1,92 +1,34 @@
 #include "UnitSimulatore.h"
 
-#include "QVFormat.h"
 #include "QVGeometry.h"
-#include "QVLanguage.h"
 #include "SceneNodes.h"
-#include "UnitConfig.h"
+#include "SimVertices.h"
 #include "UnitCurva.h"
 #include "UnitGCode.h"
 #include "UnitGCodeOutput.h"
-#include "UnitLeggeGCode.h"
 #include "UnitNcVisu.h"
 #include "UnitOpManager.h"
 #include "UnitUtensili.h"
 
-#include <chrono>
 #include <cmath>
-#include <numbers>
-#include <thread>
+#include <optional>
+#include <utility>
 
 namespace {
 
 constexpr double DefaultRapidFeedrate = 2000;
 constexpr int32_t TagLatheRapid = 100;
 constexpr int32_t LaserEngravingType = 8;
-constexpr const char* MemoDots = ".....";
-
-struct TPathStyle {
-    int32_t Colour, Width;
-};
-
-TPathStyle RapidStyle()
-{
-    return AppConfig ? TPathStyle{AppConfig->ToolPathG0Color, AppConfig->ToolPathG0LW}
-                     : TPathStyle{0x00FFFF, 1};
-}
-TPathStyle FeedStyle()
-{
-    return AppConfig ? TPathStyle{AppConfig->ToolPathG1Color, AppConfig->ToolPathG1LW}
-                     : TPathStyle{0xFFFF00, 2};
-}
-TPathStyle ArcStyle()
-{
-    return AppConfig ? TPathStyle{AppConfig->ToolPathG2Color, AppConfig->ToolPathG2LW}
-                     : TPathStyle{0x0000FF, 2};
-}
-
-bool IsArc(const TAVertice3d& V)
-{
-    return V.Kind != 0;
-}
 
 TVector2D XY(const TAVertice3d& V)
 {
     return {V.Point.X, V.Point.Y};
 }
 
-TAVertice3d At(double X, double Y, double Z)
-{
-    TAVertice3d v;
-    v.Point = {X, Y, Z};
-    v.Centre = {X, Y, Z};
-    return v;
-}
-
 double Distance3D(const TAVertice3d& A, double X, double Y, double Z)
 {
     return std::sqrt((A.Point.X - X) * (A.Point.X - X) + (A.Point.Y - Y) * (A.Point.Y - Y) +
                      (A.Point.Z - Z) * (A.Point.Z - Z));
-}
-
-// The points of the arc from Start to V about V's centre; a whole circle (equal ends) in two
-// halves, which the arc tessellation alone would give as a single point.
-TArrayOfPoint2d ArcPoints(const TVector2D& Start, const TAVertice3d& V)
-{
-    const TVector2D c{V.Centre.X, V.Centre.Y};
-    const TVector2D e = XY(V);
-    const bool cw = V.Kind != 1;
-    TArrayOfPoint2d points;
-    if (IsSamePoint(Start, e)) {
-        const TVector2D opposite{2 * c.X - Start.X, 2 * c.Y - Start.Y};
-        TArrayOfPoint2d second;
-        ArcToPoints2D(c, Start, opposite, cw, points);
-        ArcToPoints2D(c, opposite, e, cw, second);
-        points.insert(points.end(), second.begin(), second.end());
-        return points;
-    }
-    ArcToPoints2D(c, Start, e, cw, points);
-    return points;
 }
 
 // The swept angle of the arc from Start to V, a whole turn when the ends coincide.
@@ -105,28 +47,10 @@ bool IsMillType(uint8_t Type)
 
 } // namespace
 
-uint32_t SpeedLevelDelay(int32_t Level)
-{
-    static constexpr uint32_t Delays[] = {500, 250, 125, 60, 30, 15, 7, 3, 1};
-    return Level >= 1 && Level <= 9 ? Delays[Level - 1] : 0;
-}
-
-TSimPacing TSimPacing::RealTime()
-{
-    TSimPacing p;
-    p.TickCount = [] {
-        return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count());
-    };
-    p.Sleep = [](uint32_t Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); };
-    p.ProcessMessages = [] {};
-    return p;
-}
-
 TSimulatore2D::TSimulatore2D(TSimScene& Scene, TSimPanel* Panel, TSimPacing Pacing, bool Inches)
     : TextOp(std::make_unique<TOpManagerField>(0)), MachineOp(std::make_unique<TOpManagerField>(0)),
-      FScene(Scene), FPanel(Panel), FPacing(std::move(Pacing))
+      FScene(Scene), FPanel(Panel), FPacing(std::move(Pacing)),
+      FPath([this]() -> TSceneGroup& { return Group(); })
 {
     TextOp->Params->ZRapid = Inches ? 0.25 : 5.0;
     ToolPos.Kind = 0;
@@ -163,7 +87,7 @@ bool TSimulatore2D::RetractOn() const
 
 TAVertice3d TSimulatore2D::LatheHome() const
 {
-    return SimOp ? At(SimOp->Params->LatheHomeZ, SimOp->Params->LatheHomeX, 0) : At(0, 0, 0);
+    return SimOp ? SimPoint(SimOp->Params->LatheHomeZ, SimOp->Params->LatheHomeX, 0) : SimPoint(0, 0, 0);
 }
 
 // ---------------------------------------------------------------- drawing
@@ -171,118 +95,6 @@ TAVertice3d TSimulatore2D::LatheHome() const
 TSceneGroup& TSimulatore2D::Group()
 {
     return FScene.OpGroup(SimOp ? *SimOp : *TextOp);
-}
-
-void TSimulatore2D::BeginPolyline(int32_t Colour, int32_t Width, double X, double Y, double Z)
-{
-    auto* lines = Group().Add<TLineStrip>();
-    lines->SetColor(SceneColorFromTColor(uint32_t(Colour)));
-    lines->SetLineWidth(float(Width));
-    lines->AddNode(X, Y, Z);
-    PathLines = lines->Handle();
-}
-
-void TSimulatore2D::AddPolylinePoint(double X, double Y, double Z)
-{
-    if (auto* lines = static_cast<TLineStrip*>(PathLines.Get()))
-        lines->AddNode(X, Y, Z);
-}
-
-// The band a circle of the tool radius sweeps along A..B: the right side forwards, the half
-// circle about B, the left side back, the half circle about A.
-void TSimulatore2D::BandPolygon(const TVector2D& A, const TVector2D& B, double Z)
-{
-    const double r = ToolRadius();
-    const double len = VectorDistance2D(A, B);
-    if (len <= 0)
-        return;
-    const TVector2D n{(B.Y - A.Y) / len * r, -(B.X - A.X) / len * r}; // to the right
-    auto* poly = Group().Add<TPolygonNode>();
-    poly->SetColor(SceneColorFromTColor(uint32_t(FeedStyle().Colour)));
-    const TVector2D ar{A.X + n.X, A.Y + n.Y}, br{B.X + n.X, B.Y + n.Y};
-    const TVector2D bl{B.X - n.X, B.Y - n.Y}, al{A.X - n.X, A.Y - n.Y};
-    TArrayOfPoint2d half;
-    poly->AddNode(ar.X, ar.Y, Z);
-    poly->AddNode(br.X, br.Y, Z);
-    ArcToPoints2D(B, br, bl, false, half);
-    for (const TPoint2D& p : half)
-        poly->AddNode(p.X, p.Y, Z);
-    poly->AddNode(al.X, al.Y, Z);
-    half.clear();
-    ArcToPoints2D(A, al, ar, false, half);
-    for (const TPoint2D& p : half)
-        poly->AddNode(p.X, p.Y, Z);
-}
-
-// The ring band of an arc between the radii R + r and R - r, closed by half circles about its
-// ends; an inner radius not above 0 shrinks the inner arc to its start.
-void TSimulatore2D::RingBand(const TAVertice3d& From, const TAVertice3d& V)
-{
-    const double r = ToolRadius();
-    const TVector2D c{V.Centre.X, V.Centre.Y};
-    const TVector2D s{From.Point.X, From.Point.Y}, e = XY(V);
-    const double radius = VectorDistance2D(c, s);
-    if (radius <= 0)
-        return;
-    const bool cw = V.Kind != 1;
-    const auto scaled = [&](const TVector2D& p, double rr) {
-        const double d = VectorDistance2D(c, p);
-        return d > 0 ? TVector2D{c.X + (p.X - c.X) / d * rr, c.Y + (p.Y - c.Y) / d * rr} : c;
-    };
-    const double z = V.Centre.Z;
-    auto* poly = Group().Add<TPolygonNode>();
-    poly->SetColor(SceneColorFromTColor(uint32_t(FeedStyle().Colour)));
-    const TVector2D so = scaled(s, radius + r), eo = scaled(e, radius + r);
-    const double inner = radius - r;
-    const TVector2D si = inner > 0 ? scaled(s, inner) : s, ei = inner > 0 ? scaled(e, inner) : s;
-    TArrayOfPoint2d pts;
-    poly->AddNode(so.X, so.Y, z);
-    ArcToPoints2D(c, so, eo, cw, pts);
-    for (const TPoint2D& p : pts)
-        poly->AddNode(p.X, p.Y, z);
-    pts.clear();
-    // Half circle about the end, from the outer to the inner side.
-    ArcToPoints2D(e, eo, inner > 0 ? ei : TVector2D{2 * e.X - eo.X, 2 * e.Y - eo.Y}, cw, pts);
-    for (const TPoint2D& p : pts)
-        poly->AddNode(p.X, p.Y, z);
-    pts.clear();
-    if (inner > 0) {
-        ArcToPoints2D(c, ei, si, !cw, pts);
-        for (const TPoint2D& p : pts)
-            poly->AddNode(p.X, p.Y, z);
-        pts.clear();
-    }
-    ArcToPoints2D(s, si, so, cw, pts);
-    for (const TPoint2D& p : pts)
-        poly->AddNode(p.X, p.Y, z);
-}
-
-void TSimulatore2D::HoleCircle(const TAVertice3d& V)
-{
-    const double r = ToolRadius();
-    if (IsEqual(r, 0))
-        return;
-    const TVector2D c = XY(V);
-    const TVector2D start{c.X + r, c.Y};
-    TArrayOfPoint2d pts;
-    ArcToPoints2D(c, start, {c.X - r, c.Y}, false, pts);
-    TArrayOfPoint2d back;
-    ArcToPoints2D(c, {c.X - r, c.Y}, start, false, back);
-    pts.insert(pts.end(), back.begin(), back.end());
-    const uint32_t colour = uint32_t(FeedStyle().Colour);
-    if (TrueWidth) {
-        auto* poly = Group().Add<TPolygonNode>();
-        poly->SetColor(SceneColorFromTColor(colour));
-        for (const TPoint2D& p : pts)
-            poly->AddNode(p.X, p.Y, V.Point.Z);
-        return;
-    }
-    auto* circle = Group().Add<TLineStrip>();
-    circle->SetColor(SceneColorFromTColor(colour));
-    circle->SetLineWidth(2);
-    circle->AddNode(start.X, start.Y, V.Point.Z);
-    for (const TPoint2D& p : pts)
-        circle->AddNode(p.X, p.Y, V.Point.Z);
 }
 
 void TSimulatore2D::PlaceTool(double X, double Y, double Z)
@@ -293,20 +105,9 @@ void TSimulatore2D::PlaceTool(double X, double Y, double Z)
 
 // ---------------------------------------------------------------- bookkeeping
 
-void TSimulatore2D::AddTime(bool Rapid, double Distance)
+void TSimulatore2D::TimeMove(bool Rapid, double Distance)
 {
-    const double feed = Rapid ? (FWriter ? FWriter->RapidFeedrate : DefaultRapidFeedrate) : ToolFeed();
-    // A feed of 0 or less would make an infinite or negative time: such a move adds nothing.
-    if (!(feed > 0) || !std::isfinite(Distance))
-        return;
-    (Rapid ? RapidSeconds : FeedSeconds) += Distance / feed * 60;
-}
-
-std::string TSimulatore2D::TimeText() const
-{
-    const double t = MachiningTime();
-    const int seconds = std::isfinite(t) && t < 2e9 ? int(std::lround(t)) : 0;
-    return GetLangString(754) + FormatSeconds(seconds);
+    AddTime(Rapid, Distance, Rapid ? (FWriter ? FWriter->RapidFeedrate : DefaultRapidFeedrate) : ToolFeed());
 }
 
 void TSimulatore2D::CountVertices()
@@ -319,8 +120,7 @@ void TSimulatore2D::CountVertices()
 
 void TSimulatore2D::ShowProgress()
 {
-    ++MoveCounter;
-    StatusText = GetLangString(717) + " " + std::to_string(MoveCounter) + "/" + std::to_string(TotalVertices);
+    CountMove();
     if (FPanel)
         FPanel->StatusChanged();
 }
@@ -329,14 +129,7 @@ void TSimulatore2D::EchoBlock(const std::string& Line)
 {
     if (!EchoBlocks || Line.empty())
         return;
-    if (MemoLines.size() > 5) {
-        for (size_t i = 1; i < 5; ++i)
-            MemoLines[i] = std::move(MemoLines[i + 1]);
-        MemoLines[5] = Line;
-        MemoLines.resize(6);
-    } else {
-        MemoLines.push_back(Line);
-    }
+    AddMemoLine(Line);
     if (FPanel)
         FPanel->MemoChanged();
 }
@@ -354,86 +147,19 @@ std::string TSimulatore2D::WriterLine(const std::function<std::string(TScriveGCo
 
 void TSimulatore2D::ShowZ(bool Rapid, double Z)
 {
-    if (Z == CurrentZ)
-        return;
-    CurrentZ = Z;
-    bool newMinRapid = false, newMinFeed = false;
-    if (Rapid && Z < MinRapidZ) {
-        MinRapidZ = Z;
-        newMinRapid = true;
-    }
-    if (!Rapid && Z < MinFeedZ) {
-        MinFeedZ = Z;
-        newMinFeed = true;
-    }
-    if (FPanel)
-        FPanel->ZChanged(Rapid, newMinRapid, newMinFeed);
-}
-
-void TSimulatore2D::ResetLimits()
-{
-    MinX = MinY = MinZ = 99999.0f;
-    MaxX = MaxY = MaxZ = -99999.0f;
-    LimitsValid = false;
-}
-
-void TSimulatore2D::ExtendZLimit(double Z)
-{
-    MinZ = std::min(MinZ, float(Z));
-    MaxZ = std::max(MaxZ, float(Z));
-}
-
-void TSimulatore2D::ExtendLimits(const TAVertice3d& V)
-{
-    ExtendZLimit(V.Point.Z);
-    const auto add = [this](double X, double Y) {
-        MinX = std::min(MinX, float(X));
-        MaxX = std::max(MaxX, float(X));
-        MinY = std::min(MinY, float(Y));
-        MaxY = std::max(MaxY, float(Y));
-    };
-    if (!IsArc(V)) {
-        add(V.Point.X, V.Point.Y);
-        return;
-    }
-    const TVector2D s{ToolPos.Point.X, ToolPos.Point.Y};
-    TABox box;
-    if (IsSamePoint(s, XY(V))) {
-        // A whole circle: its box about the centre.
-        const double r = VectorDistance2D(s, {V.Centre.X, V.Centre.Y});
-        add(V.Centre.X - r, V.Centre.Y - r);
-        add(V.Centre.X + r, V.Centre.Y + r);
-        return;
-    }
-    TSpan::AddToBox(s, Vertex3dTo2d(V), box);
-    if (box.Valid) {
-        add(box.MinX, box.MinY);
-        add(box.MaxX, box.MaxY);
-    }
-}
-
-void TSimulatore2D::CloseLimits()
-{
-    CentreX = (MinX + MaxX) / 2;
-    CentreY = (MinY + MaxY) / 2;
-    CentreZ = (MinZ + MaxZ) / 2;
-    SizeX = MaxX - MinX;
-    SizeY = MaxY - MinY;
-    SizeZ = MaxZ - MinZ;
-    LimitsValid = true;
+    const TZChange change = SetZ(Rapid, Z);
+    if (change.Changed && FPanel)
+        FPanel->ZChanged(Rapid, change.NewMinRapid, change.NewMinFeed);
 }
 
 // ---------------------------------------------------------------- moves
 
 void TSimulatore2D::RapidTo(const TAVertice3d& V, bool Echo, double Z)
 {
-    ExtendLimits(V);
-    const TPathStyle st = RapidStyle();
-    BeginPolyline(st.Colour, st.Width, ToolPos.Point.X, ToolPos.Point.Y, ToolPos.Point.Z);
-    AddPolylinePoint(V.Point.X, V.Point.Y, Z);
-    LineOpen = false;
+    ExtendLimits(ToolPos, V);
+    FPath.Rapid(ToolPos.Point, {V.Point.X, V.Point.Y, Z});
     PlaceTool(V.Point.X, V.Point.Y, Z);
-    AddTime(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, Z));
+    TimeMove(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, Z));
     if (Echo)
         EchoBlock(WriterLine([&](TScriveGCode& W) { return W.MoveLine(V, true); }));
     ToolPos = V;
@@ -447,38 +173,27 @@ void TSimulatore2D::ZMove(bool Rapid, double Z)
         EchoBlock(WriterLine([&](TScriveGCode& W) { return W.ZMoveLine(Rapid ? 0 : 1, Z); }));
     ShowZ(Rapid, Z);
     const double x = ToolPos.Point.X, y = ToolPos.Point.Y;
-    if (Rapid) {
-        const TPathStyle st = RapidStyle();
-        BeginPolyline(st.Colour, st.Width, x, y, ToolPos.Point.Z);
-        LineOpen = false;
-    } else if (!LineOpen || !PathLines) {
-        const TPathStyle st = FeedStyle();
-        BeginPolyline(st.Colour, st.Width, x, y, ToolPos.Point.Z);
-        LineOpen = true;
-    }
-    AddPolylinePoint(x, y, Z);
+    if (Rapid)
+        FPath.Rapid({x, y, ToolPos.Point.Z}, {x, y, Z});
+    else
+        FPath.Feed({x, y, ToolPos.Point.Z}, {x, y, Z});
     PlaceTool(x, y, Z);
-    AddTime(Rapid, std::fabs(Z - ToolPos.Point.Z));
+    TimeMove(Rapid, std::fabs(Z - ToolPos.Point.Z));
     ToolPos.Point.Z = Z;
 }
 
 void TSimulatore2D::LineMove(const TAVertice3d& From, const TAVertice3d& V, bool Echo)
 {
-    ExtendLimits(V);
+    ExtendLimits(ToolPos, V);
     ShowZ(false, V.Point.Z);
-    if (!LineOpen || !PathLines) {
-        const TPathStyle st = FeedStyle();
-        BeginPolyline(st.Colour, st.Width, ToolPos.Point.X, ToolPos.Point.Y, ToolPos.Point.Z);
-        LineOpen = true;
-    }
-    AddPolylinePoint(V.Point.X, V.Point.Y, V.Point.Z);
+    FPath.Feed(ToolPos.Point, V.Point);
     const bool cuts = !IsEqual(ToolRadius(), 0);
     if (TrueWidth && cuts)
-        BandPolygon({From.Point.X, From.Point.Y}, XY(V), V.Point.Z);
+        FPath.Band({From.Point.X, From.Point.Y}, XY(V), V.Point.Z, ToolRadius());
     if (FSolid && cuts)
         FSolid->CutMove(From.Point, V.Point, false);
     PlaceTool(V.Point.X, V.Point.Y, V.Point.Z);
-    AddTime(false, Distance3D(ToolPos, V.Point.X, V.Point.Y, V.Point.Z));
+    TimeMove(false, Distance3D(ToolPos, V.Point.X, V.Point.Y, V.Point.Z));
     if (Echo)
         EchoBlock(WriterLine([&](TScriveGCode& W) { return W.MoveLineXYZ(V, false); }));
     ToolPos = V;
@@ -486,22 +201,17 @@ void TSimulatore2D::LineMove(const TAVertice3d& From, const TAVertice3d& V, bool
 
 void TSimulatore2D::ArcMove(const TAVertice3d& From, const TAVertice3d& V, bool Echo)
 {
-    ExtendLimits(V);
+    ExtendLimits(ToolPos, V);
     const TVector2D start{ToolPos.Point.X, ToolPos.Point.Y};
-    const double cz = V.Centre.Z;
-    const TPathStyle st = ArcStyle();
-    BeginPolyline(st.Colour, st.Width, From.Point.X, From.Point.Y, cz);
-    for (const TPoint2D& p : ArcPoints(start, V))
-        AddPolylinePoint(p.X, p.Y, cz);
-    LineOpen = false;
+    FPath.Arc(From.Point, start, V);
     const bool cuts = !IsEqual(ToolRadius(), 0);
     if (TrueWidth && cuts)
-        RingBand(ToolPos, V);
+        FPath.RingBand(ToolPos, V, ToolRadius());
     if (FSolid && cuts)
         FSolid->CutArc(ToolPos, V);
     PlaceTool(V.Point.X, V.Point.Y, V.Point.Z);
     const double radius = VectorDistance2D(start, {V.Centre.X, V.Centre.Y});
-    AddTime(false, ArcSweepOf(start, V) * radius);
+    TimeMove(false, ArcSweepOf(start, V) * radius);
     if (Echo)
         EchoBlock(WriterLine([&](TScriveGCode& W) { return W.MoveLine(V, false); }));
     ToolPos = V;
@@ -526,14 +236,11 @@ void TSimulatore2D::DrillMove(const TAVertice3d& V, int32_t Cycle, bool Echo, in
     }
     const double rh = RapidHeight();
     // Every hole widens the limits by its place, and the rapid height it is reached at.
-    ExtendLimits(V);
+    ExtendLimits(ToolPos, V);
     ExtendZLimit(rh);
-    const TPathStyle st = RapidStyle();
-    BeginPolyline(st.Colour, st.Width, ToolPos.Point.X, ToolPos.Point.Y, rh);
-    AddPolylinePoint(V.Point.X, V.Point.Y, rh);
-    LineOpen = false;
-    HoleCircle(V);
-    AddTime(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, rh));
+    FPath.Rapid({ToolPos.Point.X, ToolPos.Point.Y, rh}, {V.Point.X, V.Point.Y, rh});
+    FPath.HoleCircle(V, ToolRadius(), TrueWidth);
+    TimeMove(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, rh));
     ToolPos = V;
     ToolPos.Kind = 0;
     ToolPos.Point.Z = rh;
@@ -554,13 +261,10 @@ void TSimulatore2D::DrillVertex(const TCurvaNci3d& Curve, int32_t Last)
 
 void TSimulatore2D::LatheRapid(const TAVertice3d& V)
 {
-    ExtendLimits(At(V.Point.X, V.Point.Y, 0));
-    const TPathStyle st = RapidStyle();
-    BeginPolyline(st.Colour, st.Width, ToolPos.Point.X, ToolPos.Point.Y, ToolPos.Point.Z);
-    AddPolylinePoint(V.Point.X, V.Point.Y, 0);
-    LineOpen = false;
+    ExtendLimits(ToolPos, SimPoint(V.Point.X, V.Point.Y, 0));
+    FPath.Rapid(ToolPos.Point, {V.Point.X, V.Point.Y, 0});
     PlaceTool(V.Point.X + LatheOffsetX, V.Point.Y + LatheOffsetY, 0);
-    AddTime(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, 0));
+    TimeMove(true, Distance3D(ToolPos, V.Point.X, V.Point.Y, 0));
     EchoBlock(WriterLine([&](TScriveGCode& W) { return W.LatheMoveLine(V); }));
     ToolPos = V;
     ToolPos.Kind = 0;
@@ -570,32 +274,22 @@ void TSimulatore2D::LatheRapid(const TAVertice3d& V)
 void TSimulatore2D::LatheLineMove(const TAVertice3d& From, const TAVertice3d& V)
 {
     (void)From;
-    ExtendLimits(V);
-    if (!LineOpen || !PathLines) {
-        const TPathStyle st = FeedStyle();
-        BeginPolyline(st.Colour, st.Width, ToolPos.Point.X, ToolPos.Point.Y, ToolPos.Point.Z);
-        LineOpen = true;
-    }
-    AddPolylinePoint(V.Point.X, V.Point.Y, V.Point.Z);
+    ExtendLimits(ToolPos, V);
+    FPath.Feed(ToolPos.Point, V.Point);
     PlaceTool(V.Point.X + LatheOffsetX, V.Point.Y + LatheOffsetY, V.Point.Z);
-    AddTime(false, Distance3D(ToolPos, V.Point.X, V.Point.Y, V.Point.Z));
+    TimeMove(false, Distance3D(ToolPos, V.Point.X, V.Point.Y, V.Point.Z));
     EchoBlock(WriterLine([&](TScriveGCode& W) { return W.LatheMoveLine(V); }));
     ToolPos = V;
 }
 
 void TSimulatore2D::LatheArcMove(const TAVertice3d& From, const TAVertice3d& V)
 {
-    ExtendLimits(V);
+    ExtendLimits(ToolPos, V);
     const TVector2D start{ToolPos.Point.X, ToolPos.Point.Y};
-    const double cz = V.Centre.Z;
-    const TPathStyle st = ArcStyle();
-    BeginPolyline(st.Colour, st.Width, From.Point.X, From.Point.Y, cz);
-    for (const TPoint2D& p : ArcPoints(start, V))
-        AddPolylinePoint(p.X, p.Y, cz);
-    LineOpen = false;
+    FPath.Arc(From.Point, start, V);
     PlaceTool(V.Point.X + LatheOffsetX, V.Point.Y + LatheOffsetY, V.Point.Z);
     const double radius = VectorDistance2D(start, {V.Centre.X, V.Centre.Y});
-    AddTime(false, ArcSweepOf(start, V) * radius);
+    TimeMove(false, ArcSweepOf(start, V) * radius);
     EchoBlock(WriterLine([&](TScriveGCode& W) { return W.LatheMoveLine(V); }));
     ToolPos = V;
 }
@@ -604,13 +298,8 @@ void TSimulatore2D::BeginLaserPoints()
 {
     if (LaserCreated)
         return;
-    auto* cloud = Group().Add<TPointCloud>();
     const double d = SimOp && SimOp->Params->Tool ? SimOp->Params->Tool->Diameter : 0;
-    const double px = FScene.PixelSize();
-    cloud->SetPointSize(float(std::clamp(px > 0 ? d / px : 1.0, 1.0, 256.0)));
-    cloud->SetColor(SceneColorFromTColor(uint32_t(FeedStyle().Colour), 1));
-    LaserPoints = cloud->Handle();
-    FScene.SetLaserPoints(cloud, d);
+    FScene.SetLaserPoints(&FPath.BeginLaserPoints(d, FScene.PixelSize()), d);
     LaserShown = true;
     FirstPoint = true;
     LaserCreated = true;
@@ -618,12 +307,8 @@ void TSimulatore2D::BeginLaserPoints()
 
 void TSimulatore2D::AddLaserPoints(const TCurvaNci3d& Curve)
 {
-    auto* cloud = static_cast<TPointCloud*>(LaserPoints.Get());
-    if (!cloud)
-        return;
-    for (const TAVertice3d& v : Curve.Vertices)
-        cloud->AddPoint(v.Point.X, v.Point.Y, 0);
-    FirstPoint = false;
+    if (FPath.AddLaserPoints(Curve))
+        FirstPoint = false;
 }
 
 // ---------------------------------------------------------------- set-up
@@ -637,7 +322,7 @@ void TSimulatore2D::SetSpeed(int32_t Level)
 
 bool TSimulatore2D::SetOperation(TOpManagerField& Op)
 {
-    if (Active || PlayDepth > 0)
+    if (Busy())
         return false;
     SimOp = &Op;
     Prepare();
@@ -673,9 +358,7 @@ void TSimulatore2D::Prepare()
     ToolPos.Point.Z = RapidHeight();
     ToolPos.Kind = 0;
     FScene.ClearGroup(Group());
-    PathLines.Reset();
-    LaserPoints.Reset();
-    LineOpen = false;
+    FPath.Forget();
     LaserCreated = false;
     if (SolidOn && millType)
         StartSolidSim(SolidLevel);
@@ -714,15 +397,13 @@ void TSimulatore2D::ClearPath()
     if (!SimOp)
         return;
     FScene.ClearGroup(Group());
-    PathLines.Reset();
-    LaserPoints.Reset();
+    FPath.Forget();
     LaserShown = false;
-    LineOpen = false;
 }
 
 void TSimulatore2D::Rewind()
 {
-    if (PlayDepth > 0)
+    if (Playing())
         return;
     if (FSolid)
         FSolid->SetResolution(SolidLevel);
@@ -731,7 +412,7 @@ void TSimulatore2D::Rewind()
     Finished = false;
     FirstVertex = true;
     LaserShown = false;
-    MemoLines.assign(size_t(MemoRewindLines), MemoDots);
+    RewindMemo();
     if (FPanel)
         FPanel->MemoChanged();
     MoveCounter = -1;
@@ -744,7 +425,7 @@ void TSimulatore2D::Rewind()
 
 bool TSimulatore2D::NextOperation(bool Forward)
 {
-    if (PlayDepth > 0 || !FManager || !SimOp || TextMode)
+    if (Playing() || !FManager || !SimOp || TextMode)
         return false;
     TOpManagerField* next = Forward ? FManager->NextOp(SimOp) : FManager->PrevOp(SimOp);
     if (!next)
@@ -765,8 +446,8 @@ bool TSimulatore2D::NextOperation(bool Forward)
 
 void TSimulatore2D::Finish()
 {
-    if (PlayDepth > 0) {
-        // The loop is inside the event pump: it ends the simulation once it has returned.
+    if (Playing()) {
+        // The play is between two slices: its last slice ends the simulation.
         FFinishPending = true;
         Running = false;
         return;
@@ -787,31 +468,55 @@ void TSimulatore2D::EndSimulation()
 
 // ---------------------------------------------------------------- playing
 
-bool TSimulatore2D::Pace()
+void TSimulatore2D::RunPlay(const TSimSlice& Slice)
 {
-    if (!Running)
-        return false;
-    if (StepDelay > 1) {
-        FPacing.ProcessMessages();
-        FPacing.Sleep(StepDelay);
-    } else if (VertexIndex % 10 == 0) {
-        FPacing.ProcessMessages();
+    Running = true;
+    ++PlayDepth;
+    FPaused = false;
+    FPacing.Run(Slice);
+    // The host's timer gave up before the end (the program quits): the play stops where it is.
+    if (Playing()) {
+        Running = false;
+        Slice();
     }
-    return Running;
 }
 
-void TSimulatore2D::EndOfPlay()
+std::optional<uint32_t> TSimulatore2D::EndOfPlay(TNcTextSource* Editor)
 {
     Running = false;
+    FPaused = false;
     --PlayDepth;
-    if (FPanel)
+    if (Editor)
+        Editor->PlayEnded();
+    else if (FPanel)
         FPanel->PlayEnded();
-    if (FFinishPending && PlayDepth == 0) {
+    if (FFinishPending && !Playing()) {
         if (TextMode)
             EndTextSim();
         else
             EndSimulation();
     }
+    return std::nullopt;
+}
+
+// A play of an operation reached its end: the counter and the time start again, the limits
+// are closed.
+void TSimulatore2D::PlayFinished()
+{
+    Finished = true;
+    MoveCounter = -1;
+    FeedSeconds = RapidSeconds = 0;
+    if (!LimitsValid)
+        CloseLimits();
+}
+
+// After the move at VertexIndex, on to the next vertex. False when the play was stopped with
+// moves left: it goes on after this move next time.
+bool TSimulatore2D::GoOnAfterMove(int32_t CurveCount)
+{
+    const int32_t last = SimOp->Curves[size_t(CurveIndex)]->Count() - 1;
+    ++VertexIndex;
+    return Running || (VertexIndex > last && CurveIndex + 1 >= CurveCount);
 }
 
 void TSimulatore2D::EndOfCurve()
@@ -825,125 +530,102 @@ void TSimulatore2D::EndOfCurve()
 
 void TSimulatore2D::Play()
 {
-    if (!SimOp || Finished || PlayDepth > 0 || TextMode)
+    if (!SimOp || Finished || Playing() || TextMode)
         return;
-    if (LatheMode)
-        PlayLathe();
-    else
-        PlayMill();
+    if (!LatheMode && SimOp->OpType == LaserEngravingType)
+        BeginLaserPoints();
+    RunPlay([this] { return OperationSlice(); });
 }
 
-void TSimulatore2D::PlayMill()
+// The move at VertexIndex of an operation's curve.
+void TSimulatore2D::OperationMove(const TCurvaNci3d& Curve, int32_t Last)
 {
-    Running = true;
-    ++PlayDepth;
-    const bool laser = SimOp->OpType == LaserEngravingType;
-    if (laser)
-        BeginLaserPoints();
-    bool stopped = false;
+    FirstVertex = VertexIndex == 0;
+    const TAVertice3d& v = Curve.Vertices[size_t(VertexIndex)];
+    if (LatheMode) {
+        if (IsArc(v)) {
+            LatheArcMove(ToolPos, v);
+        } else if (!FirstVertex) {
+            if (v.Tag == TagLatheRapid)
+                LatheRapid(v);
+            else
+                LatheLineMove(ToolPos, v);
+        } else if (FirstPoint) {
+            FirstPoint = false;
+            ToolPos = LatheHome();
+            LatheRapid(v);
+        }
+    } else if (DrillCurve) {
+        DrillVertex(Curve, Last);
+    } else if (IsArc(v)) {
+        ArcMove(ToolPos, v, EchoBlocks);
+    } else if (!FirstVertex) {
+        LineMove(ToolPos, v, EchoBlocks);
+    } else {
+        if (RetractOn()) {
+            ZMove(true, RetractHeight());
+            RapidTo(v, EchoBlocks, RetractHeight());
+        } else {
+            RapidTo(v, EchoBlocks, RapidHeight());
+        }
+        ZMove(true, RapidHeight());
+        ZMove(false, v.Point.Z);
+    }
+}
+
+// Moves of an operation up to the next pause: after every move at the slower levels, after every
+// tenth vertex at the fastest. A laser engraving adds its points without a pause.
+std::optional<uint32_t> TSimulatore2D::OperationSlice()
+{
+    const bool laser = !LatheMode && SimOp->OpType == LaserEngravingType;
     const int32_t count = int32_t(SimOp->Curves.size());
-    for (; CurveIndex < count && !stopped; ++CurveIndex) {
+    const auto stopped = [this] {
+        if (!LatheMode)
+            DrillCurve = false;
+        return EndOfPlay();
+    };
+    if (std::exchange(FPaused, false) && !GoOnAfterMove(count))
+        return stopped();
+    while (CurveIndex < count) {
         const TCurvaNci3d& c = *SimOp->Curves[size_t(CurveIndex)];
         if (laser) {
             if (VertexIndex == 0)
                 AddLaserPoints(c);
             VertexIndex = 0;
+            ++CurveIndex;
             continue;
         }
-        DrillCurve = c.Code > ncDrillCycle;
+        if (!LatheMode)
+            DrillCurve = c.Code > ncDrillCycle;
         const int32_t last = c.Count() - 1;
-        for (; VertexIndex <= last; ++VertexIndex) {
-            FirstVertex = VertexIndex == 0;
-            const TAVertice3d& v = c.Vertices[size_t(VertexIndex)];
-            if (DrillCurve) {
-                DrillVertex(c, last);
-            } else if (IsArc(v)) {
-                ArcMove(ToolPos, v, EchoBlocks);
-            } else if (!FirstVertex) {
-                LineMove(ToolPos, v, EchoBlocks);
-            } else {
-                if (RetractOn()) {
-                    ZMove(true, RetractHeight());
-                    RapidTo(v, EchoBlocks, RetractHeight());
-                } else {
-                    RapidTo(v, EchoBlocks, RapidHeight());
-                }
-                ZMove(true, RapidHeight());
-                ZMove(false, v.Point.Z);
-            }
-            ShowProgress();
-            if (!Pace()) {
-                ++VertexIndex; // a stopped play goes on after the move it made
-                stopped = VertexIndex <= last || CurveIndex + 1 < count;
-                break;
-            }
+        if (VertexIndex > last) {
+            EndOfCurve();
+            VertexIndex = 0;
+            ++CurveIndex;
+            continue;
         }
-        if (stopped)
-            break;
-        EndOfCurve();
-        VertexIndex = 0;
-    }
-    DrillCurve = false;
-    if (!stopped && CurveIndex >= count) {
-        Finished = true;
-        FScene.ShowStatusText(TimeText());
-        MoveCounter = -1;
-        FeedSeconds = RapidSeconds = 0;
-        if (!LimitsValid)
-            CloseLimits();
-    }
-    EndOfPlay();
-}
-
-void TSimulatore2D::PlayLathe()
-{
-    Running = true;
-    ++PlayDepth;
-    bool stopped = false;
-    const int32_t count = int32_t(SimOp->Curves.size());
-    for (; CurveIndex < count && !stopped; ++CurveIndex) {
-        const TCurvaNci3d& c = *SimOp->Curves[size_t(CurveIndex)];
-        const int32_t last = c.Count() - 1;
-        for (; VertexIndex <= last; ++VertexIndex) {
-            FirstVertex = VertexIndex == 0;
-            const TAVertice3d& v = c.Vertices[size_t(VertexIndex)];
-            if (IsArc(v)) {
-                LatheArcMove(ToolPos, v);
-            } else if (!FirstVertex) {
-                if (v.Tag == TagLatheRapid)
-                    LatheRapid(v);
-                else
-                    LatheLineMove(ToolPos, v);
-            } else if (FirstPoint) {
-                FirstPoint = false;
-                ToolPos = LatheHome();
-                LatheRapid(v);
-            }
-            ShowProgress();
-            if (!Pace()) {
-                ++VertexIndex;
-                stopped = VertexIndex <= last || CurveIndex + 1 < count;
-                break;
-            }
+        OperationMove(c, last);
+        ShowProgress();
+        if (Running && (StepDelay > 1 || VertexIndex % 10 == 0)) {
+            FPaused = true;
+            return StepDelay > 1 ? StepDelay : 0;
         }
-        if (stopped)
-            break;
-        VertexIndex = 0;
+        if (!GoOnAfterMove(count))
+            return stopped();
     }
-    if (!stopped && CurveIndex >= count) {
+    if (LatheMode) {
         LatheRapid(LatheHome());
-        Finished = true;
-        MoveCounter = -1;
-        FeedSeconds = RapidSeconds = 0;
-        if (!LimitsValid)
-            CloseLimits();
+    } else {
+        DrillCurve = false;
+        FScene.ShowStatusText(TimeText());
     }
-    EndOfPlay();
+    PlayFinished();
+    return EndOfPlay();
 }
 
 void TSimulatore2D::Step()
 {
-    if (!SimOp || Finished || PlayDepth > 0 || TextMode)
+    if (!SimOp || Finished || Playing() || TextMode)
         return;
     const int32_t count = int32_t(SimOp->Curves.size());
     // Empty curves make no move.
@@ -1050,7 +732,7 @@ void TSimulatore2D::LatheCurvePath(const TCurvaNci3d& Curve)
 
 void TSimulatore2D::ShowPath(TOpManagerField& Op, bool Force)
 {
-    if (PlayDepth > 0 || (Active && SimOp != &Op))
+    if (Playing() || (Active && SimOp != &Op))
         return;
     if (!Force && Op.PathShown) {
         Op.PathShown = 0;
@@ -1102,414 +784,4 @@ void TSimulatore2D::ShowPath(TOpManagerField& Op, bool Force)
     EchoBlocks = echo;
     TrueWidth = width;
     Finish();
-}
-
-// ---------------------------------------------------------------- material removal
-
-void TSimulatore2D::ComputeLimits()
-{
-    if (!SimOp)
-        return;
-    const TAVertice3d saved = ToolPos;
-    ResetLimits();
-    for (const auto& c : SimOp->Curves)
-        for (const TAVertice3d& v : c->Vertices) {
-            ExtendLimits(v);
-            ToolPos = v;
-        }
-    MaxZ = std::max(MaxZ, float(SimOp->Params->TopStock));
-    CloseLimits();
-    ToolPos = saved;
-}
-
-void TSimulatore2D::StartSolidSim(int32_t Level)
-{
-    if (PlayDepth > 0 || !SimOp || TextMode)
-        return;
-    if (!LimitsValid)
-        ComputeLimits();
-    if (MinX > MaxX || MinY > MaxY || MinZ > MaxZ)
-        return; // no vertex: no stock
-    SolidLevel = Level;
-    TRect3D box;
-    box.First = {MinX, MinY, MinZ, 1};
-    box.Second = {MaxX, MaxY, MaxZ, 1};
-    FScene.SetSolidShown(nullptr);
-    FSolid = std::make_unique<TNcVisu>(box, Level);
-    if (SimOp->Params->Tool)
-        FSolid->LoadTool(*SimOp->Params->Tool);
-    // Stock without an XY extent (one hole) still shows a block around the tool.
-    FSolid->WidenFlatStock();
-    FScene.SetSolidShown(FSolid.get());
-    if (FPanel)
-        FPanel->SolidChanged();
-}
-
-void TSimulatore2D::FreeSolidSim()
-{
-    if (!FSolid || PlayDepth > 0)
-        return;
-    FScene.SetSolidShown(nullptr);
-    FSolid.reset();
-    if (FPanel)
-        FPanel->SolidChanged();
-}
-
-void TSimulatore2D::PlaySolid()
-{
-    if (!SimOp || !FSolid || Finished || PlayDepth > 0 || TextMode)
-        return;
-    Running = true;
-    ++PlayDepth;
-    if (SimOp->Params->Tool)
-        FSolid->LoadTool(*SimOp->Params->Tool);
-    const double zr = RapidHeight();
-    int64_t moves = 0;
-    bool stopped = false;
-    const int32_t count = int32_t(SimOp->Curves.size());
-    for (; CurveIndex < count && !stopped; ++CurveIndex) {
-        const TCurvaNci3d& c = *SimOp->Curves[size_t(CurveIndex)];
-        DrillCurve = c.Code > ncDrillCycle;
-        const int32_t last = c.Count() - 1;
-        for (; VertexIndex <= last; ++VertexIndex) {
-            FirstVertex = VertexIndex == 0;
-            const TAVertice3d& v = c.Vertices[size_t(VertexIndex)];
-            if (DrillCurve) {
-                DrillVertex(c, last);
-            } else if (IsArc(v)) {
-                FSolid->CutArc(ToolPos, v);
-            } else if (FirstVertex) {
-                const TVector3D above{v.Point.X, v.Point.Y, zr};
-                FSolid->CutMove(ToolPos.Point, above, true);
-                FSolid->CutMove(above, v.Point, false);
-            } else {
-                FSolid->CutMove(ToolPos.Point, v.Point, false);
-            }
-            ShowProgress();
-            ++moves;
-            ToolPos = v;
-            bool go = Running;
-            if (go) {
-                if (StepDelay > 1) {
-                    FPacing.ProcessMessages();
-                } else if (moves % 100 == 0) {
-                    FScene.Redraw();
-                    FPacing.ProcessMessages();
-                }
-                go = Running;
-            }
-            if (!go) {
-                ++VertexIndex;
-                stopped = VertexIndex <= last || CurveIndex + 1 < count;
-                break;
-            }
-        }
-        if (stopped)
-            break;
-        ToolPos.Point.Z = zr;
-        VertexIndex = 0;
-    }
-    DrillCurve = false;
-    if (!stopped && CurveIndex >= count) {
-        // The solid play adds up no time: it shows none rather than a wrong one.
-        Finished = true;
-        MoveCounter = -1;
-        FeedSeconds = RapidSeconds = 0;
-        if (!LimitsValid)
-            CloseLimits();
-    }
-    FScene.Redraw();
-    EndOfPlay();
-}
-
-// ---------------------------------------------------------------- NC text
-
-bool TSimulatore2D::StartTextSim(TLeggeGCode& Reader)
-{
-    if (Active || PlayDepth > 0)
-        return false;
-    FReader = &Reader;
-    Reader.Reset();
-    Active = true;
-    TextMode = true;
-    LatheMode = Reader.Dialect == pdLathe;
-    FeedSeconds = RapidSeconds = 0;
-    Finished = false;
-    FirstVertex = true;
-    LineIndex = 0;
-    SimOp = TextOp.get();
-    TotalVertices = 0;
-    MoveCounter = -1;
-    ShowProgress();
-    CurrentZ = 9999.0;
-    ToolPos = At(0, 0, 0);
-    FScene.ClearGroup(Group());
-    PathLines.Reset();
-    LineOpen = false;
-    if (TextOp->Params->Tool)
-        FScene.CreateToolMarker(*TextOp->Params->Tool);
-    SetShowTool(ShowTool);
-    ResetLimits();
-    return true;
-}
-
-void TSimulatore2D::ToolToRapidHeight(TLeggeGCode& Reader)
-{
-    ToolPos.Point.Z = TextOp->Params->ZRapid;
-    Reader.Z = TextOp->Params->ZRapid;
-}
-
-TAVertice3d TSimulatore2D::ArcFromReader(const TLeggeGCode& Reader, int32_t Code) const
-{
-    TAVertice3d v;
-    v.Kind = Code == 2 ? -1 : 1;
-    const TVector2D s{ToolPos.Point.X, ToolPos.Point.Y};
-    const TVector2D e{Reader.X, Reader.Y};
-    TVector2D c{0, 0};
-    if (Reader.R == 0) {
-        // In lathe programs I runs along the machine's X (the drawing's Y) and K along its Z
-        // (the drawing's X).
-        const double di = LatheMode ? Reader.K : Reader.I;
-        const double dj = LatheMode ? Reader.I : Reader.J;
-        switch (Reader.ArcCenter) {
-        case 1:
-            c = {di, dj};
-            break;
-        case 2:
-            c = {s.X + di, s.Y + dj};
-            break;
-        case 3:
-            c = {s.X - di, s.Y - dj};
-            break;
-        default:
-            break;
-        }
-    } else {
-        const float r = float(Reader.R);
-        const float dx = float(e.X - s.X), dy = float(e.Y - s.Y);
-        const float len = std::sqrt(dx * dx + dy * dy);
-        const float mx = float(s.X + e.X) / 2, my = float(s.Y + e.Y) / 2;
-        // Ends apart in double may be one point in single precision, where no centre can be
-        // found: the move goes straight.
-        if (!(len > 0)) {
-            v.Kind = 0;
-            v.Point = {e.X, e.Y, Reader.Z};
-            v.Centre = v.Point;
-            return v;
-        }
-        const float h2 = r * r - len * len / 4;
-        const float h = h2 > 0 ? std::sqrt(h2) : 0;
-        const TVector2D first{mx + h * dy / len, my - h * dx / len};
-        const TVector2D second{mx - h * dy / len, my + h * dx / len};
-        const double sweep = TAArco::CreateFromPoints(s, e, first, v.Kind == 1, 0).Sweep();
-        const bool over = sweep > std::numbers::pi;
-        c = (r > 0 && over) || (r < 0 && !over) ? second : first;
-    }
-    v.Point = {e.X, e.Y, Reader.Z};
-    v.Centre = {c.X, c.Y, Reader.Z};
-    return v;
-}
-
-void TSimulatore2D::ExecuteLine(std::string_view Line, TNcTextSource* Editor)
-{
-    if (!FReader)
-        return;
-    TLeggeGCode& r = *FReader;
-    if (!r.ParseLine(Line))
-        return;
-    SimOp = TextOp.get();
-    if (r.DiameterRead) {
-        TextOp->Params->Tool->Diameter = r.ToolDiameter;
-        TextOp->Params->CompOffset = r.ToolDiameter / 2;
-        ToolToRapidHeight(r);
-    }
-    // A line without an axis word makes no move: a feed alone while an arc is modal would
-    // otherwise run a whole circle about the last centre.
-    if (!r.ValueRead || !r.AxisRead)
-        return;
-    if (Editor && r.Z != ToolPos.Point.Z && (PlayDepth == 0 || Running))
-        Editor->ShowCurrentZ(FormatCoord(r.Z));
-    const TAVertice3d v = At(r.X, r.Y, r.Z);
-    switch (r.Motion) {
-    case 0:
-        if (LatheMode)
-            LatheRapid(v);
-        else
-            RapidTo(v, false, r.Z);
-        break;
-    case 1:
-        if (LatheMode)
-            LatheLineMove(ToolPos, v);
-        else
-            LineMove(ToolPos, v, false);
-        break;
-    case 2:
-    case 3: {
-        // Equal ends with a radius give no circle: the move goes straight (a plain Z move at most).
-        const bool noArc = r.R != 0 && r.X == ToolPos.Point.X && r.Y == ToolPos.Point.Y;
-        if (noArc) {
-            if (LatheMode)
-                LatheLineMove(ToolPos, v);
-            else
-                LineMove(ToolPos, v, false);
-            break;
-        }
-        const TAVertice3d arc = ArcFromReader(r, r.Motion);
-        if (arc.Kind == 0 || !std::isfinite(arc.Centre.X) || !std::isfinite(arc.Centre.Y)) {
-            if (LatheMode)
-                LatheLineMove(ToolPos, v);
-            else
-                LineMove(ToolPos, v, false);
-            break;
-        }
-        if (LatheMode)
-            LatheArcMove(ToolPos, arc);
-        else
-            ArcMove(ToolPos, arc, false);
-        break;
-    }
-    default:
-        if (r.Motion >= 81 && r.Motion <= 89) {
-            TextOp->Params->ZRapid = r.CycleR;
-            DrillMove(v, 0, false, 0);
-        }
-        break;
-    }
-}
-
-void TSimulatore2D::PlayText(TNcTextSource& Editor)
-{
-    if (!TextMode || PlayDepth > 0)
-        return;
-    Running = true;
-    ++PlayDepth;
-    SimOp = TextOp.get();
-    Editor.TakeFocus();
-    while (Running && LineIndex < Editor.LineCount()) {
-        ExecuteLine(Editor.Line(LineIndex), &Editor);
-        if (!Running)
-            break;
-        if (StepDelay > 1)
-            FPacing.Sleep(StepDelay);
-        ++LineIndex;
-        if (Running) {
-            Editor.SelectLine(LineIndex);
-            FPacing.ProcessMessages();
-        }
-        if (LineIndex % 15 == 0) {
-            Editor.SelectLine(LineIndex);
-            Editor.ScrollDown(15);
-            FPacing.ProcessMessages();
-        }
-    }
-    // A play stopped before the last line goes on where it stopped; one that reached the end
-    // starts at the top next time.
-    FTextPlayInterrupted = LineIndex < Editor.LineCount();
-    if (!FTextPlayInterrupted)
-        LineIndex = 0;
-    if (!LimitsValid)
-        CloseLimits();
-    Running = false;
-    --PlayDepth;
-    Editor.PlayEnded();
-    if (FFinishPending && PlayDepth == 0)
-        EndTextSim();
-}
-
-void TSimulatore2D::StepText(TNcTextSource& Editor)
-{
-    if (!TextMode || PlayDepth > 0)
-        return;
-    SimOp = TextOp.get();
-    Editor.TakeFocus();
-    LineIndex = Editor.CaretLine();
-    if (LineIndex >= 0 && LineIndex < Editor.LineCount())
-        ExecuteLine(Editor.Line(LineIndex), &Editor);
-    ++LineIndex;
-    Editor.SelectLine(LineIndex);
-    if (LineIndex % 15 == 0)
-        Editor.ScrollDown(15);
-    FPacing.ProcessMessages();
-}
-
-void TSimulatore2D::RewindText(TNcTextSource& Editor)
-{
-    if (PlayDepth > 0)
-        return;
-    Editor.TakeFocus();
-    Editor.ToTop();
-    Rewind();
-}
-
-void TSimulatore2D::EndTextSim()
-{
-    if (PlayDepth > 0) {
-        FFinishPending = true;
-        Running = false;
-        return;
-    }
-    FFinishPending = false;
-    SimOp = TextOp.get();
-    Running = false;
-    LimitsValid = false;
-    FScene.FreeToolMarker();
-    FScene.ClearGroup(Group());
-    PathLines.Reset();
-    LaserPoints.Reset();
-    Active = false;
-    TextMode = false;
-    FReader = nullptr;
-}
-
-// ---------------------------------------------------------------- machine view
-
-bool TSimulatore2D::StartMachineView()
-{
-    if (MachineView)
-        return false;
-    MachineView = true;
-    if (!Active) {
-        Active = true;
-        MachineViewActive = true;
-        TextMode = true;
-        LatheMode = false;
-        FeedSeconds = RapidSeconds = 0;
-        Finished = false;
-        FirstVertex = true;
-        MoveCounter = -1;
-        ShowProgress();
-        ResetLimits();
-    }
-    FScene.CreateToolMarker(*MachineOp->Params->Tool);
-    FScene.ShowToolMarker(true);
-    CurrentZ = 9999.0;
-    return true;
-}
-
-void TSimulatore2D::HideMachineView()
-{
-    if (!MachineView)
-        return;
-    MachineView = false;
-    if (MachineViewActive) {
-        MachineViewActive = false;
-        Active = false;
-        TextMode = false;
-    }
-    FScene.FreeToolMarker();
-}
-
-void TSimulatore2D::ShowMachinePosition(double X, double Y, double Z)
-{
-    if (MachineView)
-        FScene.MoveToolMarker(X, Y, Z);
-}
-
-void TSimulatore2D::Wait(uint32_t Ms)
-{
-    const uint64_t start = FPacing.TickCount();
-    while (FPacing.TickCount() - start < Ms) {
-        FPacing.ProcessMessages();
-        FPacing.Sleep(1);
-    }
 }

@@ -8,14 +8,19 @@
 // program and in tests:
 // - TSimScene: the view (the operation's scene group, the status line, the tool marker);
 // - TSimPanel: the simulation page (the echo memo, the status field, the Z gauge, the play button);
-// - TSimPacing: the clock, the sleep and the event pump of the play loops.
+// - TSimPacing: how a play goes on in time (SimPacing.h).
 //
-// Re-entrancy: the play loops pump events between moves. While a loop runs (Running), nothing may
-// free or swap what it uses: the page disables those controls, Finish only stops the loop (the
-// loop itself ends the simulation when it returns), and the main window closes only after the
-// loop has ended (PlayDepth tells it).
+// A play runs in slices of a bounded number of moves, which the host's timer calls; the events
+// between them may stop the play or end the simulation, nothing more. While a play runs
+// (Playing), nothing may free or swap what it uses: the page disables those controls, Finish only
+// stops the play (whose last slice ends the simulation), and the main window closes only after
+// the play has ended.
 #include "QVVertice.h"
 #include "SceneNodes.h"
+#include "SimLimits.h"
+#include "SimPacing.h"
+#include "SimPathDrawing.h"
+#include "SimReadouts.h"
 #include "UnitCurva3d.h"
 
 #include <cstdint>
@@ -71,19 +76,10 @@ public:
     virtual void StatusChanged() {}
     // CurrentZ changed; MinRapidZ or MinFeedZ changed with it when so told.
     virtual void ZChanged(bool /*Rapid*/, bool /*NewMinRapid*/, bool /*NewMinFeed*/) {}
-    // A play loop ended (finished or stopped): the play button becomes a play button again.
+    // A play ended (finished or stopped): the play button becomes a play button again.
     virtual void PlayEnded() {}
     // The material-removal grid was made or freed.
     virtual void SolidChanged() {}
-};
-
-// How the play loops wait. Tests give a clock that advances only when asked.
-struct TSimPacing {
-    std::function<uint64_t()> TickCount; // milliseconds
-    std::function<void(uint32_t Ms)> Sleep;
-    std::function<void()> ProcessMessages;
-    // Real time, and no event pump (a program without windows).
-    static TSimPacing RealTime();
 };
 
 // The lines of the NC text being played, as the G-code editor offers them.
@@ -102,14 +98,14 @@ public:
     virtual void TakeFocus() {}
     // The editor's current-Z field.
     virtual void ShowCurrentZ(const std::string& /*Text*/) {}
-    // The play loop ended: play button back, to-start and step enabled; LimitsValid may be set.
+    // The play ended: play button back, to-start and step enabled; LimitsValid may be set.
     virtual void PlayEnded() {}
 };
 
-// The speed levels' pause per move, levels 1 to 9.
-uint32_t SpeedLevelDelay(int32_t Level);
-
-class TSimulatore2D {
+// The simulator. Its NC limits and the page's readouts are the two structs it is made of; the
+// rest is its own state, by section: the operation played, the NC text, the material-removal grid
+// and the GRBL machine view.
+class TSimulatore2D : public TSimLimits, public TSimReadouts {
 public:
     // Scene, panel and pacing are not owned and must outlive the simulator; Panel may be null.
     TSimulatore2D(TSimScene& Scene, TSimPanel* Panel, TSimPacing Pacing, bool Inches = false);
@@ -123,6 +119,11 @@ public:
     // The operations that next and previous operation walk (not owned).
     void SetManager(TOpManager* Manager) { FManager = Manager; }
 
+    // A play has started and not ended: what it uses must stay as it is.
+    bool Playing() const { return PlayDepth > 0; }
+    // A simulation is set up or a play runs: no other may start.
+    bool Busy() const { return Active || Playing(); }
+
     // ---- operation simulation
     // Sets up Op; refused (false) while a simulation is active.
     bool SetOperation(TOpManagerField& Op);
@@ -134,21 +135,20 @@ public:
     void ClearPath();
     // Draws (or, when shown and not Force, hides) an operation's whole path at once.
     void ShowPath(TOpManagerField& Op, bool Force);
-    // Ends the simulation. During a play it only stops the loop, which ends it when it returns.
+    // Ends the simulation. During a play it only stops the play, whose last slice ends it.
     void Finish();
     void SetShowTool(bool Show);
     // The next or previous operation of the manager, set up in full; false at the list's ends or
     // while a play runs.
     bool NextOperation(bool Forward);
-    // Seconds of feed and rapid moves added up.
-    double MachiningTime() const { return FeedSeconds + RapidSeconds; }
-    // " 0h, 1m, 5s" after the language text 754.
-    std::string TimeText() const;
 
     // ---- material removal
     // Makes the grid from the NC limits (computed first when not valid) at Level 1 to 10.
     void StartSolidSim(int32_t Level);
     void FreeSolidSim();
+    // The level of the next grid, and of this one unless a play cuts it; true when the grid
+    // changed.
+    bool SetSolidLevel(int32_t Level);
     void PlaySolid();
     void ComputeLimits();
     TNcVisu* SolidSim() const { return FSolid.get(); }
@@ -164,8 +164,8 @@ public:
     void RewindText(TNcTextSource& Editor);
     // Executes one line of NC text (no echo, no move counter).
     void ExecuteLine(std::string_view Line, TNcTextSource* Editor = nullptr);
-    // Ends the text simulation. During a play it stops the loop first; call it again (or let the
-    // loop end) before freeing the editor.
+    // Ends the text simulation. During a play it stops the play first; call it again (or let the
+    // play end) before freeing the editor.
     void EndTextSim();
     // The arc vertex of the reader's current line (motion 2 or 3) from the tool position. A
     // radius arc whose chord vanishes in the single-precision arithmetic has no centre: the
@@ -178,9 +178,6 @@ public:
     bool StartMachineView();
     void HideMachineView();
     void ShowMachinePosition(double X, double Y, double Z);
-
-    // Pumps events until Ms milliseconds have passed.
-    void Wait(uint32_t Ms);
 
     // The page's switches, written by its check boxes.
     bool EchoBlocks = false; // chkGCodeSim
@@ -195,8 +192,6 @@ public:
     std::unique_ptr<TOpManagerField> MachineOp;
     TAVertice3d ToolPos;
     int32_t CurveIndex = 0, VertexIndex = 0, LineIndex = 0;
-    int32_t TotalVertices = 0;
-    int32_t MoveCounter = -1;
     bool Active = false;
     bool MachineView = false; // the GRBL position view, apart from Active's simulations
     bool MachineViewActive = false; // Active was set by the machine view, not by a simulation
@@ -204,30 +199,18 @@ public:
     bool TextMode = false;
     bool DrillCurve = false;
     uint32_t StepDelay = 1;
-    double FeedSeconds = 0, RapidSeconds = 0;
     bool Finished = false;
     bool FirstVertex = true;
     double LatheOffsetX = 0, LatheOffsetY = 0;
     bool LaserCreated = false;
-    bool LineOpen = false;
     bool FirstPoint = true;
     bool LastCurve = false;
     bool LatheMode = false;
+    // Running: the play goes on (Stop clears it); PlayDepth: 1 while a play has not ended. Read
+    // them through Playing and Busy.
     bool Running = false;
-    // Nested play loops running now (a play started from inside another's event pump is refused).
     int32_t PlayDepth = 0;
-    double CurrentZ = 9999.0;
-    double MinRapidZ = 0, MinFeedZ = 0;
-    float MinX = 0, MaxX = 0, MinY = 0, MaxY = 0, MinZ = 0, MaxZ = 0;
-    float CentreX = 0, CentreY = 0, CentreZ = 0;
-    float SizeX = 0, SizeY = 0, SizeZ = 0;
-    bool LimitsValid = false;
     int32_t SpeedLevel = 9;
-    // MemoNc's lines and txtSimStatus's text.
-    std::vector<std::string> MemoLines{".....", "....."};
-    std::string StatusText;
-    // The lines the rewind puts into the memo; a title goes into line 2.
-    static constexpr int32_t MemoRewindLines = 5;
 
     // ---- moves (public for the tests of single moves)
     void RapidTo(const TAVertice3d& V, bool Echo, double Z);
@@ -238,35 +221,31 @@ public:
     void LatheRapid(const TAVertice3d& V);
     void LatheLineMove(const TAVertice3d& From, const TAVertice3d& V);
     void LatheArcMove(const TAVertice3d& From, const TAVertice3d& V);
-    void ResetLimits();
-    void CloseLimits();
 
 private:
     void Prepare();
     void PrepareLathe();
     void CountVertices();
     void ShowProgress();
-    void AddTime(bool Rapid, double Distance);
+    void TimeMove(bool Rapid, double Distance);
     void EchoBlock(const std::string& Line);
     void ShowZ(bool Rapid, double Z);
-    void ExtendLimits(const TAVertice3d& V);
-    void ExtendZLimit(double Z);
     void PlaceTool(double X, double Y, double Z);
-    bool Pace();
     void DrillVertex(const TCurvaNci3d& Curve, int32_t Last);
-    void PlayMill();
-    void PlayLathe();
-    void EndOfPlay();
+    // The plays' slices (SimPacing.h) and what they share.
+    void RunPlay(const TSimSlice& Slice);
+    std::optional<uint32_t> OperationSlice();
+    void OperationMove(const TCurvaNci3d& Curve, int32_t Last);
+    std::optional<uint32_t> SolidSlice();
+    std::optional<uint32_t> TextSlice(TNcTextSource& Editor);
+    bool GoOnAfterMove(int32_t CurveCount);
+    void PlayFinished();
+    std::optional<uint32_t> EndOfPlay(TNcTextSource* Editor = nullptr);
     void EndOfCurve();
     void LatheCurvePath(const TCurvaNci3d& Curve);
     void BeginLaserPoints();
     void AddLaserPoints(const TCurvaNci3d& Curve);
     TSceneGroup& Group();
-    void BeginPolyline(int32_t Colour, int32_t Width, double X, double Y, double Z);
-    void AddPolylinePoint(double X, double Y, double Z);
-    void BandPolygon(const TVector2D& A, const TVector2D& B, double Z);
-    void RingBand(const TAVertice3d& From, const TAVertice3d& V);
-    void HoleCircle(const TAVertice3d& V);
     double ToolRadius() const;
     double ToolFeed() const;
     double RapidHeight() const;
@@ -284,10 +263,10 @@ private:
     TScriveGCode* FWriter = nullptr;
     TOpManager* FManager = nullptr;
     TLeggeGCode* FReader = nullptr;
-    // In SimOp's group, which the view may empty at any time: weak links.
-    TSceneNodeHandle PathLines; // the path polyline being extended
-    TSceneNodeHandle LaserPoints;
+    TSimPathDrawing FPath; // into SimOp's group
     std::unique_ptr<TNcVisu> FSolid;
     bool FFinishPending = false; // Finish asked for during a play
+    bool FPaused = false;        // the slice ended after the move at VertexIndex
+    int64_t FSolidMoves = 0;     // the solid play's moves, for its redraw every 100
     bool FTextPlayInterrupted = false;
 };

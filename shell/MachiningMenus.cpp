@@ -305,7 +305,7 @@ bool TMachiningMenus::mnuShowNciClick()
         return false;
     TSimulatore2D& sim = Objects.Simulation->Simulator();
     // A simulation on the page owns the simulator until it ends.
-    if (sim.Active || sim.PlayDepth > 0)
+    if (sim.Busy())
         return false;
     sim.ShowPath(*op, false);
     if (op->PathShown && Objects.View)
@@ -340,7 +340,7 @@ bool TMachiningMenus::sbtShowHidePathClick()
     if (!Objects.Simulation)
         return false;
     TSimulatore2D& sim = Objects.Simulation->Simulator();
-    if (sim.Active || sim.PlayDepth > 0)
+    if (sim.Busy())
         return false;
     // Marked the opposite of what is wanted, so that each path's own switch turns it: with
     // PathsToggle 1 every path goes; with 0 the enabled operations' paths come and the disabled
@@ -425,7 +425,7 @@ void TMachiningMenus::EditNcFile(bool UseExternal, const std::string& FileName)
     // The editor's own simulation draws on the view: the operations' paths go first.
     if (CurrentOp && Objects.Simulation) {
         TSimulatore2D& sim = Objects.Simulation->Simulator();
-        if (!sim.Active && sim.PlayDepth == 0)
+        if (!sim.Busy())
             for (const auto& op : OpManager.Operations)
                 if (op->PathShown)
                     sim.ShowPath(*op, false); // a shown path's switch hides it

@@ -52,7 +52,7 @@ void TNcPadSimulator::Stop()
 
 bool TNcPadSimulator::Running() const
 {
-    return Sim.Simulator().Running;
+    return Sim.Simulator().Playing();
 }
 
 int TNcPadSimulator::SpeedLevel() const

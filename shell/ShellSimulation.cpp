@@ -34,7 +34,7 @@ TShellSimulation::TShellSimulation(TfrmMain& Main, TfrmToolWin& ToolWin, TQVScen
     FScene->RenderSolid = RenderSolidGrid;
     ToolWin.HostPage("tabSimulate", FPage);
     FPage->Attach(FSim.get());
-    FPage->RunLoop = [this](const std::function<void()>& Loop) { FMain.RunCommand(Loop); };
+    FPage->RunPlay = [this](const std::function<void()>& Play) { FMain.RunCommand(Play); };
     FPage->Repaint = [&View] { View.Repaint(); };
     FPage->SetClientHeight = [this](int Height) {
         const int delta = Height - FPage->height();
@@ -70,11 +70,11 @@ void TShellSimulation::LoadPost()
 
 bool TShellSimulation::Simulate(TOpManagerField& Op)
 {
-    if (FSim->Active || FSim->PlayDepth > 0)
+    if (FSim->Busy())
         return false;
     FSim->SetOperation(Op);
     FToolWin.ShowPages({"tabSimulate"}, "twSim", 298, 300);
-    // Hiding the tool window ends the simulation (during a play: once its loop has returned).
+    // Hiding the tool window ends the simulation (during a play: once the play has ended).
     FToolWin.AddHideHandler([this] {
         if (FSim->Active && !FSim->TextMode)
             FSim->Finish();

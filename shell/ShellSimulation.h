@@ -1,10 +1,10 @@
 #pragma once
 // The program's toolpath simulator: the simulator with its scene on the drawing's view, its page
 // on the tool window's sheet "tabSimulate", the G-code reader of the NC-text simulation, and the
-// main window's hooks that ask it (simulation active, clear the path, stop the loops at close).
+// main window's hooks that ask it (simulation active, clear the path, stop a play at close).
 //
 // A play runs as one of the main window's commands: a close asked for meanwhile stops it and
-// comes once its loop has returned.
+// comes once the play has ended.
 #include <functional>
 #include <memory>
 

@@ -108,7 +108,7 @@ TSimulationPage::TSimulationPage(QWidget* Parent)
 
     connect(ui->sbtPlay, &QToolButton::clicked, this, [this] {
         GuardedCall([this] {
-            if (FPlaying)
+            if (FSim && FSim->Playing())
                 sbtStopClick();
             else
                 sbtPlayClick();
@@ -206,24 +206,25 @@ void TSimulationPage::SetPlaying(bool Playing)
     UpdateSolidControls();
 }
 
-void TSimulationPage::StartLoop(const std::function<void()>& Loop)
+void TSimulationPage::StartPlay(const std::function<void()>& Play)
 {
     SetPlaying(true);
-    const auto guarded = [&] { GuardedCall(Loop); };
-    if (RunLoop)
-        RunLoop(guarded);
+    const auto guarded = [&] { GuardedCall(Play); };
+    if (RunPlay)
+        RunPlay(guarded);
     else
         guarded();
-    // A loop that did not start (the simulation had finished) tells no end.
+    // A play that did not start (the simulation had finished) tells no end.
     if (FPlaying)
         SetPlaying(false);
 }
 
 void TSimulationPage::sbtPlayClick()
 {
-    if (!FSim || !FSim->Active || FSim->PlayDepth > 0)
+    // The simulator refuses a play over one that runs.
+    if (!FSim || !FSim->Active)
         return;
-    StartLoop([this] { FSim->Play(); });
+    StartPlay([this] { FSim->Play(); });
 }
 
 void TSimulationPage::sbtStopClick()
@@ -235,9 +236,9 @@ void TSimulationPage::sbtStopClick()
 
 void TSimulationPage::SpTBXItem3Click()
 {
-    if (!FSim || !FSim->SolidSim() || FSim->PlayDepth > 0)
+    if (!FSim || !FSim->SolidSim())
         return;
-    StartLoop([this] { FSim->PlaySolid(); });
+    StartPlay([this] { FSim->PlaySolid(); });
 }
 
 // ---------------------------------------------------------------- TSimPanel
@@ -357,7 +358,7 @@ void TSimulationPage::UpdateSolidControls()
 
 void TSimulationPage::chkSolidSimClick(bool Checked)
 {
-    if (!FSim || FSim->PlayDepth > 0)
+    if (!FSim || FSim->Playing())
         return;
     FSim->SolidOn = Checked;
     if (Checked)
@@ -373,12 +374,8 @@ void TSimulationPage::TrackBarSolChange(int Position)
 {
     if (!FSim)
         return;
-    FSim->SolidLevel = Position;
-    if (FSim->SolidSim() && FSim->PlayDepth == 0) {
-        FSim->SolidSim()->SetResolution(Position);
-        if (Repaint)
-            Repaint();
-    }
+    if (FSim->SetSolidLevel(Position) && Repaint)
+        Repaint();
 }
 
 void TSimulationPage::sbtMatSizeClick(bool Checked)
@@ -406,7 +403,7 @@ void TSimulationPage::ShowStock()
 void TSimulationPage::ApplyStock()
 {
     TNcVisu* g = FSim ? FSim->SolidSim() : nullptr;
-    if (!g || FSim->PlayDepth > 0)
+    if (!g || FSim->Playing())
         return;
     std::array<std::string, 6> texts;
     for (size_t i = 0; i < 6; ++i)

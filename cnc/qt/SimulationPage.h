@@ -3,9 +3,10 @@
 // simulator and of the material-removal grid. The simulator writes into its echo memo, status
 // field and Z gauge through TSimPanel.
 //
-// While a play runs (its loop pumps events), every control that could free or swap what the loop
-// uses is disabled: the to-start, step, next and previous operation buttons, the solid switch,
-// its toolbar, level and stock edits. Only stop, the speed bar and the check boxes act.
+// While a play runs (its timer lets events through between its slices), every control that could
+// free or swap what the play uses is disabled: the to-start, step, next and previous operation
+// buttons, the solid switch, its toolbar, level and stock edits. Only stop, the speed bar and the
+// check boxes act. Whether a play runs is the simulator's to say (Playing); the page only shows it.
 #include "UnitSimulatore.h"
 
 #include <QWidget>
@@ -31,9 +32,10 @@ public:
     void Attach(TSimulatore2D* Simulator);
     TSimulatore2D* Simulator() const { return FSim; }
 
-    // Runs a play loop; the program runs it as one of the main window's commands, so that a close
-    // asked for meanwhile waits for its end. Without it the loop simply runs.
-    std::function<void(const std::function<void()>& Loop)> RunLoop;
+    // Runs a play, which returns when the play has ended; the program runs it as one of the main
+    // window's commands, so that a close asked for meanwhile waits for its end. Without it the
+    // play simply runs.
+    std::function<void(const std::function<void()>& Play)> RunPlay;
     // The tool window's client height for the stock panel toggle (300 or 400).
     std::function<void(int Height)> SetClientHeight;
     // The view is to be redrawn (a new grid level, applied stock).
@@ -41,7 +43,6 @@ public:
 
     // The pixel row of a height on the Z gauge.
     int GaugePixels(double Z) const;
-    bool Playing() const { return FPlaying; }
     // The picture index the play button shows: 1 play, 2 stop.
     int PlayImage() const;
 
@@ -70,11 +71,11 @@ private:
     void UpdateSolidControls();
     void ShowGauge();
     void SetPlaying(bool Playing);
-    void StartLoop(const std::function<void()>& Loop);
+    void StartPlay(const std::function<void()>& Play);
 
     std::unique_ptr<Ui::SimulationPage> ui;
     TSimulatore2D* FSim = nullptr;
-    bool FPlaying = false;
+    bool FPlaying = false; // the controls show a play
     bool FWidthAndSolidAllowed = true;
     // The stock panel's edits: origin X, origin Y, top Z, size X, size Y, size Z.
     std::array<QLineEdit*, 6> FStockEdits{};

@@ -2,15 +2,16 @@
 
 #include "SceneNodes.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QThread>
+#include <QTimer>
 
 #include <GL/gl.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -103,10 +104,28 @@ void RenderSolidGrid(const TNcVisu& Grid, TRenderContext& Context)
 TSimPacing QtSimPacing()
 {
     TSimPacing p;
-    auto timer = std::make_shared<QElapsedTimer>();
-    timer->start();
-    p.TickCount = [timer] { return uint64_t(timer->elapsed()); };
-    p.Sleep = [](uint32_t Ms) { QThread::msleep(Ms); };
-    p.ProcessMessages = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    p.TickCount = [clock] { return uint64_t(clock->elapsed()); };
+    p.RunTimed = [](const TSimSlice& Slice) {
+        std::optional<uint32_t> pause = Slice();
+        if (!pause)
+            return;
+        // The play's command returns when the play has ended, as the page and the editor expect;
+        // meanwhile the event loop runs and the timer calls the slices.
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            pause = Slice();
+            if (pause)
+                timer.start(int(*pause));
+            else
+                loop.quit();
+        });
+        timer.start(int(*pause));
+        loop.exec();
+    };
     return p;
 }

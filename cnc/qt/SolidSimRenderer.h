@@ -1,6 +1,6 @@
 #pragma once
 // The simulator's Qt side that is not a page: the material-removal grid drawn inside the view's
-// frame, and the clock, sleep and event pump of the play loops.
+// frame, and the timer that runs a play's slices.
 #include "UnitNcVisu.h"
 #include "UnitSimulatore.h"
 
@@ -11,6 +11,7 @@ struct TRenderContext;
 // corner. Runs with the view's GL context current (the view's render callback).
 void RenderSolidGrid(const TNcVisu& Grid, TRenderContext& Context);
 
-// Qt's clock and sleep, and the event pump that lets stop, the speed bar and the check boxes act
-// between two moves.
+// A play run by a timer: its slices follow each other after the pauses they ask for, while the
+// event loop lets stop, the speed bar and the check boxes act between them. The call that starts
+// the play returns when it has ended.
 TSimPacing QtSimPacing();
