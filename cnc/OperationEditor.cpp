@@ -22,7 +22,8 @@ TFieldStates& TFieldStates::Then(const TFieldStates& More)
 
 namespace {
 
-void SetAll(std::vector<std::pair<std::string, bool>>& To, std::initializer_list<const char*> Fields, bool Value)
+void SetAll(std::vector<std::pair<std::string, bool>>& To, std::initializer_list<const char*> Fields,
+            bool Value)
 {
     for (const char* f : Fields)
         To.emplace_back(f, Value);
@@ -65,19 +66,35 @@ const TOpPageSetup& TOperationEditor::PagesOf(uint8_t OpType)
     static const std::vector<std::pair<uint8_t, TOpPageSetup>> table = {
         {otContour,
          {{"tabTool", "tabChain", "tabContour"}, "twContour", 494, 428, 1200, 1, "sbtConEntExi", nullptr}},
-        {otPocket, {{"tabTool", "tabChain", "tabPocket"}, "twPocket", 494, 428, 1300, 0, "sbtPocEntExi", nullptr}},
+        {otPocket,
+         {{"tabTool", "tabChain", "tabPocket"}, "twPocket", 494, 428, 1300, 0, "sbtPocEntExi", nullptr}},
         {otDrill, {{"tabTool", "tabChainPt", "tabDrill"}, "twDrill", 494, 428, 0, -1, nullptr, nullptr}},
-        {otParallel, {{"tabTool", "tabSizeLimits", "tabParallel"}, "twParallel", 494, 428, 0, -1, nullptr, nullptr}},
+        {otParallel,
+         {{"tabTool", "tabSizeLimits", "tabParallel"}, "twParallel", 494, 428, 0, -1, nullptr, nullptr}},
         {otLatheFinish,
          {{"tabLatheTool", "tabChain", "tabLatheFin"}, "twLatheFin", 494, 388, 1605, 1, nullptr, "Fin"}},
         {otLaserEngrave, {{"tabLaserLib", "tabLaserEng"}, "twLaserEng", 494, 418, 0, -1, nullptr, nullptr}},
         {otLaserCut,
-         {{"tabLaserLib", "tabChain", "tabLaserCut"}, "twLaserCut", 494, 418, 1200, 1, "sbtCutEntExi", nullptr}},
+         {{"tabLaserLib", "tabChain", "tabLaserCut"},
+          "twLaserCut",
+          494,
+          418,
+          1200,
+          1,
+          "sbtCutEntExi",
+          nullptr}},
         {otLatheRough,
          {{"tabLatheTool", "tabChain", "tabLatheRou"}, "twLatheRou", 494, 388, 1605, 0, nullptr, "Rou"}},
         {otLabel, {{}, "", 0, 0, 1200, 1, nullptr, nullptr}},
         {otLaserPocket,
-         {{"tabLaserLib", "tabChain", "tabLaserPocket"}, "twLaserPocket", 494, 418, 1300, 0, "sbtLasPocEntExi", nullptr}},
+         {{"tabLaserLib", "tabChain", "tabLaserPocket"},
+          "twLaserPocket",
+          494,
+          418,
+          1300,
+          0,
+          "sbtLasPocEntExi",
+          nullptr}},
     };
     for (const auto& [type, setup] : table)
         if (type == OpType)
@@ -192,7 +209,8 @@ TFieldStates TOperationEditor::Compensation(int32_t Side, int32_t RoughCuts, int
         s.Numbers.emplace_back("speConNFinishCuts", FinishCuts);
     }
     SetAll(s.Enabled,
-           {"chkG41G42", "sbtConEntExi", "speConNRoughCuts", "lblConNRough", "speConNFinishCuts", "lblConNFinish"},
+           {"chkG41G42", "sbtConEntExi", "speConNRoughCuts", "lblConNRough", "speConNFinishCuts",
+            "lblConNFinish"},
            on);
     return s.Then(TOperationEditor::RoughCuts(RoughCuts)).Then(TOperationEditor::FinishCuts(FinishCuts));
 }
@@ -327,7 +345,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& TOperationE
 const std::vector<const char*>& TOperationEditor::ValueSwitches()
 {
     static const std::vector<const char*> switches = {"chkMakeTab", "chkLasMakeTab", "chkConRetr",
-                                                      "chkPocRetr", "chkDriRetr", "chkParRough"};
+                                                      "chkPocRetr", "chkDriRetr",    "chkParRough"};
     return switches;
 }
 
@@ -368,14 +386,27 @@ std::optional<TDepthFields> TOperationEditor::DepthFieldsOf(uint8_t OpType, std:
                         pocket ? "lblPocNumFCuts" : "lblConNumFCuts"};
 }
 
-TDepthReport TOperationEditor::CheckDepths(TOpManagerField& Op, std::string_view Field, const TDepthTexts& Texts)
+std::vector<std::string> TOperationEditor::DepthCheckedFields()
+{
+    std::vector<std::string> fields;
+    for (const auto& [type, page] : {std::pair{otContour, "txtCon"}, std::pair{otPocket, "txtPoc"}}) {
+        const TDepthFields f = *DepthFieldsOf(type, page);
+        for (const std::string* name : {&f.Rapid, &f.Top, &f.Depth, &f.Inc, &f.Retract})
+            fields.push_back(*name);
+    }
+    return fields;
+}
+
+TDepthReport TOperationEditor::CheckDepths(TOpManagerField& Op, std::string_view Field,
+                                           const TDepthTexts& Texts)
 {
     TDepthReport report;
     const std::optional<TDepthFields> names = DepthFieldsOf(Op.OpType, Field);
     if (!names)
         return report;
     const std::optional<double> rapid = ParseUserNumber(Texts.Rapid), top = ParseUserNumber(Texts.Top),
-                                depth = ParseUserNumber(Texts.Depth), retract = ParseUserNumber(Texts.Retract);
+                                depth = ParseUserNumber(Texts.Depth),
+                                retract = ParseUserNumber(Texts.Retract);
     // The summary is computed only when the four fields hold numbers; partial input waits.
     const auto recompute = [&] {
         if (rapid && top && depth && NumeroValido(Texts.Inc))
@@ -398,7 +429,9 @@ TDepthReport TOperationEditor::CheckDepths(TOpManagerField& Op, std::string_view
     } else if (Field == names->Top || Field == names->Rapid || Field == names->Retract) {
         // The top of the stock against the retract plane when that changed, else the rapid plane.
         const std::optional<double>& against = Field == names->Retract ? retract : rapid;
-        const std::optional<double>& changed = Field == names->Retract ? retract : Field == names->Top ? top : rapid;
+        const std::optional<double>& changed = Field == names->Retract ? retract
+                                               : Field == names->Top   ? top
+                                                                       : rapid;
         if (changed && top && against) {
             if (*top < *against)
                 recompute();

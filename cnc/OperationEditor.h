@@ -120,6 +120,8 @@ public:
     static const std::vector<const char*>& ValueSwitches();
 
     // ---- the depth check of a contour or a pocket
+    // The fields whose change runs the check: the five depths of each page.
+    static std::vector<std::string> DepthCheckedFields();
     // The fields of the check that Field belongs to; none when Field's page is not the operation's
     // (the check is of contours and pockets only).
     static std::optional<TDepthFields> DepthFieldsOf(uint8_t OpType, std::string_view Field);

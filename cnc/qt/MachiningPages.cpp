@@ -213,9 +213,7 @@ void TMachiningPages::ConnectHandlers()
         });
 
     // The depth check of the contour and pocket pages.
-    for (const char* field :
-         {"txtConZRapid", "txtConTopStock", "txtConZDepthTot", "txtConIncPassZ", "txtConZRetr",
-          "txtPocZRapid", "txtPocTopStock", "txtPocZDepthTot", "txtPocIncPassZ", "txtPocZRetr"})
+    for (const std::string& field : TOperationEditor::DepthCheckedFields())
         connect(&Ctl<QLineEdit>(field), &QLineEdit::textChanged, this, [this, field] {
             if (ControlsReady)
                 GuardedCall([&] { DepthCheck(field); });

@@ -252,7 +252,10 @@ const std::vector<TNcPadCommand>& NcPadCommandTable()
         {.Name = "ncPadSave", .Text = "&Save", .Shortcut = "Ctrl+S", .Run = Save},
         {.Name = "ncPadSaveas", .Text = "Save &As...", .Run = SaveAs},
         {.Name = "Close1", .Text = "&Close", .Shortcut = "Ctrl+W", .Run = CloseTab},
-        {.Name = "ncPadToggleReadonly", .Text = "&Toggle Read-Only", .Checkable = true, .Run = ToggleReadOnly},
+        {.Name = "ncPadToggleReadonly",
+         .Text = "&Toggle Read-Only",
+         .Checkable = true,
+         .Run = ToggleReadOnly},
         {.Name = "ncPadPrint", .Text = "&Print", .Shortcut = "Ctrl+P", .Run = Print},
         {.Name = "Printersetup2", .Text = "&Printer Setup...", .Run = PrinterSetup},
         {.Name = "Printpagenumberinheader1",
@@ -266,7 +269,11 @@ const std::vector<TNcPadCommand>& NcPadCommandTable()
          .Checkable = true,
          .Group = 1,
          .Run = PageNumberInFooter},
-        {.Name = "Nopagenumber1", .Text = "&No page number", .Checkable = true, .Group = 1, .Run = NoPageNumber},
+        {.Name = "Nopagenumber1",
+         .Text = "&No page number",
+         .Checkable = true,
+         .Group = 1,
+         .Run = NoPageNumber},
         {.Name = "Printfilenameinheader1",
          .Text = "Print filen&ame in header",
          .Checkable = true,
@@ -277,7 +284,12 @@ const std::vector<TNcPadCommand>& NcPadCommandTable()
          .Checkable = true,
          .Group = 2,
          .Run = FileNameInFooter},
-        {.Name = "Nofilename1", .Text = "No filenam&e", .Checkable = true, .Checked = true, .Group = 2, .Run = NoFileName},
+        {.Name = "Nofilename1",
+         .Text = "No filenam&e",
+         .Checkable = true,
+         .Checked = true,
+         .Group = 2,
+         .Run = NoFileName},
         {.Name = "Exit1", .Text = "E&xit", .Shortcut = "F10", .Run = Exit},
         // Edit
         {.Name = "ncPadCut", .Text = "Cu&t", .Shortcut = "Ctrl+X", .Needs = N::Selection, .Run = Cut},
@@ -296,11 +308,21 @@ const std::vector<TNcPadCommand>& NcPadCommandTable()
         // Text
         {.Name = "ncPadFont", .Text = "&Font...", .Run = Font},
         {.Name = "ncPadWordCount", .Text = "&Word Count", .Needs = N::NotYet, .Run = WordCount},
-        {.Name = "ncPadAddlinenumbers", .Text = "&Add Line Numbers", .Needs = N::NotYet, .Run = AddLineNumbers},
+        {.Name = "ncPadAddlinenumbers",
+         .Text = "&Add Line Numbers",
+         .Needs = N::NotYet,
+         .Run = AddLineNumbers},
         // Tools
-        {.Name = "mnuSimIso", .Text = "Simulate GCode", .Checkable = true, .Checked = true, .Run = SimulationBar},
+        {.Name = "mnuSimIso",
+         .Text = "Simulate GCode",
+         .Checkable = true,
+         .Checked = true,
+         .Run = SimulationBar},
         {.Name = "ncPadFeedSpeed", .Text = "Feed and Speed Calculator", .Run = FeedSpeed},
-        {.Name = "ncPadInsertdateandtime", .Text = "&Insert Date and Time", .Needs = N::NotYet, .Run = DateAndTime},
+        {.Name = "ncPadInsertdateandtime",
+         .Text = "&Insert Date and Time",
+         .Needs = N::NotYet,
+         .Run = DateAndTime},
         // Help
         {.Name = "ncPadShortcuts", .Text = "&Keyboard Shortcuts", .Run = Shortcuts},
         {.Name = "ncPadAbout", .Text = "&About", .Run = About},
@@ -319,8 +341,8 @@ const std::vector<TNcPadMenu>& NcPadMenuLayouts()
     static const std::vector<TNcPadMenu> menus = {
         {"File1",
          "&File",
-         {"ncPadNew", "ncPadOpen", "ncPadOpenReadonly", "ncPadSave", "ncPadSaveas", "Close1", "ncPadToggleReadonly",
-          "-", "ncPadPrint", "Printersetup1", "-", "Exit1"}},
+         {"ncPadNew", "ncPadOpen", "ncPadOpenReadonly", "ncPadSave", "ncPadSaveas", "Close1",
+          "ncPadToggleReadonly", "-", "ncPadPrint", "Printersetup1", "-", "Exit1"}},
         {"Edit1",
          "&Edit",
          {"ncPadCut", "ncPadCopy", "ncPadPaste", "ncPadUndo", "-", "ncPadDelete", "ncPadSelectall",
@@ -367,9 +389,8 @@ TNcPadCommands::TNcPadCommands(TncPadFrmMain& Pad, QMenuBar& Bar)
             group->addAction(action);
         }
         if (c.Run)
-            QObject::connect(action, &QAction::triggered, &Pad, [&Pad, run = c.Run](bool Checked) {
-                GuardedCall([&] { run(Pad, Checked); });
-            });
+            QObject::connect(action, &QAction::triggered, &Pad,
+                             [&Pad, run = c.Run](bool Checked) { GuardedCall([&] { run(Pad, Checked); }); });
         Entries.emplace_back(&c, action);
     }
     // The sub-menus first, so that a menu finds them; the menu bar takes the others in their order.

@@ -183,9 +183,9 @@ QPlainTextEdit* TncPadFrmMain::NewTab(const QString& CaptionText)
     editor->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* s1 = new QAction(editor);
     s1->setSeparator(true);
-    editor->addActions({Command("ncPadCut"), Command("ncPadCopy"), Command("ncPadPaste"), Command("ncPadPasteFormat"),
-                        s1, Command("ncPadNew"), Command("ncPadOpen"), Command("ncPadSave"), Command("ncPadSaveas"),
-                        Command("Close1")});
+    editor->addActions({Command("ncPadCut"), Command("ncPadCopy"), Command("ncPadPaste"),
+                        Command("ncPadPasteFormat"), s1, Command("ncPadNew"), Command("ncPadOpen"),
+                        Command("ncPadSave"), Command("ncPadSaveas"), Command("Close1")});
     connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] { REChange(editor); });
     connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this] { UpdateCaret(); });
     const int index = ui->PageControl1->addTab(editor, CaptionText);

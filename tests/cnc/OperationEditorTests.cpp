@@ -37,7 +37,7 @@ TEST_F(OperationEditor, CompensationSideSetsThePassesOfAContour)
     struct TCase {
         const char* Name;
         int32_t Side, Rough, Finish;
-        bool On;                        // the passes' fields on
+        bool On; // the passes' fields on
         std::optional<int32_t> NewRough, NewFinish;
         bool RoughSizeOn, FinishSizeOn; // their sizes on; off, they read "0.0"
     };
@@ -45,7 +45,8 @@ TEST_F(OperationEditor, CompensationSideSetsThePassesOfAContour)
         {"no side: one roughing pass, no finishing", 0, 3, 2, false, 1, 0, false, false},
         {"no side chosen at all", -1, 1, 1, false, 1, 0, false, false},
         {"left with passes of both kinds", 1, 3, 2, true, std::nullopt, std::nullopt, true, true},
-        {"right, one roughing pass and no finishing", 2, 1, 0, true, std::nullopt, std::nullopt, false, false},
+        {"right, one roughing pass and no finishing", 2, 1, 0, true, std::nullopt, std::nullopt, false,
+         false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -56,8 +57,10 @@ TEST_F(OperationEditor, CompensationSideSetsThePassesOfAContour)
         EXPECT_EQ(Of(s.Numbers, "speConNFinishCuts"), c.NewFinish);
         EXPECT_EQ(Of(s.Enabled, "txtConRoughSize"), c.RoughSizeOn);
         EXPECT_EQ(Of(s.Enabled, "txtConFinishSize"), c.FinishSizeOn);
-        EXPECT_EQ(Of(s.Texts, "txtConRoughSize"), c.RoughSizeOn ? std::nullopt : std::optional<std::string>("0.0"));
-        EXPECT_EQ(Of(s.Texts, "txtConFinishSize"), c.FinishSizeOn ? std::nullopt : std::optional<std::string>("0.0"));
+        EXPECT_EQ(Of(s.Texts, "txtConRoughSize"),
+                  c.RoughSizeOn ? std::nullopt : std::optional<std::string>("0.0"));
+        EXPECT_EQ(Of(s.Texts, "txtConFinishSize"),
+                  c.FinishSizeOn ? std::nullopt : std::optional<std::string>("0.0"));
     }
 }
 
@@ -142,9 +145,12 @@ TEST_F(OperationEditor, MillToolTypeShowsTheFieldsOfItsGeometry)
     };
     const std::string half = FormatCoordSp(3);
     const std::vector<TCase> cases = {
-        {mtFlat, false, false, false, std::nullopt},  {mtToro, true, true, false, std::nullopt},
-        {mtSferico, true, false, false, half},        {mtConico, false, false, true, std::nullopt},
-        {mtPunta, false, false, false, std::nullopt}, {mtUndefined, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {mtFlat, false, false, false, std::nullopt},
+        {mtToro, true, true, false, std::nullopt},
+        {mtSferico, true, false, false, half},
+        {mtConico, false, false, true, std::nullopt},
+        {mtPunta, false, false, false, std::nullopt},
+        {mtUndefined, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         {-1, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
     };
     for (const TCase& c : cases) {
@@ -172,12 +178,15 @@ TEST_F(OperationEditor, OnlyOperationsOfOneFamilyTakeEachOthersChains)
         bool May;
     };
     const std::vector<TCase> cases = {
-        {otContour, otPocket, true},          {otPocket, otContour, true},       {otLatheFinish, otLatheRough, true},
-        {otLaserCut, otLaserCut, true},       {otLaserCut, otContour, false},    {otLaserPocket, otPocket, false},
-        {otDrill, otDrill, false},            {otContour, otLatheFinish, false}, {otParallel, otParallel, false},
+        {otContour, otPocket, true},         {otPocket, otContour, true},
+        {otLatheFinish, otLatheRough, true}, {otLaserCut, otLaserCut, true},
+        {otLaserCut, otContour, false},      {otLaserPocket, otPocket, false},
+        {otDrill, otDrill, false},           {otContour, otLatheFinish, false},
+        {otParallel, otParallel, false},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(TOperationEditor::MayTakeChainsOf(c.Type, c.From), c.May) << int(c.Type) << " " << int(c.From);
+        EXPECT_EQ(TOperationEditor::MayTakeChainsOf(c.Type, c.From), c.May)
+            << int(c.Type) << " " << int(c.From);
 }
 
 TEST_F(OperationEditor, TypeSetsUpTheCompensationSide)
@@ -189,9 +198,10 @@ TEST_F(OperationEditor, TypeSetsUpTheCompensationSide)
         std::optional<bool> SideOn;
     };
     const std::vector<TCase> cases = {
-        {otContour, false, -1, true},   {otPocket, false, 2, false},     {otLaserPocket, false, 2, false},
-        {otLatheFinish, true, 1, true}, {otLatheRough, true, 0, false},  {otDrill, false, -1, std::nullopt},
-        {otLaserCut, false, -1, true},  {otParallel, false, -1, std::nullopt},
+        {otContour, false, -1, true},     {otPocket, false, 2, false},
+        {otLaserPocket, false, 2, false}, {otLatheFinish, true, 1, true},
+        {otLatheRough, true, 0, false},   {otDrill, false, -1, std::nullopt},
+        {otLaserCut, false, -1, true},    {otParallel, false, -1, std::nullopt},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(int(c.Type));
@@ -243,11 +253,23 @@ TEST_F(OperationEditor, DepthCheckComputesOrRefusesThePasses)
         {"the rapid plane on the stock's top", otContour, "ZRapid", {"0", "0", "-1", "1", "5"}, true, 702, 0},
         {"the top below the rapid plane", otContour, "TopStock", {"2", "0", "-1", "1", "5"}, true, 0, 1},
         {"a pocket deeper than its top", otPocket, "ZDepthTot", {"2", "0", "1", "1", "5"}, true, 703, 0},
-        {"a pocket's top above the rapid plane", otPocket, "TopStock", {"2", "3", "-1", "1", "5"}, true, 702, 0},
+        {"a pocket's top above the rapid plane",
+         otPocket,
+         "TopStock",
+         {"2", "3", "-1", "1", "5"},
+         true,
+         702,
+         0},
         {"the retract plane on the top", otContour, "ZRetr", {"5", "0", "-1", "1", "0"}, true, 702, 0},
         {"the step typed: two passes", otContour, "IncPassZ", {"5", "0", "-2", "1", "5"}, true, 0, 2},
         {"a step that is no number yet waits", otContour, "IncPassZ", {"5", "0", "-2", ".", "5"}, true, 0, 0},
-        {"a depth that is no number shows nothing", otPocket, "ZDepthTot", {"2", "0", "-", "1", "5"}, false, 0, 0},
+        {"a depth that is no number shows nothing",
+         otPocket,
+         "ZDepthTot",
+         {"2", "0", "-", "1", "5"},
+         false,
+         0,
+         0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -271,8 +293,16 @@ TEST_F(OperationEditor, DepthCheckComputesOrRefusesThePasses)
     TOpManagerField contour(otContour);
     EXPECT_FALSE(TOperationEditor::DepthFieldsOf(otContour, "txtPocZRapid"));
     EXPECT_FALSE(TOperationEditor::DepthFieldsOf(otDrill, "txtConZRapid"));
-    EXPECT_EQ(TOperationEditor::CheckDepths(contour, "txtPocZRapid", {"0", "0", "-1", "1", "5"}).RefusedKey, 0);
+    EXPECT_EQ(TOperationEditor::CheckDepths(contour, "txtPocZRapid", {"0", "0", "-1", "1", "5"}).RefusedKey,
+              0);
     EXPECT_EQ(TOperationEditor::DepthFieldsOf(otPocket, "txtPocZRetr")->Line2, "lblPocNumFCuts");
+    // Each field that runs the check is one of its operation's depths.
+    const std::vector<std::string> checked = TOperationEditor::DepthCheckedFields();
+    EXPECT_EQ(checked.size(), 10u);
+    for (const std::string& field : checked)
+        EXPECT_TRUE(
+            TOperationEditor::DepthFieldsOf(field.starts_with("txtPoc") ? otPocket : otContour, field))
+            << field;
 }
 
 } // namespace

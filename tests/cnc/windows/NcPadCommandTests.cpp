@@ -95,7 +95,8 @@ TEST(NcPadCommands, EveryMenuItemNamesOneCommandOrMenu)
         }
     // Each command shows somewhere: in a menu, on the simulation toolbar, or in the text's own menu.
     for (const TNcPadCommand& c : NcPadCommandTable())
-        EXPECT_TRUE(listed.count(c.Name) || c.Icon >= 0 || std::string(c.Name) == "ncPadPasteFormat") << c.Name;
+        EXPECT_TRUE(listed.count(c.Name) || c.Icon >= 0 || std::string(c.Name) == "ncPadPasteFormat")
+            << c.Name;
 }
 
 TEST(NcPadCommands, TheWindowShowsTheMenusAndKeys)
@@ -109,8 +110,9 @@ TEST(NcPadCommands, TheWindowShowsTheMenusAndKeys)
     const std::vector<std::pair<const char*, const char*>> menus = {
         {"File1", "&New|&Open...|Open &Read-Only|&Save|Save &As...|&Close|&Toggle Read-Only|-|&Print|"
                   "Printer Setup...>|-|E&xit"},
-        {"Printersetup1", "&Printer Setup...|-|Print page number in &header|Print page number in &footer|"
-                          "&No page number|-|Print filen&ame in header|Print filename in f&ooter|No filenam&e"},
+        {"Printersetup1",
+         "&Printer Setup...|-|Print page number in &header|Print page number in &footer|"
+         "&No page number|-|Print filen&ame in header|Print filename in f&ooter|No filenam&e"},
         {"Edit1", "Cu&t|&Copy|&Paste|&Undo|-|De&lete|Select &all|&Move to Next Tab|-|&Search|Search &Again|"
                   "&Replace|&Go to Line"},
         {"Text1", "&Font...|&Word Count|&Add Line Numbers"},
@@ -128,9 +130,15 @@ TEST(NcPadCommands, TheWindowShowsTheMenusAndKeys)
     EXPECT_EQ(titles, "&File|&Edit|Te&xt|&Tools|&Help|");
 
     const std::vector<std::pair<const char*, const char*>> keys = {
-        {"ncPadNew", "Ctrl+N"},       {"ncPadOpenReadonly", "Ctrl+R"}, {"Close1", "Ctrl+W"},
-        {"Exit1", "F10"},             {"ncPadMovetoNextTab", "F4"},    {"ncPadSearchAgain", "F3"},
-        {"ncPadReplace", "Ctrl+Alt+R"}, {"ncPadGototoLine", "Ctrl+G"}, {"sbtStep", "F5"},
+        {"ncPadNew", "Ctrl+N"},
+        {"ncPadOpenReadonly", "Ctrl+R"},
+        {"Close1", "Ctrl+W"},
+        {"Exit1", "F10"},
+        {"ncPadMovetoNextTab", "F4"},
+        {"ncPadSearchAgain", "F3"},
+        {"ncPadReplace", "Ctrl+Alt+R"},
+        {"ncPadGototoLine", "Ctrl+G"},
+        {"sbtStep", "F5"},
         {"ncPadSaveas", ""},
     };
     for (const auto& [name, key] : keys)
@@ -149,7 +157,8 @@ TEST(NcPadCommands, OneUpdateSwitchesTheActions)
     TPad p;
     TncPadFrmMain* pad = p.Window;
     ASSERT_TRUE(pad);
-    for (const char* never : {"ncPadWordCount", "ncPadAddlinenumbers", "ncPadInsertdateandtime", "sbtSimPause"})
+    for (const char* never :
+         {"ncPadWordCount", "ncPadAddlinenumbers", "ncPadInsertdateandtime", "sbtSimPause"})
         EXPECT_FALSE(pad->Command(never)->isEnabled()) << never;
     EXPECT_FALSE(pad->Command("sbtIsoLimits")->isEnabled()) << "no play has found the limits";
 
