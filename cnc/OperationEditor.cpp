@@ -108,6 +108,11 @@ bool TOperationEditor::MayTakeChainsOf(uint8_t OpType, uint8_t From)
     return family != 0 && family == ChainFamily(From);
 }
 
+bool TOperationEditor::MayTakePointsOf(uint8_t OpType, uint8_t From)
+{
+    return OpType == otDrill && From == otDrill;
+}
+
 TFieldStates TOperationEditor::TypeFields(uint8_t OpType)
 {
     TFieldStates s;
@@ -363,6 +368,20 @@ TFieldStates TOperationEditor::LaserGas(bool On)
 {
     TFieldStates s;
     SetAll(s.Enabled, {"lblLaser9", "lblLaser10", "txtLasGasValue", "txtLasGasDelay"}, On);
+    return s;
+}
+
+TFieldStates TOperationEditor::DrillSort(int32_t Corner, bool Down, bool HasPoints)
+{
+    TFieldStates s;
+    const auto button = [](int32_t K) { return "sbtDrilSort" + std::to_string(K + 1); };
+    if (!HasPoints) {
+        s.Checked.emplace_back(button(Corner), !Down);
+        return s;
+    }
+    for (int32_t k = 0; k < 4; ++k)
+        if (k != Corner)
+            s.Checked.emplace_back(button(k), false);
     return s;
 }
 

@@ -71,6 +71,8 @@ public:
     // Contour and pocket, lathe finishing and roughing, laser cut alone: an operation may take the
     // chains of another of its family.
     static bool MayTakeChainsOf(uint8_t OpType, uint8_t From);
+    // A drilling takes the points of another drilling only.
+    static bool MayTakePointsOf(uint8_t OpType, uint8_t From);
     // The fields the type sets up as its pages open: the compensation side's items and choice, the
     // offset's fields (none on the lathe), the chain information cleared.
     static TFieldStates TypeFields(uint8_t OpType);
@@ -118,6 +120,10 @@ public:
     // The switches whose fields follow an operation's values as they are shown (the lathe buttons
     // follow LatheSwitches).
     static const std::vector<const char*>& ValueSwitches();
+
+    // One of the drilling points' four sort buttons (Corner 0 to 3) pressed (Down) or let up: with
+    // points, one order at a time, the other buttons come up; without, the button stays as it was.
+    static TFieldStates DrillSort(int32_t Corner, bool Down, bool HasPoints);
 
     // ---- the depth check of a contour or a pocket
     // The fields whose change runs the check: the five depths of each page.

@@ -165,7 +165,7 @@ private:
     // through DeleteChain; a chain set dialog on screen lets go of the chains first and then lists
     // what is left.
     void DeleteChains(bool All);
-    void DrillSortClick(int Corner, bool Down, QAbstractButton& Button);
+    void DrillSortClick(int Corner, bool Down);
     void ConnectBindings();
     // A bound control changed: its field of the current operation takes the value.
     void ControlChanged(const std::string& Name);

@@ -187,6 +187,23 @@ TEST_F(OperationEditor, OnlyOperationsOfOneFamilyTakeEachOthersChains)
     for (const TCase& c : cases)
         EXPECT_EQ(TOperationEditor::MayTakeChainsOf(c.Type, c.From), c.May)
             << int(c.Type) << " " << int(c.From);
+    EXPECT_TRUE(TOperationEditor::MayTakePointsOf(otDrill, otDrill));
+    EXPECT_FALSE(TOperationEditor::MayTakePointsOf(otDrill, otContour));
+    EXPECT_FALSE(TOperationEditor::MayTakePointsOf(otContour, otDrill));
+}
+
+TEST_F(OperationEditor, DrillSortButtonsGiveOneOrderAtATime)
+{
+    // With points: the other three come up, the one pressed stays as the click left it.
+    TFieldStates s = TOperationEditor::DrillSort(2, true, true);
+    EXPECT_EQ(Of(s.Checked, "sbtDrilSort3"), std::nullopt);
+    for (const char* other : {"sbtDrilSort1", "sbtDrilSort2", "sbtDrilSort4"})
+        EXPECT_EQ(Of(s.Checked, other), false) << other;
+    // Without points the click is undone, down or up.
+    s = TOperationEditor::DrillSort(0, true, false);
+    ASSERT_EQ(s.Checked.size(), 1u);
+    EXPECT_EQ(Of(s.Checked, "sbtDrilSort1"), false);
+    EXPECT_EQ(Of(TOperationEditor::DrillSort(3, false, false).Checked, "sbtDrilSort4"), true);
 }
 
 TEST_F(OperationEditor, TypeSetsUpTheCompensationSide)
