@@ -119,12 +119,10 @@ TFieldStates TOperationEditor::TypeFields(uint8_t OpType)
     const bool lathe = IsLatheType(OpType);
     SetAll(s.Shown, {"chkInOutMid", "sbtCCOffset", "txtCCOffset", "lblCCOffset"}, !lathe);
     s.Enabled.emplace_back("sbtChainPos", lathe);
-    // The compensation sides: left, right, none on the lathe ("outside", "inside" ... elsewhere).
-    std::vector<std::string> sides;
+    // The three compensation sides; the lathe's have texts of their own.
     const int32_t first = lathe ? 2810 : 2800;
-    for (int32_t i = 0; i < 3; ++i)
-        sides.push_back(GetLangString(first + i));
-    s.Items.emplace_back("cboCCDir", std::move(sides));
+    s.Items.emplace_back("cboCCDir", std::vector<std::string>{GetLangString(first), GetLangString(first + 1),
+                                                              GetLangString(first + 2)});
     switch (OpType) {
     case otLatheFinish:
         s.Numbers.emplace_back("cboCCDir", 1);
@@ -382,6 +380,21 @@ TFieldStates TOperationEditor::DrillSort(int32_t Corner, bool Down, bool HasPoin
     for (int32_t k = 0; k < 4; ++k)
         if (k != Corner)
             s.Checked.emplace_back(button(k), false);
+    return s;
+}
+
+TFieldStates TOperationEditor::TabKind(bool Full)
+{
+    TFieldStates s;
+    SetAll(s.Enabled, {"lblTabThick", "txtTabThick"}, !Full);
+    return s;
+}
+
+TFieldStates TOperationEditor::TabPlacing(bool Manual)
+{
+    TFieldStates s;
+    s.Enabled.emplace_back("sbtTabPos", Manual);
+    SetAll(s.Enabled, {"lblTabNum", "txtTabNum"}, !Manual);
     return s;
 }
 

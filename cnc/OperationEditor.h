@@ -125,6 +125,11 @@ public:
     // points, one order at a time, the other buttons come up; without, the button stays as it was.
     static TFieldStates DrillSort(int32_t Corner, bool Down, bool HasPoints);
 
+    // The holding tabs' kind: a full tab stands the stock's whole height and has no thickness.
+    static TFieldStates TabKind(bool Full);
+    // The holding tabs placed by hand (their place picked) or by count.
+    static TFieldStates TabPlacing(bool Manual);
+
     // ---- the depth check of a contour or a pocket
     // The fields whose change runs the check: the five depths of each page.
     static std::vector<std::string> DepthCheckedFields();

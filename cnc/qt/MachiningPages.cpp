@@ -381,32 +381,7 @@ void TMachiningPages::ControlChanged(const std::string& Name)
 
 void TMachiningPages::Show(const TFieldStates& States)
 {
-    for (const auto& [field, shown] : States.Shown)
-        Ctl<QWidget>(field).setVisible(shown);
-    for (const auto& [field, on] : States.Enabled)
-        Ctl<QWidget>(field).setEnabled(on);
-    for (const auto& [field, items] : States.Items) {
-        auto& combo = Ctl<QComboBox>(field);
-        combo.clear();
-        for (const std::string& item : items)
-            combo.addItem(Q(item));
-    }
-    for (const auto& [field, value] : States.Numbers)
-        if (auto* spin = FindControl<QSpinBox>(FRoots, field))
-            spin->setValue(value);
-        else
-            Ctl<QComboBox>(field).setCurrentIndex(value);
-    for (const auto& [field, on] : States.Checked)
-        Ctl<QAbstractButton>(field).setChecked(on);
-    for (const auto& [field, text] : States.Texts)
-        if (auto* combo = FindControl<QComboBox>(FRoots, field))
-            combo->setEditText(Q(text));
-        else if (auto* edit = FindControl<QLineEdit>(FRoots, field))
-            edit->setText(Q(text));
-        else if (auto* button = FindControl<QAbstractButton>(FRoots, field))
-            button->setText(Q(text));
-        else
-            Ctl<QLabel>(field).setText(Q(text));
+    ShowFieldStates(FRoots, States);
 }
 
 TMachiningPages::TPageSet TMachiningPages::ImpostaDialoghi(uint8_t OpType)

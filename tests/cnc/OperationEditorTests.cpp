@@ -255,6 +255,17 @@ TEST_F(OperationEditor, LatheButtonsFollowTheirSwitches)
         EXPECT_FALSE(TOperationEditor::Switch(check, true).Enabled.empty()) << check;
 }
 
+TEST_F(OperationEditor, HoldingTabsKindAndPlacingSwitchTheirFields)
+{
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        EXPECT_EQ(Of(TOperationEditor::TabKind(on).Enabled, "txtTabThick"), !on);
+        const TFieldStates placing = TOperationEditor::TabPlacing(on);
+        EXPECT_EQ(Of(placing.Enabled, "sbtTabPos"), on);
+        EXPECT_EQ(Of(placing.Enabled, "txtTabNum"), !on);
+    }
+}
+
 TEST_F(OperationEditor, DepthCheckComputesOrRefusesThePasses)
 {
     struct TCase {
