@@ -362,6 +362,14 @@ TFieldStates TOperationEditor::Switch(std::string_view Check, bool On)
     return s;
 }
 
+TFieldStates TOperationEditor::EngravingMethod(bool Raster)
+{
+    TFieldStates s;
+    s.Shown.emplace_back("grpLasRasMet", Raster);
+    s.Shown.emplace_back("grpLasVecMet", !Raster);
+    return s;
+}
+
 TFieldStates TOperationEditor::LaserGas(bool On)
 {
     TFieldStates s;

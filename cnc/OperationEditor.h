@@ -111,6 +111,8 @@ public:
     // The diameter typed: the compensation offset is its half, and so is a ball's corner radius.
     static TFieldStates MillDiameter(double Diameter, int32_t ToolType);
     static TFieldStates LaserDiameter(double Diameter);
+    // The laser engraving's method: the raster group or the vector group.
+    static TFieldStates EngravingMethod(bool Raster);
     // The laser's gas switch: its value and delay.
     static TFieldStates LaserGas(bool On);
     // A switch and the fields it turns on (the retract planes, the tabs' buttons ...).

@@ -603,8 +603,7 @@ void TMachiningPages::FormHide()
 void TMachiningPages::ShowEngravingMethod()
 {
     const bool raster = Ctl<QAbstractButton>("rbtLasRasMet").isChecked();
-    Ctl<QWidget>("grpLasRasMet").setVisible(raster);
-    Ctl<QWidget>("grpLasVecMet").setVisible(!raster);
+    Show(TOperationEditor::EngravingMethod(raster));
 }
 
 bool TMachiningPages::eventFilter(QObject* Watched, QEvent* Event)

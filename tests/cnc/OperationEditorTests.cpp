@@ -255,10 +255,13 @@ TEST_F(OperationEditor, LatheButtonsFollowTheirSwitches)
         EXPECT_FALSE(TOperationEditor::Switch(check, true).Enabled.empty()) << check;
 }
 
-TEST_F(OperationEditor, HoldingTabsKindAndPlacingSwitchTheirFields)
+TEST_F(OperationEditor, TwoWaySwitchesShowOneGroupOrTheOther)
 {
     for (const bool on : {false, true}) {
         SCOPED_TRACE(on);
+        const TFieldStates engraving = TOperationEditor::EngravingMethod(on);
+        EXPECT_EQ(Of(engraving.Shown, "grpLasRasMet"), on);
+        EXPECT_EQ(Of(engraving.Shown, "grpLasVecMet"), !on);
         EXPECT_EQ(Of(TOperationEditor::TabKind(on).Enabled, "txtTabThick"), !on);
         const TFieldStates placing = TOperationEditor::TabPlacing(on);
         EXPECT_EQ(Of(placing.Enabled, "sbtTabPos"), on);
