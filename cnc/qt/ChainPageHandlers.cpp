@@ -104,7 +104,7 @@ void TMachiningPages::ConnectChainPage()
     });
     click("sbtChainPtLast", [this] {
         TOpManagerField* last = OpManager.LastOp();
-        if (last && last != FOp && last->OpType == otDrill && FOp->OpType == otDrill) {
+        if (last && last != FOp && TOperationEditor::MayTakePointsOf(FOp->OpType, last->OpType)) {
             FOp->Chains.CopyFrom(last->Chains);
             FOp->Chains.Redraw(true);
         }
@@ -112,21 +112,16 @@ void TMachiningPages::ConnectChainPage()
     for (int k = 0; k < 4; ++k) {
         auto& button = Ctl<QAbstractButton>("sbtDrilSort" + std::to_string(k + 1));
         connect(&button, &QAbstractButton::clicked, this,
-                [this, k, &button](bool Down) { GuardedCall([&] { DrillSortClick(k, Down, button); }); });
+                [this, k](bool Down) { GuardedCall([&] { DrillSortClick(k, Down); }); });
     }
 }
 
-void TMachiningPages::DrillSortClick(int Corner, bool Down, QAbstractButton& Button)
+void TMachiningPages::DrillSortClick(int Corner, bool Down)
 {
-    // Nothing to sort: the button stays as it was.
-    if (!FOp || FOp->Chains.Count() == 0) {
-        Button.setChecked(!Down);
+    const bool points = FOp && FOp->Chains.Count() > 0;
+    Show(TOperationEditor::DrillSort(Corner, Down, points));
+    if (!points)
         return;
-    }
-    // One order at a time: the other buttons come up.
-    for (int k = 0; k < 4; ++k)
-        if (k != Corner)
-            Ctl<QAbstractButton>("sbtDrilSort" + std::to_string(k + 1)).setChecked(false);
     FOp->Chains.SortNearest(SortCorners[Corner], Down);
     FOp->Chains.Redraw(true);
 }

@@ -1,4 +1,5 @@
 #include "MachiningPages.h"
+#include "OperationEditor.h"
 #include "ParamControls.h"
 #include "ui_ChainPage.h"
 #include "ui_ChainPtPage.h"
@@ -56,7 +57,6 @@
 #include <filesystem>
 #include <numbers>
 #include <optional>
-#include <tuple>
 #include <typeinfo>
 
 TMachiningPages* MachiningPages = nullptr;
@@ -84,81 +84,6 @@ QString Q(const std::string& S)
     return QString::fromStdString(S);
 }
 
-struct TTypeSetup {
-    std::vector<std::string> Tabs;
-    const char* Caption;
-    int32_t Width, Height;
-    int32_t ChainHelp;       // 0: the chain page keeps its help context
-    int8_t CCDirEnabled;     // -1: unchanged
-    const char* EntExi;      // the lead-in/out button captioned, or null
-    const char* LatheSuffix; // "Fin" or "Rou" for the lathe buttons, or null
-};
-
-const TTypeSetup& SetupOf(uint8_t Type)
-{
-    static const TTypeSetup none{{}, "", 0, 0, 0, -1, nullptr, nullptr};
-    static const std::vector<std::pair<uint8_t, TTypeSetup>> table = {
-        {otContour,
-         {{"tabTool", "tabChain", "tabContour"}, "twContour", 494, 428, 1200, 1, "sbtConEntExi", nullptr}},
-        {otPocket,
-         {{"tabTool", "tabChain", "tabPocket"}, "twPocket", 494, 428, 1300, 0, "sbtPocEntExi", nullptr}},
-        {otDrill, {{"tabTool", "tabChainPt", "tabDrill"}, "twDrill", 494, 428, 0, -1, nullptr, nullptr}},
-        {otParallel,
-         {{"tabTool", "tabSizeLimits", "tabParallel"}, "twParallel", 494, 428, 0, -1, nullptr, nullptr}},
-        {otLatheFinish,
-         {{"tabLatheTool", "tabChain", "tabLatheFin"}, "twLatheFin", 494, 388, 1605, 1, nullptr, "Fin"}},
-        {otLaserEngrave, {{"tabLaserLib", "tabLaserEng"}, "twLaserEng", 494, 418, 0, -1, nullptr, nullptr}},
-        {otLaserCut,
-         {{"tabLaserLib", "tabChain", "tabLaserCut"},
-          "twLaserCut",
-          494,
-          418,
-          1200,
-          1,
-          "sbtCutEntExi",
-          nullptr}},
-        {otLatheRough,
-         {{"tabLatheTool", "tabChain", "tabLatheRou"}, "twLatheRou", 494, 388, 1605, 0, nullptr, "Rou"}},
-        {otLabel, {{}, "", 0, 0, 1200, 1, nullptr, nullptr}},
-        {otLaserPocket,
-         {{"tabLaserLib", "tabChain", "tabLaserPocket"},
-          "twLaserPocket",
-          494,
-          418,
-          1300,
-          0,
-          "sbtLasPocEntExi",
-          nullptr}},
-    };
-    for (const auto& [type, setup] : table)
-        if (type == Type)
-            return setup;
-    return none;
-}
-
-bool HasChainPage(uint8_t Type)
-{
-    return SetupOf(Type).ChainHelp != 0;
-}
-
-// Contour and pocket, lathe finishing and roughing, laser cut alone: the operations whose chains
-// one may take from another.
-int32_t ChainFamily(uint8_t Type)
-{
-    switch (Type) {
-    case otContour:
-    case otPocket:
-        return 1;
-    case otLatheFinish:
-    case otLatheRough:
-        return 2;
-    case otLaserCut:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
 std::optional<double> NumberIn(const QLineEdit& Edit)
 {
     return ParseUserNumber(Edit.text().toStdString());
@@ -175,8 +100,7 @@ TMachiningPages::TMachiningPages()
     {
         TControlsFilling filling;
         ImpostaCombo();
-        Ctl<QComboBox>("cboCCDir").setCurrentIndex(0);
-        Ctl<QComboBox>("cboPocketEntry").setEditText("None");
+        Show(TOperationEditor::FirstChoices());
         cboCCDirChange();
         cboPocTypeChange();
         cboLasPocTypeChange();
@@ -282,31 +206,14 @@ void TMachiningPages::ConnectHandlers()
             on(&TMachiningPages::chkLaserGasClick));
 
     // A check box that switches other controls.
-    const auto enables = [this](const char* Check, std::vector<const char*> Controls) {
-        auto& box = Ctl<QAbstractButton>(Check);
-        connect(&box, &QAbstractButton::toggled, this, [this, Controls](bool On) {
+    for (const auto& [check, fields] : TOperationEditor::Switches())
+        connect(&Ctl<QAbstractButton>(check), &QAbstractButton::toggled, this, [this, name = check](bool On) {
             if (ControlsReady)
-                for (const char* c : Controls)
-                    Ctl<QWidget>(c).setEnabled(On);
+                Show(TOperationEditor::Switch(name, On));
         });
-    };
-    enables("chkConRetr", {"txtConZRetr", "lblContourAA"});
-    enables("chkPocRetr", {"txtPocZRetr", "lblPocketAA"});
-    enables("chkDriRetr", {"txtDriZRetr", "lblDrillAA"});
-    enables("chkMakeTab", {"sbtCncTab"});
-    enables("chkLasMakeTab", {"sbtLasCncTab"});
-    enables("chkParRough", {"txtParRoughInc", "lblParRoughInc"});
-    enables("chkLatFinHP", {"sbtLatFinHP"});
-    enables("chkLatRouHP", {"sbtLatRouHP"});
-    enables("chkLatFinEntry", {"sbtLatFinEntry"});
-    enables("chkLatRouEntry", {"sbtLatRouEntry"});
-    enables("chkLatFinExit", {"sbtLatFinExit"});
-    enables("chkLatRouExit", {"sbtLatRouExit"});
 
     // The depth check of the contour and pocket pages.
-    for (const char* field :
-         {"txtConZRapid", "txtConTopStock", "txtConZDepthTot", "txtConIncPassZ", "txtConZRetr",
-          "txtPocZRapid", "txtPocTopStock", "txtPocZDepthTot", "txtPocIncPassZ", "txtPocZRetr"})
+    for (const std::string& field : TOperationEditor::DepthCheckedFields())
         connect(&Ctl<QLineEdit>(field), &QLineEdit::textChanged, this, [this, field] {
             if (ControlsReady)
                 GuardedCall([&] { DepthCheck(field); });
@@ -314,17 +221,13 @@ void TMachiningPages::ConnectHandlers()
     // The diameters give the compensation offset (and a ball tool's corner radius).
     connect(&Ctl<QLineEdit>("txtDiametro"), &QLineEdit::textChanged, this, [this](const QString& Text) {
         const std::optional<double> d = ParseUserNumber(Text.toStdString());
-        if (!ControlsReady || !d)
-            return;
-        const std::string r = FormatCoord(*d * 0.5);
-        if (Ctl<QComboBox>("cboToolType").currentIndex() == mtSferico)
-            Ctl<QLineEdit>("txtC_Raggio").setText(Q(r));
-        Ctl<QLineEdit>("txtCCOffset").setText(Q(r));
+        if (ControlsReady && d)
+            Show(TOperationEditor::MillDiameter(*d, Ctl<QComboBox>("cboToolType").currentIndex()));
     });
     connect(&Ctl<QLineEdit>("txtLasDiametro"), &QLineEdit::textChanged, this, [this](const QString& Text) {
         const std::optional<double> d = ParseUserNumber(Text.toStdString());
         if (ControlsReady && d)
-            Ctl<QLineEdit>("txtCCOffset").setText(Q(FormatCoord(*d * 0.5)));
+            Show(TOperationEditor::LaserDiameter(*d));
     });
 
     // The 3D page's sizes shape the stock box in the view as they are typed; a text that is not
@@ -476,50 +379,18 @@ void TMachiningPages::ControlChanged(const std::string& Name)
 
 // ---- set-up
 
-void TMachiningPages::setCCDirItems(uint8_t OpType)
+void TMachiningPages::Show(const TFieldStates& States)
 {
-    const bool lathe = IsLatheType(OpType);
-    for (const char* c : {"chkInOutMid", "sbtCCOffset", "txtCCOffset", "lblCCOffset"})
-        Ctl<QWidget>(c).setVisible(!lathe);
-    Ctl<QWidget>("sbtChainPos").setEnabled(lathe);
-    auto& combo = Ctl<QComboBox>("cboCCDir");
-    combo.clear();
-    const int first = lathe ? 2810 : 2800;
-    for (int i = 0; i < 3; ++i)
-        combo.addItem(Q(GetLangString(first + i)));
-    switch (OpType) {
-    case otLatheFinish:
-        combo.setCurrentIndex(1);
-        break;
-    case otLatheRough:
-        combo.setCurrentIndex(0);
-        combo.setEditText(Q(GetLangString(2813)));
-        break;
-    case otPocket:
-    case otLaserPocket:
-        combo.setCurrentIndex(2);
-        combo.setEditText(Q(GetLangString(2813)));
-        break;
-    default:
-        combo.setCurrentIndex(-1);
-        combo.setEditText(Q(GetLangString(2800)));
-        break;
-    }
+    ShowFieldStates(FRoots, States);
 }
 
 TMachiningPages::TPageSet TMachiningPages::ImpostaDialoghi(uint8_t OpType)
 {
     TControlsFilling filling;
-    setCCDirItems(OpType);
-    const TTypeSetup& s = SetupOf(OpType);
-    if (HasChainPage(OpType)) {
-        Ctl<QLabel>("lblChainInfo").clear();
+    Show(TOperationEditor::TypeFields(OpType));
+    const TOpPageSetup& s = TOperationEditor::PagesOf(OpType);
+    if (TOperationEditor::HasChainPage(OpType))
         Page("tabChain")->setProperty("helpContext", s.ChainHelp);
-    }
-    if (s.CCDirEnabled >= 0)
-        Ctl<QWidget>("cboCCDir").setEnabled(s.CCDirEnabled != 0);
-    if (OpType == otDrill)
-        Ctl<QLabel>("lblChainPtInfo").clear();
     if (s.EntExi)
         setButtonFreEntExi(s.EntExi);
     if (s.LatheSuffix) {
@@ -546,20 +417,7 @@ TMachiningPages::TPageSet TMachiningPages::ImpostaDialoghi(uint8_t OpType)
 void TMachiningPages::ImpostaCombo()
 {
     TControlsFilling filling;
-    for (const char* c : {"cboCycle", "cboPocType", "cboLasPocType"})
-        Ctl<QComboBox>(c).setCurrentIndex(0);
-    const auto fill = [this](const char* Combo, std::vector<std::string> Keys, int Index) {
-        auto& c = Ctl<QComboBox>(Combo);
-        c.clear();
-        for (const std::string& k : Keys)
-            c.addItem(Q(GetLangToolWin(k)));
-        c.setCurrentIndex(Index);
-    };
-    fill("cboMethod", {"cboMethod0", "cboMethod1", "cboMethod2"}, 0);
-    fill("cboLasCutMethod", {"cboMethod0", "cboMethod1", "cboMethod2"}, 0);
-    fill("cboDepthCutOrder", {"cboDepthCutOrder0", "cboDepthCutOrder1"}, 1);
-    fill("cboCutRules", {"cboCutRules0"}, 0);
-    fill("cboLasCutRules", {"cboCutRules0"}, 0);
+    Show(TOperationEditor::ComboDefaults());
 }
 
 // ---- the copies
@@ -592,32 +450,21 @@ void TMachiningPages::ToControls(TOpManagerField& Op)
     if (p.Tool)
         ToolToControls(*p.Tool);
     const uint8_t type = Op.OpType;
-    if (type == otPocket)
-        Ctl<QComboBox>("cboMethod").setCurrentIndex(1);
+    Show(TOperationEditor::TypeDefaults(type));
     BindingsToControls(OpBindings(type), Op, FRoots, *this);
     if (p.CompSide != 0)
         cboCCDirChange();
-    if (const char* lathe = SetupOf(type).LatheSuffix) {
+    if (const char* lathe = TOperationEditor::PagesOf(type).LatheSuffix) {
         const std::string s = lathe;
-        Ctl<QWidget>("sbtLat" + s + "HP").setEnabled(p.LatheHome);
-        Ctl<QWidget>("sbtLat" + s + "Entry").setEnabled(p.LatheEntryOn);
-        Ctl<QWidget>("sbtLat" + s + "Exit").setEnabled(p.LatheExitOn);
+        Show(TOperationEditor::LatheSwitches(type, p));
         setButtonLatHomePos(("sbtLat" + s + "HP").c_str());
         setButtonLatEntry(("sbtLat" + s + "Entry").c_str());
         setButtonLatExit(("sbtLat" + s + "Exit").c_str());
     }
     // The switches' dependent controls as the values say.
-    Ctl<QWidget>("sbtCncTab").setEnabled(Ctl<QAbstractButton>("chkMakeTab").isChecked());
-    Ctl<QWidget>("sbtLasCncTab").setEnabled(Ctl<QAbstractButton>("chkLasMakeTab").isChecked());
-    for (const auto& [check, edit, label] : {std::tuple{"chkConRetr", "txtConZRetr", "lblContourAA"},
-                                             std::tuple{"chkPocRetr", "txtPocZRetr", "lblPocketAA"},
-                                             std::tuple{"chkDriRetr", "txtDriZRetr", "lblDrillAA"},
-                                             std::tuple{"chkParRough", "txtParRoughInc", "lblParRoughInc"}}) {
-        const bool on = Ctl<QAbstractButton>(check).isChecked();
-        Ctl<QWidget>(edit).setEnabled(on);
-        Ctl<QWidget>(label).setEnabled(on);
-    }
-    if (const char* entExi = SetupOf(type).EntExi)
+    for (const char* check : TOperationEditor::ValueSwitches())
+        Show(TOperationEditor::Switch(check, Ctl<QAbstractButton>(check).isChecked()));
+    if (const char* entExi = TOperationEditor::PagesOf(type).EntExi)
         setButtonFreEntExi(entExi);
     // The tab dialog shows the contour's and the laser cut's tabs.
     if ((type == otContour || type == otLaserCut) && p.Tabs.Count() > 0)
@@ -658,7 +505,7 @@ void TMachiningPages::BeginEdit(TOpManagerField& Op)
         ShowPages(pages.Tabs, pages.CaptionKey, pages.Width, pages.Height);
     ToControls(Op);
     BindComment(Op);
-    if (HasChainPage(Op.OpType) || Op.OpType == otDrill) {
+    if (TOperationEditor::HasChainPage(Op.OpType) || Op.OpType == otDrill) {
         Op.Chains.InfoLabel = Op.OpType == otDrill ? "lblChainPtInfo" : "lblChainInfo";
         Op.Chains.Redraw(Op.OpType == otDrill);
         if (Op.Params->Tabs.Count() > 0 && ::Drawing) {
@@ -756,8 +603,7 @@ void TMachiningPages::FormHide()
 void TMachiningPages::ShowEngravingMethod()
 {
     const bool raster = Ctl<QAbstractButton>("rbtLasRasMet").isChecked();
-    Ctl<QWidget>("grpLasRasMet").setVisible(raster);
-    Ctl<QWidget>("grpLasVecMet").setVisible(!raster);
+    Show(TOperationEditor::EngravingMethod(raster));
 }
 
 bool TMachiningPages::eventFilter(QObject* Watched, QEvent* Event)
@@ -828,16 +674,8 @@ void TMachiningPages::TabOpened(std::string_view Tab)
 void TMachiningPages::cboCCDirChange()
 {
     const int index = Ctl<QComboBox>("cboCCDir").currentIndex();
-    const bool on = index >= 1;
-    if (!on) {
-        Ctl<QSpinBox>("speConNRoughCuts").setValue(1);
-        Ctl<QSpinBox>("speConNFinishCuts").setValue(0);
-    }
-    for (const char* c : {"chkG41G42", "sbtConEntExi", "speConNRoughCuts", "lblConNRough",
-                          "speConNFinishCuts", "lblConNFinish"})
-        Ctl<QWidget>(c).setEnabled(on);
-    speConNRoughCutsChange();
-    speConNFinishCutsChange();
+    Show(TOperationEditor::Compensation(index, Ctl<QSpinBox>("speConNRoughCuts").value(),
+                                        Ctl<QSpinBox>("speConNFinishCuts").value()));
     if (FOp)
         FOp->Chains.DrawMarks(std::max(0, index), true);
 }
@@ -882,8 +720,7 @@ void TMachiningPages::sbtChainLastClick()
     // Never the operation into itself: its chains would be doubled.
     if (!FOp || !last || last == FOp)
         return;
-    const int32_t family = ChainFamily(FOp->OpType);
-    if (family == 0 || family != ChainFamily(last->OpType))
+    if (!TOperationEditor::MayTakeChainsOf(FOp->OpType, last->OpType))
         return;
     FOp->Chains.CopyFrom(last->Chains);
     FOp->Chains.Redraw(false);
@@ -917,143 +754,60 @@ void TMachiningPages::DeleteChains(bool All)
 
 void TMachiningPages::RecordDepthOrder()
 {
-    SavedDepthOrder = std::max(0, Ctl<QComboBox>("cboDepthCutOrder").currentIndex());
+    Editor.RecordDepthOrder(Ctl<QComboBox>("cboDepthCutOrder").currentIndex());
 }
 
 void TMachiningPages::cboMethodChange()
 {
-    const int method = Ctl<QComboBox>("cboMethod").currentIndex();
-    auto& rules = Ctl<QComboBox>("cboCutRules");
-    auto& order = Ctl<QComboBox>("cboDepthCutOrder");
-    rules.clear();
-    for (const char* c : {"cboDepthCutOrder", "lblDepthCutOrder", "sbtConEntExi", "chkMakeTab"})
-        Ctl<QWidget>(c).setEnabled(method != 1);
-    if (method == 1) {
-        Ctl<QAbstractButton>("chkMakeTab").setChecked(false);
-        SavedDepthOrder = std::max(0, order.currentIndex());
-        order.setCurrentIndex(0);
-        for (const char* k : {"cboCutRules0", "cboCutRules1", "cboCutRules2"})
-            rules.addItem(Q(GetLangToolWin(k)));
-    } else {
-        order.setCurrentIndex(SavedDepthOrder);
-        rules.addItem(Q(GetLangToolWin("cboCutRules0")));
-    }
-    rules.setCurrentIndex(0);
+    Show(Editor.ContourMethod(Ctl<QComboBox>("cboMethod").currentIndex(),
+                              Ctl<QComboBox>("cboDepthCutOrder").currentIndex()));
 }
 
 void TMachiningPages::cboLasCutMethodChange()
 {
-    const int method = Ctl<QComboBox>("cboLasCutMethod").currentIndex();
-    auto& rules = Ctl<QComboBox>("cboLasCutRules");
-    rules.clear();
-    Ctl<QWidget>("chkLasMakeTab").setEnabled(method != 1);
-    if (method == 1) {
-        Ctl<QAbstractButton>("chkLasMakeTab").setChecked(false);
-        for (const char* k : {"cboCutRules0", "cboCutRules1", "cboCutRules2"})
-            rules.addItem(Q(GetLangToolWin(k)));
-    } else {
-        rules.addItem(Q(GetLangToolWin("cboCutRules0")));
-    }
-    rules.setCurrentIndex(0);
+    Show(TOperationEditor::LaserCutMethod(Ctl<QComboBox>("cboLasCutMethod").currentIndex()));
 }
-
-namespace {
-void PocketType(TMachiningPages& P, const char* Combo, const char* Label, const char* Angle,
-                const char* Spiral, const char* Finish)
-{
-    const bool zigzag = P.Ctl<QComboBox>(Combo).currentIndex() == 0;
-    P.Ctl<QWidget>(Label).setVisible(zigzag);
-    P.Ctl<QWidget>(Angle).setVisible(zigzag);
-    P.Ctl<QWidget>(Spiral).setVisible(!zigzag);
-    // A zig-zag pocket needs its finishing pass round the walls.
-    if (auto& finish = P.Ctl<QSpinBox>(Finish); zigzag && finish.value() == 0)
-        finish.setValue(1);
-}
-} // namespace
 
 void TMachiningPages::cboPocTypeChange()
 {
-    PocketType(*this, "cboPocType", "lblAngZigZag", "txtAngZigZag", "chkPocSpiralInOut", "spePocNFinishCuts");
+    Show(TOperationEditor::PocketType(false, Ctl<QComboBox>("cboPocType").currentIndex(),
+                                      Ctl<QSpinBox>("spePocNFinishCuts").value()));
 }
 
 void TMachiningPages::cboLasPocTypeChange()
 {
-    PocketType(*this, "cboLasPocType", "lblLasAngZigZag", "txtLasAngZigZag", "chkLasPocSpiralInOut",
-               "speLasPocNFinishCuts");
+    Show(TOperationEditor::PocketType(true, Ctl<QComboBox>("cboLasPocType").currentIndex(),
+                                      Ctl<QSpinBox>("speLasPocNFinishCuts").value()));
 }
 
 void TMachiningPages::cboCycleChange()
 {
-    const int cycle = Ctl<QComboBox>("cboCycle").currentIndex();
-    Ctl<QWidget>("txtDriIncPassZ").setVisible(cycle == 1);
-    Ctl<QWidget>("dri_txtPasso").setVisible(cycle == 2);
-    Ctl<QWidget>("lblCycleInc").setVisible(cycle == 1 || cycle == 2);
-    if (cycle == 1 || cycle == 2)
-        Ctl<QLabel>("lblCycleInc").setText(Q(GetLangString(cycle == 1 ? 715 : 716)));
+    Show(TOperationEditor::DrillCycle(Ctl<QComboBox>("cboCycle").currentIndex()));
 }
 
 void TMachiningPages::speConNRoughCutsChange()
 {
-    const bool on = Ctl<QSpinBox>("speConNRoughCuts").value() > 1;
-    Ctl<QWidget>("txtConRoughSize").setEnabled(on);
-    Ctl<QWidget>("lblConRoughSize").setEnabled(on);
-    if (!on)
-        Ctl<QLineEdit>("txtConRoughSize").setText("0.0");
+    Show(TOperationEditor::RoughCuts(Ctl<QSpinBox>("speConNRoughCuts").value()));
 }
 
 void TMachiningPages::speConNFinishCutsChange()
 {
-    const bool on = Ctl<QSpinBox>("speConNFinishCuts").value() != 0;
-    Ctl<QWidget>("txtConFinishSize").setEnabled(on);
-    Ctl<QWidget>("lblConFinishSize").setEnabled(on);
-    if (!on)
-        Ctl<QLineEdit>("txtConFinishSize").setText("0.0");
+    Show(TOperationEditor::FinishCuts(Ctl<QSpinBox>("speConNFinishCuts").value()));
 }
 
 void TMachiningPages::DepthCheck(std::string_view Field)
 {
-    // The 3D pages share no summary: only contours and pockets count passes.
-    if (!FOp || (FOp->OpType != otContour && FOp->OpType != otPocket))
+    if (!FOp)
         return;
-    const bool pocket = Field.substr(0, 6) == "txtPoc";
-    if (pocket != (FOp->OpType == otPocket))
+    const std::optional<TDepthFields> names = TOperationEditor::DepthFieldsOf(FOp->OpType, Field);
+    if (!names)
         return;
-    const std::string p = pocket ? "txtPoc" : "txtCon";
-    const std::string rapid = p + (pocket ? "ZRapid" : "ZRapid"), top = p + "TopStock",
-                      depth = p + "ZDepthTot", inc = p + "IncPassZ", retract = p + "ZRetr";
     const auto text = [this](const std::string& Name) { return Ctl<QLineEdit>(Name).text().toStdString(); };
-    const auto value = [&](const std::string& Name) { return ParseUserNumber(text(Name)); };
-    // The summary is computed only when the four fields hold numbers; partial input waits.
-    const auto recompute = [&] {
-        if (value(rapid) && value(top) && value(depth) && NumeroValido(text(inc)))
-            FOp->DepthPasses(text(rapid), text(top), text(depth), text(inc));
-    };
-    const auto refuse = [&](int Key) {
-        FOp->PassText1.clear();
-        FOp->PassText2 = GetLangString(Key);
-    };
-    bool show = true;
-    if (Field == inc) {
-        recompute();
-    } else if (Field == depth) {
-        show = value(depth).has_value();
-        if (show) {
-            recompute();
-            if (value(top) && *value(top) < *value(depth))
-                refuse(703);
-        }
-    } else if (Field == top || Field == rapid || Field == retract) {
-        const std::string& against = Field == retract ? retract : rapid;
-        if (value(Field == retract ? retract : std::string(Field)) && value(top) && value(against)) {
-            if (*value(top) < *value(against))
-                recompute();
-            else
-                refuse(702);
-        }
-    }
-    if (show) {
-        Ctl<QLabel>(pocket ? "lblPocNumDCuts" : "lblConNumDCuts").setText(Q(FOp->PassText1));
-        Ctl<QLabel>(pocket ? "lblPocNumFCuts" : "lblConNumFCuts").setText(Q(FOp->PassText2));
+    const TDepthTexts texts{text(names->Rapid), text(names->Top), text(names->Depth), text(names->Inc),
+                            text(names->Retract)};
+    if (TOperationEditor::CheckDepths(*FOp, Field, texts).Show) {
+        Ctl<QLabel>(names->Line1).setText(Q(FOp->PassText1));
+        Ctl<QLabel>(names->Line2).setText(Q(FOp->PassText2));
     }
 }
 
@@ -1121,31 +875,19 @@ void TMachiningPages::cboToolTypeChange()
 
 void TMachiningPages::ShowToolType(int32_t ToolType)
 {
-    ShowToolTypeFields(ToolType);
-    if (ToolType == mtSferico)
-        if (const std::optional<double> d = NumberIn(Ctl<QLineEdit>("txtDiametro")))
-            Ctl<QLineEdit>("txtC_Raggio").setText(Q(FormatCoordSp(*d * 0.5)));
+    Ctl<QLabel>("imgTool").setPixmap(MillToolPicture(ToolType, 90));
+    Show(TOperationEditor::MillToolType(ToolType, NumberIn(Ctl<QLineEdit>("txtDiametro"))));
 }
 
 void TMachiningPages::ShowToolTypeFields(int32_t ToolType)
 {
     Ctl<QLabel>("imgTool").setPixmap(MillToolPicture(ToolType, 90));
-    if (ToolType < 0 || ToolType > mtPunta)
-        return;
-    const bool radius = ToolType == mtToro || ToolType == mtSferico;
-    const bool cone = ToolType == mtConico;
-    Ctl<QWidget>("txtC_Raggio").setVisible(radius);
-    Ctl<QWidget>("lblC_Radius").setVisible(radius);
-    Ctl<QWidget>("txtC_Raggio").setEnabled(ToolType == mtToro);
-    for (const char* c : {"txtAngolo", "lblAngle", "txtDiamFlat", "lblFlatDiam"})
-        Ctl<QWidget>(c).setVisible(cone);
+    Show(TOperationEditor::MillToolFields(ToolType));
 }
 
 void TMachiningPages::chkLaserGasClick()
 {
-    const bool on = Ctl<QAbstractButton>("chkLaserGas").isChecked();
-    for (const char* c : {"lblLaser9", "lblLaser10", "txtLasGasValue", "txtLasGasDelay"})
-        Ctl<QWidget>(c).setEnabled(on);
+    Show(TOperationEditor::LaserGas(Ctl<QAbstractButton>("chkLaserGas").isChecked()));
 }
 
 QListWidget* TMachiningPages::LibraryList() const

@@ -7,8 +7,12 @@
 // (ControlsReady).
 //
 // Which control shows which field is one table per type (ParamControls.cpp): the copy into the
-// controls and the copy back read the same table, through the one lookup by name.
+// controls and the copy back read the same table, through the one lookup by name. The rules of the
+// pages (which fields show and are on, which values follow, the depth check, what a type sets up)
+// are the operation editor's (cnc/OperationEditor): the handlers read the controls, ask it, and
+// show its answer through Show.
 #include "ControlsByName.h"
+#include "OperationEditor.h"
 
 #include <QObject>
 
@@ -51,7 +55,6 @@ public:
     };
     // Prepares the pages of the type (compensation items, buttons, help context) and answers them.
     TPageSet ImpostaDialoghi(uint8_t OpType);
-    void setCCDirItems(uint8_t OpType);
     // The combos' defaults, at creation and after a language change.
     void ImpostaCombo();
 
@@ -139,8 +142,8 @@ public:
 
     // The depth order kept for the contour method's change.
     void RecordDepthOrder();
-    // The contour method saved while method 1 forces the depth order.
-    int32_t SavedDepthOrder = 0;
+    // What the operation editor says of the fields, into the controls by their names.
+    void Show(const TFieldStates& States);
 
 protected:
     // The comment edits' entering and leaving.
@@ -162,7 +165,7 @@ private:
     // through DeleteChain; a chain set dialog on screen lets go of the chains first and then lists
     // what is left.
     void DeleteChains(bool All);
-    void DrillSortClick(int Corner, bool Down, QAbstractButton& Button);
+    void DrillSortClick(int Corner, bool Down);
     void ConnectBindings();
     // A bound control changed: its field of the current operation takes the value.
     void ControlChanged(const std::string& Name);
@@ -177,6 +180,8 @@ private:
     TOpManagerField* FOp = nullptr;
     TfrmChainSet* FChainSet = nullptr; // children of the tool window once made
     TfrmCncTab* FTabDialog = nullptr;
+    // The rules of the pages, and the contour's depth order it keeps.
+    TOperationEditor Editor;
 };
 
 // The program's machining pages while the tool window holds them; null before and after.

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -410,4 +411,34 @@ bool ReadControl(const std::vector<QWidget*>& Roots, TBindKind Kind, const std::
         return true;
     }
     return false;
+}
+
+void ShowFieldStates(const std::vector<QWidget*>& Roots, const TFieldStates& States)
+{
+    for (const auto& [field, shown] : States.Shown)
+        Control<QWidget>(Roots, field).setVisible(shown);
+    for (const auto& [field, on] : States.Enabled)
+        Control<QWidget>(Roots, field).setEnabled(on);
+    for (const auto& [field, items] : States.Items) {
+        auto& combo = Control<QComboBox>(Roots, field);
+        combo.clear();
+        for (const std::string& item : items)
+            combo.addItem(QString::fromStdString(item));
+    }
+    for (const auto& [field, value] : States.Numbers)
+        if (auto* spin = FindControl<QSpinBox>(Roots, field))
+            spin->setValue(value);
+        else
+            Control<QComboBox>(Roots, field).setCurrentIndex(value);
+    for (const auto& [field, on] : States.Checked)
+        Control<QAbstractButton>(Roots, field).setChecked(on);
+    for (const auto& [field, text] : States.Texts)
+        if (auto* combo = FindControl<QComboBox>(Roots, field))
+            combo->setEditText(QString::fromStdString(text));
+        else if (auto* edit = FindControl<QLineEdit>(Roots, field))
+            edit->setText(QString::fromStdString(text));
+        else if (auto* button = FindControl<QAbstractButton>(Roots, field))
+            button->setText(QString::fromStdString(text));
+        else
+            Control<QLabel>(Roots, field).setText(QString::fromStdString(text));
 }

@@ -2,6 +2,7 @@
 // The tables of which control shows which field, for the parameters of each operation type and
 // for each tool kind, and the copies between a table's fields and its controls.
 #include "ControlsByName.h"
+#include "OperationEditor.h"
 
 #include <cstdint>
 #include <functional>
@@ -83,3 +84,7 @@ bool BindingsFromControls(const std::vector<TBinding<T>>& Table, T& Target,
         Table[i].Assign(Target, values[i]);
     return true;
 }
+
+// What the operation editor says of the fields, into the controls of those names under Roots: a
+// spin edit or a combo takes a number, a combo, an edit, a button or a label a text.
+void ShowFieldStates(const std::vector<QWidget*>& Roots, const TFieldStates& States);

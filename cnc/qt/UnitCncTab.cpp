@@ -1,6 +1,7 @@
 #include "UnitCncTab.h"
 #include "ui_CncTab.h"
 
+#include "ParamControls.h"
 #include "QVChainTasks.h"
 #include "QVCmp.h"
 #include "QVFormat.h"
@@ -131,17 +132,14 @@ void TfrmCncTab::FullClicked(bool Full)
 {
     ui->imgTab->setProperty("imageIndex", Full ? 9 : 10);
     ui->imgTab->setPixmap(TabKindPicture(Full, ui->imgTab->minimumSize()));
-    ui->lblTabThick->setEnabled(!Full);
-    ui->txtTabThick->setEnabled(!Full);
+    ShowFieldStates({this}, TOperationEditor::TabKind(Full));
     if (ControlsReady && Tabs())
         Tabs()->FullTabs = Full ? 1 : 0;
 }
 
 void TfrmCncTab::ManualClicked(bool Manual)
 {
-    ui->sbtTabPos->setEnabled(Manual);
-    ui->lblTabNum->setEnabled(!Manual);
-    ui->txtTabNum->setEnabled(!Manual);
+    ShowFieldStates({this}, TOperationEditor::TabPlacing(Manual));
 }
 
 void TfrmCncTab::CancelTask()

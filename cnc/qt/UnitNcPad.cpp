@@ -4,6 +4,7 @@
 
 #include "CADExceptions.h"
 #include "FileRead.h"
+#include "NcPadCommands.h"
 #include "NcPadText.h"
 #include "NcPadTools.h"
 #include "QVFileDialog.h"
@@ -13,14 +14,12 @@
 #include "QVServices.h"
 #include "UnitConfig.h"
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFontDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,7 +39,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QToolBar>
-#include <QToolButton>
 
 #include <algorithm>
 #include <new>
@@ -65,15 +63,6 @@ const char* const Latin1Property = "ncPadLatin1";
 void Message(const std::string& Text, TMsgIcon Icon = TMsgIcon::Information)
 {
     MainWindow().MessageBox(Text, EditorCaption, Icon, TMsgButtons::Ok);
-}
-
-// The simulation's pictures; the toolbar of the simulation page uses the same shapes.
-QIcon SimIcon(QWidget* W, int Index)
-{
-    static const QStyle::StandardPixmap Pictures[] = {
-        QStyle::SP_MediaSkipBackward, QStyle::SP_MediaPlay,  QStyle::SP_MediaStop,
-        QStyle::SP_MediaSeekForward,  QStyle::SP_MediaPause, QStyle::SP_FileDialogDetailedView};
-    return W->style()->standardIcon(Pictures[Index]);
 }
 
 } // namespace
@@ -101,152 +90,19 @@ TncPadFrmMain::TncPadFrmMain(TNcPadServices AServices)
     ncPadFrmAbout = new TncPadFrmAbout(this);
     ncPadFrmUtil = new TncPadFrmUtil(this);
 
+    // The menus and every command's action (NcPadCommands).
+    Commands = std::make_unique<TNcPadCommands>(*this, *ui->menuBar);
     // The tab strip's context menu: Close, then the file commands.
     auto* separator = new QAction(this);
     separator->setSeparator(true);
-    ui->PageControl1->addActions(
-        {ui->Close1, separator, ui->ncPadNew, ui->ncPadOpen, ui->ncPadSave, ui->ncPadSaveas});
-
-    const auto run = [this](QAction* Action, std::function<void()> Work) {
-        connect(Action, &QAction::triggered, this, [Work] { GuardedCall(Work); });
-    };
-    run(ui->ncPadNew, [this] { ncPadNewClick(); });
-    run(ui->ncPadOpen, [this] { ncPadOpenClick(false); });
-    run(ui->ncPadOpenReadonly, [this] { ncPadOpenClick(true); });
-    run(ui->ncPadSave, [this] { ncPadSaveClick(); });
-    run(ui->ncPadSaveas, [this] { ncPadSaveasClick(); });
-    run(ui->Close1, [this] { Close1Click(); });
-    run(ui->ncPadToggleReadonly, [this] { ncPadToggleReadonlyClick(); });
-    run(ui->ncPadPrint, [this] { ncPadPrintClick(); });
-    run(ui->Printersetup2, [this] {
-        QPrinter printer;
-        AskPrinter(printer);
-    });
-    auto* pageGroup = new QActionGroup(this);
-    for (QAction* a : {ui->Printpagenumberinheader1, ui->Printpagenumberinfooter1, ui->Nopagenumber1})
-        pageGroup->addAction(a);
-    auto* nameGroup = new QActionGroup(this);
-    for (QAction* a : {ui->Printfilenameinheader1, ui->Printfilenameinfooter1, ui->Nofilename1})
-        nameGroup->addAction(a);
-    run(ui->Printpagenumberinheader1, [this] { PageNumberPos = 0; });
-    run(ui->Printpagenumberinfooter1, [this] { PageNumberPos = 1; });
-    run(ui->Nopagenumber1, [this] { PageNumberPos = 2; });
-    run(ui->Printfilenameinheader1, [this] { FileNamePos = 0; });
-    run(ui->Printfilenameinfooter1, [this] { FileNamePos = 1; });
-    run(ui->Nofilename1, [this] { FileNamePos = 2; });
-    run(ui->Exit1, [this] { close(); });
-    run(ui->ncPadCut, [this] {
-        if (!ActiveEditor()->isReadOnly())
-            ActiveEditor()->cut();
-        UpdateCaret();
-    });
-    run(ui->ncPadCopy, [this] { ActiveEditor()->copy(); });
-    run(ui->ncPadPaste, [this] {
-        if (!ActiveEditor()->isReadOnly())
-            ActiveEditor()->insertPlainText(QApplication::clipboard()->text());
-        UpdateCaret();
-    });
-    run(ui->ncPadUndo, [this] {
-        ActiveEditor()->undo();
-        UpdateCaret();
-    });
-    run(ui->ncPadDelete, [this] {
-        if (!ActiveEditor()->isReadOnly())
-            ActiveEditor()->textCursor().removeSelectedText();
-        UpdateCaret();
-    });
-    run(ui->ncPadSelectall, [this] {
-        ActiveEditor()->selectAll();
-        UpdateCaret();
-    });
-    run(ui->ncPadMovetoNextTab, [this] { ncPadMovetoNextTabClick(); });
-    run(ui->ncPadSearch, [this] {
-        FindDialog1->show();
-        FindDialog1->raise();
-    });
-    run(ui->ncPadSearchAgain, [this] {
-        if (!FindDialog1->FindText().isEmpty() && FindDialog1->OnFind)
-            FindDialog1->OnFind();
-    });
-    run(ui->ncPadReplace, [this] {
-        if (ActiveEditor()->isReadOnly())
-            return;
-        ReplaceDialog1->show();
-        ReplaceDialog1->raise();
-    });
-    run(ui->ncPadGototoLine, [this] { ncPadGototoLineClick(); });
-    run(ui->ncPadFont, [this] {
-        bool ok = false;
-        const QFont font = QFontDialog::getFont(&ok, ActiveEditor()->font(), this);
-        if (ok)
-            ActiveEditor()->setFont(font);
-    });
-    run(ui->ncPadWordCount, [this] { ncPadWordCountClick(); });
-    run(ui->ncPadAddlinenumbers, [this] { ncPadAddlinenumbersClick(); });
-    run(ui->ncPadInsertdateandtime, [this] { ncPadInsertdateandtimeClick(); });
-    run(ui->mnuSimIso, [this] {
-        if (dckSim)
-            dckSim->setVisible(ui->mnuSimIso->isChecked());
-    });
-    run(ui->ncPadFeedSpeed, [this] {
-        if (Services.FeedSpeed)
-            Services.FeedSpeed->exec();
-    });
-    run(ui->ncPadShortcuts, [this] {
-        ncPadFrmKList->show();
-        ncPadFrmKList->raise();
-    });
-    run(ui->ncPadAbout, [this] { ncPadFrmAbout->exec(); });
-    connect(ui->Edit1, &QMenu::aboutToShow, this, [this] { UpdateEditMenu(); });
+    ui->PageControl1->addActions({Command("Close1"), separator, Command("ncPadNew"), Command("ncPadOpen"),
+                                  Command("ncPadSave"), Command("ncPadSaveas")});
+    connect(Commands->Menu("Edit1"), &QMenu::aboutToShow, this, [this] { EditMenuOpening(); });
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
 
-    // Find: the dialog closes, the search starts behind a selection, and ignores nothing the
-    // dialog offers.
-    FindDialog1->OnFind = [this] {
-        GuardedCall([&] {
-            FindDialog1->hide();
-            QPlainTextEdit* editor = ActiveEditor();
-            const QTextCursor cursor = editor->textCursor();
-            const QString what = FindDialog1->FindText();
-            if (NcPadFind(*editor, what, cursor.selectionEnd(), FindDialog1->WholeWord(),
-                          FindDialog1->MatchCase()))
-                editor->setFocus();
-            else
-                Message("Unable to find \"" + what.toStdString() + "\"");
-        });
-    };
-    ReplaceDialog1->OnFind = [this] {
-        GuardedCall([&] {
-            QPlainTextEdit* editor = ActiveEditor();
-            const QString what = ReplaceDialog1->FindText();
-            if (!NcPadFind(*editor, what, editor->textCursor().selectionEnd(), ReplaceDialog1->WholeWord(),
-                           ReplaceDialog1->MatchCase()))
-                Message("\"" + what.toStdString() + "\" not found");
-        });
-    };
-    ReplaceDialog1->OnReplace = [this](bool All) {
-        GuardedCall([&] {
-            QPlainTextEdit* editor = ActiveEditor();
-            if (editor->isReadOnly())
-                return;
-            const QString what = ReplaceDialog1->FindText();
-            const bool whole = ReplaceDialog1->WholeWord(), matchCase = ReplaceDialog1->MatchCase();
-            QTextCursor cursor = editor->textCursor();
-            if (All) {
-                if (NcPadReplaceAll(*editor, what, ReplaceDialog1->ReplaceText(), cursor.selectionStart(),
-                                    whole, matchCase) == 0)
-                    Message("\"" + what.toStdString() + "\" not found");
-                return;
-            }
-            // The selected match is replaced, then the next one selected.
-            const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
-            if (cursor.hasSelection() && cursor.selectedText().compare(what, cs) == 0)
-                cursor.insertText(ReplaceDialog1->ReplaceText());
-            editor->setTextCursor(cursor);
-            NcPadFind(*editor, what, cursor.position(), whole, matchCase);
-            editor->setFocus();
-        });
-    };
+    FindDialog1->OnFind = [this] { GuardedCall([&] { FindNext(); }); };
+    ReplaceDialog1->OnFind = [this] { GuardedCall([&] { ReplaceFindNext(); }); };
+    ReplaceDialog1->OnReplace = [this](bool All) { GuardedCall([&] { Replace(All); }); };
 
     BuildSimBar();
     NewTab("Untitled1");
@@ -266,27 +122,20 @@ void TncPadFrmMain::BuildSimBar()
     dckSim->setMovable(false);
     dckSim->setFloatable(false);
     addToolBar(Qt::BottomToolBarArea, dckSim);
-    const auto button = [this](const char* Name, int Picture) {
-        auto* b = new QToolButton(dckSim);
-        b->setObjectName(Name);
-        b->setIcon(SimIcon(this, Picture));
-        b->setToolTip(QString::fromStdString(GetLangToolWin(std::string(Name) + ".Hint")));
-        dckSim->addWidget(b);
-        return b;
+    // The command's action as a button named after it.
+    const auto button = [this](const char* Name) {
+        QAction* action = Command(Name);
+        dckSim->addAction(action);
+        dckSim->widgetForAction(action)->setObjectName(Name);
     };
-    sbtToStart = button("sbtToStart", 0);
-    sbtPlay = button("sbtPlay", 1);
-    sbtStep = button("sbtStep", 3);
-    sbtStep->setShortcut(QKeySequence(Qt::Key_F5));
-    button("sbtSimPause", 4)->setEnabled(false);
+    for (const char* name : {"sbtToStart", "sbtPlay", "sbtStep", "sbtSimPause"})
+        button(name);
     auto* spacer = new QWidget(dckSim);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     spacer->setMinimumWidth(100);
     dckSim->addWidget(spacer);
     dckSim->addSeparator();
-    sbtIsoLimits = button("sbtIsoLimits", 5);
-    sbtIsoLimits->setCheckable(true);
-    sbtIsoLimits->setEnabled(false);
+    button("sbtIsoLimits");
     auto* lblCurrentZ = new QLabel(QString::fromStdString(GetLangToolWin("lblCurrentZ.Caption")), dckSim);
     lblCurrentZ->setObjectName("lblCurrentZ");
     dckSim->addWidget(lblCurrentZ);
@@ -310,28 +159,6 @@ void TncPadFrmMain::BuildSimBar()
     dckSim->addWidget(TrackBar1);
     dckSim->hide();
 
-    const auto simulated = [this](std::function<void(QPlainTextEdit&)> Work) {
-        return [this, Work] {
-            GuardedCall([&] {
-                if (Services.Simulation && ActiveEditor())
-                    Work(*ActiveEditor());
-            });
-        };
-    };
-    connect(sbtToStart, &QToolButton::clicked, this,
-            simulated([this](QPlainTextEdit& e) { Services.Simulation->Rewind(e); }));
-    connect(sbtStep, &QToolButton::clicked, this,
-            simulated([this](QPlainTextEdit& e) { Services.Simulation->Step(e); }));
-    connect(sbtPlay, &QToolButton::clicked, this, [this] {
-        GuardedCall([&] {
-            if (Playing)
-                sbtStopClick();
-            else
-                sbtPlayClick();
-        });
-    });
-    connect(sbtIsoLimits, &QToolButton::toggled, this,
-            [this](bool down) { GuardedCall([&] { sbtIsoLimitsClick(down); }); });
     connect(TrackBar1, &QSlider::valueChanged, this, [this](int level) {
         if (Services.Simulation)
             Services.Simulation->SetSpeed(level);
@@ -354,12 +181,11 @@ QPlainTextEdit* TncPadFrmMain::NewTab(const QString& CaptionText)
     editor->installEventFilter(this);
     editor->viewport()->installEventFilter(this);
     editor->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* paste = new QAction("Paste Text with &Format", editor);
-    paste->setObjectName("ncPadPasteFormat");
     auto* s1 = new QAction(editor);
     s1->setSeparator(true);
-    editor->addActions({ui->ncPadCut, ui->ncPadCopy, ui->ncPadPaste, paste, s1, ui->ncPadNew, ui->ncPadOpen,
-                        ui->ncPadSave, ui->ncPadSaveas, ui->Close1});
+    editor->addActions({Command("ncPadCut"), Command("ncPadCopy"), Command("ncPadPaste"),
+                        Command("ncPadPasteFormat"), s1, Command("ncPadNew"), Command("ncPadOpen"),
+                        Command("ncPadSave"), Command("ncPadSaveas"), Command("Close1")});
     connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] { REChange(editor); });
     connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this] { UpdateCaret(); });
     const int index = ui->PageControl1->addTab(editor, CaptionText);
@@ -433,14 +259,64 @@ void TncPadFrmMain::PageControl1Change()
     UpdateCaret();
 }
 
-void TncPadFrmMain::UpdateEditMenu()
+// Find: the dialog closes, the search starts behind a selection, and ignores nothing the dialog
+// offers.
+void TncPadFrmMain::FindNext()
 {
-    const bool clip = !QApplication::clipboard()->text().isEmpty();
-    const bool selection = ActiveEditor() && ActiveEditor()->textCursor().hasSelection();
-    ui->ncPadPaste->setEnabled(clip);
-    ui->ncPadCut->setEnabled(selection);
-    ui->ncPadCopy->setEnabled(selection);
-    ui->ncPadDelete->setEnabled(selection);
+    FindDialog1->hide();
+    QPlainTextEdit* editor = ActiveEditor();
+    const QTextCursor cursor = editor->textCursor();
+    const QString what = FindDialog1->FindText();
+    if (NcPadFind(*editor, what, cursor.selectionEnd(), FindDialog1->WholeWord(), FindDialog1->MatchCase()))
+        editor->setFocus();
+    else
+        Message("Unable to find \"" + what.toStdString() + "\"");
+}
+
+void TncPadFrmMain::ReplaceFindNext()
+{
+    QPlainTextEdit* editor = ActiveEditor();
+    const QString what = ReplaceDialog1->FindText();
+    if (!NcPadFind(*editor, what, editor->textCursor().selectionEnd(), ReplaceDialog1->WholeWord(),
+                   ReplaceDialog1->MatchCase()))
+        Message("\"" + what.toStdString() + "\" not found");
+}
+
+void TncPadFrmMain::Replace(bool All)
+{
+    QPlainTextEdit* editor = ActiveEditor();
+    if (editor->isReadOnly())
+        return;
+    const QString what = ReplaceDialog1->FindText();
+    const bool whole = ReplaceDialog1->WholeWord(), matchCase = ReplaceDialog1->MatchCase();
+    QTextCursor cursor = editor->textCursor();
+    if (All) {
+        if (NcPadReplaceAll(*editor, what, ReplaceDialog1->ReplaceText(), cursor.selectionStart(), whole,
+                            matchCase) == 0)
+            Message("\"" + what.toStdString() + "\" not found");
+        return;
+    }
+    // The selected match is replaced, then the next one selected.
+    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (cursor.hasSelection() && cursor.selectedText().compare(what, cs) == 0)
+        cursor.insertText(ReplaceDialog1->ReplaceText());
+    editor->setTextCursor(cursor);
+    NcPadFind(*editor, what, cursor.position(), whole, matchCase);
+    editor->setFocus();
+}
+
+QAction* TncPadFrmMain::Command(std::string_view Name) const
+{
+    QAction* action = Commands->Action(Name);
+    RASTREL_ASSERT(action);
+    return action;
+}
+
+void TncPadFrmMain::EditMenuOpening()
+{
+    Seen.Clipboard = !QApplication::clipboard()->text().isEmpty();
+    Seen.Selection = ActiveEditor() && ActiveEditor()->textCursor().hasSelection();
+    Commands->UpdateEnabled(Seen);
 }
 
 bool TncPadFrmMain::LoadFile(QPlainTextEdit* Editor, const std::string& FileName)
@@ -651,11 +527,10 @@ void TncPadFrmMain::ncPadMovetoNextTabClick()
         ui->PageControl1->setCurrentIndex((ui->PageControl1->currentIndex() + 1) % TabCount());
 }
 
-void TncPadFrmMain::ncPadToggleReadonlyClick()
+void TncPadFrmMain::ncPadToggleReadonlyClick(bool On)
 {
-    const bool on = ui->ncPadToggleReadonly->isChecked();
-    ActiveEditor()->setReadOnly(on);
-    SetState(on ? "Read-only is ON" : "Read-only is OFF");
+    ActiveEditor()->setReadOnly(On);
+    SetState(On ? "Read-only is ON" : "Read-only is OFF");
 }
 
 // ---- Window ---------------------------------------------------------------------------------------
@@ -673,9 +548,10 @@ void TncPadFrmMain::showEvent(QShowEvent* Event)
                         AppConfig->EditorHeight);
         if (ActiveEditor())
             ActiveEditor()->setFocus();
-        if (ui->mnuSimIso->isChecked() && Services.Simulation) {
+        if (Command("mnuSimIso")->isChecked() && Services.Simulation) {
             dckSim->show();
-            sbtIsoLimits->setEnabled(false);
+            Seen.LimitsKnown = false;
+            Commands->UpdateEnabled(Seen);
             Services.Simulation->Start();
             SimStarted = true;
         }
@@ -690,8 +566,10 @@ void TncPadFrmMain::closeEvent(QCloseEvent* Event)
             Event->ignore();
             return;
         }
-    if (sbtIsoLimits->isChecked())
-        sbtIsoLimits->setChecked(false);
+    if (QAction* limits = Command("sbtIsoLimits"); limits->isChecked()) {
+        limits->setChecked(false);
+        sbtIsoLimitsClick(false);
+    }
     if (Services.Simulation) {
         if (Services.Simulation->Running())
             sbtStopClick();
@@ -790,11 +668,11 @@ void TncPadFrmMain::sbtPlayClick()
         MainWindow().MessageBox(GetLangString(782), GetLangString(450), TMsgIcon::Warning, TMsgButtons::Ok);
         return;
     }
-    sbtToStart->setEnabled(false);
-    sbtStep->setEnabled(false);
-    sbtPlay->setIcon(SimIcon(this, 2));
+    Seen.Playing = true;
     if (sim->LimitsValid())
-        sbtIsoLimits->setEnabled(true);
+        Seen.LimitsKnown = true;
+    Commands->UpdateEnabled(Seen);
+    Command("sbtPlay")->setIcon(NcPadSimIcon(*this, 2));
     Playing = ActiveEditor();
     QPointer<TncPadFrmMain> self(this);
     QPointer<QLineEdit> z(txtCurrentZ);
@@ -806,20 +684,40 @@ void TncPadFrmMain::sbtPlayClick()
     if (!self)
         return;
     Playing = nullptr;
-    sbtPlay->setIcon(SimIcon(this, 1));
-    sbtToStart->setEnabled(true);
-    sbtStep->setEnabled(true);
+    Command("sbtPlay")->setIcon(NcPadSimIcon(*this, 1));
+    Seen.Playing = false;
+    Commands->UpdateEnabled(Seen);
     if (!isVisible() && !testAttribute(Qt::WA_DeleteOnClose))
         deleteLater();
 }
 
 void TncPadFrmMain::sbtStopClick()
 {
-    sbtPlay->setIcon(SimIcon(this, 1));
+    Command("sbtPlay")->setIcon(NcPadSimIcon(*this, 1));
     if (Services.Simulation)
         Services.Simulation->Stop();
-    sbtToStart->setEnabled(true);
-    sbtStep->setEnabled(true);
+    Seen.Playing = false;
+    Commands->UpdateEnabled(Seen);
+}
+
+void TncPadFrmMain::sbtPlayOrStopClick()
+{
+    if (Playing)
+        sbtStopClick();
+    else
+        sbtPlayClick();
+}
+
+void TncPadFrmMain::sbtToStartClick()
+{
+    if (Services.Simulation && ActiveEditor())
+        Services.Simulation->Rewind(*ActiveEditor());
+}
+
+void TncPadFrmMain::sbtStepClick()
+{
+    if (Services.Simulation && ActiveEditor())
+        Services.Simulation->Step(*ActiveEditor());
 }
 
 void TncPadFrmMain::sbtIsoLimitsClick(bool Down)
@@ -888,6 +786,29 @@ void TncPadFrmMain::ncPadGototoLineClick()
 {
     if (ncPadFrmGoLine->exec() == QDialog::Accepted)
         GoToLine(ncPadFrmGoLine->Line());
+}
+
+void TncPadFrmMain::ShowSimulationBar(bool Show)
+{
+    if (dckSim)
+        dckSim->setVisible(Show);
+}
+
+void TncPadFrmMain::ncPadFeedSpeedClick()
+{
+    if (Services.FeedSpeed)
+        Services.FeedSpeed->exec();
+}
+
+void TncPadFrmMain::ncPadShortcutsClick()
+{
+    ncPadFrmKList->show();
+    ncPadFrmKList->raise();
+}
+
+void TncPadFrmMain::ncPadAboutClick()
+{
+    ncPadFrmAbout->exec();
 }
 
 void TncPadFrmMain::ncPadBaseconverterClick()

@@ -2,11 +2,14 @@
 // The G-code editor ncPad (`TncPadFrmMain`, form UnitNcPad.ui): a tabbed plain-text editor in a
 // window of its own, with a simulation toolbar that replays the NC program of the current tab. A
 // tab's caption is its file's path or "Untitled" and a number, with "*" while changed. Its tools
-// (search and replace, printing, go to line, the small dialogs) are in NcPadTools.
+// (search and replace, printing, go to line, the small dialogs) are in NcPadTools; its commands,
+// their menus and the one place that enables them, in NcPadCommands.
 //
 // Closing a tab or the window asks about changed texts first and closes nothing on Cancel (also
 // when a Save As is cancelled); only then does a play stop and the simulation end. A tab closed
 // while it is played stops the play first; its text control goes once the play has let go of it.
+#include "NcPadCommands.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QUrl>
@@ -14,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Ui {
 class TncPadFrmMain;
@@ -26,7 +30,6 @@ class QPrinter;
 class QSlider;
 class QTableWidget;
 class QToolBar;
-class QToolButton;
 class TncPadFindDialog;
 class TncPadFrmAbout;
 class TncPadFrmGoLine;
@@ -89,25 +92,41 @@ public:
     // How the print command asks for a printer; a test answers it. False: cancelled.
     static std::function<bool(QPrinter& Printer)> AskPrinter;
 
-    // The commands, as the menus run them.
+    // The action of a command of NcPadCommandTable by its name.
+    QAction* Command(std::string_view Name) const;
+
+    // The commands, as the table's handlers run them.
     void ncPadNewClick();
     void ncPadOpenClick(bool ReadOnly = false);
     bool ncPadSaveClick();
     bool ncPadSaveasClick();
     bool Close1Click();
     void ncPadMovetoNextTabClick();
-    void ncPadToggleReadonlyClick();
+    void ncPadToggleReadonlyClick(bool On);
     void ncPadPrintClick();
     void ncPadGototoLineClick();
     void ncPadBaseconverterClick();
     void ncPadWordCountClick();
     void ncPadAddlinenumbersClick();
     void ncPadInsertdateandtimeClick();
+    void ncPadFeedSpeedClick();
+    void ncPadShortcutsClick();
+    void ncPadAboutClick();
+    // The simulation toolbar shown or hidden.
+    void ShowSimulationBar(bool Show);
+    // The status bar's line and column of the caret.
+    void UpdateCaret();
     void GoToLine(long long Line);
     // Files dropped on the window: the first one opens. False when none could.
     bool DropFiles(const QList<QUrl>& Urls);
     void sbtPlayClick();
     void sbtStopClick();
+    // The play button: a stop while a play runs.
+    void sbtPlayOrStopClick();
+    void sbtToStartClick();
+    void sbtStepClick();
+    // The limits' table beside the text and their box in the drawing view, shown or hidden.
+    void sbtIsoLimitsClick(bool Down);
     TncPadFindDialog& FindDialog();
     TncPadFindDialog& ReplaceDialog();
     TncPadFrmGoLine& GoLineDialog() const { return *ncPadFrmGoLine; }
@@ -136,23 +155,25 @@ private:
     void FreeTab(QPlainTextEdit* Editor);
     void OpenInto(const std::string& FileName, bool ReadOnly);
     void REChange(QPlainTextEdit* Editor);
-    void UpdateCaret();
     void SetState(const QString& Text);
     void PageControl1Change();
-    void UpdateEditMenu();
+    // The Edit menu opens: its items follow the selection and the clipboard of now.
+    void EditMenuOpening();
     void BuildSimBar();
-    void sbtIsoLimitsClick(bool Down);
     void AutoIndent(QPlainTextEdit* Editor);
+    // The find and replace dialogs' buttons.
+    void FindNext();
+    void ReplaceFindNext();
+    void Replace(bool All);
 
     std::unique_ptr<Ui::TncPadFrmMain> ui;
     TNcPadServices Services;
+    std::unique_ptr<TNcPadCommands> Commands;
+    // What the commands' enabling last read.
+    TNcPadState Seen;
     QLabel* Panel0 = nullptr;
     QLabel* Panel1 = nullptr;
     QToolBar* dckSim = nullptr;
-    QToolButton* sbtToStart = nullptr;
-    QToolButton* sbtPlay = nullptr;
-    QToolButton* sbtStep = nullptr;
-    QToolButton* sbtIsoLimits = nullptr;
     QLineEdit* txtCurrentZ = nullptr;
     QLabel* lblSimFor = nullptr;
     QSlider* TrackBar1 = nullptr;
