@@ -22,14 +22,17 @@ constexpr int MinWanderCorners = 24;
 std::vector<TVector2D> WanderFreePolygon(const TCrackPath& path, double wander, double cornerDegrees,
                                          std::vector<char>& corner);
 
-// How far the boundaries of a scan wander, from their spread (root mean square) around the
-// parabola through 17 neighbours, at points along them; its median is that of the even
-// stretches, whatever the corners. Tolerance is the wander to give WanderFreePolygon.
+// How far the smoothing windows of a scan may let its boundaries stray (root mean square), from
+// the spread of the boundaries around their parabolas at two window lengths, a short one and a
+// wide one, at points along them between the shape's corners: how much of the noise a wide
+// window sees that a short one follows. Tolerance is the wander to give WanderFreePolygon.
 class TWanderEstimate {
 public:
+    explicit TWanderEstimate(double cornerDegrees);
     void Add(const TCrackPath& path);
     double Tolerance();
 
 private:
-    std::vector<double> Spread;
+    double CornerDegrees;
+    std::vector<double> Short, Wide; // mean squares of the spread, one per point
 };
