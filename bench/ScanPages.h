@@ -3,12 +3,17 @@
 // crescents, flowers, blobs, thick curved strokes), and a page of mostly straight ones (turned
 // rectangles, frames, triangles, stars, bars); each laid out from a seed, so the tuning pages and
 // the held-out pages differ. And the range of scanner degradations they are put through.
+// Beside them pages of small marks, as on a sheet of letterheads and labels, with their own
+// degradations: sensor noise over the whole page and sharp specks.
+#include "CentreLineSets.h"
 #include "MonoBitmap.h"
 #include "ScanSimulation.h"
 #include "TracerTestSupport.h"
 
 #include <cmath>
+#include <array>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -197,6 +202,248 @@ inline std::vector<TScanDegradation> ScanRange(bool heldOut)
         d.NoiseGrain = 2.0;
         d.SpecksPerKilopixel = s.Specks;
         d.JpegQuality = s.Quality;
+        d.Seed = seed++;
+        out.push_back(d);
+    }
+    return out;
+}
+
+// ---- pages of small marks -----------------------------------------------------------------------
+
+// One mark of a page of marks: its kind, the box it was drawn in and its size across.
+struct TMark {
+    std::string Kind;
+    int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+    double Across = 0;
+};
+
+struct TMarkPage {
+    TMonoBitmap Bits;
+    std::vector<TMark> Marks;
+};
+
+inline const std::vector<std::string>& MarkKinds()
+{
+    static const std::vector<std::string> kinds{"badge",   "polygon", "rounded", "lattice",
+                                                "strokes", "letters", "stripes"};
+    return kinds;
+}
+
+// Whether a point lies inside a closed polygon (even-odd).
+inline bool InPolygon(const std::vector<TVector2D>& poly, double px, double py)
+{
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+        if ((poly[i].Y > py) != (poly[j].Y > py) &&
+            px < poly[j].X + (py - poly[j].Y) * (poly[i].X - poly[j].X) / (poly[i].Y - poly[j].Y))
+            in = !in;
+    return in;
+}
+
+// Inside a rectangle of half sizes (hw, hh) with corners of radius rc, in its own frame.
+inline bool InRoundedRect(double u, double v, double hw, double hh, double rc)
+{
+    const double du = std::abs(u) - (hw - rc), dv = std::abs(v) - (hh - rc);
+    if (du <= 0 || dv <= 0)
+        return std::abs(u) <= hw && std::abs(v) <= hh;
+    return du * du + dv * dv <= rc * rc;
+}
+
+// A page of small marks 40 to 110 px across, in rows, each kind in turn: badges (a ring round
+// a star, with gaps of a few pixels), polygons with obtuse turns (20 to 75 degrees), rounded
+// rectangles with small corner radii, lattices of thin diagonal bars, strokes with round ends
+// and round dots, small lettering, and stripes. The held-out page draws other shapes of each
+// kind (other turns, radii, angles, outlines, words, a font) at other sizes, from another seed.
+inline TMarkPage MakeMarkPage(int w, int h, bool heldOut)
+{
+    TMarkPage page{TMonoBitmap(w, h), {}};
+    TScanRandom rnd(heldOut ? 48100 : 4810);
+    auto uni = [&](double a, double b) { return a + (b - a) * rnd.Uniform(); };
+    auto pick = [&](std::initializer_list<double> from) { return from.begin()[rnd.Next() % from.size()]; };
+    const double pi = std::numbers::pi;
+    const std::vector<THersheyGlyph> font =
+        ReadHersheyFont(std::string("/usr/share/hershey-fonts/") + (heldOut ? "rowmans" : "futural") + ".jhf");
+    const std::vector<std::string> words =
+        heldOut ? std::vector<std::string>{"kiwi", "Rasp", "dye", "HOP", "zap"}
+                : std::vector<std::string>{"LOGO", "Mark", "ink", "sun", "BAR"};
+    constexpr double Margin = 14;
+    double x = Margin, y = Margin, rowHeight = 0;
+    for (int n = 0;; ++n) {
+        const std::string& kind = MarkKinds()[size_t(n) % MarkKinds().size()];
+        // Sizes: the tuning page spreads evenly over 40 to 110 px, the held-out page favours the
+        // small end, where the error is largest.
+        double across = heldOut ? 40 + 70 * std::pow(rnd.Uniform(), 1.6) : uni(40, 110);
+        std::function<bool(double, double)> inside;
+        const double turn = uni(0, pi);
+        const double c = std::cos(turn), s = std::sin(turn);
+        const double r = across / 2;
+        // Set once the box is known: the mark's centre.
+        auto cx = std::make_shared<double>(), cy = std::make_shared<double>();
+        auto u = [=](double px, double py) { return (px - *cx) * c + (py - *cy) * s; };
+        auto v = [=](double px, double py) { return -(px - *cx) * s + (py - *cy) * c; };
+        if (kind == "badge") {
+            const double ring = uni(2, 6), gap = uni(2, 6), points = heldOut ? 6 : 5;
+            const double inner = r - ring - gap;
+            inside = [=](double px, double py) {
+                const double d = std::hypot(px - *cx, py - *cy);
+                if (d <= r && d >= r - ring)
+                    return true;
+                const double a = std::atan2(v(px, py), u(px, py));
+                const double star = heldOut ? inner * (0.75 + 0.25 * std::cos(points * a))
+                                            : inner * (0.6 + 0.4 * std::abs(std::cos(points * a / 2)));
+                return d <= star;
+            };
+        } else if (kind == "polygon") {
+            const int sides = int(heldOut ? pick({7, 9, 10, 14, 16}) : pick({5, 6, 8, 12, 18}));
+            std::vector<TVector2D> poly;
+            for (int i = 0; i < sides; ++i) {
+                const double rr = heldOut ? r * uni(0.88, 1) : r;
+                poly.push_back({rr * std::cos(2 * pi * i / sides), rr * std::sin(2 * pi * i / sides)});
+            }
+            // Tuning polygons are solid, held-out ones frames.
+            const double frame = heldOut ? uni(4, 8) : 0;
+            inside = [=](double px, double py) {
+                const double p = u(px, py), q = v(px, py);
+                if (!InPolygon(poly, p, q))
+                    return false;
+                if (frame == 0)
+                    return true;
+                const double k = (r - frame / std::cos(pi / sides)) / r;
+                return !InPolygon(poly, p / k, q / k);
+            };
+        } else if (kind == "rounded") {
+            const double corner = heldOut ? uni(3, 8) : uni(2, 6), stroke = uni(3, 6);
+            const double hh = r * (heldOut ? uni(0.45, 0.7) : uni(0.6, 0.9));
+            const bool hole = heldOut || rnd.Next() % 2;
+            inside = [=](double px, double py) {
+                const double p = u(px, py), q = v(px, py);
+                return InRoundedRect(p, q, r, hh, corner) &&
+                       !(hole && InRoundedRect(p, q, r - stroke, hh - stroke, std::max(1.0, corner - stroke)));
+            };
+        } else if (kind == "lattice") {
+            // Held-out lattices cross: their holes are kept larger than the despeckling fills.
+            const double bar = uni(2, 4), gap = heldOut ? uni(5, 6.5) : uni(2, 6), frame = 3;
+            const double angle = (heldOut ? uni(50, 65) : uni(25, 40)) * pi / 180;
+            const bool cross = heldOut;
+            inside = [=](double px, double py) {
+                const double dx = px - *cx, dy = py - *cy;
+                const bool outline = heldOut ? std::max(std::abs(dx), std::abs(dy)) <= r
+                                             : std::hypot(dx, dy) <= r;
+                if (!outline)
+                    return false;
+                const bool rim = heldOut ? std::max(std::abs(dx), std::abs(dy)) >= r - frame
+                                         : std::hypot(dx, dy) >= r - frame;
+                auto onBar = [&](double a) {
+                    const double t = dx * std::cos(a) + dy * std::sin(a);
+                    return std::abs(std::remainder(t, bar + gap)) <= bar / 2;
+                };
+                return rim || onBar(angle) || (cross && onBar(angle + pi / 2));
+            };
+        } else if (kind == "strokes") {
+            // Round-ended strokes 3 to 6 px wide and round dots: a tick and a dot, or a zigzag
+            // and two dots.
+            const double half = uni(1.5, 3), dot = uni(3, 6);
+            std::vector<TVector2D> line =
+                heldOut ? std::vector<TVector2D>{{-0.8, -0.7}, {0.5, -0.7}, {-0.5, 0.6}, {0.8, 0.6}}
+                        : std::vector<TVector2D>{{-0.8, 0.0}, {-0.3, 0.6}, {0.8, -0.7}};
+            std::vector<TVector2D> dots =
+                heldOut ? std::vector<TVector2D>{{-0.75, 0.1}, {0.8, -0.1}} : std::vector<TVector2D>{{0.6, 0.5}};
+            const double k = r - dot;
+            inside = [=](double px, double py) {
+                const double p = px - *cx, q = py - *cy;
+                for (size_t i = 0; i + 1 < line.size(); ++i)
+                    if (SegmentDistance(p, q, k * line[i].X, k * line[i].Y, k * line[i + 1].X, k * line[i + 1].Y) <=
+                        half)
+                        return true;
+                for (const TVector2D& d : dots)
+                    if (InDisc(p, q, k * d.X, k * d.Y, dot))
+                        return true;
+                return false;
+            };
+        } else if (kind == "letters") {
+            // A word with strokes 2 to 3 px wide, capitals 20 to 30 px high.
+            const double width = heldOut ? uni(2, 2.6) : uni(2.3, 3);
+            const double scale = 10 * width / 21;
+            std::vector<std::array<TVector2D, 2>> segments;
+            double pen = 0;
+            for (const char ch : words[size_t(n / 7) % words.size()]) {
+                const THersheyGlyph& g = font[size_t(ch - ' ')];
+                for (const std::vector<TVector2D>& st : g.Strokes)
+                    for (size_t i = 0; i < st.size(); ++i)
+                        segments.push_back({TVector2D{pen + (st[i].X - g.Left) * scale, (st[i].Y + 12) * scale},
+                                            TVector2D{pen + (st[std::min(i + 1, st.size() - 1)].X - g.Left) * scale,
+                                                      (st[std::min(i + 1, st.size() - 1)].Y + 12) * scale}});
+                pen += (g.Right - g.Left) * scale;
+            }
+            across = pen + width;
+            inside = [=](double px, double py) {
+                const double p = px - (*cx - across / 2 + width / 2), q = py - (*cy - across / 2);
+                for (const auto& sg : segments)
+                    if (SegmentDistance(p, q, sg[0].X, sg[0].Y, sg[1].X, sg[1].Y) <= width / 2)
+                        return true;
+                return false;
+            };
+        } else {
+            // Stripes 2 to 6 px wide with gaps of 2 to 6 px, in a disc or a diamond.
+            const double bar = uni(2, 6), gap = uni(2, 6);
+            inside = [=](double px, double py) {
+                const double p = u(px, py), q = v(px, py);
+                const bool outline = heldOut ? std::abs(p) + std::abs(q) <= r : std::hypot(p, q) <= r;
+                return outline && std::abs(std::remainder(q, bar + gap)) <= bar / 2;
+            };
+        }
+        if (x + across + Margin > w) {
+            x = Margin;
+            y += rowHeight + Margin;
+            rowHeight = 0;
+        }
+        if (y + across + Margin > h)
+            break;
+        *cx = x + across / 2;
+        *cy = y + across / 2;
+        TMark mark{kind, int(x) - 2, int(y) - 2, int(x + across) + 3, int(y + across) + 3, across};
+        FillShape(page.Bits, x - 1, y - 1, x + across + 1, y + across + 1, inside);
+        page.Marks.push_back(mark);
+        x += across + Margin;
+        rowHeight = std::max(rowHeight, across);
+    }
+    return page;
+}
+
+// The degradations of the pages of marks: sensor noise over the whole page from 0.05 to 0.3 of
+// the contrast, per pixel or correlated over 1 to 2.5 px, on top of or instead of edges that
+// wander, with sharp specks (some larger than the despeckling removes, some on the shapes),
+// blur and JPEG. The held-out degradations take other values throughout.
+inline std::vector<TScanDegradation> MarkScanRange(bool heldOut)
+{
+    // Sharp specks up to 3.5 px in radius on the tuning page, 3 px on the held-out one: the
+    // larger ones stay after the despeckling.
+    static const TScanDegradation tuning[] = {
+        {.Name = "white .10 b0.8", .BlurSigma = 0.8, .JpegQuality = 90, .PageNoise = 0.10,
+         .SharpSpecksPerKilopixel = 0.05, .SharpSpeckRadius = 3.5},
+        {.Name = "white .20 b1.0", .BlurSigma = 1.0, .JpegQuality = 75, .PageNoise = 0.20,
+         .SharpSpecksPerKilopixel = 0.1, .SharpSpeckRadius = 3.5},
+        {.Name = "white .30 b1.2", .BlurSigma = 1.2, .JpegQuality = 60, .PageNoise = 0.30,
+         .SharpSpecksPerKilopixel = 0.1, .SharpSpeckRadius = 3.5},
+        {.Name = "grain2 .15 b1.0", .BlurSigma = 1.0, .JpegQuality = 80, .PageNoise = 0.15, .PageNoiseGrain = 2.0,
+         .SharpSpecksPerKilopixel = 0.1, .SharpSpeckRadius = 3.5},
+        {.Name = "edge+white .05", .BlurSigma = 1.2, .NoiseAmplitude = 0.3, .NoiseGrain = 2.0, .JpegQuality = 50,
+         .PageNoise = 0.05, .SharpSpecksPerKilopixel = 0.05, .SharpSpeckRadius = 3.5}};
+    static const TScanDegradation held[] = {
+        {.Name = "white .05 b0.9", .BlurSigma = 0.9, .JpegQuality = 85, .PageNoise = 0.05,
+         .SharpSpecksPerKilopixel = 0.08, .SharpSpeckRadius = 3.0},
+        {.Name = "white .15 b1.1", .BlurSigma = 1.1, .JpegQuality = 70, .PageNoise = 0.15,
+         .SharpSpecksPerKilopixel = 0.12, .SharpSpeckRadius = 3.0},
+        {.Name = "white .25 b1.3", .BlurSigma = 1.3, .JpegQuality = 65, .PageNoise = 0.25,
+         .SharpSpecksPerKilopixel = 0.06, .SharpSpeckRadius = 3.0},
+        {.Name = "grain1 .25 b0.9", .BlurSigma = 0.9, .JpegQuality = 90, .PageNoise = 0.25, .PageNoiseGrain = 1.0,
+         .SharpSpecksPerKilopixel = 0.1, .SharpSpeckRadius = 3.0},
+        {.Name = "edge+grain2.5", .BlurSigma = 1.1, .NoiseAmplitude = 0.2, .NoiseGrain = 2.0, .JpegQuality = 55,
+         .PageNoise = 0.1, .PageNoiseGrain = 2.5, .SharpSpecksPerKilopixel = 0.08, .SharpSpeckRadius = 3.0}};
+    std::vector<TScanDegradation> out;
+    uint32_t seed = heldOut ? 48700 : 4870;
+    for (TScanDegradation d : heldOut ? std::vector<TScanDegradation>(std::begin(held), std::end(held))
+                                      : std::vector<TScanDegradation>(std::begin(tuning), std::end(tuning))) {
         d.Seed = seed++;
         out.push_back(d);
     }

@@ -16,9 +16,11 @@
 //                                            against the true centre lines
 //   bench_tracer --scan-table WORK [LABEL=]DORU...
 //                                            pages of curved logos and of straight shapes over
-//                                            the range of scan degradations, tuning and held-out
-//                                            sets: error against the clean page of the bitmap,
-//                                            potrace and each doru, and the time ratio
+//                                            the range of scan degradations, and pages of small
+//                                            marks under page-wide noise and sharp specks, tuning
+//                                            and held-out sets: error against the clean page of the
+//                                            bitmap, potrace and each doru, the ratios to potrace,
+//                                            and for the marks the error by size and by kind
 //   bench_tracer --cline-sets WORK [LABEL=]DORU...
 //                                            centre lines of stroke icons and Hershey words,
 //                                            tuning and held-out sets, beside the skeleton
@@ -373,9 +375,50 @@ double LeastTime(const std::vector<std::string>& args)
     return least;
 }
 
+// Differing pixels against the clean page and the clean page's ink, within the boxes of the
+// marks of one band of sizes (or of one kind).
+struct TBandError {
+    double Differing = 0, Ink = 0;
+    double Error() const { return Differing / std::max(1.0, Ink); }
+};
+
+// Bands of mark sizes, px across.
+constexpr double SizeBands[] = {40, 60, 85, 1e9};
+constexpr const char* SizeBandNames[] = {"40-60 px", "60-85 px", "85+ px"};
+
+size_t SizeBand(double across)
+{
+    size_t b = 0;
+    while (b + 2 < std::size(SizeBands) && across >= SizeBands[b + 1])
+        ++b;
+    return b;
+}
+
+// Per band of sizes and per kind of mark: the differing pixels of a result against the clean
+// page within each mark's box.
+void AddMarkErrors(const TMarkPage& page, const TMonoBitmap& result, std::vector<TBandError>& bySize,
+                   std::vector<TBandError>& byKind)
+{
+    for (const TMark& m : page.Marks) {
+        double differing = 0, ink = 0;
+        for (int y = std::max(0, m.Y0); y < std::min(page.Bits.Height(), m.Y1); ++y)
+            for (int x = std::max(0, m.X0); x < std::min(page.Bits.Width(), m.X1); ++x) {
+                differing += page.Bits.Ink(x, y) != result.Ink(x, y);
+                ink += page.Bits.Ink(x, y);
+            }
+        for (TBandError* e :
+             {&bySize[SizeBand(m.Across)],
+              &byKind[size_t(std::find(MarkKinds().begin(), MarkKinds().end(), m.Kind) - MarkKinds().begin())]}) {
+            e->Differing += differing;
+            e->Ink += ink;
+        }
+    }
+}
+
 // Pages of logos (curved) and of straight shapes, each through the range of degradations and
-// despeckled below 20 pixels as the front end would; every tracer's result against the clean
-// page. The first doru is the one the goals are for.
+// despeckled below 20 pixels as the front end would; then pages of small marks through their
+// own degradations, with the error by size of mark and by kind. Every tracer's result against
+// the clean page. The first doru is the one the goals are for.
 int ScanTable(const std::string& work, std::vector<std::string> dorus)
 {
     const std::vector<std::string> labels = SplitLabels(dorus, "doru");
@@ -383,60 +426,104 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
     std::printf(
         "\nScanned pages, despeckled below %d px: differing pixels against the clean page per ink pixel\n",
         SpeckBelow);
-    std::printf("%-9s %-9s %-14s %8s %8s", "set", "page", "degradation", "bitmap", "potrace");
+    std::printf("%-9s %-9s %-16s %8s %8s", "set", "page", "degradation", "bitmap", "potrace");
     for (const std::string& l : labels)
         std::printf(" %12s", l.c_str());
-    std::printf(" %11s %s\n", "cpu/potrace", "goals");
+    std::printf(" %9s %11s %s\n", "/potrace", "cpu/potrace", "goals");
     int failed = 0;
+    // Tracers' results filled back into pixels: [0] the bitmap, [1] potrace, [2 + i] doru i.
+    auto traceRow = [&](const TMonoBitmap& clean, const TMonoBitmap& scan, const char* set, const char* pageName,
+                        const char* degradation, bool markGoal) {
+        const std::string scanBmp = work + "/scan.bmp";
+        WriteBmp1(scan, scanBmp.c_str());
+        const double ink = double(std::max<size_t>(1, clean.InkCount()));
+        std::vector<TMonoBitmap> results{scan};
+        auto filled = [&](const std::string& out) {
+            return Rasterise(LoadTrace(out.c_str(), clean.Height(), 0.1), clean.Width(), clean.Height());
+        };
+        const std::string svg = work + "/scan.svg";
+        const double potraceTime = LeastTime({"/usr/bin/potrace", "-b", "svg", "-o", svg, scanBmp});
+        results.push_back(filled(svg));
+        double firstTime = 0;
+        for (size_t i = 0; i < dorus.size(); ++i) {
+            const std::string dxf = work + "/scan.dxf";
+            std::remove(dxf.c_str());
+            const std::vector<std::string> args{dorus[i], "-et", "0.1",      "-fi", "1",
+                                                "-ct",    "90",  "-outfile", dxf,   scanBmp};
+            if (i == 0)
+                firstTime = LeastTime(args);
+            else
+                RunQuiet(args);
+            results.push_back(filled(dxf));
+        }
+        std::vector<double> error;
+        for (const TMonoBitmap& r : results)
+            error.push_back(double(DifferingPixels(clean, r)) / ink);
+        std::printf("%-9s %-9s %-16s", set, pageName, degradation);
+        for (size_t i = 0; i < error.size(); ++i)
+            std::printf(i < 2 ? " %8.4f" : " %12.4f", error[i]);
+        const double bitmapError = error[0], potraceError = error[1], firstError = error[2];
+        // The pages of marks are held to the tighter goal: at most 0.85 of potrace's error.
+        const bool ok = firstError < potraceError && firstError < bitmapError &&
+                        (!markGoal || firstError <= 0.85 * potraceError) && firstTime <= 0.5 * potraceTime;
+        failed += !ok;
+        std::printf(" %9.3f %11.2f %s\n", firstError / potraceError, firstTime / potraceTime, ok ? "met" : "MISSED");
+        return results;
+    };
     for (const bool heldOut : {false, true})
         for (const bool curved : {true, false}) {
             if (const char* only = std::getenv("ROWS");
                 only && std::string(heldOut ? "held-out" : "tuning") != only)
                 continue; // ROWS=tuning or ROWS=held-out runs that set alone
             const TMonoBitmap clean = MakeLogoPage(2480, 3508, 240, curved, (heldOut ? 900 : 100) + curved);
-            const std::string cleanBmp = work + "/clean.bmp", scanBmp = work + "/scan.bmp";
-            WriteBmp1(clean, cleanBmp.c_str());
-            const double ink = double(std::max<size_t>(1, clean.InkCount()));
             for (const TScanDegradation& d : ScanRange(heldOut)) {
                 TMonoBitmap scan = DegradeScan(clean, d);
                 Despeckle(scan, SpeckBelow - 1);
-                WriteBmp1(scan, scanBmp.c_str());
-                const double bitmapError = double(DifferingPixels(clean, scan)) / ink;
-                auto errorOf = [&](const std::string& out) {
-                    return double(
-                               DifferingPixels(clean, Rasterise(LoadTrace(out.c_str(), clean.Height(), 0.1),
-                                                                clean.Width(), clean.Height()))) /
-                           ink;
-                };
-                const std::string svg = work + "/scan.svg";
-                const double potraceTime = LeastTime({"/usr/bin/potrace", "-b", "svg", "-o", svg, scanBmp});
-                const double potraceError = errorOf(svg);
-                std::printf("%-9s %-9s %-14s %8.4f %8.4f", heldOut ? "held-out" : "tuning",
-                            curved ? "logos" : "straight", d.Name, bitmapError, potraceError);
-                double firstError = 0, firstTime = 0;
-                for (size_t i = 0; i < dorus.size(); ++i) {
-                    const std::string dxf = work + "/scan.dxf";
-                    std::remove(dxf.c_str());
-                    const std::vector<std::string> args{dorus[i], "-et", "0.1",      "-fi", "1",
-                                                        "-ct",    "90",  "-outfile", dxf,   scanBmp};
-                    const double t = i == 0 ? LeastTime(args) : 0;
-                    if (i != 0)
-                        RunQuiet(args);
-                    const double e = errorOf(dxf);
-                    if (i == 0) {
-                        firstError = e;
-                        firstTime = t;
-                    }
-                    std::printf(" %12.4f", e);
-                }
-                const bool ok =
-                    firstError < potraceError && firstError < bitmapError && firstTime <= 0.5 * potraceTime;
-                failed += !ok;
-                std::printf(" %11.2f %s\n", firstTime / potraceTime, ok ? "met" : "MISSED");
+                traceRow(clean, scan, heldOut ? "held-out" : "tuning", curved ? "logos" : "straight", d.Name, false);
             }
         }
-    std::printf("goals: %s error below potrace's and the bitmap's own, time at most 0.5 of potrace's: %d "
-                "rows missed\n",
+    // Pages of marks: each row's error by size of mark, and each set's by kind of mark.
+    const size_t tracers = 2 + dorus.size();
+    for (const bool heldOut : {false, true}) {
+        if (const char* only = std::getenv("ROWS"); only && std::string(heldOut ? "held-out" : "tuning") != only)
+            continue;
+        const char* set = heldOut ? "held-out" : "tuning";
+        const TMarkPage page = MakeMarkPage(1240, 1754, heldOut);
+        std::vector<std::vector<TBandError>> byKind(tracers, std::vector<TBandError>(MarkKinds().size()));
+        std::vector<std::string> sizeLines;
+        for (const TScanDegradation& d : MarkScanRange(heldOut)) {
+            TMonoBitmap scan = DegradeScan(page.Bits, d);
+            Despeckle(scan, SpeckBelow - 1);
+            const std::vector<TMonoBitmap> results = traceRow(page.Bits, scan, set, "marks", d.Name, true);
+            std::string line = std::string(set) + " marks " + d.Name + ":";
+            std::vector<std::vector<TBandError>> bySize(tracers, std::vector<TBandError>(std::size(SizeBandNames)));
+            for (size_t t = 0; t < tracers; ++t)
+                AddMarkErrors(page, results[t], bySize[t], byKind[t]);
+            for (size_t b = 0; b < std::size(SizeBandNames); ++b) {
+                char cell[160];
+                std::snprintf(cell, sizeof cell, "  %s %.4f %.4f", SizeBandNames[b], bySize[0][b].Error(),
+                              bySize[1][b].Error());
+                line += cell;
+                for (size_t t = 2; t < tracers; ++t) {
+                    std::snprintf(cell, sizeof cell, " %.4f", bySize[t][b].Error());
+                    line += cell;
+                }
+            }
+            sizeLines.push_back(line);
+        }
+        std::printf("  by size of mark (bitmap, potrace, then each doru):\n");
+        for (const std::string& l : sizeLines)
+            std::printf("  %s\n", l.c_str());
+        std::printf("  %s marks by kind over its degradations (bitmap, potrace, then each doru):\n", set);
+        for (size_t k = 0; k < MarkKinds().size(); ++k) {
+            std::printf("    %-8s", MarkKinds()[k].c_str());
+            for (size_t t = 0; t < tracers; ++t)
+                std::printf(" %.4f", byKind[t][k].Error());
+            std::printf("\n");
+        }
+    }
+    std::printf("goals: %s error below potrace's and the bitmap's own (marks: at most 0.85 of potrace's), "
+                "time at most 0.5 of potrace's: %d rows missed\n",
                 labels[0].c_str(), failed);
     return 0;
 }

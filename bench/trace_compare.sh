@@ -4,7 +4,9 @@
 # curves flattened to within the same error threshold E). Then the same page degraded as a
 # scan and despeckled: error against the clean page for the scan itself, doru and potrace (at
 # its defaults). Then centre lines of generated stroke pictures against their true centre
-# lines, for doru and the plain thinning skeleton.
+# lines, for doru and the plain thinning skeleton. The scan table covers pages of logos and of
+# straight shapes, and pages of small marks under sensor noise and sharp specks, with their error
+# by size and kind of mark (ROWS=tuning or ROWS=held-out runs one half).
 # BEFORE=path/to/doru adds an older doru to every table (e.g. one built from main).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -37,12 +37,71 @@ int CountWiggles(const std::vector<TVector2D>& p)
     return count;
 }
 
-void TEdgeRoughness::Add(size_t length, const std::vector<TVector2D>& polygon)
+TPixelBumps CountPixelBumps(const TCrackPath& path)
 {
-    if (length < MinLength)
+    // How far either side of a bump its edge is followed: a tip's rise and fall show within
+    // a few pixels, a straight run's steadiness too.
+    constexpr int Reach = 7;
+    TPixelBumps bumps;
+    const int n = int(path.size());
+    if (n < 4 * Reach)
+        return bumps;
+    auto at = [&](int i) { return path[size_t((i % n + n) % n)]; };
+    auto step = [&](int i) {
+        const TPixelPoint u = at(i), v = at(i + 1);
+        return TPixelPoint{v.X - u.X, v.Y - u.Y};
+    };
+    // The steps from corner a to corner b, none the reverse of another.
+    auto staircase = [&](int a, int b) {
+        bool seen[3][3] = {};
+        for (int i = a; i < b; ++i) {
+            const TPixelPoint d = step(i);
+            if (seen[1 - d.X][1 - d.Y])
+                return false;
+            seen[1 + d.X][1 + d.Y] = true;
+        }
+        return true;
+    };
+    auto along = [](TPixelPoint from, TPixelPoint to, TPixelPoint dir) {
+        return (to.X - from.X) * dir.X + (to.Y - from.Y) * dir.Y;
+    };
+    for (int i = 0; i < n; ++i) {
+        // Out by one step, one step along the edge, back by one: a pixel sticking out of the
+        // edge or bitten out of it, no longer than one pixel.
+        const TPixelPoint out = step(i), edge = step(i + 1), back = step(i + 2);
+        if (back.X != -out.X || back.Y != -out.Y || step(i - 1) == out || step(i + 3) == back)
+            continue;
+        const TPixelPoint before = at(i - Reach), start = at(i), end = at(i + 3), after = at(i + 3 + Reach);
+        // On an edge that goes on both sides, not on a stroke's end turning back, and that is
+        // an edge there: a staircase of two directions, not a tangle of pixels.
+        if (along(before, start, edge) <= 0 || along(end, after, edge) <= 0 || !staircase(i - Reach, i) ||
+            !staircase(i + 3, i + 3 + Reach))
+            continue;
+        const bool tip = along(before, start, out) > 0 && along(end, after, out) < 0;
+        (tip ? bumps.AtTips : bumps.Stray) += 1;
+    }
+    return bumps;
+}
+
+void TEdgeRoughness::Add(const TCrackPath& path, const std::vector<TVector2D>& polygon)
+{
+    if (path.size() < MinLength)
         return;
-    Length += double(length);
+    Length += double(path.size());
     Wiggles += CountWiggles(polygon);
+    const TPixelBumps bumps = CountPixelBumps(path);
+    TipBumps += bumps.AtTips;
+    StrayBumps += bumps.Stray;
+}
+
+double TEdgeRoughness::StrayBumpsPerHundred() const
+{
+    // Bumps fall where they may: an excess within twice its chance spread (the square root of
+    // the count) is no excess, as in a small picture with a bump or two.
+    const double excess = StrayBumps - TipBumps;
+    if (Length <= 0 || excess <= 2 * std::sqrt(StrayBumps + TipBumps))
+        return 0;
+    return 100 * excess / Length;
 }
 
 double TEdgeRoughness::WigglesPerHundred() const
@@ -56,9 +115,11 @@ double TEdgeRoughness::Tolerance() const
     // pixel 0.5 and more. Below the threshold, the straight-piece polygon follows edges that
     // wander a little better than a wide tolerance does; above it, the tolerance grows gently
     // with the wandering, as a small picture's count is only a rough measure.
+    // Stray one-pixel bumps beyond the tips' mark a scan at the same rate, however gently its
+    // edges wiggle.
     constexpr double RoughFrom = 0.1;
     const double rate = WigglesPerHundred();
-    if (rate < RoughFrom)
+    if (rate < RoughFrom && StrayBumpsPerHundred() < RoughFrom)
         return 0;
     return std::clamp(0.65 + 0.25 * rate, 0.72, 0.9);
 }

@@ -5,7 +5,12 @@
 // or so around the true line; the polygon then has wiggles, vertices that turn a little
 // against both neighbours. Their number per length of edge tells clean from scanned; the noise
 // is the scanner's, the same over the page, so it is judged over the whole picture.
+// Noise from pixel to pixel shows otherwise: as one-pixel spikes and notches along edges that
+// hardly wiggle at all. A clean drawing has such bumps only at the tips of its curves and
+// corners, where its edge rises to the bump and falls after it; noise puts them anywhere along
+// an edge. The picture's own tip bumps are the measure its stray bumps are held against.
 #include "QVTypes.h"
+#include "TraceDecompose.h"
 
 #include <cstddef>
 #include <vector>
@@ -14,16 +19,26 @@
 // three turns gentle.
 int CountWiggles(const std::vector<TVector2D>& polygon);
 
+// One-pixel bumps and notches of a boundary along its edges: those at a tip of the boundary
+// (it rises to the bump and falls after it), and the stray ones elsewhere.
+struct TPixelBumps {
+    int AtTips = 0, Stray = 0;
+};
+TPixelBumps CountPixelBumps(const TCrackPath& path);
+
 class TEdgeRoughness {
 public:
-    // One boundary: its length in unit steps and its straight-piece polygon.
-    void Add(size_t length, const std::vector<TVector2D>& polygon);
+    // One boundary and its straight-piece polygon.
+    void Add(const TCrackPath& path, const std::vector<TVector2D>& polygon);
     // Wiggles per 100 pixels of edge.
     double WigglesPerHundred() const;
+    // Stray one-pixel bumps beyond the picture's bumps at tips, per 100 pixels of edge; 0 where
+    // the excess is within chance.
+    double StrayBumpsPerHundred() const;
     // How far edges may wander around a straight piece in WanderingPolygon, in pixels; 0 when
     // the edges are clean and StraightPolygon follows them better.
     double Tolerance() const;
 
 private:
-    double Wiggles = 0, Length = 0;
+    double Wiggles = 0, Length = 0, TipBumps = 0, StrayBumps = 0;
 };

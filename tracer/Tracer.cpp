@@ -80,7 +80,7 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
             if (std::any_of(path.begin(), path.end(), [&](const TPixelPoint& p) { return p.Y < path[0].Y; }))
                 return;
             sample.push_back(StraightPolygon(path));
-            roughness.Add(path.size(), sample.back());
+            roughness.Add(path, sample.back());
             wanderEstimate.Add(path);
         },
         part(0, 0.25), sampled);

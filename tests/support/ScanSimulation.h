@@ -1,7 +1,8 @@
 #pragma once
 // A clean black-and-white drawing degraded the way a scanner and a 50 % threshold degrade it:
-// specks and holes, optical blur, noise that makes edges wander over a few pixels, JPEG block
-// quantisation, then the threshold; and the despeckling that the user applies before tracing.
+// specks and holes, optical blur, noise that makes edges wander over a few pixels, the sensor's
+// noise over the whole page, sharp specks of dust on the glass, JPEG block quantisation, then
+// the threshold; and the despeckling that the user applies before tracing.
 // Everything is drawn from a fixed seed, so a degradation is the same on every run.
 #include "MonoBitmap.h"
 
@@ -20,6 +21,14 @@ struct TScanDegradation {
     double SpecksPerKilopixel = 0;  // ink specks on paper and holes in ink, radius 0.5 to 1.5 px
     int JpegQuality = 0;       // 0: no JPEG step
     uint32_t Seed = 1;
+    // Sensor noise over the whole page, after the optics: standard deviation (1 = black to
+    // white) and the length it is correlated over (0: every pixel its own).
+    double PageNoise = 0;
+    double PageNoiseGrain = 0;
+    // Sharp specks after the optics, ink or paper at random, radius 0.5 px to SharpSpeckRadius;
+    // every other one is centred on an edge of the drawing, touching a shape.
+    double SharpSpecksPerKilopixel = 0;
+    double SharpSpeckRadius = 1.5;
 };
 
 // Deterministic numbers independent of the standard library's distributions.
@@ -151,6 +160,35 @@ inline TMonoBitmap DegradeScan(const TMonoBitmap& clean, const TScanDegradation&
         // far from the threshold.
         for (size_t i = 0; i < g.V.size(); ++i)
             g.V[i] += float(gain * noise.V[i] * 4 * g.V[i] * (1 - g.V[i]));
+    }
+    if (d.PageNoise > 0) {
+        TGreyImage noise{g.W, g.H, std::vector<float>(g.V.size())};
+        for (float& v : noise.V)
+            v = float(rnd.Normal());
+        GaussianBlur(noise, d.PageNoiseGrain);
+        const double gain =
+            d.PageNoise * (d.PageNoiseGrain > 0 ? 2 * d.PageNoiseGrain * std::sqrt(std::numbers::pi) : 1);
+        for (size_t i = 0; i < g.V.size(); ++i)
+            g.V[i] += float(gain * noise.V[i]);
+    }
+    const int sharpSpecks = int(d.SharpSpecksPerKilopixel * g.W * g.H / 1000.0);
+    for (int i = 0; i < sharpSpecks; ++i) {
+        double cx = rnd.Uniform() * g.W, cy = rnd.Uniform() * g.H;
+        const double r = 0.5 + (d.SharpSpeckRadius - 0.5) * rnd.Uniform();
+        const bool ink = rnd.Next() % 2 == 0;
+        // An edge near by, if one is within a few tries: the speck touches the shape.
+        for (int k = 0; i % 2 && k < 200; ++k) {
+            const int x = int(rnd.Uniform() * g.W), y = int(rnd.Uniform() * g.H);
+            if (clean.Ink(x, y) && (!clean.Ink(x - 1, y) || !clean.Ink(x + 1, y) || !clean.Ink(x, y - 1) ||
+                                    !clean.Ink(x, y + 1))) {
+                cx = x + 0.5, cy = y + 0.5;
+                break;
+            }
+        }
+        for (int y = std::max(0, int(cy - r)); y <= std::min(g.H - 1, int(cy + r)); ++y)
+            for (int x = std::max(0, int(cx - r)); x <= std::min(g.W - 1, int(cx + r)); ++x)
+                if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= r)
+                    g.At(x, y) = ink ? 0.0f : 1.0f;
     }
     if (d.JpegQuality > 0)
         JpegQuantise(g, d.JpegQuality);

@@ -265,3 +265,37 @@ TEST(Outline, ScannedPageIsCloserToTheCleanDrawingThanTheScanIs)
         EXPECT_LE(traceError, c.MaxRatio * scanError + c.Allowance);
     }
 }
+
+TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
+{
+    // Details that a scan's trace used to lose, each scored against its clean shape beside the
+    // despeckled scan itself: a page under noise from pixel to pixel, whose edges hardly wiggle
+    // but carry one-pixel spikes and notches, must be smoothed as a scan.
+    auto stroke = [](double x, double y, double x0, double y0, double x1, double y1, double hw) {
+        return SegmentDistance(x, y, x0, y0, x1, y1) <= hw;
+    };
+    struct TCase {
+        const char* Name;
+        TMonoBitmap Clean;
+        TScanDegradation Degradation;
+    };
+    const std::vector<TCase> cases = {
+        {"small page under noise from pixel to pixel", MakeImage(200, 140, [&](double x, double y) {
+             return InDisc(x, y, 40, 40, 28) || (InDisc(x, y, 110, 40, 28) && !InDisc(x, y, 110, 40, 16)) ||
+                    InRotatedRect(x, y, 170, 45, 22, 14, 20) || stroke(x, y, 20, 110, 180, 95, 7) ||
+                    InRotatedRect(x, y, 100, 125, 40, 6, -4); }),
+         {.Name = "noise from pixel to pixel", .BlurSigma = 1.0, .Seed = 7, .PageNoise = 0.3}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMonoBitmap scan = DegradeScan(c.Clean, c.Degradation);
+        Despeckle(scan, 4);
+        const double ink = double(c.Clean.InkCount());
+        const double scanError = double(DifferingPixels(c.Clean, scan)) / ink;
+        const double traceError =
+            double(DifferingPixels(c.Clean, Rasterise(Trace(scan, TraceDefaults()), c.Clean.Width(), c.Clean.Height()))) /
+            ink;
+        std::printf("%-44s scan %.4f trace %.4f\n", c.Name, scanError, traceError);
+        EXPECT_LT(traceError, scanError);
+    }
+}

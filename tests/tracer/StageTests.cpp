@@ -167,7 +167,7 @@ TEST(Roughness, WigglesTellScannedEdgesFromCleanOnes)
         SCOPED_TRACE(c.Name);
         TEdgeRoughness roughness;
         DecomposeOutlines(c.Picture,
-                          [&](const TCrackPath& p) { roughness.Add(p.size(), StraightPolygon(p)); });
+                          [&](const TCrackPath& p) { roughness.Add(p, StraightPolygon(p)); });
         EXPECT_EQ(roughness.Tolerance() > 0, c.Rough) << roughness.WigglesPerHundred();
     }
     // A wiggle is a gentle turn against both neighbours; steady turning and corners are none.
