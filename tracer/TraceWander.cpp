@@ -281,13 +281,13 @@ std::vector<int> ShapeCorners(const std::vector<TVector2D>& path, double cornerD
     return corners;
 }
 
-// The widest reach of a point's window along a boundary of n groups: a twelfth of it, a sixth
-// of the outline in all (60 degrees of a circle), however evenly it bends. A small logo's
-// sides and arcs span few pixels, and a window round more of it carries the smoothing across
-// its vertices and round its small radii.
+// The widest reach of a point's window along a boundary of n groups without corners: a
+// fourteenth of it either side, a seventh of the outline in all, however evenly it bends. A
+// small logo's sides and arcs span few pixels, and a window round more of it carries the
+// smoothing across its obtuse vertices and round its small radii.
 int OutlineReach(int n)
 {
-    return n / 12;
+    return n / 14;
 }
 
 } // namespace
@@ -301,8 +301,9 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, double wan
     corner.assign(size_t(n), 0);
     for (const int i : corners)
         corner[size_t(i)] = 1;
-    // Each point's window reaches no corner beyond the ones around it.
-    const int h = OutlineReach(n);
+    // Each point's window reaches no corner beyond the ones around it; without corners, no
+    // further than OutlineReach.
+    const int h = corners.empty() ? OutlineReach(n) : n;
     std::vector<TVector2D> out(static_cast<size_t>(n));
     const TVector2D origin = path[0];
     std::vector<TSlidingParabola> windows;
@@ -364,7 +365,27 @@ TWanderEstimate::TWanderEstimate(double cornerDegrees) : CornerDegrees(cornerDeg
 
 void TWanderEstimate::Add(const TCrackPath& crackPath)
 {
-    const std::vector<TVector2D> path = GroupedPath(crackPath);
+    // The spread around the parabola through 17 neighbours, every eight corners.
+    constexpr int Reach = 8, Every = 8;
+    const int corners = int(crackPath.size());
+    if (corners >= 8 * Reach)
+        for (int i = 0; i < corners; i += Every) {
+            const TPixelPoint origin = crackPath[size_t(i)];
+            TParabola sums;
+            for (int j = i - Reach; j <= i + Reach; ++j) {
+                const TPixelPoint p = crackPath[size_t((j + corners) % corners)];
+                sums.Add(j - i, p.X - origin.X, p.Y - origin.Y);
+            }
+            TVector2D value, slope;
+            double sumSquares;
+            sums.Solve(value, slope, sumSquares);
+            Spread.push_back(std::sqrt(sumSquares / sums.Count));
+        }
+    AddShortAndWide(GroupedPath(crackPath));
+}
+
+void TWanderEstimate::AddShortAndWide(const std::vector<TVector2D>& path)
+{
     const int n = int(path.size());
     const int widest = n / 4; // no window round the most of a small shape
     if (widest < Reaches[0])
@@ -377,8 +398,8 @@ void TWanderEstimate::Add(const TCrackPath& crackPath)
             c = i;
         nextCorner[size_t(i)] = c;
     }
-    constexpr int Every = 3; // groups
-    for (int i = 0; i < n; i += Every)
+    constexpr int EveryGroup = 3;
+    for (int i = 0; i < n; i += EveryGroup)
         for (const int scale : {0, 1}) {
             const int reach = scale == 0 ? Reaches[0] : Reaches[2];
             if (reach > widest || nextCorner[size_t((i - reach + n) % n)] + (i - reach < 0 ? -n : 0) <= i + reach)
@@ -398,21 +419,31 @@ void TWanderEstimate::Add(const TCrackPath& crackPath)
 double TWanderEstimate::Tolerance()
 {
     constexpr double Least = 0.5, Most = 1.7;
-    if (Short.empty() || Wide.empty())
+    if (Spread.empty())
         return Least;
-    // The lower quartile at each window length: the even stretches, where the spread is the
-    // noise's and the pixel grid's, not the shape's.
+    // A clean digital edge spreads by 0.39 px around its parabola (the staircase); the scan's
+    // own wandering adds to that in squares. A window may grow while its spread stays within
+    // a tolerance that grows with the wandering: fitted on scans from mild to harsh.
+    const auto middle = Spread.begin() + long(Spread.size() / 2);
+    std::nth_element(Spread.begin(), middle, Spread.end());
+    constexpr double GridSpread = 0.39;
+    const double noise = std::sqrt(std::max(0.0, *middle * *middle - GridSpread * GridSpread));
+    const double wander = std::clamp(0.17 + 4.0 * noise, Least, Most);
+    if (Short.empty() || Wide.empty())
+        return wander;
+    // That spread counts noise of each pixel on its own as wandering too, which it is not:
+    // short and wide windows see such noise alike, and wide ones gain little by averaging it
+    // while they smooth across the vertices and small radii of small shapes. Noise correlated
+    // along the edge, a wandering over several pixels, is followed by short windows and left
+    // in wide ones: the spread grows threefold and more from the short window to the wide one,
+    // and windows must grow wide to average it out. So the tolerance is held to what that
+    // growth explains, in the lower quartile at each window length, the even stretches, where
+    // the spread is the noise's and the grid's, not the shape's.
     auto quartile = [](std::vector<double>& v) {
         const auto at = v.begin() + long(v.size() / 4);
         std::nth_element(v.begin(), at, v.end());
         return *at;
     };
-    // Noise correlated along the edge, a wandering over several pixels, is followed by short
-    // windows and left in wide ones: the spread grows threefold and more from the short window
-    // to the wide one, and windows must grow wide to average it out. Noise of each pixel on its
-    // own spreads short and wide windows alike: wide ones gain little and must stop where the
-    // shape bends. The tolerance grows with that growth: fitted on scans of both kinds, from
-    // mild to harsh, over logos from 40 pixels across.
     const double growth = std::sqrt(quartile(Wide) / std::max(quartile(Short), 1e-6));
-    return std::clamp(0.45 * (growth - 1), Least, Most);
+    return std::clamp(std::min(wander, 0.45 * (growth - 1)), Least, Most);
 }
