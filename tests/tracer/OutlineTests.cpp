@@ -298,23 +298,36 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
         TScanDegradation Degradation;
     };
     const std::vector<TCase> cases = {
-        {"small page under noise from pixel to pixel", MakeImage(200, 140, [&](double x, double y) {
-             return InDisc(x, y, 40, 40, 28) || (InDisc(x, y, 110, 40, 28) && !InDisc(x, y, 110, 40, 16)) ||
-                    InRotatedRect(x, y, 170, 45, 22, 14, 20) || stroke(x, y, 20, 110, 180, 95, 7) ||
-                    InRotatedRect(x, y, 100, 125, 40, 6, -4); }),
+        {"small page under noise from pixel to pixel",
+         MakeImage(200, 140,
+                   [&](double x, double y) {
+                       return InDisc(x, y, 40, 40, 28) ||
+                              (InDisc(x, y, 110, 40, 28) && !InDisc(x, y, 110, 40, 16)) ||
+                              InRotatedRect(x, y, 170, 45, 22, 14, 20) || stroke(x, y, 20, 110, 180, 95, 7) ||
+                              InRotatedRect(x, y, 100, 125, 40, 6, -4);
+                   }),
          {.Name = "noise from pixel to pixel", .BlurSigma = 1.0, .Seed = 7, .PageNoise = 0.3}},
         // Polygons of five to nine sides turn by 40 to 72 degrees at each vertex, below the
         // corner threshold: under edge noise from pixel to pixel, windows that grew as far as
         // that noise's spread allowed rounded every vertex of so small a shape into an arc.
         {"small logos with obtuse corners under edge noise from pixel to pixel",
-         MakeImage(220, 150, [&](double x, double y) {
-             return InRegularPolygon(x, y, 40, 40, 30, 6, 0.3) || InRegularPolygon(x, y, 110, 40, 30, 8, 0.1) ||
-                    (InRegularPolygon(x, y, 180, 42, 32, 5, 0.5) && !InDisc(x, y, 180, 42, 12)) ||
-                    InRegularPolygon(x, y, 40, 110, 28, 7, 0.2) ||
-                    (InRegularPolygon(x, y, 110, 110, 32, 6, 0) && !InRegularPolygon(x, y, 110, 110, 18, 6, 0)) ||
-                    InRegularPolygon(x, y, 180, 110, 30, 9, 0.4); }),
-         {.Name = "edge noise from pixel to pixel", .BlurSigma = 1.0, .NoiseAmplitude = 0.2, .NoiseGrain = 0,
-          .SpecksPerKilopixel = 0.3, .JpegQuality = 75, .Seed = 2}},
+         MakeImage(220, 150,
+                   [&](double x, double y) {
+                       return InRegularPolygon(x, y, 40, 40, 30, 6, 0.3) ||
+                              InRegularPolygon(x, y, 110, 40, 30, 8, 0.1) ||
+                              (InRegularPolygon(x, y, 180, 42, 32, 5, 0.5) && !InDisc(x, y, 180, 42, 12)) ||
+                              InRegularPolygon(x, y, 40, 110, 28, 7, 0.2) ||
+                              (InRegularPolygon(x, y, 110, 110, 32, 6, 0) &&
+                               !InRegularPolygon(x, y, 110, 110, 18, 6, 0)) ||
+                              InRegularPolygon(x, y, 180, 110, 30, 9, 0.4);
+                   }),
+         {.Name = "edge noise from pixel to pixel",
+          .BlurSigma = 1.0,
+          .NoiseAmplitude = 0.2,
+          .NoiseGrain = 0,
+          .SpecksPerKilopixel = 0.3,
+          .JpegQuality = 75,
+          .Seed = 2}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
