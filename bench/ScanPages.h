@@ -10,8 +10,8 @@
 #include "ScanSimulation.h"
 #include "TracerTestSupport.h"
 
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -172,40 +172,54 @@ inline TMonoBitmap MakeLogoPage(int w, int h, double cell, bool curved, uint32_t
     return page;
 }
 
+// One setting of a range of degradations: blur, edge noise (grained over 2 px), specks and
+// holes before the optics, JPEG quality; sensor noise over the page and sharp specks after it.
+struct TScanSetting {
+    const char* Name;
+    double Blur, EdgeNoise, Specks;
+    int Quality;
+    double PageNoise = 0, PageGrain = 0, SharpSpecks = 0, SharpSpeckRadius = 1.5;
+};
+
+// The degradations of the settings, seeded one after the other from seed.
+inline std::vector<TScanDegradation> Degradations(const std::vector<TScanSetting>& settings, uint32_t seed)
+{
+    std::vector<TScanDegradation> out;
+    for (const TScanSetting& s : settings) {
+        TScanDegradation d;
+        d.Name = s.Name;
+        d.BlurSigma = s.Blur;
+        d.NoiseAmplitude = s.EdgeNoise;
+        d.NoiseGrain = 2.0;
+        d.SpecksPerKilopixel = s.Specks;
+        d.JpegQuality = s.Quality;
+        d.PageNoise = s.PageNoise;
+        d.PageNoiseGrain = s.PageGrain;
+        d.SharpSpecksPerKilopixel = s.SharpSpecks;
+        d.SharpSpeckRadius = s.SharpSpeckRadius;
+        d.Seed = seed++;
+        out.push_back(d);
+    }
+    return out;
+}
+
 // The degradations of the scan benchmark, mild to harsh: blur 0.8 to 1.6 px, JPEG quality 90 to
 // 50, noise, specks and holes. The held-out set lies between the tuning set's settings, with
 // other seeds.
 inline std::vector<TScanDegradation> ScanRange(bool heldOut)
 {
-    struct TSetting {
-        const char* Name;
-        double Blur, Noise, Specks;
-        int Quality;
-    };
-    static const TSetting tuning[] = {{"blur 0.8 q90", 0.8, 0.2, 0.2, 90},
-                                      {"blur 1.0 q75", 1.0, 0.3, 0.3, 75},
-                                      {"blur 1.2 q70", 1.2, 0.3, 0.5, 70},
-                                      {"blur 1.4 q60", 1.4, 0.35, 0.6, 60},
-                                      {"blur 1.6 q50", 1.6, 0.4, 0.8, 50}};
-    static const TSetting held[] = {{"blur 0.9 q85", 0.9, 0.25, 0.3, 85},
-                                    {"blur 1.1 q65", 1.1, 0.3, 0.4, 65},
-                                    {"blur 1.3 q80", 1.3, 0.35, 0.5, 80},
-                                    {"blur 1.5 q55", 1.5, 0.4, 0.7, 55}};
-    std::vector<TScanDegradation> out;
-    uint32_t seed = heldOut ? 7001 : 101;
-    for (const TSetting& s : heldOut ? std::vector<TSetting>(std::begin(held), std::end(held))
-                                     : std::vector<TSetting>(std::begin(tuning), std::end(tuning))) {
-        TScanDegradation d;
-        d.Name = s.Name;
-        d.BlurSigma = s.Blur;
-        d.NoiseAmplitude = s.Noise;
-        d.NoiseGrain = 2.0;
-        d.SpecksPerKilopixel = s.Specks;
-        d.JpegQuality = s.Quality;
-        d.Seed = seed++;
-        out.push_back(d);
-    }
-    return out;
+    if (heldOut)
+        return Degradations({{"blur 0.9 q85", 0.9, 0.25, 0.3, 85},
+                             {"blur 1.1 q65", 1.1, 0.3, 0.4, 65},
+                             {"blur 1.3 q80", 1.3, 0.35, 0.5, 80},
+                             {"blur 1.5 q55", 1.5, 0.4, 0.7, 55}},
+                            7001);
+    return Degradations({{"blur 0.8 q90", 0.8, 0.2, 0.2, 90},
+                         {"blur 1.0 q75", 1.0, 0.3, 0.3, 75},
+                         {"blur 1.2 q70", 1.2, 0.3, 0.5, 70},
+                         {"blur 1.4 q60", 1.4, 0.35, 0.6, 60},
+                         {"blur 1.6 q50", 1.6, 0.4, 0.8, 50}},
+                        101);
 }
 
 // ---- pages of small marks -----------------------------------------------------------------------
@@ -261,8 +275,8 @@ inline TMarkPage MakeMarkPage(int w, int h, bool heldOut)
     auto uni = [&](double a, double b) { return a + (b - a) * rnd.Uniform(); };
     auto pick = [&](std::initializer_list<double> from) { return from.begin()[rnd.Next() % from.size()]; };
     const double pi = std::numbers::pi;
-    const std::vector<THersheyGlyph> font =
-        ReadHersheyFont(std::string("/usr/share/hershey-fonts/") + (heldOut ? "rowmans" : "futural") + ".jhf");
+    const std::vector<THersheyGlyph> font = ReadHersheyFont(std::string("/usr/share/hershey-fonts/") +
+                                                            (heldOut ? "rowmans" : "futural") + ".jhf");
     const std::vector<std::string> words =
         heldOut ? std::vector<std::string>{"kiwi", "Rasp", "dye", "HOP", "zap"}
                 : std::vector<std::string>{"LOGO", "Mark", "ink", "sun", "BAR"};
@@ -318,7 +332,8 @@ inline TMarkPage MakeMarkPage(int w, int h, bool heldOut)
             inside = [=](double px, double py) {
                 const double p = u(px, py), q = v(px, py);
                 return InRoundedRect(p, q, r, hh, corner) &&
-                       !(hole && InRoundedRect(p, q, r - stroke, hh - stroke, std::max(1.0, corner - stroke)));
+                       !(hole &&
+                         InRoundedRect(p, q, r - stroke, hh - stroke, std::max(1.0, corner - stroke)));
             };
         } else if (kind == "lattice") {
             // Held-out lattices cross: their holes are kept larger than the despeckling fills.
@@ -327,8 +342,8 @@ inline TMarkPage MakeMarkPage(int w, int h, bool heldOut)
             const bool cross = heldOut;
             inside = [=](double px, double py) {
                 const double dx = px - *cx, dy = py - *cy;
-                const bool outline = heldOut ? std::max(std::abs(dx), std::abs(dy)) <= r
-                                             : std::hypot(dx, dy) <= r;
+                const bool outline =
+                    heldOut ? std::max(std::abs(dx), std::abs(dy)) <= r : std::hypot(dx, dy) <= r;
                 if (!outline)
                     return false;
                 const bool rim = heldOut ? std::max(std::abs(dx), std::abs(dy)) >= r - frame
@@ -346,14 +361,14 @@ inline TMarkPage MakeMarkPage(int w, int h, bool heldOut)
             std::vector<TVector2D> line =
                 heldOut ? std::vector<TVector2D>{{-0.8, -0.7}, {0.5, -0.7}, {-0.5, 0.6}, {0.8, 0.6}}
                         : std::vector<TVector2D>{{-0.8, 0.0}, {-0.3, 0.6}, {0.8, -0.7}};
-            std::vector<TVector2D> dots =
-                heldOut ? std::vector<TVector2D>{{-0.75, 0.1}, {0.8, -0.1}} : std::vector<TVector2D>{{0.6, 0.5}};
+            std::vector<TVector2D> dots = heldOut ? std::vector<TVector2D>{{-0.75, 0.1}, {0.8, -0.1}}
+                                                  : std::vector<TVector2D>{{0.6, 0.5}};
             const double k = r - dot;
             inside = [=](double px, double py) {
                 const double p = px - *cx, q = py - *cy;
                 for (size_t i = 0; i + 1 < line.size(); ++i)
-                    if (SegmentDistance(p, q, k * line[i].X, k * line[i].Y, k * line[i + 1].X, k * line[i + 1].Y) <=
-                        half)
+                    if (SegmentDistance(p, q, k * line[i].X, k * line[i].Y, k * line[i + 1].X,
+                                        k * line[i + 1].Y) <= half)
                         return true;
                 for (const TVector2D& d : dots)
                     if (InDisc(p, q, k * d.X, k * d.Y, dot))
@@ -370,9 +385,10 @@ inline TMarkPage MakeMarkPage(int w, int h, bool heldOut)
                 const THersheyGlyph& g = font[size_t(ch - ' ')];
                 for (const std::vector<TVector2D>& st : g.Strokes)
                     for (size_t i = 0; i < st.size(); ++i)
-                        segments.push_back({TVector2D{pen + (st[i].X - g.Left) * scale, (st[i].Y + 12) * scale},
-                                            TVector2D{pen + (st[std::min(i + 1, st.size() - 1)].X - g.Left) * scale,
-                                                      (st[std::min(i + 1, st.size() - 1)].Y + 12) * scale}});
+                        segments.push_back(
+                            {TVector2D{pen + (st[i].X - g.Left) * scale, (st[i].Y + 12) * scale},
+                             TVector2D{pen + (st[std::min(i + 1, st.size() - 1)].X - g.Left) * scale,
+                                       (st[std::min(i + 1, st.size() - 1)].Y + 12) * scale}});
                 pen += (g.Right - g.Left) * scale;
             }
             across = pen + width;
@@ -416,36 +432,20 @@ inline TMarkPage MakeMarkPage(int w, int h, bool heldOut)
 // blur and JPEG. The held-out degradations take other values throughout.
 inline std::vector<TScanDegradation> MarkScanRange(bool heldOut)
 {
-    // Sharp specks up to 3.5 px in radius on the tuning page, 3 px on the held-out one: the
-    // larger ones stay after the despeckling.
-    static const TScanDegradation tuning[] = {
-        {.Name = "white .10 b0.8", .BlurSigma = 0.8, .JpegQuality = 90, .PageNoise = 0.10,
-         .SharpSpecksPerKilopixel = 0.05, .SharpSpeckRadius = 3.5},
-        {.Name = "white .20 b1.0", .BlurSigma = 1.0, .JpegQuality = 75, .PageNoise = 0.20,
-         .SharpSpecksPerKilopixel = 0.1, .SharpSpeckRadius = 3.5},
-        {.Name = "white .30 b1.2", .BlurSigma = 1.2, .JpegQuality = 60, .PageNoise = 0.30,
-         .SharpSpecksPerKilopixel = 0.1, .SharpSpeckRadius = 3.5},
-        {.Name = "grain2 .15 b1.0", .BlurSigma = 1.0, .JpegQuality = 80, .PageNoise = 0.15, .PageNoiseGrain = 2.0,
-         .SharpSpecksPerKilopixel = 0.1, .SharpSpeckRadius = 3.5},
-        {.Name = "edge+white .05", .BlurSigma = 1.2, .NoiseAmplitude = 0.3, .NoiseGrain = 2.0, .JpegQuality = 50,
-         .PageNoise = 0.05, .SharpSpecksPerKilopixel = 0.05, .SharpSpeckRadius = 3.5}};
-    static const TScanDegradation held[] = {
-        {.Name = "white .05 b0.9", .BlurSigma = 0.9, .JpegQuality = 85, .PageNoise = 0.05,
-         .SharpSpecksPerKilopixel = 0.08, .SharpSpeckRadius = 3.0},
-        {.Name = "white .15 b1.1", .BlurSigma = 1.1, .JpegQuality = 70, .PageNoise = 0.15,
-         .SharpSpecksPerKilopixel = 0.12, .SharpSpeckRadius = 3.0},
-        {.Name = "white .25 b1.3", .BlurSigma = 1.3, .JpegQuality = 65, .PageNoise = 0.25,
-         .SharpSpecksPerKilopixel = 0.06, .SharpSpeckRadius = 3.0},
-        {.Name = "grain1 .25 b0.9", .BlurSigma = 0.9, .JpegQuality = 90, .PageNoise = 0.25, .PageNoiseGrain = 1.0,
-         .SharpSpecksPerKilopixel = 0.1, .SharpSpeckRadius = 3.0},
-        {.Name = "edge+grain2.5", .BlurSigma = 1.1, .NoiseAmplitude = 0.2, .NoiseGrain = 2.0, .JpegQuality = 55,
-         .PageNoise = 0.1, .PageNoiseGrain = 2.5, .SharpSpecksPerKilopixel = 0.08, .SharpSpeckRadius = 3.0}};
-    std::vector<TScanDegradation> out;
-    uint32_t seed = heldOut ? 48700 : 4870;
-    for (TScanDegradation d : heldOut ? std::vector<TScanDegradation>(std::begin(held), std::end(held))
-                                      : std::vector<TScanDegradation>(std::begin(tuning), std::end(tuning))) {
-        d.Seed = seed++;
-        out.push_back(d);
-    }
-    return out;
+    // Name, blur, edge noise, specks before the optics, JPEG quality; page noise, its grain,
+    // sharp specks and their largest radius: 3.5 px on the tuning page, 3 px on the held-out
+    // one, the larger ones staying after the despeckling.
+    if (heldOut)
+        return Degradations({{"white .05 b0.9", 0.9, 0, 0, 85, 0.05, 0, 0.08, 3.0},
+                             {"white .15 b1.1", 1.1, 0, 0, 70, 0.15, 0, 0.12, 3.0},
+                             {"white .25 b1.3", 1.3, 0, 0, 65, 0.25, 0, 0.06, 3.0},
+                             {"grain1 .25 b0.9", 0.9, 0, 0, 90, 0.25, 1.0, 0.1, 3.0},
+                             {"edge+grain2.5", 1.1, 0.2, 0, 55, 0.1, 2.5, 0.08, 3.0}},
+                            48700);
+    return Degradations({{"white .10 b0.8", 0.8, 0, 0, 90, 0.10, 0, 0.05, 3.5},
+                         {"white .20 b1.0", 1.0, 0, 0, 75, 0.20, 0, 0.1, 3.5},
+                         {"white .30 b1.2", 1.2, 0, 0, 60, 0.30, 0, 0.1, 3.5},
+                         {"grain2 .15 b1.0", 1.0, 0, 0, 80, 0.15, 2.0, 0.1, 3.5},
+                         {"edge+white .05", 1.2, 0.3, 0, 50, 0.05, 0, 0.05, 3.5}},
+                        4870);
 }

@@ -406,9 +406,9 @@ void AddMarkErrors(const TMarkPage& page, const TMonoBitmap& result, std::vector
                 differing += page.Bits.Ink(x, y) != result.Ink(x, y);
                 ink += page.Bits.Ink(x, y);
             }
-        for (TBandError* e :
-             {&bySize[SizeBand(m.Across)],
-              &byKind[size_t(std::find(MarkKinds().begin(), MarkKinds().end(), m.Kind) - MarkKinds().begin())]}) {
+        for (TBandError* e : {&bySize[SizeBand(m.Across)],
+                              &byKind[size_t(std::find(MarkKinds().begin(), MarkKinds().end(), m.Kind) -
+                                             MarkKinds().begin())]}) {
             e->Differing += differing;
             e->Ink += ink;
         }
@@ -432,8 +432,8 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
     std::printf(" %9s %11s %s\n", "/potrace", "cpu/potrace", "goals");
     int failed = 0;
     // Tracers' results filled back into pixels: [0] the bitmap, [1] potrace, [2 + i] doru i.
-    auto traceRow = [&](const TMonoBitmap& clean, const TMonoBitmap& scan, const char* set, const char* pageName,
-                        const char* degradation, bool markGoal) {
+    auto traceRow = [&](const TMonoBitmap& clean, const TMonoBitmap& scan, const char* set,
+                        const char* pageName, const char* degradation, bool markGoal) {
         const std::string scanBmp = work + "/scan.bmp";
         WriteBmp1(scan, scanBmp.c_str());
         const double ink = double(std::max<size_t>(1, clean.InkCount()));
@@ -467,7 +467,8 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
         const bool ok = firstError < potraceError && firstError < bitmapError &&
                         (!markGoal || firstError <= 0.85 * potraceError) && firstTime <= 0.5 * potraceTime;
         failed += !ok;
-        std::printf(" %9.3f %11.2f %s\n", firstError / potraceError, firstTime / potraceTime, ok ? "met" : "MISSED");
+        std::printf(" %9.3f %11.2f %s\n", firstError / potraceError, firstTime / potraceTime,
+                    ok ? "met" : "MISSED");
         return results;
     };
     for (const bool heldOut : {false, true})
@@ -479,13 +480,15 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
             for (const TScanDegradation& d : ScanRange(heldOut)) {
                 TMonoBitmap scan = DegradeScan(clean, d);
                 Despeckle(scan, SpeckBelow - 1);
-                traceRow(clean, scan, heldOut ? "held-out" : "tuning", curved ? "logos" : "straight", d.Name, false);
+                traceRow(clean, scan, heldOut ? "held-out" : "tuning", curved ? "logos" : "straight", d.Name,
+                         false);
             }
         }
     // Pages of marks: each row's error by size of mark, and each set's by kind of mark.
     const size_t tracers = 2 + dorus.size();
     for (const bool heldOut : {false, true}) {
-        if (const char* only = std::getenv("ROWS"); only && std::string(heldOut ? "held-out" : "tuning") != only)
+        if (const char* only = std::getenv("ROWS");
+            only && std::string(heldOut ? "held-out" : "tuning") != only)
             continue;
         const char* set = heldOut ? "held-out" : "tuning";
         const TMarkPage page = MakeMarkPage(1240, 1754, heldOut);
@@ -496,7 +499,8 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
             Despeckle(scan, SpeckBelow - 1);
             const std::vector<TMonoBitmap> results = traceRow(page.Bits, scan, set, "marks", d.Name, true);
             std::string line = std::string(set) + " marks " + d.Name + ":";
-            std::vector<std::vector<TBandError>> bySize(tracers, std::vector<TBandError>(std::size(SizeBandNames)));
+            std::vector<std::vector<TBandError>> bySize(tracers,
+                                                        std::vector<TBandError>(std::size(SizeBandNames)));
             for (size_t t = 0; t < tracers; ++t)
                 AddMarkErrors(page, results[t], bySize[t], byKind[t]);
             for (size_t b = 0; b < std::size(SizeBandNames); ++b) {

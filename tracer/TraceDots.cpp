@@ -7,6 +7,23 @@
 #include <numbers>
 #include <vector>
 
+namespace {
+
+constexpr double MinRadius = 2;
+// A dot whose boundary is too short for the scan's smoothing to tell its curve from its
+// wandering: below this radius its turns along a few pixels look like corners.
+constexpr double MaxDotRadius = 8;
+
+// How far a round shape's edge may stray from its circle: a scanned edge wanders by a pixel
+// or so, and a blob's by more on larger shapes.
+constexpr double EdgeWander = 1.5;
+double RoundTolerance(double radius)
+{
+    return std::max(EdgeWander, 0.125 * radius);
+}
+
+} // namespace
+
 bool FindRoundBlob(const TMonoBitmap& ink, int x0, int y0, TMonoBitmap& done, TDot& dot)
 {
     if (!ink.Ink(x0, y0) || done.Ink(x0, y0))
@@ -36,12 +53,11 @@ bool FindRoundBlob(const TMonoBitmap& ink, int x0, int y0, TMonoBitmap& done, TD
                 }
             }
     }
-    constexpr double MinRadius = 2;
     const double radius = std::sqrt(double(area) / std::numbers::pi);
     if (radius < MinRadius)
         return false;
     const TVector2D c{sx / double(area), sy / double(area)};
-    const double tolerance = std::max(1.5, 0.125 * radius);
+    const double tolerance = RoundTolerance(radius);
     // The farthest pixel reaches half a pixel beyond its centre.
     double farthest = 0;
     for (const TPixel& p : edge)
@@ -56,4 +72,41 @@ bool FindRoundBlob(const TMonoBitmap& ink, int x0, int y0, TMonoBitmap& done, TD
         return false;
     dot = {c, radius};
     return true;
+}
+
+bool FindRoundBoundary(const TCrackPath& path, TDot& dot)
+{
+    // The area and centroid of the boundary's polygon.
+    double area2 = 0, cx = 0, cy = 0;
+    for (size_t i = 0, n = path.size(); i < n; ++i) {
+        const TPixelPoint a = path[i], b = path[(i + 1) % n];
+        const double cross = double(a.X) * b.Y - double(b.X) * a.Y;
+        area2 += cross;
+        cx += (a.X + b.X) * cross;
+        cy += (a.Y + b.Y) * cross;
+    }
+    if (area2 == 0)
+        return false;
+    const double radius = std::sqrt(std::abs(area2) / 2 / std::numbers::pi);
+    // Larger shapes show their corners above the wandering: a polygon of many sides is no
+    // circle.
+    if (radius < MinRadius || radius > MaxDotRadius)
+        return false;
+    const TVector2D c{cx / (3 * area2), cy / (3 * area2)};
+    for (const TPixelPoint& p : path)
+        if (std::abs(std::hypot(p.X - c.X, p.Y - c.Y) - radius) > EdgeWander)
+            return false;
+    dot = {c, radius};
+    return true;
+}
+
+std::vector<TVector2D> CirclePoints(const TDot& dot)
+{
+    const int n = std::max(8, int(std::ceil(2 * std::numbers::pi * dot.Radius)));
+    std::vector<TVector2D> points;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * std::numbers::pi * i / n;
+        points.push_back({dot.Centre.X + dot.Radius * std::cos(a), dot.Centre.Y + dot.Radius * std::sin(a)});
+    }
+    return points;
 }

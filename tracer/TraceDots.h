@@ -4,6 +4,9 @@
 // or a short stub, which would otherwise come out as an outline or as a stray line.
 #include "MonoBitmap.h"
 #include "QVTypes.h"
+#include "TraceDecompose.h"
+
+#include <vector>
 
 struct TDot {
     TVector2D Centre;  // image coordinates (Y down)
@@ -16,3 +19,12 @@ struct TDot {
 // (a ring's hole does). Blobs below two pixels in radius are specks, not dots. The shape's
 // pixels are set in done (the picture's size); a shape already done answers false.
 bool FindRoundBlob(const TMonoBitmap& ink, int x, int y, TMonoBitmap& done, TDot& dot);
+
+// Whether a closed boundary (of a dot, or of a small round hole) is a circle as far as a
+// scan's edge shows: its corners lie within a pixel and a half of the circle of its area,
+// centred at its centroid. Boundaries below two pixels in radius are specks, above eight
+// shapes whose corners show.
+bool FindRoundBoundary(const TCrackPath& path, TDot& dot);
+
+// Points along a circle (image coordinates), no two more than a pixel apart.
+std::vector<TVector2D> CirclePoints(const TDot& dot);

@@ -238,6 +238,24 @@ double ChordTurn(const std::vector<TVector2D>& path, int i, int reach)
     return TurnMeasure(ux * vx + uy * vy, std::abs(ux * vy - uy * vx));
 }
 
+// Whether the boundary turns at i as a corner of the shape does: by about as much over
+// chords twice as long, its sides running straight on. Round a stroke's round cap or a small
+// curve it turns much further over the longer chords; at a speck stuck to the edge, or a
+// notch bitten out of it, much less.
+bool TurnHolds(const std::vector<TVector2D>& path, int i, int reach)
+{
+    const int n = int(path.size());
+    auto turn = [&](int r) {
+        const TVector2D a = path[size_t(((i - r) % n + n) % n)], b = path[size_t(i)],
+                        c = path[size_t((i + r) % n)];
+        const double ux = b.X - a.X, uy = b.Y - a.Y, vx = c.X - b.X, vy = c.Y - b.Y;
+        return std::abs(std::atan2(ux * vy - uy * vx, ux * vx + uy * vy));
+    };
+    constexpr double Change = 1.4;
+    const double near = turn(reach), far = turn(2 * reach);
+    return far <= Change * near && near <= Change * far;
+}
+
 // The boundary's corners in groups of Group, each group as its mean.
 std::vector<TVector2D> GroupedPath(const TCrackPath& crackPath)
 {
@@ -275,7 +293,7 @@ std::vector<int> ShapeCorners(const std::vector<TVector2D>& path, double cornerD
             const double other = turn[size_t((i + d + n) % n)];
             peak = d == 0 || other < turn[size_t(i)] || (other == turn[size_t(i)] && d > 0);
         }
-        if (peak)
+        if (peak && TurnHolds(path, i, CornerReach))
             corners.push_back(i);
     }
     return corners;
@@ -284,10 +302,12 @@ std::vector<int> ShapeCorners(const std::vector<TVector2D>& path, double cornerD
 // The widest reach of a point's window along a boundary of n groups without corners: a
 // fourteenth of it either side, a seventh of the outline in all, however evenly it bends. A
 // small logo's sides and arcs span few pixels, and a window round more of it carries the
-// smoothing across its obtuse vertices and round its small radii.
+// smoothing across its obtuse vertices and round its small radii. Short boundaries, a narrow
+// stroke's or a dot's, keep windows of Reaches[2] up to a quarter of them: fewer points would
+// not average the wandering out.
 int OutlineReach(int n)
 {
-    return n / 14;
+    return std::min(n / 4, std::max(n / 14, Reaches[2]));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "TraceCentreLine.h"
 #include "TraceCorners.h"
 #include "TraceDecompose.h"
+#include "TraceDots.h"
 #include "TraceFit.h"
 #include "TraceOutput.h"
 #include "TracePolygon.h"
@@ -91,6 +92,15 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
         bitmap,
         [&](const TCrackPath& path) {
             std::vector<TVector2D> polygon;
+            // A scan's round dot (or round hole) is its circle: the smoothing below would find
+            // corners on so short a boundary, where its wandering turns it sharply.
+            if (TDot dot; tolerance > 0 && FindRoundBoundary(path, dot)) {
+                next += sampled(path[0].Y);
+                const std::vector<TVector2D> circle = CirclePoints(dot);
+                const std::vector<char> noCorners(circle.size(), 0);
+                EmitPolyline(result, FitWithin(circle, noCorners, true, params.ErrorThreshold), true, h);
+                return;
+            }
             // Thin strokes, as of small print, keep the averaging polygon: their sides turn
             // round caps a few pixels across, which no parabola through their neighbours follows.
             constexpr double ThinStroke = 5;

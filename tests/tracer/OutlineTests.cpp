@@ -287,58 +287,89 @@ bool InRegularPolygon(double x, double y, double cx, double cy, double r, int n,
 TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
 {
     // Details that a scan's trace used to lose, each scored against its clean shape beside the
-    // despeckled scan itself: a page under noise from pixel to pixel, whose edges hardly wiggle
-    // but carry one-pixel spikes and notches, must be smoothed as a scan.
+    // despeckled scan itself, over the part of the picture that holds them: round stroke ends
+    // and round dots must not come out with corners and pointed tips; a page under noise from
+    // pixel to pixel, whose edges hardly wiggle but carry one-pixel spikes and notches, must be
+    // smoothed as a scan.
+    // A ring on the right gives the small pictures enough edge to be judged scans by.
     auto stroke = [](double x, double y, double x0, double y0, double x1, double y1, double hw) {
         return SegmentDistance(x, y, x0, y0, x1, y1) <= hw;
     };
+    auto ring = [](double x, double y) { return InDisc(x, y, 195, 80, 36) && !InDisc(x, y, 195, 80, 22); };
     struct TCase {
         const char* Name;
-        TMonoBitmap Clean;
+        std::function<bool(double, double)> Inside;
         TScanDegradation Degradation;
+        int ScoredWidth; // columns from the left that hold the details
     };
+    const TScanDegradation wandering{
+        .Name = "edges wander", .BlurSigma = 1.0, .NoiseAmplitude = 0.3, .NoiseGrain = 2.0, .Seed = 3};
+    const TScanDegradation pixelNoise{
+        .Name = "noise from pixel to pixel", .BlurSigma = 1.0, .Seed = 3, .PageNoise = 0.2};
     const std::vector<TCase> cases = {
+        {"strokes 6 to 11 px wide with round ends",
+         [&](double x, double y) {
+             for (int k = 0; k < 12; ++k) {
+                 const double cx = 22 + 40 * (k % 3) + 0.4 * k, cy = 20 + 40 * (k / 3) + 0.2 * k, a = 0.3 * k,
+                              half = 10 + (k % 3) * 2;
+                 if (stroke(x, y, cx - half * std::cos(a), cy - half * std::sin(a), cx + half * std::cos(a),
+                            cy + half * std::sin(a), 3 + (k % 4) * 0.9))
+                     return true;
+             }
+             return ring(x, y);
+         },
+         wandering, 150},
+        {"round dots 3 to 8 px in radius",
+         [&](double x, double y) {
+             for (int k = 0; k < 25; ++k)
+                 if (InDisc(x, y, 20 + 28 * (k % 5) + 0.3 * k, 20 + 30 * (k / 5) + 0.1 * k,
+                            3 + (k % 5) * 1.3))
+                     return true;
+             return ring(x, y);
+         },
+         pixelNoise, 150},
         {"small page under noise from pixel to pixel",
-         MakeImage(200, 140,
-                   [&](double x, double y) {
-                       return InDisc(x, y, 40, 40, 28) ||
-                              (InDisc(x, y, 110, 40, 28) && !InDisc(x, y, 110, 40, 16)) ||
-                              InRotatedRect(x, y, 170, 45, 22, 14, 20) || stroke(x, y, 20, 110, 180, 95, 7) ||
-                              InRotatedRect(x, y, 100, 125, 40, 6, -4);
-                   }),
-         {.Name = "noise from pixel to pixel", .BlurSigma = 1.0, .Seed = 7, .PageNoise = 0.3}},
+         [&](double x, double y) {
+             return InDisc(x, y, 40, 40, 28) || (InDisc(x, y, 110, 40, 28) && !InDisc(x, y, 110, 40, 16)) ||
+                    InRotatedRect(x, y, 170, 45, 22, 14, 20) || stroke(x, y, 20, 110, 180, 95, 7) ||
+                    InRotatedRect(x, y, 100, 125, 40, 6, -4);
+         },
+         {.Name = "noise from pixel to pixel", .BlurSigma = 1.0, .Seed = 7, .PageNoise = 0.3},
+         240},
         // Polygons of five to nine sides turn by 40 to 72 degrees at each vertex, below the
         // corner threshold: under edge noise from pixel to pixel, windows that grew as far as
         // that noise's spread allowed rounded every vertex of so small a shape into an arc.
         {"small logos with obtuse corners under edge noise from pixel to pixel",
-         MakeImage(220, 150,
-                   [&](double x, double y) {
-                       return InRegularPolygon(x, y, 40, 40, 30, 6, 0.3) ||
-                              InRegularPolygon(x, y, 110, 40, 30, 8, 0.1) ||
-                              (InRegularPolygon(x, y, 180, 42, 32, 5, 0.5) && !InDisc(x, y, 180, 42, 12)) ||
-                              InRegularPolygon(x, y, 40, 110, 28, 7, 0.2) ||
-                              (InRegularPolygon(x, y, 110, 110, 32, 6, 0) &&
-                               !InRegularPolygon(x, y, 110, 110, 18, 6, 0)) ||
-                              InRegularPolygon(x, y, 180, 110, 30, 9, 0.4);
-                   }),
+         [&](double x, double y) {
+             return InRegularPolygon(x, y, 40, 40, 30, 6, 0.3) || InRegularPolygon(x, y, 110, 40, 30, 8, 0.1) ||
+                    (InRegularPolygon(x, y, 180, 42, 32, 5, 0.5) && !InDisc(x, y, 180, 42, 12)) ||
+                    InRegularPolygon(x, y, 40, 110, 28, 7, 0.2) ||
+                    (InRegularPolygon(x, y, 110, 110, 32, 6, 0) && !InRegularPolygon(x, y, 110, 110, 18, 6, 0)) ||
+                    InRegularPolygon(x, y, 180, 110, 30, 9, 0.4);
+         },
          {.Name = "edge noise from pixel to pixel",
           .BlurSigma = 1.0,
           .NoiseAmplitude = 0.2,
           .NoiseGrain = 0,
           .SpecksPerKilopixel = 0.3,
           .JpegQuality = 75,
-          .Seed = 2}},
+          .Seed = 2},
+         240},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TMonoBitmap scan = DegradeScan(c.Clean, c.Degradation);
+        const TMonoBitmap clean = MakeImage(240, 160, c.Inside);
+        TMonoBitmap scan = DegradeScan(clean, c.Degradation);
         Despeckle(scan, 4);
-        const double ink = double(c.Clean.InkCount());
-        const double scanError = double(DifferingPixels(c.Clean, scan)) / ink;
-        const double traceError =
-            double(DifferingPixels(c.Clean, Rasterise(Trace(scan, TraceDefaults()), c.Clean.Width(), c.Clean.Height()))) /
-            ink;
-        std::printf("%-44s scan %.4f trace %.4f\n", c.Name, scanError, traceError);
-        EXPECT_LT(traceError, scanError);
+        const TMonoBitmap traced = Rasterise(Trace(scan, TraceDefaults()), clean.Width(), clean.Height());
+        double scanDiffers = 0, traceDiffers = 0, ink = 0;
+        for (int y = 0; y < clean.Height(); ++y)
+            for (int x = 0; x < c.ScoredWidth; ++x) {
+                scanDiffers += scan.Ink(x, y) != clean.Ink(x, y);
+                traceDiffers += traced.Ink(x, y) != clean.Ink(x, y);
+                ink += clean.Ink(x, y);
+            }
+        std::printf("%-44s scan %.4f trace %.4f\n", c.Name, scanDiffers / ink, traceDiffers / ink);
+        EXPECT_LT(traceDiffers, scanDiffers);
     }
 }

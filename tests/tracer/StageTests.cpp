@@ -166,8 +166,7 @@ TEST(Roughness, WigglesTellScannedEdgesFromCleanOnes)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TEdgeRoughness roughness;
-        DecomposeOutlines(c.Picture,
-                          [&](const TCrackPath& p) { roughness.Add(p, StraightPolygon(p)); });
+        DecomposeOutlines(c.Picture, [&](const TCrackPath& p) { roughness.Add(p, StraightPolygon(p)); });
         EXPECT_EQ(roughness.Tolerance() > 0, c.Rough) << roughness.WigglesPerHundred();
     }
     // A wiggle is a gentle turn against both neighbours; steady turning and corners are none.
