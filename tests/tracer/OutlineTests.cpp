@@ -341,10 +341,12 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
         // that noise's spread allowed rounded every vertex of so small a shape into an arc.
         {"small logos with obtuse corners under edge noise from pixel to pixel",
          [&](double x, double y) {
-             return InRegularPolygon(x, y, 40, 40, 30, 6, 0.3) || InRegularPolygon(x, y, 110, 40, 30, 8, 0.1) ||
+             return InRegularPolygon(x, y, 40, 40, 30, 6, 0.3) ||
+                    InRegularPolygon(x, y, 110, 40, 30, 8, 0.1) ||
                     (InRegularPolygon(x, y, 180, 42, 32, 5, 0.5) && !InDisc(x, y, 180, 42, 12)) ||
                     InRegularPolygon(x, y, 40, 110, 28, 7, 0.2) ||
-                    (InRegularPolygon(x, y, 110, 110, 32, 6, 0) && !InRegularPolygon(x, y, 110, 110, 18, 6, 0)) ||
+                    (InRegularPolygon(x, y, 110, 110, 32, 6, 0) &&
+                     !InRegularPolygon(x, y, 110, 110, 18, 6, 0)) ||
                     InRegularPolygon(x, y, 180, 110, 30, 9, 0.4);
          },
          {.Name = "edge noise from pixel to pixel",
