@@ -256,10 +256,8 @@ bool TurnHolds(const std::vector<TVector2D>& path, int i, int reach)
     return far <= Change * near && near <= Change * far;
 }
 
-} // namespace
-
-std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, double wander, double cornerDegrees,
-                                         std::vector<char>& corner)
+// The boundary's corners in groups of Group, each group as its mean.
+std::vector<TVector2D> GroupedPath(const TCrackPath& crackPath)
 {
     std::vector<TVector2D> path;
     for (size_t k = 0; k + Group <= crackPath.size(); k += Group) {
@@ -270,10 +268,15 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, double wan
         }
         path.push_back({x / Group, y / Group});
     }
+    return path;
+}
+
+// The shape's corners along a grouped path, in order: the sharpest turn within a few pixels,
+// where that turn reaches the threshold less what the pixel grid and the wandering make of so
+// short a chord.
+std::vector<int> ShapeCorners(const std::vector<TVector2D>& path, double cornerDegrees)
+{
     const int n = int(path.size());
-    corner.assign(size_t(n), 0);
-    // Corners: the sharpest turn within a few pixels, where that turn reaches the threshold
-    // less what the pixel grid and the wandering make of so short a chord.
     constexpr int CornerReach = 2; // groups: six corners
     constexpr double ChordAllowance = 15;
     std::vector<double> turn(static_cast<size_t>(n));
@@ -290,14 +293,37 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, double wan
             const double other = turn[size_t((i + d + n) % n)];
             peak = d == 0 || other < turn[size_t(i)] || (other == turn[size_t(i)] && d > 0);
         }
-        if (peak && TurnHolds(path, i, CornerReach)) {
+        if (peak && TurnHolds(path, i, CornerReach))
             corners.push_back(i);
-            corner[size_t(i)] = 1;
-        }
     }
-    // Each point's window reaches no corner beyond the ones around it, and never more than a
-    // quarter of a boundary without corners.
-    const int h = corners.empty() ? n / 4 : n;
+    return corners;
+}
+
+// The widest reach of a point's window along a boundary of n groups without corners: a
+// fourteenth of it either side, a seventh of the outline in all, however evenly it bends. A
+// small logo's sides and arcs span few pixels, and a window round more of it carries the
+// smoothing across its obtuse vertices and round its small radii. Short boundaries, a narrow
+// stroke's or a dot's, keep windows of Reaches[2] up to a quarter of them: fewer points would
+// not average the wandering out.
+int OutlineReach(int n)
+{
+    return std::min(n / 4, std::max(n / 14, Reaches[2]));
+}
+
+} // namespace
+
+std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, double wander, double cornerDegrees,
+                                         std::vector<char>& corner)
+{
+    const std::vector<TVector2D> path = GroupedPath(crackPath);
+    const int n = int(path.size());
+    const std::vector<int> corners = ShapeCorners(path, cornerDegrees);
+    corner.assign(size_t(n), 0);
+    for (const int i : corners)
+        corner[size_t(i)] = 1;
+    // Each point's window reaches no corner beyond the ones around it; without corners, no
+    // further than OutlineReach.
+    const int h = corners.empty() ? OutlineReach(n) : n;
     std::vector<TVector2D> out(static_cast<size_t>(n));
     const TVector2D origin = path[0];
     std::vector<TSlidingParabola> windows;
@@ -355,24 +381,59 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, double wan
     return out;
 }
 
-void TWanderEstimate::Add(const TCrackPath& path)
+TWanderEstimate::TWanderEstimate(double cornerDegrees) : CornerDegrees(cornerDegrees) {}
+
+void TWanderEstimate::Add(const TCrackPath& crackPath)
 {
+    // The spread around the parabola through 17 neighbours, every eight corners.
     constexpr int Reach = 8, Every = 8;
-    const int n = int(path.size());
-    if (n < 8 * Reach)
-        return;
-    for (int i = 0; i < n; i += Every) {
-        const TPixelPoint origin = path[size_t(i)];
-        TParabola sums;
-        for (int j = i - Reach; j <= i + Reach; ++j) {
-            const TPixelPoint p = path[size_t((j + n) % n)];
-            sums.Add(j - i, p.X - origin.X, p.Y - origin.Y);
+    const int corners = int(crackPath.size());
+    if (corners >= 8 * Reach)
+        for (int i = 0; i < corners; i += Every) {
+            const TPixelPoint origin = crackPath[size_t(i)];
+            TParabola sums;
+            for (int j = i - Reach; j <= i + Reach; ++j) {
+                const TPixelPoint p = crackPath[size_t((j + corners) % corners)];
+                sums.Add(j - i, p.X - origin.X, p.Y - origin.Y);
+            }
+            TVector2D value, slope;
+            double sumSquares;
+            sums.Solve(value, slope, sumSquares);
+            Spread.push_back(std::sqrt(sumSquares / sums.Count));
         }
-        TVector2D value, slope;
-        double sumSquares;
-        sums.Solve(value, slope, sumSquares);
-        Spread.push_back(std::sqrt(sumSquares / sums.Count));
+    AddShortAndWide(GroupedPath(crackPath));
+}
+
+void TWanderEstimate::AddShortAndWide(const std::vector<TVector2D>& path)
+{
+    const int n = int(path.size());
+    const int widest = n / 4; // no window round the most of a small shape
+    if (widest < Reaches[0])
+        return;
+    // No window across a corner, where the spread is the shape's.
+    const std::vector<int> corners = ShapeCorners(path, CornerDegrees);
+    std::vector<int> nextCorner(static_cast<size_t>(n)); // the first at or after each point, unwrapped
+    for (int i = n - 1, c = corners.empty() ? 3 * n : corners.front() + n; i >= 0; --i) {
+        if (std::binary_search(corners.begin(), corners.end(), i))
+            c = i;
+        nextCorner[size_t(i)] = c;
     }
+    constexpr int EveryGroup = 3;
+    for (int i = 0; i < n; i += EveryGroup)
+        for (const int scale : {0, 1}) {
+            const int reach = scale == 0 ? Reaches[0] : Reaches[2];
+            if (reach > widest || nextCorner[size_t((i - reach + n) % n)] + (i - reach < 0 ? -n : 0) <= i + reach)
+                continue;
+            TParabola sums;
+            for (int j = i - reach; j <= i + reach; ++j) {
+                const TVector2D p = path[size_t((j + n) % n)];
+                sums.Add(j - i, p.X - path[size_t(i)].X, p.Y - path[size_t(i)].Y);
+            }
+            TVector2D value, slope;
+            double sumSquares;
+            sums.Solve(value, slope, sumSquares);
+            (scale == 0 ? Short : Wide).push_back(sumSquares / sums.Count);
+        }
 }
 
 double TWanderEstimate::Tolerance()
@@ -380,12 +441,29 @@ double TWanderEstimate::Tolerance()
     constexpr double Least = 0.5, Most = 1.7;
     if (Spread.empty())
         return Least;
-    const auto middle = Spread.begin() + long(Spread.size() / 2);
-    std::nth_element(Spread.begin(), middle, Spread.end());
     // A clean digital edge spreads by 0.39 px around its parabola (the staircase); the scan's
     // own wandering adds to that in squares. A window may grow while its spread stays within
     // a tolerance that grows with the wandering: fitted on scans from mild to harsh.
+    const auto middle = Spread.begin() + long(Spread.size() / 2);
+    std::nth_element(Spread.begin(), middle, Spread.end());
     constexpr double GridSpread = 0.39;
     const double noise = std::sqrt(std::max(0.0, *middle * *middle - GridSpread * GridSpread));
-    return std::clamp(0.17 + 4.0 * noise, Least, Most);
+    const double wander = std::clamp(0.17 + 4.0 * noise, Least, Most);
+    if (Short.empty() || Wide.empty())
+        return wander;
+    // That spread counts noise of each pixel on its own as wandering too, which it is not:
+    // short and wide windows see such noise alike, and wide ones gain little by averaging it
+    // while they smooth across the vertices and small radii of small shapes. Noise correlated
+    // along the edge, a wandering over several pixels, is followed by short windows and left
+    // in wide ones: the spread grows threefold and more from the short window to the wide one,
+    // and windows must grow wide to average it out. So the tolerance is held to what that
+    // growth explains, in the lower quartile at each window length, the even stretches, where
+    // the spread is the noise's and the grid's, not the shape's.
+    auto quartile = [](std::vector<double>& v) {
+        const auto at = v.begin() + long(v.size() / 4);
+        std::nth_element(v.begin(), at, v.end());
+        return *at;
+    };
+    const double growth = std::sqrt(quartile(Wide) / std::max(quartile(Short), 1e-6));
+    return std::clamp(std::min(wander, 0.45 * (growth - 1)), Least, Most);
 }

@@ -22,14 +22,23 @@ constexpr int MinWanderCorners = 24;
 std::vector<TVector2D> WanderFreePolygon(const TCrackPath& path, double wander, double cornerDegrees,
                                          std::vector<char>& corner);
 
-// How far the boundaries of a scan wander, from their spread (root mean square) around the
-// parabola through 17 neighbours, at points along them; its median is that of the even
-// stretches, whatever the corners. Tolerance is the wander to give WanderFreePolygon.
+// How far the smoothing windows of a scan may let its boundaries stray (root mean square):
+// from their spread around the parabola through 17 neighbours, at points along them, whose
+// median is that of the even stretches whatever the corners; held to what the growth of the
+// spread from a short window to a wide one explains, at points between the shape's corners.
+// Tolerance is the wander to give WanderFreePolygon.
 class TWanderEstimate {
 public:
+    explicit TWanderEstimate(double cornerDegrees);
     void Add(const TCrackPath& path);
     double Tolerance();
 
 private:
-    std::vector<double> Spread;
+    // The spreads of the windows of 5 and 13 groups (Reaches[0] and [2] of the smoothing) at
+    // every third group, where no corner lies in the window.
+    void AddShortAndWide(const std::vector<TVector2D>& path);
+
+    double CornerDegrees;
+    std::vector<double> Spread;      // root mean square, 17 neighbours of the boundary
+    std::vector<double> Short, Wide; // mean squares, windows of 5 and 13 groups
 };

@@ -71,7 +71,7 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
     const int stride = std::max(1, h / (BandRows * Bands));
     std::vector<std::vector<TVector2D>> sample;
     TEdgeRoughness roughness;
-    TWanderEstimate wanderEstimate;
+    TWanderEstimate wanderEstimate(params.CornerThreshold);
     auto sampled = [&](int y) { return y / BandRows % stride == 0; };
     DecomposeOutlines(
         bitmap,

@@ -266,6 +266,24 @@ TEST(Outline, ScannedPageIsCloserToTheCleanDrawingThanTheScanIs)
     }
 }
 
+namespace {
+
+// Inside the regular polygon of n vertices on a circle of radius r, the first at angle turn.
+bool InRegularPolygon(double x, double y, double cx, double cy, double r, int n, double turn)
+{
+    bool in = false;
+    for (int i = 0, j = n - 1; i < n; j = i++) {
+        const double ai = turn + 2 * std::numbers::pi * i / n, aj = turn + 2 * std::numbers::pi * j / n;
+        const double xi = cx + r * std::cos(ai), yi = cy + r * std::sin(ai);
+        const double xj = cx + r * std::cos(aj), yj = cy + r * std::sin(aj);
+        if ((yi > y) != (yj > y) && x < xj + (y - yj) * (xi - xj) / (yi - yj))
+            in = !in;
+    }
+    return in;
+}
+
+} // namespace
+
 TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
 {
     // Details that a scan's trace used to lose, each scored against its clean shape beside the
@@ -317,6 +335,27 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
                     InRotatedRect(x, y, 100, 125, 40, 6, -4);
          },
          {.Name = "noise from pixel to pixel", .BlurSigma = 1.0, .Seed = 7, .PageNoise = 0.3},
+         240},
+        // Polygons of five to nine sides turn by 40 to 72 degrees at each vertex, below the
+        // corner threshold: under edge noise from pixel to pixel, windows that grew as far as
+        // that noise's spread allowed rounded every vertex of so small a shape into an arc.
+        {"small logos with obtuse corners under edge noise from pixel to pixel",
+         [&](double x, double y) {
+             return InRegularPolygon(x, y, 40, 40, 30, 6, 0.3) ||
+                    InRegularPolygon(x, y, 110, 40, 30, 8, 0.1) ||
+                    (InRegularPolygon(x, y, 180, 42, 32, 5, 0.5) && !InDisc(x, y, 180, 42, 12)) ||
+                    InRegularPolygon(x, y, 40, 110, 28, 7, 0.2) ||
+                    (InRegularPolygon(x, y, 110, 110, 32, 6, 0) &&
+                     !InRegularPolygon(x, y, 110, 110, 18, 6, 0)) ||
+                    InRegularPolygon(x, y, 180, 110, 30, 9, 0.4);
+         },
+         {.Name = "edge noise from pixel to pixel",
+          .BlurSigma = 1.0,
+          .NoiseAmplitude = 0.2,
+          .NoiseGrain = 0,
+          .SpecksPerKilopixel = 0.3,
+          .JpegQuality = 75,
+          .Seed = 2},
          240},
     };
     for (const TCase& c : cases) {
