@@ -70,18 +70,17 @@ void Push(TUndoRecord& Record)
 
 // ---- what the user is told ----
 
-// A box rather than the status bar, whose text the idle state's empty prompt replaces at once.
-void TellWhy(TEditFault Fault)
+// A refusal for the program's host to show in a box rather than in the status bar, whose text the
+// idle state's empty prompt replaces at once.
+void TellWhy(TQV_00CADProg& Prg, TEditFault Fault)
 {
-    MainWindow().MessageBox(GetLangString(EditFaultKey(Fault)), GetLangString(450), TMsgIcon::Information,
-                            TMsgButtons::Ok);
+    Prg.Refuse({{EditFaultKey(Fault)}, TMsgIcon::Information});
 }
 
 // The objects picked are not of a class the tool works on.
-void TellWrongClass(TMsgIcon Icon = TMsgIcon::Information)
+void TellWrongClass(TQV_00CADProg& Prg, TMsgIcon Icon = TMsgIcon::Information)
 {
-    MainWindow().MessageBox(GetLangString(431) + "\n" + GetLangString(432), GetLangString(450), Icon,
-                            TMsgButtons::Ok);
+    Prg.Refuse({{"431", "432"}, Icon});
 }
 
 // ---- entities in and out ----
@@ -185,7 +184,7 @@ void RunCorner(TQV_00State& S, TCornerTool Tool)
         return;
     const std::optional<TEditShape> s1 = ReadEditShape(*objs[0]), s2 = ReadEditShape(*objs[1]);
     if (!s1 || !s2) {
-        TellWrongClass();
+        TellWrongClass(S.CADPrg);
         return;
     }
     const TVector2D p1 = ToVector(PickPoints[0]), p2 = ToVector(PickPoints[1]);
@@ -193,7 +192,7 @@ void RunCorner(TQV_00State& S, TCornerTool Tool)
                                 ? Trim(*s1, *s2, p1, p2)
                                 : Fillet(*s1, *s2, p1, p2, FilletRadius, Tool == TCornerTool::Construct);
     if (r.Fault != TEditFault::None) {
-        TellWhy(r.Fault);
+        TellWhy(S.CADPrg, r.Fault);
         return;
     }
     if (Tool == TCornerTool::Construct) {
@@ -266,7 +265,7 @@ void AddConstruction(TQV_00State& S, const TConstructResult& R)
     if (!drawing)
         return;
     if (R.Fault != TEditFault::None) {
-        TellWhy(R.Fault);
+        TellWhy(S.CADPrg, R.Fault);
         return;
     }
     TUndoRecord record(TUndoKind::NewObjects);
@@ -282,7 +281,7 @@ void ConstructAtPoint(TQV_00State& S, TConstructResult (*Construct)(const TEditS
         if (const std::optional<TEditShape> shape = ReadEditShape(*obj))
             AddConstruction(S, Construct(*shape, ToVector(SnappedCursor(S.CADPrg))));
         else
-            TellWrongClass(TMsgIcon::Warning);
+            TellWrongClass(S.CADPrg, TMsgIcon::Warning);
     }
     if (S.Param)
         S.Param->Target = nullptr;
@@ -354,7 +353,7 @@ std::vector<TVector2D> RunBreak(TQV_00State& S)
     if (s1 && s2) {
         crossings = ShapeCrossings(*s1, *s2);
         if (crossings.empty()) {
-            TellWhy(TEditFault::NoCrossing);
+            TellWhy(S.CADPrg, TEditFault::NoCrossing);
             return {};
         }
         for (int k = 0; k < 2; ++k)
@@ -365,13 +364,13 @@ std::vector<TVector2D> RunBreak(TQV_00State& S)
         // polylines.
         const std::vector<TVector2D> p = WorldPolyline(*objs[0]), q = WorldPolyline(*objs[1]);
         if (p.size() < 2 || q.size() < 2) {
-            TellWrongClass();
+            TellWrongClass(S.CADPrg);
             return {};
         }
         std::vector<TCutPoint> cutsP, cutsQ;
         CrossPolylines(p, q, cutsP, cutsQ);
         if (cutsP.empty()) {
-            TellWhy(TEditFault::NoCrossing);
+            TellWhy(S.CADPrg, TEditFault::NoCrossing);
             return {};
         }
         for (const TCutPoint& cut : cutsP)
@@ -409,15 +408,15 @@ void MarkBreakPoints(TQVScene& View, const std::vector<TVector2D>& Points)
     View.Repaint();
 }
 
-void DivideOne(TQV_01Cmp2D& Drawing, TObject2D& Obj)
+void DivideOne(TQV_00CADProg& Prg, TQV_01Cmp2D& Drawing, TObject2D& Obj)
 {
     const std::optional<TEditShape> shape = ReadEditShape(Obj);
     if (!shape) {
-        TellWrongClass(TMsgIcon::Warning);
+        TellWrongClass(Prg, TMsgIcon::Warning);
         return;
     }
     if (!(ShapeLength(*shape) > 2 * SystemTol())) {
-        TellWhy(TEditFault::Degenerate);
+        TellWhy(Prg, TEditFault::Degenerate);
         return;
     }
     const auto [first, second] = Divide(*shape);
@@ -469,7 +468,7 @@ TQV2D_Divide::TQV2D_Divide(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam,
     // By ID, since a divided circle leaves the drawing.
     for (int32_t id : ids)
         if (TObject2D* obj = drawing ? drawing->GetObject(id) : nullptr)
-            DivideOne(*drawing, *obj);
+            DivideOne(CADPrg, *drawing, *obj);
     if (TQVScene* view = CADPrg.ViewPort())
         view->HideApertureBox();
     Done(*this, NextState);
@@ -486,9 +485,9 @@ TQV2D_Join::TQV2D_Join(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam, TCA
         };
         const std::optional<TEditShape> s1 = ReadEditShape(*objs[0]), s2 = ReadEditShape(*objs[1]);
         if (!joinable(objs[0]) || !joinable(objs[1]) || !s1 || !s2 || s1->IsArc != s2->IsArc) {
-            TellWrongClass(TMsgIcon::Warning);
+            TellWrongClass(CADPrg, TMsgIcon::Warning);
         } else if (const TJoinResult r = Join(*s1, *s2); r.Fault != TEditFault::None) {
-            TellWhy(r.Fault);
+            TellWhy(CADPrg, r.Fault);
         } else {
             TUndoRecord record(TUndoKind::Join);
             record.Changed(*objs[0]).Removed(*objs[1]);
@@ -502,19 +501,19 @@ TQV2D_Join::TQV2D_Join(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam, TCA
 
 namespace {
 
-void ExtendPolyline(TPolyline2D& Poly, double Length, const TVector2D& Pick)
+void ExtendPolyline(TQV_00CADProg& Prg, TPolyline2D& Poly, double Length, const TVector2D& Pick)
 {
     const int n = Poly.Points().Count();
     if (n < 2) {
-        TellWhy(TEditFault::Degenerate);
+        TellWhy(Prg, TEditFault::Degenerate);
         return;
     }
     if (Poly.IsClosed()) {
-        TellWhy(TEditFault::Closed);
+        TellWhy(Prg, TEditFault::Closed);
         return;
     }
     if (Length == 0) {
-        TellWhy(TEditFault::ZeroLength);
+        TellWhy(Prg, TEditFault::ZeroLength);
         return;
     }
     const TVector2D first = ObjectPointToWorld(Poly.Points().Get(0), Poly);
@@ -527,7 +526,7 @@ void ExtendPolyline(TPolyline2D& Poly, double Length, const TVector2D& Pick)
     const std::optional<TVector2D> q =
         ExtendPoint(atFirst ? first : last, ObjectPointToWorld(Poly.Points().Get(next), Poly), Length);
     if (!q) {
-        TellWhy(TEditFault::Degenerate);
+        TellWhy(Prg, TEditFault::Degenerate);
         return;
     }
     TUndoRecord record(TUndoKind::Extend);
@@ -537,24 +536,24 @@ void ExtendPolyline(TPolyline2D& Poly, double Length, const TVector2D& Pick)
     Poly.UpdateBox();
 }
 
-void ExtendOne(TObject2D& Obj, double Length, const TVector2D& Pick)
+void ExtendOne(TQV_00CADProg& Prg, TObject2D& Obj, double Length, const TVector2D& Pick)
 {
     if (auto* poly = dynamic_cast<TPolyline2D*>(&Obj)) {
-        ExtendPolyline(*poly, Length, Pick);
+        ExtendPolyline(Prg, *poly, Length, Pick);
         return;
     }
     const std::optional<TEditShape> shape = ReadEditShape(Obj);
     if (!shape) {
-        TellWrongClass(TMsgIcon::Warning);
+        TellWrongClass(Prg, TMsgIcon::Warning);
         return;
     }
     if (IsCircle(Obj)) {
-        TellWhy(TEditFault::FullCircle);
+        TellWhy(Prg, TEditFault::FullCircle);
         return;
     }
     const TExtendResult r = Extend(*shape, Length, Pick);
     if (r.Fault != TEditFault::None) {
-        TellWhy(r.Fault);
+        TellWhy(Prg, r.Fault);
         return;
     }
     TUndoRecord record(TUndoKind::Extend);
@@ -571,7 +570,7 @@ TQV2D_Extend::TQV2D_Extend(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam,
     const double length = InfoEdit ? InfoEdit->GetValue(0) : 0;
     const TVector2D pick = ToVector(SnappedCursor(CADPrg));
     for (TObject2D* obj : SelectedObjects(*this, SIZE_MAX))
-        ExtendOne(*obj, length, pick);
+        ExtendOne(CADPrg, *obj, length, pick);
     Done(*this, NextState);
 }
 
@@ -615,7 +614,7 @@ TMyLineaTan2A::TMyLineaTan2A(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StatePara
             AddConstruction(*this, TangentLine2Circles(s1->Arc, s2->Arc, ToVector(PickPoints[0]),
                                                        ToVector(PickPoints[1])));
         else
-            TellWrongClass();
+            TellWrongClass(CADPrg);
     }
     if (TQVScene* view = CADPrg.ViewPort())
         view->ResetOverlay();
@@ -635,7 +634,7 @@ TMyLineaTanAngle::TMyLineaTanAngle(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* Sta
             AddConstruction(*this,
                             TangentLineAtAngle(shape->Arc, length, angle, ToVector(SnappedCursor(CADPrg))));
         } else {
-            TellWrongClass();
+            TellWrongClass(CADPrg);
         }
     }
     if (TQVScene* view = CADPrg.ViewPort())

@@ -1,5 +1,6 @@
 #include "QVCADPrg.h"
 
+#include "QVLanguage.h"
 #include "QVScene.h"
 
 #include <stdexcept>
@@ -467,4 +468,12 @@ bool TQV_00CADProg::ViewPortMouseUp(TMouseButton Button, TShiftState Shift, int3
     if (FCurrentState)
         SendEvent(ceMouseUp, button, Shift, PressedKey);
     return true;
+}
+
+std::string RefusalText(const TToolRefusal& Refusal)
+{
+    std::string text;
+    for (const std::string& key : Refusal.TextKeys)
+        text.append(text.empty() ? "" : "\n").append(GetLangString(key));
+    return text;
 }

@@ -17,6 +17,7 @@
 //
 // Qt-free: the events arrive as plain values (TViewPortInput) from an adapter on the view widget
 // (editing/qt), and the hooks to the main window are std::functions that may stay empty.
+#include "QVServices.h"
 #include "QVTypes.h"
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TQVScene;
 class TGraphicObject;
@@ -182,6 +184,16 @@ private:
     bool Was;
 };
 
+// Why a tool refused what it was given, with the drawing left as it was: the keys of the
+// language file's [String] texts, one line each, and how grave it is. The program's host tells
+// the user (a box captioned with text 450).
+struct TToolRefusal {
+    std::vector<std::string> TextKeys;
+    TMsgIcon Icon = TMsgIcon::Information;
+};
+// The refusal's texts, one line each.
+std::string RefusalText(const TToolRefusal& Refusal);
+
 using TCADPrgOnChangeState = std::function<void(TQV_00CADProg& Sender, TQV_00State& State)>;
 using TCADPrgOnOperation =
     std::function<void(TQV_00CADProg& Sender, TCADStateClass Operation, TQV_00CADPrgParam* Param)>;
@@ -283,6 +295,14 @@ public:
     // aborted and the program is idle (or back in the suspended task) before this hears of it.
     // The host shows the message; empty, the failure goes unreported.
     std::function<void(std::exception_ptr Failure)> OnFailure;
+    // A tool refused its input (Refuse); empty, nobody is told.
+    std::function<void(const TToolRefusal& Refusal)> OnRefusal;
+    // Tells OnRefusal, if any.
+    void Refuse(const TToolRefusal& Refusal)
+    {
+        if (OnRefusal)
+            OnRefusal(Refusal);
+    }
 
 protected:
     // Stops and frees the states and the parameters; the destructors call it while the derived

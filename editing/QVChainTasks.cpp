@@ -7,7 +7,6 @@
 #include "QVPrg2D.h"
 #include "QVScene.h"
 #include "QVScenePreview.h"
-#include "QVServices.h"
 #include "QVStock.h"
 #include "QVTasks.h"
 #include "QVVariabili.h"
@@ -59,8 +58,7 @@ TChainInCatena::TChainInCatena(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StatePa
     TObject2D* picked = ids.empty() || !::Drawing ? nullptr : ::Drawing->GetObject(ids.back());
     if (list && picked) {
         if (!TEntXCatena::Create(*picked).Chainable()) {
-            MainWindow().MessageBox(GetLangString(463), GetLangString(450), TMsgIcon::Warning,
-                                    TMsgButtons::Ok);
+            CADPrg.Refuse({{"463"}, TMsgIcon::Warning});
         } else {
             if (select.UserMode == 1)
                 list->DeleteAll();
@@ -68,19 +66,10 @@ TChainInCatena::TChainInCatena(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StatePa
             if (DrawingView)
                 DrawingView->ResetOverlay();
             list->Redraw(false);
-            switch (select.UserMode) {
-            case 1:
-                PointsAlongFromPage(false);
-                break;
-            case 2:
-                ToolWindow().SetControlText("lbl3dChainInfo", GetLangText("frmToolWin", "lbl3dChainInfo1"));
-                if (Grezzo)
-                    Grezzo->SetFromChains(*list);
-                break;
-            default:
-                ToolWindow().FocusControl("grpChain");
-                break;
-            }
+            if (select.UserMode == 2 && Grezzo)
+                Grezzo->SetFromChains(*list);
+            if (select.OnToolDone)
+                select.OnToolDone();
         }
     }
     Cancel(NextState);
@@ -94,7 +83,8 @@ TSelezioneInCatena::TSelezioneInCatena(TQV_00CADProg& CADPrg, TQV_00CADPrgParam*
     if (TListaCatene* list = TargetList(select); list && ::Drawing) {
         ChainSelection(*::Drawing, SelectedIDs(select), *list);
         list->Redraw(false);
-        ToolWindow().FocusControl("grpChain");
+        if (select.OnToolDone)
+            select.OnToolDone();
     }
     Cancel(NextState);
 }
@@ -108,44 +98,35 @@ TSelezionePuntiInCatena::TSelezionePuntiInCatena(TQV_00CADProg& CADPrg, TQV_00CA
         // A selection without a single hole adds no empty chain.
         HoleChainOfSelection(*::Drawing, SelectedIDs(select), HoleSelectKinds, HoleFilter, *list);
         list->Redraw(true);
-        ToolWindow().FocusControl("grpChainPoints");
+        if (select.OnToolDone)
+            select.OnToolDone();
     }
     Cancel(NextState);
 }
 
-bool PtAlongOptionsFromPage(TPtAlongOptions& Options)
+bool PtAlongOptionsFrom(const TPtAlongValues& Values, TPtAlongOptions& Options)
 {
-    TToolWindowServices& page = ToolWindow();
-    const std::optional<double> n = ParseUserNumber(page.ControlText("txtNumPtAlong"));
-    const std::optional<double> r = ParseUserNumber(page.ControlText("txtHoleDia"));
+    const std::optional<double> n = ParseUserNumber(Values.Count);
+    const std::optional<double> r = ParseUserNumber(Values.HoleDiameter);
     if (!n || !r)
         return false;
     // A count beyond what anyone places along one chain is taken as that many at most.
     constexpr double maxPoints = 100000;
     Options.Count = static_cast<int32_t>(std::clamp(std::trunc(*n), -1.0, maxPoints));
     Options.HoleRadius = *r;
-    Options.Holes = page.ControlChecked("chkAlHoles");
-    Options.Points = page.ControlChecked("chkAlPoints");
+    Options.Holes = Values.Holes;
+    Options.Points = Values.Points;
     return true;
 }
 
-TPtAlong PointsAlongFromPage(bool Commit)
+TPtAlong PointsAlong(const TPtAlongValues& Values, bool Commit)
 {
     if (PtAlongPreview)
         PtAlongPreview->Clear();
     TPtAlongOptions options;
-    if (!::Drawing || !PtAlongOptionsFromPage(options))
+    if (!::Drawing || !PtAlongOptionsFrom(Values, options))
         return {};
-    // The page's change handlers stay quiet while the tool writes its fields.
-    const bool ready = ControlsReady;
-    ControlsReady = false;
-    const TPtAlong result = MakePointsAlong(*::Drawing, PtAlongChains, options, Commit, PtAlongPreview);
-    if (result.Computed) {
-        ToolWindow().SetControlText("txtLength", FormatCoord(result.Length));
-        ToolWindow().SetControlText("txtBtPoints", FormatCoord(result.Spacing));
-    }
-    ControlsReady = ready;
-    return result;
+    return MakePointsAlong(*::Drawing, PtAlongChains, options, Commit, PtAlongPreview);
 }
 
 // ---- holding tabs -------------------------------------------------------------------------------

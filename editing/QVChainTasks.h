@@ -4,30 +4,32 @@
 // it (for a machining operation, the points-along tool or the stock box), chains of the selected
 // entities, and a hole chain of the selected points, arcs or circles. Also the points-along
 // tool's run from its page's fields.
+#include "MachiningHook.h"
 #include "QVCADPrg.h"
-#include "QVServices.h"
 #include "UnitPtAlong.h"
 
 #include <memory>
+#include <string>
 
 class TViewPreview;
 
 // The chain of the picked entity, into the parameter's UserObject list. UserMode 0 for a milling
-// chain, 1 for the points-along chain (the list emptied first, the points previewed), 2 for the
-// stock box's contour. An entity that cannot be chained is said in a message box.
+// chain, 1 for the points-along chain (the list emptied first), 2 for the stock box's contour.
+// The selection's OnToolDone then tells the page that started the pick, to show what it needs
+// (the points along, the outline's label). An entity that cannot be chained is refused.
 class TChainInCatena : public TQV_00State {
 public:
     TChainInCatena(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam, TCADStateClass& NextState);
 };
 
-// Chains of the selected entities only, in selection order.
+// Chains of the selected entities only, in selection order; then OnToolDone.
 class TSelezioneInCatena : public TQV_00State {
 public:
     TSelezioneInCatena(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam, TCADStateClass& NextState);
 };
 
 // One hole chain of the selected points (HoleSelectKinds 2) or full-circle arcs and circles
-// (8 and 16) that pass HoleFilter.
+// (8 and 16) that pass HoleFilter; then OnToolDone.
 class TSelezionePuntiInCatena : public TQV_00State {
 public:
     TSelezionePuntiInCatena(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam, TCADStateClass& NextState);
@@ -36,12 +38,18 @@ public:
 extern int32_t HoleSelectKinds;
 extern THoleFilter HoleFilter;
 
-// The points-along page's fields: txtNumPtAlong, txtHoleDia, chkAlHoles, chkAlPoints; false when
-// the two numbers are not numbers.
-bool PtAlongOptionsFromPage(TPtAlongOptions& Options);
-// The points along PtAlongChains by the page's fields, previewed (in place of the previous
-// preview) or committed; the length and spacing go into txtLength and txtBtPoints.
-TPtAlong PointsAlongFromPage(bool Commit);
+// What the points-along page holds: the count and the hole size as typed, and what is made.
+struct TPtAlongValues {
+    std::string Count;
+    std::string HoleDiameter;
+    bool Holes = false;
+    bool Points = false;
+};
+// The options of the page's values; false when the two numbers are not numbers.
+bool PtAlongOptionsFrom(const TPtAlongValues& Values, TPtAlongOptions& Options);
+// The points along PtAlongChains by the page's values, previewed (in place of the previous
+// preview) or committed; the result's length and spacing are for the page to show.
+TPtAlong PointsAlong(const TPtAlongValues& Values, bool Commit);
 // Where the points-along preview goes; the page sets it while it lives.
 extern TViewPreview* PtAlongPreview;
 

@@ -504,8 +504,7 @@ bool TQV_40DrawArco3Pt::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseButton,
             HideRubberBand();
             {
                 TEventsLock lock(CADPrg);
-                MainWindow().MessageBox(GetLangString(469), GetLangString(450), TMsgIcon::Warning,
-                                        TMsgButtons::Ok);
+                CADPrg.Refuse({{"469"}, TMsgIcon::Warning});
             }
             Cancel(NextState);
             return true;

@@ -9,7 +9,6 @@
 #include "QVEntity.h"
 #include "QVLanguage.h"
 #include "QVScene.h"
-#include "QVServices.h"
 #include "QVTasks.h"
 #include "UndoRecord.h"
 #include "UndoRedo.h"
@@ -20,11 +19,20 @@
 
 namespace {
 
-// The layer of the page's combo box (its first item when none is chosen).
-uint8_t TargetLayer()
+// The page's record handed with the selection; none (layer 0, no report) without one.
+template <class TParams> const TParams& ParamsOf(TQV_00CADPrgParam* Param)
 {
-    const int32_t i = ToolWindow().ControlItemIndex("cboLayerTo");
-    return static_cast<uint8_t>(i < 0 || i > 255 ? 0 : i);
+    static const TParams none;
+    const auto* select = dynamic_cast<const TQV_50SelectObjectsParam*>(Param);
+    if (select && select->UserObject)
+        return *static_cast<const TParams*>(select->UserObject);
+    return none;
+}
+
+void Tell(const TToolReport& Report, const std::string& Text)
+{
+    if (Report)
+        Report(Text);
 }
 
 // Language text Id with its two "%d" filled with A and B, in that order.
@@ -88,7 +96,9 @@ TQV2d_MuoveInLayer::TQV2d_MuoveInLayer(TQV_00CADProg& CADPrg, TQV_00CADPrgParam*
                                        TCADStateClass& NextState)
     : TQV_00State(CADPrg, StateParam, NextState)
 {
-    const uint8_t layer = TargetLayer();
+    const TLayerToolParams& params = ParamsOf<TLayerToolParams>(Param);
+    const uint8_t layer = params.Layer;
+    const TToolReport report = params.Report;
     int32_t moved = 0;
     if (TQV_01Cmp2D* drawing = DrawingOf(CADPrg)) {
         TEventsLock lock(CADPrg);
@@ -96,14 +106,16 @@ TQV2d_MuoveInLayer::TQV2d_MuoveInLayer(TQV_00CADProg& CADPrg, TQV_00CADPrgParam*
         CADPrg.RepaintAfterOperation();
     }
     Cancel(NextState);
-    ToolWindow().SetControlText("lblMCLayer", Filled(487, layer, moved));
+    Tell(report, Filled(487, layer, moved));
 }
 
 TQV2d_CopiaInLayer::TQV2d_CopiaInLayer(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam,
                                        TCADStateClass& NextState)
     : TQV_00State(CADPrg, StateParam, NextState)
 {
-    const uint8_t layer = TargetLayer();
+    const TLayerToolParams& params = ParamsOf<TLayerToolParams>(Param);
+    const uint8_t layer = params.Layer;
+    const TToolReport report = params.Report;
     // The report counts the copies made: a class that cannot be copied is not said to be.
     int32_t copied = 0;
     if (TQV_01Cmp2D* drawing = DrawingOf(CADPrg)) {
@@ -112,7 +124,7 @@ TQV2d_CopiaInLayer::TQV2d_CopiaInLayer(TQV_00CADProg& CADPrg, TQV_00CADPrgParam*
         CADPrg.RepaintAfterOperation();
     }
     Cancel(NextState);
-    ToolWindow().SetControlText("lblMCLayer", Filled(488, layer, copied));
+    Tell(report, Filled(488, layer, copied));
 }
 
 // ---- explode ----
@@ -236,6 +248,7 @@ TQV2D_Esplode::TQV2D_Esplode(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StatePara
     : TQV_00State(CADPrg, StateParam, NextState)
 {
     const std::vector<TObject2D*> selected = SelectedObjectsOf(Param);
+    const TToolReport report = ParamsOf<TExplodeParams>(Param).Report;
     TQV_01Cmp2D* drawing = DrawingOf(CADPrg);
     Cancel(NextState);
     if (drawing && !selected.empty()) {
@@ -251,6 +264,5 @@ TQV2D_Esplode::TQV2D_Esplode(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StatePara
         }
         CADPrg.RepaintAfterOperation();
     }
-    ToolWindow().SetControlText("stxInfoEsplode", ExplodeReport());
-    ToolWindow().ShowPages({"tabExplode"}, "twExplode", 224, 160);
+    Tell(report, ExplodeReport());
 }

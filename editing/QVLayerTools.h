@@ -1,12 +1,13 @@
 #pragma once
-// Three one-shot tools on a selection: move to a layer, copy to a layer (the tool window's
-// cboLayerTo names it, lblMCLayer tells how many were moved or copied), and explode blocks,
-// rectangles and polylines into lines, arcs and polylines (the explode page tells what was made).
-// Each pushes its undo records through the builder.
+// Three one-shot tools on a selection: move to a layer, copy to a layer (the layer page names it
+// and tells how many were moved or copied), and explode blocks, rectangles and polylines into
+// lines, arcs and polylines (the explode page tells what was made). Each pushes its undo records
+// through the builder. The page hands its record to the tool as the selection's UserObject.
 #include "QVCADPrg.h"
 #include "QVMatrix.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,20 @@ class TBlock2D;
 class TGraphicObject;
 class TObject2D;
 class TQV_01Cmp2D;
+
+// What a tool of these hands back to its page: the report's text, to be shown there.
+using TToolReport = std::function<void(const std::string& Text)>;
+
+// The layer page's choice, kept current by the page, and where the report of a move or copy goes.
+struct TLayerToolParams {
+    uint8_t Layer = 0;
+    TToolReport Report;
+};
+
+// Where the explode's report goes.
+struct TExplodeParams {
+    TToolReport Report;
+};
 
 class TQV2d_MuoveInLayer : public TQV_00State {
 public:

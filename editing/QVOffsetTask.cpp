@@ -5,7 +5,6 @@
 #include "QVEntity.h"
 #include "QVFormat.h"
 #include "QVScene.h"
-#include "QVServices.h"
 #include "QVTasks.h"
 #include "QVVariabili.h"
 #include "UndoRecord.h"
@@ -97,12 +96,14 @@ TQV_85OffsetSelObj::TQV_85OffsetSelObj(TQV_00CADProg& CADPrg, TQV_00CADPrgParam*
         TGraphicObjIterator it = select->SelectedObjects.GetIterator();
         picked = dynamic_cast<TObject2D*>(it.First());
     }
-    const std::optional<double> distance = ParseNumberOrReport(ToolWindow().ControlText("txtOffsetDist"));
+    const auto* page = static_cast<const TOffsetPageValues*>(select->UserObject);
+    const std::optional<double> distance = ParseNumberOrReport(page ? page->Distance : std::string());
     if (!picked || !distance || !::Drawing) {
         Cancel(NextState);
         return;
     }
     auto param = std::make_unique<TQV_85OffsetParam>(*::Drawing, picked, *distance);
+    param->Page = page;
     OffsetParam = param.get();
     CADPrg.ReplaceParam(*this, std::move(param));
     OffsetParam->UpdatePreview();
@@ -125,7 +126,7 @@ bool TQV_85OffsetTrasforma::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseBut
     if (!param || Event != ceUserDefined || (Key != ueDone && Key != ueCancel))
         return result;
     if (Key == ueDone)
-        param->Apply(ToolWindow().ControlChecked("rbtOffsetMove"));
+        param->Apply(param->Page && param->Page->Move);
     if (::Drawing)
         ::Drawing->RepaintViews();
     Cancel(NextState);

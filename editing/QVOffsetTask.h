@@ -7,9 +7,18 @@
 #include "UnitOffset.h"
 
 #include <memory>
+#include <string>
 
 class TObject2D;
 class TQV_01Cmp2D;
+
+// What the offset page holds, kept current by the page: the distance as typed, and whether the
+// offset moves the picked object (else copies it). The offset command hands it over as its
+// selection's UserObject.
+struct TOffsetPageValues {
+    std::string Distance;
+    bool Move = false;
+};
 
 class TQV_85OffsetParam : public TQV_00CommonParam {
 public:
@@ -30,6 +39,8 @@ public:
     TObject2D* Object;
     double Distance;
     bool Side = false;
+    // The page's values; not owned, null for none (a copy).
+    const TOffsetPageValues* Page = nullptr;
 
 private:
     std::unique_ptr<TViewPreview> Preview;
@@ -40,13 +51,13 @@ private:
 extern TQV_85OffsetParam* OffsetParam;
 
 // Takes the pick: the offset parameter replaces the selection (the distance read from the page's
-// txtOffsetDist; a text that is not a number is said and ends the operation).
+// values; a text that is not a number is said and ends the operation).
 class TQV_85OffsetSelObj : public TQV_00State {
 public:
     TQV_85OffsetSelObj(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam, TCADStateClass& NextState);
 };
 
-// Waits for OK (user event 1, the page's "move" read then) or cancel (2).
+// Waits for OK (user event 1, the page's move choice read then) or cancel (2).
 class TQV_85OffsetTrasforma : public TQV_00State {
 public:
     TQV_85OffsetTrasforma(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam, TCADStateClass& NextState);

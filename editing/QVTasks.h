@@ -177,6 +177,9 @@ public:
     // The objects picked so far, in picking order; the list does not own them.
     TGraphicObjList SelectedObjects{false};
     TSelectedObjectEvent OnSelected;
+    // Told by the tool the selection was made for once it has done its work, for the page that
+    // started the pick to show the result; empty, nobody is told.
+    std::function<void()> OnToolDone;
     // Every 2D object, unless the command narrows it.
     TSelectableClass SelectableClass;
     // Caller data for the tool; not owned.

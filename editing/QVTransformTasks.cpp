@@ -11,7 +11,6 @@
 #include "QVLanguage.h"
 #include "QVPrg2D.h"
 #include "QVScene.h"
-#include "QVServices.h"
 #include "QVTasks.h"
 #include "UndoRecord.h"
 #include "UndoRedo.h"
@@ -46,10 +45,10 @@ TMatrix4 ScaleAbout(const TPoint2D& Base, double SX, double SY)
     return About(Base, TMatrix4::CreateScale(SX, SY, 1));
 }
 
-// The number in a page's edit; none for a text that is no number.
-std::optional<double> Typed(const char* Edit)
+// What the transform's page holds now; nothing without a page.
+TTransformValues ValuesOf(const TQV_80TransformObjectsParam& P)
 {
-    return ParseUserNumber(ToolWindow().ControlText(Edit));
+    return P.Page ? P.Page->Values(P.Mode) : TTransformValues{};
 }
 
 TQVScene* ViewOf(TQV_00CADProg& CADPrg)
@@ -70,8 +69,7 @@ TQV_50SelectObjectsParam& SelectionOf(TQV_00CADPrgParam* Param, const char* Inva
 // selection's place, the page shows and the transform follows.
 template <class TModeParam>
 void StartTransform(TQV_00State& Starter, TCADStateClass StarterClass, TCADStateClass& NextState,
-                    const char* InvalidParam, const char* Tab, const char* Caption, int32_t Width,
-                    int32_t Height)
+                    const char* InvalidParam)
 {
     TQV_00CADProg& prg = Starter.CADPrg;
     TQV_50SelectObjectsParam& sel = SelectionOf(Starter.Param, InvalidParam);
@@ -81,13 +79,15 @@ void StartTransform(TQV_00State& Starter, TCADStateClass StarterClass, TCADState
         return;
     }
     auto param = std::make_unique<TModeParam>(sel, prg);
+    param->Page = static_cast<TTransformPage*>(sel.UserObject);
     TModeParam* raw = param.get();
     prg.ReplaceParam(Starter, std::move(param));
     TransformTask = raw;
     // The host hides the tool window when this operation ends.
     prg.CurrentOperation = StarterClass;
     NextState = StateClass<TQV_80TrasformaOggetti>();
-    ToolWindow().ShowPages({Tab}, Caption, Width, Height);
+    if (raw->Page)
+        raw->Page->Open(raw->Mode);
     raw->ReadRepeatCount();
 }
 
@@ -145,14 +145,12 @@ void TQV_80TransformObjectsParam::SetRepeatCount(const std::string& Text)
 
 void TQV_80TransformObjectsParam::ReadRepeatCount()
 {
-    if (RepeatEdit)
-        SetRepeatCount(ToolWindow().ControlText(RepeatEdit));
+    SetRepeatCount(ValuesOf(*this).Repeat);
 }
 
 TQV_81TraslaObjectsParam::TQV_81TraslaObjectsParam(TQV_50SelectObjectsParam& Selection, TQV_00CADProg& CADPrg)
     : TQV_80TransformObjectsParam(Selection, nullptr, 0, CADPrg)
 {
-    RepeatEdit = "txtTransRepeat";
 }
 
 void TQV_81TraslaObjectsParam::BuildMatrix(TMatrix4& M, const TPoint2D& Base, const TPoint2D& P)
@@ -163,7 +161,6 @@ void TQV_81TraslaObjectsParam::BuildMatrix(TMatrix4& M, const TPoint2D& Base, co
 TQV_82RuotaObjectsParam::TQV_82RuotaObjectsParam(TQV_50SelectObjectsParam& Selection, TQV_00CADProg& CADPrg)
     : TQV_80TransformObjectsParam(Selection, nullptr, 1, CADPrg)
 {
-    RepeatEdit = "txtRotateRepeat";
 }
 
 void TQV_82RuotaObjectsParam::BuildMatrix(TMatrix4& M, const TPoint2D& Base, const TPoint2D& P)
@@ -172,16 +169,16 @@ void TQV_82RuotaObjectsParam::BuildMatrix(TMatrix4& M, const TPoint2D& Base, con
     M = About(Base, TMatrix4::CreateRotation(false, a));
 }
 
-void TQV_82RuotaObjectsParam::ShowOnPage(const TPoint2D& Base, const TPoint2D& P)
+TTransformReadout TQV_82RuotaObjectsParam::Readout(const TPoint2D& Base, const TPoint2D& P)
 {
-    ToolWindow().SetControlText("txtRotateAngle",
-                                FormatCoord(std::atan2(P.Y - Base.Y, P.X - Base.X) * 180 / std::numbers::pi));
+    TTransformReadout r;
+    r.Angle = std::atan2(P.Y - Base.Y, P.X - Base.X) * 180 / std::numbers::pi;
+    return r;
 }
 
 TQV_84ScalaObjectsParam::TQV_84ScalaObjectsParam(TQV_50SelectObjectsParam& Selection, TQV_00CADProg& CADPrg)
     : TQV_80TransformObjectsParam(Selection, nullptr, 2, CADPrg)
 {
-    RepeatEdit = "txtScaleRepeat";
 }
 
 void TQV_84ScalaObjectsParam::Factors(const TPoint2D& Base, const TPoint2D& P, double& SX, double& SY)
@@ -203,13 +200,15 @@ void TQV_84ScalaObjectsParam::BuildMatrix(TMatrix4& M, const TPoint2D& Base, con
     M = ScaleAbout(Base, sx, sy);
 }
 
-void TQV_84ScalaObjectsParam::ShowOnPage(const TPoint2D& Base, const TPoint2D& P)
+TTransformReadout TQV_84ScalaObjectsParam::Readout(const TPoint2D& Base, const TPoint2D& P)
 {
     double sx = 0, sy = 0;
     Factors(Base, P, sx, sy);
-    ToolWindow().SetControlText("txtScaleX", FormatCoord(sx));
+    TTransformReadout r;
+    r.ScaleX = sx;
     if (!UniformScale)
-        ToolWindow().SetControlText("txtScaleY", FormatCoord(sy));
+        r.ScaleY = sy;
+    return r;
 }
 
 TQV_83SpecchiaObjectsParam::TQV_83SpecchiaObjectsParam(TQV_50SelectObjectsParam& Selection,
@@ -234,7 +233,7 @@ TQV_81TraslaSelectedObjects::TQV_81TraslaSelectedObjects(TQV_00CADProg& CADPrg, 
     : TQV_00State(CADPrg, StateParam, NextState)
 {
     StartTransform<TQV_81TraslaObjectsParam>(*this, StateClass<TQV_81TraslaSelectedObjects>(), NextState,
-                                             "TQV_81TSO: Invalid param", "tabTranslate", "twTrans", 250, 214);
+                                             "TQV_81TSO: Invalid param");
 }
 
 TQV_82RuotaSelectedObjects::TQV_82RuotaSelectedObjects(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam,
@@ -242,7 +241,7 @@ TQV_82RuotaSelectedObjects::TQV_82RuotaSelectedObjects(TQV_00CADProg& CADPrg, TQ
     : TQV_00State(CADPrg, StateParam, NextState)
 {
     StartTransform<TQV_82RuotaObjectsParam>(*this, StateClass<TQV_82RuotaSelectedObjects>(), NextState,
-                                            "TQV_82: Invalid param", "tabRotate", "twRotate", 250, 213);
+                                            "TQV_82: Invalid param");
 }
 
 TQV_84ScalaSelectedObjects::TQV_84ScalaSelectedObjects(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam,
@@ -250,8 +249,7 @@ TQV_84ScalaSelectedObjects::TQV_84ScalaSelectedObjects(TQV_00CADProg& CADPrg, TQ
     : TQV_00State(CADPrg, StateParam, NextState)
 {
     StartTransform<TQV_84ScalaObjectsParam>(*this, StateClass<TQV_84ScalaSelectedObjects>(), NextState,
-                                            "TCAD2DRotateSelectedObjects: Invalid param", "tabScale",
-                                            "twScale", 250, 258);
+                                            "TCAD2DRotateSelectedObjects: Invalid param");
 }
 
 TQV_83SpecchiaSelectedObjects::TQV_83SpecchiaSelectedObjects(TQV_00CADProg& CADPrg,
@@ -260,8 +258,7 @@ TQV_83SpecchiaSelectedObjects::TQV_83SpecchiaSelectedObjects(TQV_00CADProg& CADP
     : TQV_00State(CADPrg, StateParam, NextState)
 {
     StartTransform<TQV_83SpecchiaObjectsParam>(*this, StateClass<TQV_83SpecchiaSelectedObjects>(), NextState,
-                                               "TCAD2DMirrorSelectedObjects: Invalid param", "tabMirror",
-                                               "twMirror", 250, 214);
+                                               "TCAD2DMirrorSelectedObjects: Invalid param");
 }
 
 // ---- applying ----
@@ -437,8 +434,11 @@ bool TQV_80TrasformaOggetti::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseBu
             p.ClickCount = 1;
             // From the base point on the mouse gives the second point: the mirror's axis too.
             p.ValueTyped = false;
-            if (p.Mode == 3)
-                ToolWindow().SetControlItemIndex("gprMirrorAxis", 0);
+            if (p.Mode == 3 && p.Page) {
+                TTransformReadout r;
+                r.MirrorByPoints = true;
+                p.Page->Show(r);
+            }
             return false;
         }
         if (!p.ValueTyped)
@@ -452,7 +452,8 @@ bool TQV_80TrasformaOggetti::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseBu
             ShowPreview();
             // What the mouse means, in the page's terms; the page's edits say nothing back.
             TEventsLock lock(CADPrg);
-            p.ShowOnPage(p.BasePoint, p.MovePoint);
+            if (p.Page)
+                p.Page->Show(p.Readout(p.BasePoint, p.MovePoint));
         }
         return false;
     case ceUserDefined: {
@@ -469,7 +470,8 @@ bool TQV_80TrasformaOggetti::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseBu
             return Done(NextState);
         case ueTranslateChanged: {
             // Either edit not a number: no offset.
-            const std::optional<double> dx = Typed("txtTransDx"), dy = Typed("txtTransDy");
+            const TTransformValues typed = ValuesOf(p);
+            const std::optional<double> dx = ParseUserNumber(typed.Dx), dy = ParseUserNumber(typed.Dy);
             const bool ok = dx && dy;
             p.ValueTyped = true;
             p.MovePoint = UpdateMatrix({p.BasePoint.X + (ok ? *dx : 0), p.BasePoint.Y + (ok ? *dy : 0), 1});
@@ -478,7 +480,7 @@ bool TQV_80TrasformaOggetti::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseBu
         }
         case ueRotateChanged: {
             // A text being retyped keeps the preview as it is.
-            const std::optional<double> a = Typed("txtRotateAngle");
+            const std::optional<double> a = ParseUserNumber(ValuesOf(p).Angle);
             if (!a)
                 return false;
             const double r = *a * std::numbers::pi / 180;
@@ -490,8 +492,9 @@ bool TQV_80TrasformaOggetti::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseBu
         }
         case ueScaleChanged: {
             // The typed factors are the factors; none of them may flatten the objects.
-            const std::optional<double> sx = Typed("txtScaleX");
-            const std::optional<double> sy = UniformScale ? sx : Typed("txtScaleY");
+            const TTransformValues typed = ValuesOf(p);
+            const std::optional<double> sx = ParseUserNumber(typed.ScaleX);
+            const std::optional<double> sy = UniformScale ? sx : ParseUserNumber(typed.ScaleY);
             if (!sx || !sy || *sx == 0 || *sy == 0)
                 return false;
             p.ValueTyped = true;
@@ -502,7 +505,7 @@ bool TQV_80TrasformaOggetti::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseBu
         }
         case ueMirrorChanged:
             p.ValueTyped = true;
-            p.Matrix = TMatrix4::CreateMirror(ToolWindow().ControlItemIndex("gprMirrorAxis") - 1);
+            p.Matrix = TMatrix4::CreateMirror(ValuesOf(p).MirrorAxis - 1);
             ShowPreview();
             return false;
         default:

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class TFreeWatch;
@@ -28,6 +30,36 @@ class TQV_80TransformObjectsParam;
 // The running transform's parameter while one runs, else null; the repeat edits set its count.
 extern TQV_80TransformObjectsParam* TransformTask;
 
+// What the page of a transform holds, as typed: the offset, the angle in degrees, the factors,
+// the copies, and the mirror's axis (0 by two points, 1 X, 2 Y, 3 both; -1 none chosen).
+struct TTransformValues {
+    std::string Dx, Dy;
+    std::string Angle;
+    std::string ScaleX, ScaleY;
+    std::string Repeat;
+    int32_t MirrorAxis = -1;
+};
+
+// What the mouse means, for the page to show: the angle in degrees, the factors (ScaleY only
+// when they differ), or the mirror's axis back to "by two points".
+struct TTransformReadout {
+    std::optional<double> Angle;
+    std::optional<double> ScaleX, ScaleY;
+    bool MirrorByPoints = false;
+};
+
+// The transform pages as a transform uses them; the command hands the page over as its
+// selection's UserObject. Mode: 0 translate, 1 rotate, 2 scale, 3 mirror.
+class TTransformPage {
+public:
+    virtual ~TTransformPage() = default;
+    // The page of Mode shows.
+    virtual void Open(uint8_t Mode) = 0;
+    // What the page of Mode holds now.
+    virtual TTransformValues Values(uint8_t Mode) const = 0;
+    virtual void Show(const TTransformReadout& Readout) = 0;
+};
+
 // The most copies one transform makes of each object.
 constexpr int32_t MaxRepeatCount = 1000;
 
@@ -41,9 +73,9 @@ public:
 
     // Matrix := the step from Base to P.
     virtual void BuildMatrix(TMatrix4& M, const TPoint2D& Base, const TPoint2D& P) = 0;
-    // What the step from Base to P means, in the page's edits, while the mouse gives P.
-    virtual void ShowOnPage(const TPoint2D& /*Base*/, const TPoint2D& /*P*/) {}
-    // RepeatCount from the mode's repeat edit: a text that is no count, or one below 1, counts
+    // What the step from Base to P means, for the page, while the mouse gives P.
+    virtual TTransformReadout Readout(const TPoint2D& /*Base*/, const TPoint2D& /*P*/) { return {}; }
+    // RepeatCount from the page's repeat edit: a text that is no count, or one below 1, counts
     // as 1; at most MaxRepeatCount.
     virtual void ReadRepeatCount();
     // The count from a repeat edit's text, by that rule.
@@ -62,10 +94,8 @@ public:
     // A value typed on the page holds until a new base point is clicked: the mouse neither
     // replaces it nor writes over it, and the second click applies it.
     bool ValueTyped = false;
-
-protected:
-    // The repeat edit of the mode (none for mirror).
-    const char* RepeatEdit = nullptr;
+    // The page the command handed over; not owned, null for none.
+    TTransformPage* Page = nullptr;
 
 private:
     std::unique_ptr<TFreeWatch> ObjectsWatch;
@@ -82,7 +112,7 @@ public:
     TQV_82RuotaObjectsParam(TQV_50SelectObjectsParam& Selection, TQV_00CADProg& CADPrg);
     // The rotation about Base by the direction of P; the page shows the angle in degrees.
     void BuildMatrix(TMatrix4& M, const TPoint2D& Base, const TPoint2D& P) override;
-    void ShowOnPage(const TPoint2D& Base, const TPoint2D& P) override;
+    TTransformReadout Readout(const TPoint2D& Base, const TPoint2D& P) override;
 };
 
 class TQV_84ScalaObjectsParam : public TQV_80TransformObjectsParam {
@@ -91,7 +121,7 @@ public:
     // Uniform: the world distance of P from Base / 10; else the pixel offsets / 25 sqrt 2 in x
     // and y. The page shows the factors.
     void BuildMatrix(TMatrix4& M, const TPoint2D& Base, const TPoint2D& P) override;
-    void ShowOnPage(const TPoint2D& Base, const TPoint2D& P) override;
+    TTransformReadout Readout(const TPoint2D& Base, const TPoint2D& P) override;
     static void Factors(const TPoint2D& Base, const TPoint2D& P, double& SX, double& SY);
 };
 

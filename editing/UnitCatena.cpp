@@ -386,7 +386,7 @@ void AddChainNode(TLineStrip& Strip, const TVector2D& P, double Z)
 double ChainMarkerRadius(bool PointsMode)
 {
     if (PointsMode)
-        return ParseUserNumber(ToolWindow().ControlText("txtCCOffset")).value_or(0);
+        return ChainPage().PointRadius();
     TCurrentOperation* op = Machining().CurrentOp();
     return op ? op->LatheToolSize() : 0;
 }
@@ -790,7 +790,7 @@ void TListaCatene::CopyFrom(const TListaCatene& Source)
 namespace {
 int32_t CurrentSide()
 {
-    return ToolWindow().ControlItemIndex("cboCCDir");
+    return ChainPage().Side();
 }
 } // namespace
 
@@ -870,7 +870,7 @@ void TListaCatene::UpdateInfo()
     TCurrentOperation* op = Machining().CurrentOp();
     if (!op || InfoLabel.empty())
         return;
-    ToolWindow().SetControlText(InfoLabel, InfoText(op->OpType() == 3));
+    ChainPage().ShowInfo(InfoLabel, InfoText(op->OpType() == 3));
 }
 
 void TListaCatene::SortNearest(const TVector2D& StartPoint, bool Sort)

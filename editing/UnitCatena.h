@@ -6,7 +6,7 @@
 // Linking finds each next entity through a grid of end points, so chaining a traced drawing of a
 // million pieces stays near linear; the pieces are still taken in the order a scan of the list
 // would take them (the earliest candidate in the list wins).
-#include "QVServices.h"
+#include "MachiningHook.h"
 #include "QVTypes.h"
 #include "SceneNodes.h"
 #include "UnitCurva.h"
@@ -125,7 +125,7 @@ public:
     void SortNearest(const TVector2D& StartPoint, bool Sort);
     void RestoreUnsorted();
 
-    // The tool window's label that UpdateInfo writes; empty for none.
+    // The chain page's label that UpdateInfo writes; empty for none.
     std::string InfoLabel;
     uint8_t Reversed = 0;
     uint8_t Flag2 = 1;

@@ -1,6 +1,7 @@
 #include "UnitEtichetta.h"
 
 #include "CADExceptions.h"
+#include "MachiningHook.h"
 #include "QVCmp.h"
 #include "QVContainer.h"
 #include "QVDrawTasks.h"

@@ -114,7 +114,7 @@ bool sbtSplineClick(TCommandContext& C);
 // ---- modify (CommandsModify.cpp): the edit toolbar's commands on a selection
 // Starts the selection task whose result goes to Tool: picks one by one (marked in the geometry
 // tree) or, with Window, a window.
-bool StartSelection(TCommandContext& C, TCADStateClass Tool, bool Window);
+bool StartSelection(TCommandContext& C, TCADStateClass Tool, bool Window, void* UserObject = nullptr);
 // The window-selection switch (mnuWinSelect) is on.
 bool WindowSelectionOn(TCommandContext& C);
 bool MyDeleteClick(TCommandContext& C);

@@ -15,13 +15,13 @@
 #include <memory>
 
 // Picks one by one (the picks marked in the geometry tree), or by a window when Window.
-bool StartSelection(TCommandContext& C, TCADStateClass Tool, bool Window)
+bool StartSelection(TCommandContext& C, TCADStateClass Tool, bool Window, void* UserObject)
 {
     TQV_00Prog& prog = *C.Objects.Prog;
     if (Window)
         return prog.StartOperation(StateClass<TQV_51WinSelectObjects>(),
-                                   std::make_unique<TQV_51WinSelectObjectsParam>(false, Tool));
-    auto param = std::make_unique<TQV_50SelectObjectsParam>(5, Tool);
+                                   std::make_unique<TQV_51WinSelectObjectsParam>(false, Tool, UserObject));
+    auto param = std::make_unique<TQV_50SelectObjectsParam>(5, Tool, UserObject);
     if (TGeoPage* page = C.Objects.GeoPage)
         param->OnSelected = [page](TQV_00CADPrgParam*, TObject2D* Obj, bool, int32_t) {
             page->OnSelectedObj(Obj);

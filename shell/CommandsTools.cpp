@@ -74,7 +74,9 @@ bool MyArcPolarClick(TCommandContext& C)
 
 bool MyOffsetClick(TCommandContext& C)
 {
-    auto param = std::make_unique<TQV_50SelectObjectsParam>(5, StateClass<TQV_85OffsetSelObj>());
+    TToolPages* pages = Pages(C);
+    auto param = std::make_unique<TQV_50SelectObjectsParam>(5, StateClass<TQV_85OffsetSelObj>(),
+                                                            pages ? &pages->OffsetValues() : nullptr);
     if (TGeoPage* page = C.Objects.GeoPage)
         param->OnSelected = [page](TQV_00CADPrgParam*, TObject2D* Obj, bool, int32_t) {
             page->OnSelectedObj(Obj);

@@ -2,6 +2,7 @@
 // each starts the selection or task of its tool.
 #include "Commands.h"
 
+#include "DrawingPages.h"
 #include "ProgramObjects.h"
 #include "QVCmp.h"
 #include "QVEditPrimitive.h"
@@ -23,7 +24,7 @@ namespace {
 bool Transform(TCommandContext& C, const char* CopyButton, TCADStateClass Starter)
 {
     CopyObjects = ToolWindow().ControlChecked(CopyButton);
-    return StartSelection(C, Starter, WindowSelectionOn(C));
+    return StartSelection(C, Starter, WindowSelectionOn(C), &TransformPages());
 }
 
 } // namespace
@@ -64,7 +65,12 @@ bool MyMoveNodeClick(TCommandContext& C)
 
 bool MyExplodeClick(TCommandContext& C)
 {
-    return StartSelection(C, StateClass<TQV2D_Esplode>(), WindowSelectionOn(C));
+    // The explode's report shows on its page, which shows only then.
+    static TExplodeParams explode{[](const std::string& Text) {
+        ToolWindow().SetControlText("stxInfoEsplode", Text);
+        ToolWindow().ShowPages({"tabExplode"}, "twExplode", 224, 160);
+    }};
+    return StartSelection(C, StateClass<TQV2D_Esplode>(), WindowSelectionOn(C), &explode);
 }
 
 bool MyChangeLayerClick(TCommandContext& C)

@@ -8,6 +8,7 @@
 #include "QVLayerTools.h"
 #include "QVPrg2D.h"
 #include "QVRadioGroup.h"
+#include "QVServices.h"
 #include "QVTasks.h"
 #include "QVTransformTasks.h"
 #include "QVVariabili.h"
@@ -230,7 +231,8 @@ void BuildChangeLayer(QWidget* Sheet, TfrmToolWin& ToolWin, TfrmMain& Main)
     auto* form = new QFormLayout(g);
     auto* lbl = Named<QLabel>("lblCLayer", g);
     lbl->setText("Layer");
-    form->addRow(lbl, Named<QComboBox>("cboLayerTo", g));
+    auto* layers = Named<QComboBox>("cboLayerTo", g);
+    form->addRow(lbl, layers);
     QRadioButton* move = Radio("rbtCLMove", "Move", true, g);
     QRadioButton* copy = Radio("rbtCLCopy", "Copy", false, g);
     form->addRow(move, copy);
@@ -239,21 +241,30 @@ void BuildChangeLayer(QWidget* Sheet, TfrmToolWin& ToolWin, TfrmMain& Main)
     auto* window = Named<QPushButton>("sbtCLWSel", g);
     window->setText("Window");
     form->addRow(pick, window);
-    form->addRow(Named<QLabel>("lblMCLayer", g));
+    auto* report = Named<QLabel>("lblMCLayer", g);
+    form->addRow(report);
     layout->addWidget(g);
     QPushButton* ok = Ok("sbtCLOK", Sheet);
     layout->addWidget(ok);
-    const auto select = [move](bool Window) {
+    // The page's record for the tools: the layer chosen (the first when none is), and the report
+    // on the page's label. It lives as long as the page's handlers.
+    auto params = std::make_shared<TLayerToolParams>();
+    params->Report = [report](const std::string& Text) { report->setText(QString::fromStdString(Text)); };
+    QObject::connect(layers, &QComboBox::currentIndexChanged, layers, [params](int Index) {
+        params->Layer = static_cast<uint8_t>(Index < 0 || Index > 255 ? 0 : Index);
+    });
+    const auto select = [move, params](bool Window) {
         GuardedCall([&] {
             LayerOpPending = false;
             const TCADStateClass tool =
                 move->isChecked() ? StateClass<TQV2d_MuoveInLayer>() : StateClass<TQV2d_CopiaInLayer>();
             if (Window)
-                CADProgram->StartOperation(StateClass<TQV_51WinSelectObjects>(),
-                                           std::make_unique<TQV_51WinSelectObjectsParam>(false, tool));
+                CADProgram->StartOperation(
+                    StateClass<TQV_51WinSelectObjects>(),
+                    std::make_unique<TQV_51WinSelectObjectsParam>(false, tool, params.get()));
             else
                 CADProgram->StartOperation(StateClass<TQV_50SelectObjects>(),
-                                           std::make_unique<TQV_50SelectObjectsParam>(5, tool));
+                                           std::make_unique<TQV_50SelectObjectsParam>(5, tool, params.get()));
         });
     };
     QObject::connect(pick, &QPushButton::clicked, pick, [select] { select(false); });
@@ -269,7 +280,61 @@ void BuildChangeLayer(QWidget* Sheet, TfrmToolWin& ToolWin, TfrmMain& Main)
     });
 }
 
+// The transform pages reached by their controls' names: what they hold, and what the mouse means.
+class TTransformPages final : public TTransformPage {
+public:
+    void Open(uint8_t Mode) override
+    {
+        struct TPage {
+            const char* Tab;
+            const char* Caption;
+            int32_t Width, Height;
+        };
+        static constexpr TPage pages[] = {{"tabTranslate", "twTrans", 250, 214},
+                                          {"tabRotate", "twRotate", 250, 213},
+                                          {"tabScale", "twScale", 250, 258},
+                                          {"tabMirror", "twMirror", 250, 214}};
+        const TPage& p = pages[Mode & 3];
+        ToolWindow().ShowPages({p.Tab}, p.Caption, p.Width, p.Height);
+    }
+
+    TTransformValues Values(uint8_t Mode) const override
+    {
+        static constexpr const char* repeats[] = {"txtTransRepeat", "txtRotateRepeat", "txtScaleRepeat"};
+        const TToolWindowServices& w = ToolWindow();
+        TTransformValues v;
+        v.Dx = w.ControlText("txtTransDx");
+        v.Dy = w.ControlText("txtTransDy");
+        v.Angle = w.ControlText("txtRotateAngle");
+        v.ScaleX = w.ControlText("txtScaleX");
+        v.ScaleY = w.ControlText("txtScaleY");
+        if (Mode < 3)
+            v.Repeat = w.ControlText(repeats[Mode]);
+        v.MirrorAxis = w.ControlItemIndex("gprMirrorAxis");
+        return v;
+    }
+
+    void Show(const TTransformReadout& R) override
+    {
+        TToolWindowServices& w = ToolWindow();
+        if (R.Angle)
+            w.SetControlText("txtRotateAngle", FormatCoord(*R.Angle));
+        if (R.ScaleX)
+            w.SetControlText("txtScaleX", FormatCoord(*R.ScaleX));
+        if (R.ScaleY)
+            w.SetControlText("txtScaleY", FormatCoord(*R.ScaleY));
+        if (R.MirrorByPoints)
+            w.SetControlItemIndex("gprMirrorAxis", 0);
+    }
+};
+
 } // namespace
+
+TTransformPage& TransformPages()
+{
+    static TTransformPages pages;
+    return pages;
+}
 
 void BuildDrawingPages(TfrmToolWin& ToolWin, TfrmMain& Main)
 {

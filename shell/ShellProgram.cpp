@@ -27,6 +27,7 @@
 #include "SettingsPage.h"
 #include "ShellSimulation.h"
 #include "SimViewScene.h"
+#include "ToolPages.h"
 #include "UndoRedo.h"
 #include "UnitAbout.h"
 #include "UnitConfig.h"
@@ -188,6 +189,7 @@ void TShellProgram::MakeDialogs()
         };
     // The chain and tab tools work on the operation the pages show.
     SetMachiningServices(&CurrentOperationServices());
+    SetChainPage(&ChainPageOnToolWindow());
     o.Simulation = std::make_unique<TShellSimulation>(main, *o.ToolWin, *o.View);
     // The simulated tool shows as its record's model, the cross about 30 pixels wide.
     o.Simulation->Scene().MakeToolModel = [this](const TDatiUtBase& Tool, TSceneGroup& Group) {
@@ -287,6 +289,7 @@ void TShellProgram::ReleaseObjects()
         o.ToolWin->ReleaseObjects();
     // The pages let go of the operation they show before the operations go.
     SetMachiningServices(nullptr);
+    SetChainPage(nullptr);
     o.MachiningPages.reset();
     InputPanelUserEvent = nullptr;
     LanguageIni.reset();

@@ -1,5 +1,6 @@
 #include "ToolPages.h"
 
+#include "MachiningHook.h"
 #include "QVChainTasks.h"
 #include "QVCmp.h"
 #include "QVDeleteTools.h"
@@ -13,6 +14,7 @@
 #include "QVPrg2D.h"
 #include "QVScene.h"
 #include "QVScenePreview.h"
+#include "QVServices.h"
 #include "QVTasks.h"
 #include "QVVariabili.h"
 #include "UnitCatena.h"
@@ -62,7 +64,26 @@ std::string TextOf(const QLineEdit* E)
     return E->text().toStdString();
 }
 
+class TToolWinChainPage final : public TChainPage {
+public:
+    int32_t Side() const override { return ToolWindow().ControlItemIndex("cboCCDir"); }
+    double PointRadius() const override
+    {
+        return ParseUserNumber(ToolWindow().ControlText("txtCCOffset")).value_or(0);
+    }
+    void ShowInfo(const std::string& Label, const std::string& Text) override
+    {
+        ToolWindow().SetControlText(Label, Text);
+    }
+};
+
 } // namespace
+
+TChainPage& ChainPageOnToolWindow()
+{
+    static TToolWinChainPage page;
+    return page;
+}
 
 TToolPages::TToolPages(TfrmToolWin& W) : QObject(&W), Window(W)
 {
@@ -114,7 +135,11 @@ void TToolPages::BuildOffset(QWidget* Sheet)
     grid->addWidget(dist, 1, 1);
     grid->addWidget(flip, 2, 0);
     grid->addWidget(ok, 2, 1);
-    connect(dist, &QLineEdit::textChanged, this, [dist] {
+    Offset.Distance = TextOf(dist);
+    Offset.Move = move->isChecked();
+    connect(move, &QRadioButton::toggled, this, [this](bool On) { Offset.Move = On; });
+    connect(dist, &QLineEdit::textChanged, this, [this, dist] {
+        Offset.Distance = TextOf(dist);
         GuardedCall([dist] {
             // A partial or mistyped distance waits for the next key instead of failing.
             const std::optional<double> d = ParseUserNumber(TextOf(dist));
@@ -189,13 +214,14 @@ void TToolPages::BuildPtAlong(QWidget* Sheet)
             Highlight();
             auto param = std::make_unique<TQV_50SelectObjectsParam>(5, StateClass<TChainInCatena>(),
                                                                     &PtAlongChains, 1);
+            param->OnToolDone = [this] { PointsAlongOnPage(false); };
             CADProgram->StartOperation(StateClass<TQV_50Seleziona1Ogg>(), std::move(param));
         });
     });
     connect(ok, &QPushButton::clicked, this, [this] {
         GuardedCall([this] {
             Highlight();
-            PointsAlongFromPage(true);
+            PointsAlongOnPage(true);
             if (DrawingView)
                 DrawingView->RebuildAll(false);
             Window.hide();
@@ -217,8 +243,23 @@ void TToolPages::PtAlongChanged()
         if (Window.ControlText("txtNumPtAlong").empty() || Window.ControlText("txtHoleDia").empty())
             return;
         Highlight();
-        PointsAlongFromPage(false);
+        PointsAlongOnPage(false);
     });
+}
+
+void TToolPages::PointsAlongOnPage(bool Commit)
+{
+    const TPtAlongValues values{Window.ControlText("txtNumPtAlong"), Window.ControlText("txtHoleDia"),
+                                Window.ControlChecked("chkAlHoles"), Window.ControlChecked("chkAlPoints")};
+    const TPtAlong result = PointsAlong(values, Commit);
+    if (!result.Computed)
+        return;
+    // The page's change handlers stay quiet while the result is written into its fields.
+    const bool ready = ControlsReady;
+    ControlsReady = false;
+    Window.SetControlText("txtLength", FormatCoord(result.Length));
+    Window.SetControlText("txtBtPoints", FormatCoord(result.Spacing));
+    ControlsReady = ready;
 }
 
 // ---- small entities -----------------------------------------------------------------------------

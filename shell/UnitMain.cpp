@@ -146,6 +146,10 @@ void TfrmMain::Attach()
     Objects.Prog->OnDescriptionChanged = [this](TQV_00State& Sender) {
         QV_PrgDescriptionChanged(&Sender.Description);
     };
+    // A tool that refuses its input says why in a box, its texts one line each.
+    Objects.Prog->OnRefusal = [this](const TToolRefusal& Refusal) {
+        MessageBox(RefusalText(Refusal), GetLangString(450), Refusal.Icon, TMsgButtons::Ok);
+    };
     // A task that fails has been ended already; the user is told once the event is handled.
     Objects.Prog->OnFailure = [](std::exception_ptr Failure) {
         GuardedCallLater([Failure] { std::rethrow_exception(Failure); });

@@ -132,6 +132,43 @@ foreach(f IN LISTS others)
   endforeach()
 endforeach()
 
+# ---- Headless editing: parameters in, reports out -------------------------------------------
+# - No Qt-free library looks a tool-window control up by its name: a page reads its controls into
+#   the tool's typed record and shows the tool's report. The tool window's interface is declared
+#   (with its stand-in) in model/settings/QVServices.
+# - The editing core shows no message box: a tool that refuses tells the interaction program
+#   (TQV_00CADProg::Refuse), whose host shows it.
+# - No library of exchange/ uses the editing core (the arc filter lies in the model).
+set(control_lookup "(ControlText|ControlChecked|ControlItemIndex|SetControlText|SetControlItemIndex|ControlItems|SetControlVisible|FocusControl)[ \t]*\\(")
+foreach(lib IN LISTS RASTREL_LIBRARIES)
+  if(${lib}_QT)
+    continue()
+  endif()
+  foreach(f IN LISTS files_${lib})
+    get_filename_component(name "${f}" NAME)
+    if(NOT name MATCHES "^QVServices\\.(h|cpp)$")
+      file(STRINGS "${f}" lines REGEX "${control_lookup}")
+      foreach(line IN LISTS lines)
+        string(APPEND bad "\n  ${f}: ${lib} is Qt-free and looks a control up by name: ${line}")
+      endforeach()
+    endif()
+    if(lib STREQUAL "rastrel_editing_core")
+      file(STRINGS "${f}" lines REGEX "MessageBox[ \t]*\\(")
+      foreach(line IN LISTS lines)
+        string(APPEND bad "\n  ${f}: the editing core refuses through the program, not a message box: ${line}")
+      endforeach()
+    endif()
+  endforeach()
+endforeach()
+foreach(lib IN LISTS RASTREL_LIBRARIES)
+  foreach(folder IN LISTS ${lib}_FOLDERS)
+    if(folder MATCHES "/exchange(/|$)" AND "rastrel_editing_core" IN_LIST ${lib}_BELOW)
+      string(APPEND bad "\n  ${lib} (${folder}) uses the editing core: exchange stands beside editing, not above it")
+    endif()
+  endforeach()
+endforeach()
+# ---- end of headless editing ---------------------------------------------------------------
+
 foreach(include IN LISTS known_upward)
   if(NOT include IN_LIST seen_upward)
     string(APPEND bad "\n  ${include} is listed as a known upward include but no longer occurs: strike it")

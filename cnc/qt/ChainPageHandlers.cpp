@@ -7,6 +7,7 @@
 #include "QVGuard.h"
 #include "QVLanguage.h"
 #include "QVPrg2D.h"
+#include "QVServices.h"
 #include "QVStock.h"
 #include "QVTasks.h"
 #include "QVVariabili.h"
@@ -43,14 +44,24 @@ void TMachiningPages::ConnectChainPage()
         ChainAll(*::Drawing, FOp->Chains, FOp->Params->LayerPriority);
         FOp->Chains.Redraw(false);
     });
-    click("sbtChain", [this, pick] {
+    // A pick whose chains are made: the page's chain group takes the focus.
+    const auto chained = [](const char* Group, std::unique_ptr<TQV_50SelectObjectsParam> Param) {
+        Param->OnToolDone = [Group] { ToolWindow().FocusControl(Group); };
+        return Param;
+    };
+    click("sbtChain", [this, pick, chained] {
         pick(StateClass<TQV_50Seleziona1Ogg>(),
-             std::make_unique<TQV_50SelectObjectsParam>(5, StateClass<TChainInCatena>(), &FOp->Chains, 0));
+             chained("grpChain", std::make_unique<TQV_50SelectObjectsParam>(5, StateClass<TChainInCatena>(),
+                                                                            &FOp->Chains, 0)));
     });
-    // The 3D page's outline: one entity picked, chained as a 3D outline.
+    // The 3D page's outline: one entity picked, chained as a 3D outline, and said so.
     click("sbt3dChain", [this, pick] {
-        pick(StateClass<TQV_50Seleziona1Ogg>(),
-             std::make_unique<TQV_50SelectObjectsParam>(5, StateClass<TChainInCatena>(), &FOp->Chains, 2));
+        auto param =
+            std::make_unique<TQV_50SelectObjectsParam>(5, StateClass<TChainInCatena>(), &FOp->Chains, 2);
+        param->OnToolDone = [] {
+            ToolWindow().SetControlText("lbl3dChainInfo", GetLangText("frmToolWin", "lbl3dChainInfo1"));
+        };
+        pick(StateClass<TQV_50Seleziona1Ogg>(), std::move(param));
     });
     // No drawing needed to let the outline go.
     connect(&Ctl<QAbstractButton>("sbt3dDelChain"), &QAbstractButton::clicked, this, [this] {
@@ -63,14 +74,15 @@ void TMachiningPages::ConnectChainPage()
                     Grezzo->Refresh();
             });
     });
-    click("sbtChainSel", [this, pick] {
+    click("sbtChainSel", [this, pick, chained] {
         pick(StateClass<TQV_50SelectObjects>(),
-             std::make_unique<TQV_50SelectObjectsParam>(5, StateClass<TSelezioneInCatena>(), &FOp->Chains));
+             chained("grpChain", std::make_unique<TQV_50SelectObjectsParam>(
+                                     5, StateClass<TSelezioneInCatena>(), &FOp->Chains)));
     });
-    click("sbtChainWSel", [this, pick] {
+    click("sbtChainWSel", [this, pick, chained] {
         pick(StateClass<TQV_51WinSelectObjects>(),
-             std::make_unique<TQV_51WinSelectObjectsParam>(false, StateClass<TSelezioneInCatena>(),
-                                                           &FOp->Chains));
+             chained("grpChain", std::make_unique<TQV_51WinSelectObjectsParam>(
+                                     false, StateClass<TSelezioneInCatena>(), &FOp->Chains)));
     });
     click("sbtChainRev", [this] {
         FOp->Chains.Reversed = FOp->Chains.Reversed ? 0 : 1;
@@ -78,14 +90,14 @@ void TMachiningPages::ConnectChainPage()
         FOp->Chains.DrawMarks(std::max(0, Ctl<QComboBox>("cboCCDir").currentIndex()), false);
     });
     // The drilling points: picked, or all of a kind, always from the unsorted order.
-    const auto holes = [this, pick](int32_t Kinds, bool Points) {
+    const auto holes = [this, pick, chained](int32_t Kinds, bool Points) {
         FOp->Chains.RestoreUnsorted();
         HoleSelectKinds = Kinds;
         HoleFilter = {FOp->Params->MaskArcs, FOp->Params->MaskDia, FOp->Params->MaskTol};
         SelectChainPoints = Points;
         pick(StateClass<TQV_50SelectPuntiAndArchi>(),
-             std::make_unique<TQV_50SelectObjectsParam>(5, StateClass<TSelezionePuntiInCatena>(),
-                                                        &FOp->Chains));
+             chained("grpChainPoints", std::make_unique<TQV_50SelectObjectsParam>(
+                                           5, StateClass<TSelezionePuntiInCatena>(), &FOp->Chains)));
     };
     click("sbtChainPt", [holes] { holes(HolePoints, true); });
     click("sbtChainPos", [holes] { holes(HolePoints, true); });

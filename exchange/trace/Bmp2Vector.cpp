@@ -280,22 +280,19 @@ bool TBmp2Vector::FitArcs(const TTraceSettings& Settings, bool Preview, bool Rep
     return true;
 }
 
-bool TBmp2Vector::Accept(const TTraceSettings& Settings)
+TAcceptReport TBmp2Vector::Accept(const TTraceSettings& Settings)
 {
-    // The fitting values first: when they are wrong the trace stays on show for another try.
-    if (Settings.FitArcs && FTraced &&
-        !(NumeroValido(Settings.FitTolerance) && NumeroValido(Settings.FitMinimum) &&
-          NumeroValido(Settings.FitMaximum))) {
-        TFiltraInArchi check(Drawing, true);
-        check.SetParams(Settings.FitTolerance, Settings.FitMinimum, Settings.FitMaximum);
-        return false;
-    }
+    // The fitting values first: when one is wrong the trace stays on show for another try.
+    if (Settings.FitArcs && FTraced)
+        for (const std::string& value : {Settings.FitTolerance, Settings.FitMinimum, Settings.FitMaximum})
+            if (!NumeroValido(value))
+                return {false, value};
     if (View)
         View->ResetOverlay();
     if (FitPreview)
         FitPreview->Clear();
     if (!FTraced)
-        return true;
+        return {};
     // Everything the trace adds takes the IDs from here on; one record takes it all back.
     const int32_t firstNew = Drawing.NextObjectID;
     if (!Settings.FitArcs) {
@@ -320,7 +317,7 @@ bool TBmp2Vector::Accept(const TTraceSettings& Settings)
             record.Push(*UndoRedo);
     }
     Drawing.RepaintViews();
-    return true;
+    return {};
 }
 
 void TBmp2Vector::CommitVectors(bool PointsOnly)

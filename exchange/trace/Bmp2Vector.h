@@ -31,6 +31,14 @@ struct TTraceSettings {
     std::string FitTolerance = "0.1", FitMinimum = "1", FitMaximum = "500";
 };
 
+// What Accept answers: the trace taken, or kept for another try because a fitting value is not a
+// number (that value as typed, for the page to say so).
+struct TAcceptReport {
+    bool Accepted = true;
+    std::string NotANumber;
+    explicit operator bool() const { return Accepted; }
+};
+
 class TBmp2Vector {
 public:
     // Image is the picture's entity in Drawing (its pixels are the preview), Source the
@@ -54,9 +62,9 @@ public:
     // user why, when no result came: the previous result is gone then as well.
     bool Vectorize(const TTraceSettings& Settings, TTracerRunner& Runner);
     // Puts the traced result (or, with fitting, the fitted lines and arcs) into the drawing.
-    // False, after telling the user, when the fitting values are not numbers: the result stays
-    // for another try.
-    bool Accept(const TTraceSettings& Settings);
+    // Refused, with the first fitting value that is not a number, when one is not: the result
+    // stays for another try.
+    TAcceptReport Accept(const TTraceSettings& Settings);
 
     // Drawing units per pixel, and the picture's lower-left corner.
     double PixelWidth = 1, PixelHeight = 1;

@@ -184,13 +184,18 @@ std::optional<double> ParseUserNumber(std::string_view Text)
 std::optional<double> ParseNumberOrReport(std::string_view Text)
 {
     std::optional<double> v = ParseUserNumber(Text);
-    if (!v) {
-        // Built by appending: g++ 12 warns falsely on "'" + std::string.
-        std::string message(1, '\'');
-        message.append(Text).append("' is not a valid floating point value");
-        MainWindow().MessageBox(message, GetLangString(450), TMsgIcon::Error, TMsgButtons::Ok);
-    }
+    if (!v)
+        MainWindow().MessageBox(NotANumberMessage(Text), GetLangString(450), TMsgIcon::Error,
+                                TMsgButtons::Ok);
     return v;
+}
+
+std::string NotANumberMessage(std::string_view Text)
+{
+    // Built by appending: g++ 12 warns falsely on "'" + std::string.
+    std::string message(1, '\'');
+    message.append(Text).append("' is not a valid floating point value");
+    return message;
 }
 
 bool NumeroValido(std::string_view Text) { return ParseUserNumber(Text).has_value(); }

@@ -49,5 +49,7 @@ using TKeyFilterProc = void (*)(char& Key);
 std::optional<double> ParseUserNumber(std::string_view Text);
 // ParseUserNumber; a text that is no number is said in a message box (caption text 450).
 std::optional<double> ParseNumberOrReport(std::string_view Text);
+// The error text of a number field whose Text is not a number.
+std::string NotANumberMessage(std::string_view Text);
 // True when ParseUserNumber accepts the text: the change handlers test it before converting.
 bool NumeroValido(std::string_view Text);

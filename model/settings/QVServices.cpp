@@ -43,25 +43,16 @@ public:
     void FocusControl(const std::string&) override {}
 };
 
-class TNullMachining final : public TMachiningServices {
-public:
-    TCurrentOperation* CurrentOp() override { return nullptr; }
-};
-
 TNullMainWindow NullMainWindow;
 TNullToolWindow NullToolWindow;
-TNullMachining NullMachining;
 
 TMainWindowServices* InstalledMainWindow = nullptr;
 TToolWindowServices* InstalledToolWindow = nullptr;
-TMachiningServices* InstalledMachining = nullptr;
 
 }  // namespace
 
 TMainWindowServices& MainWindow() { return InstalledMainWindow ? *InstalledMainWindow : NullMainWindow; }
 TToolWindowServices& ToolWindow() { return InstalledToolWindow ? *InstalledToolWindow : NullToolWindow; }
-TMachiningServices& Machining() { return InstalledMachining ? *InstalledMachining : NullMachining; }
 
 void SetMainWindowServices(TMainWindowServices* Services) { InstalledMainWindow = Services; }
 void SetToolWindowServices(TToolWindowServices* Services) { InstalledToolWindow = Services; }
-void SetMachiningServices(TMachiningServices* Services) { InstalledMachining = Services; }

@@ -1,7 +1,8 @@
 #pragma once
 // What the drawing model and the editing tools need from the subsystems above them: the main
 // window and the tool window (the shell), the placement panel of an opened file (import) and
-// the machining part. The higher subsystems install their implementations at start; until then
+// the machining part's operations block. (What editing asks of machining is its own hook,
+// MachiningHook.) The higher subsystems install their implementations at start; until then
 // silent stand-ins answer, so the core and its tests run without any of them.
 #include "QVTypes.h"
 
@@ -12,9 +13,6 @@
 
 class TStreamWriter;
 class TStreamReader;
-class TListaCatene;
-class TListaTab;
-class TEtichetta;
 
 // ---- The shell: main window ----------------------------------------------------------------
 
@@ -101,43 +99,13 @@ using TOpsStreamReader = std::function<void(TStreamReader* Stream, const std::st
 extern TOpsStreamWriter OpsStreamWriter;
 extern TOpsStreamReader OpsStreamReader;
 
-struct THoleFilter {
-    bool Enabled = false;
-    double Diameter = 0;
-    double Tolerance = 0;
-};
-
-// The machining operation shown in the tool window, as the chain, tab and label tools read it.
-class TCurrentOperation {
-public:
-    virtual ~TCurrentOperation() = default;
-    virtual uint8_t OpType() const = 0;  // 3 drilling, 12 label, ...
-    virtual TListaCatene* Chains() = 0;  // owned by the operation
-    virtual bool LayerPriority() const = 0;
-    virtual THoleFilter HoleFilter() const = 0;
-    virtual TListaTab* Tabs() = 0;
-    virtual TEtichetta* Label() = 0;  // type 12 only, else null
-    virtual double LatheToolSize() const = 0;
-};
-
-// What the editing tools ask of the machining part. What the view needs of it (the solid
-// simulation, the tool marker, hiding the toolpaths) are the view's own hooks (TQVScene).
-class TMachiningServices {
-public:
-    virtual ~TMachiningServices() = default;
-    // The operation shown in the tool window, null when none.
-    virtual TCurrentOperation* CurrentOp() = 0;
-};
-
 // ---- Installation --------------------------------------------------------------------------
 
 // The installed implementation, or a silent stand-in when none is installed: no status line, no
 // placement, message boxes written to stderr and answered with the cautious choice (No, Cancel,
-// else OK), no tree, empty controls, no machining.
+// else OK), no tree, empty controls.
 TMainWindowServices& MainWindow();
 TToolWindowServices& ToolWindow();
-TMachiningServices& Machining();
 // Installs an implementation (not owned); null brings the stand-in back.
 void SetMainWindowServices(TMainWindowServices* Services);
 void SetToolWindowServices(TToolWindowServices* Services);
-void SetMachiningServices(TMachiningServices* Services);

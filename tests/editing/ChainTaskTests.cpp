@@ -3,6 +3,7 @@
 #include "EditingFixture.h"
 
 #include "FakeServices.h"
+#include "FakeToolWindow.h"
 #include "QVChainTasks.h"
 #include "QVContainer.h"
 #include "QVCurves.h"
@@ -56,6 +57,16 @@ public:
 
     std::map<std::string, std::string> Texts;
     std::map<std::string, bool> Checks;
+
+    // The offset page's values as they stand now.
+    TOffsetPageValues* OffsetValues()
+    {
+        Offset = {ControlText("txtOffsetDist"), ControlChecked("rbtOffsetMove")};
+        return &Offset;
+    }
+
+private:
+    TOffsetPageValues Offset;
 };
 
 struct TTasks : TEditingFixture {
@@ -89,8 +100,14 @@ struct TTasks : TEditingFixture {
     // The one-object pick whose result goes to Tool, as the commands start it.
     void PickOne(TCADStateClass Tool, double X, double Y, void* List = nullptr, uint8_t Mode = 0)
     {
-        ASSERT_TRUE(Prog.StartOperation(StateClass<TQV_50Seleziona1Ogg>(),
-                                        std::make_unique<TQV_50SelectObjectsParam>(5, Tool, List, Mode)));
+        // The offset command hands its page's values over with the pick.
+        if (Tool == StateClass<TQV_85OffsetSelObj>() && !List)
+            List = Page.OffsetValues();
+        auto param = std::make_unique<TQV_50SelectObjectsParam>(5, Tool, List, Mode);
+        // The points-along page shows the points of the chain picked.
+        if (List == &PtAlongChains && Mode == 1)
+            param->OnToolDone = [] { PointsAlongFromPage(false); };
+        ASSERT_TRUE(Prog.StartOperation(StateClass<TQV_50Seleziona1Ogg>(), std::move(param)));
         Click(X, Y);
     }
 };
@@ -439,6 +456,17 @@ public:
     TListaCatene List;
     TListaTab TabList;
 };
+
+// Without machining installed there is no operation, and the stand-in comes back when one is removed.
+TEST(MachiningHook, StandInHasNoOperation)
+{
+    EXPECT_EQ(Machining().CurrentOp(), nullptr);
+    TFakeOperation op;
+    SetMachiningServices(&op);
+    EXPECT_EQ(Machining().CurrentOp(), &op);
+    SetMachiningServices(nullptr);
+    EXPECT_EQ(Machining().CurrentOp(), nullptr);
+}
 
 // With and without a stroke font for the markers' text: the mouse moves between the clicks
 // move the marker under the mouse, without a font too.

@@ -31,6 +31,10 @@ struct TEditingFixture : ::testing::Test {
         View.AttachDrawing(&Drawing);
         View.ZoomToBox({{0, 0, 0, 1}, {100, 0, 0, 1}});
         Prog.SetViewPort(&View);
+        // A refusal goes to the main window's box, as the program shows it.
+        Prog.OnRefusal = [](const TToolRefusal& Refusal) {
+            MainWindow().MessageBox(RefusalText(Refusal), GetLangString(450), Refusal.Icon, TMsgButtons::Ok);
+        };
         // Prompts named by their slot, so a test sees which one a task shows.
         for (size_t i = 0; i < StatePrompts.size(); ++i)
             StatePrompts[i] = "prompt " + std::to_string(i);
@@ -114,10 +118,10 @@ struct TEditingUndoFixture : TEditingFixture {
         return out;
     }
     // Runs Tool (or a transform's starter) on the objects, as a finished pick selection hands
-    // them over.
-    void RunOn(TCADStateClass Tool, const std::vector<TObject2D*>& Objects)
+    // them over, with UserObject as the command hands its page's.
+    void RunOn(TCADStateClass Tool, const std::vector<TObject2D*>& Objects, void* UserObject = nullptr)
     {
-        auto param = std::make_unique<TQV_50SelectObjectsParam>(5, Tool);
+        auto param = std::make_unique<TQV_50SelectObjectsParam>(5, Tool, UserObject);
         for (TObject2D* o : Objects)
             param->SelectedObjects.Add(*o);
         Prog.StartOperation(StateClass<TQV_50SelectObjects>(), std::move(param));

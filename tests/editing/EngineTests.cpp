@@ -3,7 +3,9 @@
 #include "EditingFixture.h"
 
 #include "CADExceptions.h"
+#include "EnglishTexts.h"
 #include "QVEntity.h"
+#include "QVPrg2D.h"
 #include "QVTasks.h"
 
 #include <functional>
@@ -492,4 +494,21 @@ TEST_F(TEngine, FailuresReachTheHostAfterTheWayBack)
     EXPECT_EQ(failures, (std::vector<std::string>{"TStep: Invalid param idle", "TStep: Invalid param idle",
                                                   "state failed idle"}));
     EXPECT_EQ(Freed, 3);
+}
+
+// A tool's refusal reaches the host once, its texts one line each in the language file's words;
+// without a host nobody hears of it.
+TEST(ToolRefusal, TheHostHearsItsTextsLineByLine)
+{
+    TEnglishTexts english;
+    TQV_00Prog prog;
+    prog.Refuse({{"431"}, TMsgIcon::Warning});
+    std::vector<std::string> heard;
+    prog.OnRefusal = [&](const TToolRefusal& R) {
+        heard.push_back(RefusalText(R));
+        EXPECT_EQ(R.Icon, TMsgIcon::Warning);
+    };
+    prog.Refuse({{"431", "432"}, TMsgIcon::Warning});
+    EXPECT_EQ(heard, std::vector<std::string>{"This command does not work on the selected object.\n"
+                                              "Select lines, arcs or circles."});
 }

@@ -43,6 +43,12 @@ namespace {
 struct TLayerTools : TEditingUndoFixture {
     TFakeToolWindow Page;
 
+    // The tool with the page's record, as the commands start it.
+    void RunOn(TCADStateClass Tool, const std::vector<TObject2D*>& Objects)
+    {
+        TEditingUndoFixture::RunOn(Tool, Objects, Page.PageFor(Tool));
+    }
+
     void SetUp() override
     {
         TEditingUndoFixture::SetUp();
@@ -485,9 +491,9 @@ TEST_F(TLayerTools, ASeededRunOfEveryEditIsTakenBackByUndo)
             Page.Texts["chkAlHoles"] = "checked";
             Page.Texts["chkAlPoints"] = rng() % 2 ? "checked" : "";
             if (offset)
-                Prog.StartOperation(
-                    StateClass<TQV_50Seleziona1Ogg>(),
-                    std::make_unique<TQV_50SelectObjectsParam>(5, StateClass<TQV_85OffsetSelObj>()));
+                Prog.StartOperation(StateClass<TQV_50Seleziona1Ogg>(),
+                                    std::make_unique<TQV_50SelectObjectsParam>(
+                                        5, StateClass<TQV_85OffsetSelObj>(), Page.OffsetValues()));
             else
                 Prog.StartOperation(StateClass<TQV_50Seleziona1Ogg>(),
                                     std::make_unique<TQV_50SelectObjectsParam>(

@@ -26,6 +26,12 @@ namespace {
 struct TTransforms : TEditingUndoFixture {
     TFakeToolWindow Page;
 
+    // The tool with the page's record, as the commands start it.
+    void RunOn(TCADStateClass Tool, const std::vector<TObject2D*>& Objects)
+    {
+        TEditingUndoFixture::RunOn(Tool, Objects, Page.PageFor(Tool));
+    }
+
     void TearDown() override
     {
         CopyObjects = true;

@@ -52,7 +52,13 @@ TTracingPage::TTracingPage(QWidget* Parent) : QWidget(Parent), UiPage(std::make_
     connect(ui.sbtVectDone, &QPushButton::clicked, this, [this] {
         bool accepted = true;
         if (Front)
-            Act([&] { accepted = Front->Accept(Settings()); });
+            Act([&] {
+                const TAcceptReport report = Front->Accept(Settings());
+                accepted = report.Accepted;
+                if (!accepted)
+                    MainWindow().MessageBox(NotANumberMessage(report.NotANumber), GetLangString(450),
+                                            TMsgIcon::Error, TMsgButtons::Ok);
+            });
         if (accepted && OnClose)
             OnClose();
     });

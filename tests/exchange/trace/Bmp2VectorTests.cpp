@@ -147,8 +147,11 @@ TEST_F(Bmp2VectorTest, CentreLinesSizeFilterAndFitting)
     ASSERT_TRUE(front->Vectorize(Settings, Runner));
     Settings.FitTolerance = "abc";
     Window.Boxes.clear();
-    EXPECT_FALSE(front->Accept(Settings));
-    EXPECT_EQ(Window.Boxes.size(), 1u);
+    const TAcceptReport refused = front->Accept(Settings);
+    EXPECT_FALSE(refused.Accepted);
+    EXPECT_EQ(refused.NotANumber, "abc");
+    // The page says it; the front end shows nothing itself.
+    EXPECT_TRUE(Window.Boxes.empty());
     ASSERT_NE(front->Traced(), nullptr);
     EXPECT_TRUE(DrawingObjects().empty());
     Settings.FitTolerance = "0.1";

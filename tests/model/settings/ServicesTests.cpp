@@ -24,7 +24,6 @@ TEST(Services, StandInsAnswerSafelyWhenNothingIsInstalled)
     EXPECT_FALSE(ToolWindow().IsShowing());
     EXPECT_EQ(ToolWindow().ControlText("txtTransDx"), "");
     EXPECT_EQ(ToolWindow().ControlItemIndex("cboLayerTo"), -1);
-    EXPECT_EQ(Machining().CurrentOp(), nullptr);
     EXPECT_EQ(DlgOpenGeo, nullptr);
     EXPECT_FALSE(OpsStreamWriter);  // the drawing writes nothing after byte 4
     EXPECT_FALSE(OpsStreamReader);

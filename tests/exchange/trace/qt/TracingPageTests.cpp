@@ -254,6 +254,29 @@ TEST_F(TracingPageTest, PreviewWithTheTracerThenDone)
         Page->grab().save(QString(keep) + "/tracing-page.png");
 }
 
+// Done with a fitting value that is no number: the page says which, once, and the trace stays on
+// show for another try; a number then takes it.
+TEST_F(TracingPageTest, DoneWithAFittingValueThatIsNoNumberKeepsTheTrace)
+{
+    Start();
+    Click("sbtPreviewVect");
+    ASSERT_TRUE(Window.Boxes.empty()) << Window.Boxes[0].Text;
+    Get<QCheckBox>("chkVecFilter")->setChecked(true);
+    Get<QLineEdit>("txtVecFilterTol")->setText("abc");
+    const int before = Drawing.ObjectsCount();
+    Click("sbtVectDone");
+    EXPECT_EQ(Closed, 0);
+    ASSERT_EQ(Window.Boxes.size(), 1u);
+    EXPECT_EQ(Window.Boxes[0].Text, "'abc' is not a valid floating point value");
+    EXPECT_NE(Page->FrontEnd()->Traced(), nullptr);
+    EXPECT_EQ(Drawing.ObjectsCount(), before);
+    Get<QLineEdit>("txtVecFilterTol")->setText("0.1");
+    Click("sbtVectDone");
+    EXPECT_EQ(Closed, 1);
+    EXPECT_EQ(Window.Boxes.size(), 1u);
+    EXPECT_GT(Drawing.ObjectsCount(), before);
+}
+
 TEST_F(TracingPageTest, TheVectorizeCommandAndHiding)
 {
     // Whether the picture can be traced at all is the file commands' check, before this.
