@@ -76,27 +76,41 @@ TEST_F(MachiningTree, EachFileVersionListsItsOperationsInTheCncTab)
 TEST_F(MachiningTree, OperationNamesShowWholeInANarrowTab)
 {
     Start(std::string(RASTREL_TEST_DATA) + "/cnc/ops-qv36.pnc");
-    // The dock as narrow as the user can make it.
+    // The dock as narrow as the user can make it, and kept so while the layouts that follow run.
     auto* dock = Main().findChild<QDockWidget*>("toolWin");
     ASSERT_NE(dock, nullptr);
+    dock->setMaximumWidth(dock->minimumSizeHint().width());
     Main().resizeDocks({dock}, {dock->minimumSizeHint().width()}, Qt::Horizontal);
-    QTest::qWait(50); // the window's layout, then the tree's
     auto* tree = Main().findChild<QTreeWidget*>("TreeCnc");
     ASSERT_NE(tree, nullptr);
     ASSERT_TRUE(tree->isVisible());
     QTreeWidgetItem* root = tree->topLevelItem(0);
     ASSERT_EQ(root->childCount(), 3);
     const QFontMetrics fm(tree->font());
+    const auto room = [&](const QTreeWidgetItem* Node) {
+        return tree->visualItemRect(Node).width() - tree->iconSize().width();
+    };
+    const auto needed = [&](const QTreeWidgetItem* Node) {
+        return fm.boundingRect(QRect(0, 0, room(Node), 1000), Qt::TextWordWrap, Node->text(0)).height();
+    };
+    // The window's layout comes first, then the tree's, each when the event loop gets to it: on a
+    // loaded machine that takes longer than any fixed wait.
+    QTest::qWaitFor(
+        [&] {
+            for (int i = 0; i < root->childCount(); ++i)
+                if (tree->visualItemRect(root->child(i)).height() < needed(root->child(i)))
+                    return false;
+            return true;
+        },
+        5000);
     bool wider = false;
     for (int i = 0; i < root->childCount(); ++i) {
         QTreeWidgetItem* node = root->child(i);
         SCOPED_TRACE(node->text(0).toStdString());
         const QRect cell = tree->visualItemRect(node);
         EXPECT_LE(cell.right(), tree->viewport()->width()) << "the name runs past the tab's edge";
-        const int room = cell.width() - tree->iconSize().width();
-        wider = wider || fm.horizontalAdvance(node->text(0)) > room;
-        const QRect text = fm.boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap, node->text(0));
-        EXPECT_GE(cell.height(), text.height()) << "the name is cut off";
+        wider = wider || fm.horizontalAdvance(node->text(0)) > room(node);
+        EXPECT_GE(cell.height(), needed(node)) << "the name is cut off";
     }
     EXPECT_TRUE(wider) << "the tab is wide enough: nothing to show";
 }
