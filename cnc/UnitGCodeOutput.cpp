@@ -115,8 +115,8 @@ private:
 
 } // namespace
 
-std::string WritePostTest(TOpGCodeWriter& W, bool Cycle, const std::string& DataDir, const std::string& Folder,
-                          TUserReports& Reports)
+std::string WritePostTest(TOpGCodeWriter& W, bool Cycle, const std::string& DataDir,
+                          const std::string& Folder, TUserReports& Reports)
 {
     const TWriterScope installed(&W);
     const TFileNameScope keptName(W.Writer);

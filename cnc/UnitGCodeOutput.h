@@ -55,5 +55,5 @@ private:
 // extension. W is the program's writer for the length of the call and keeps its output file
 // name. Answers the file written, or an empty text when nothing was written (the reason is in
 // Reports, with the warnings of the post's reading).
-std::string WritePostTest(TOpGCodeWriter& W, bool Cycle, const std::string& DataDir, const std::string& Folder,
-                          TUserReports& Reports);
+std::string WritePostTest(TOpGCodeWriter& W, bool Cycle, const std::string& DataDir,
+                          const std::string& Folder, TUserReports& Reports);

@@ -466,7 +466,8 @@ void TOpManager::SetDisabled(TOpManagerField& Op, bool Disabled)
     FTree->SetExpanded(Op.TreeNode, !Disabled, false);
 }
 
-bool TOpManager::WriteOperation(TGCodeOutput& Writer, TOpManagerField& Op, int32_t Index, TUserReports& Reports)
+bool TOpManager::WriteOperation(TGCodeOutput& Writer, TOpManagerField& Op, int32_t Index,
+                                TUserReports& Reports)
 {
     // A writer reads the first and last vertex of the toolpath and the parameters as indices and
     // counts: an operation that has no toolpath or holds values out of range stops the output.
