@@ -13,6 +13,7 @@
 #include "QVSceneWidget.h"
 #include "QVServices.h"
 #include "QVVariabili.h"
+#include "ShowReports.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -67,7 +68,7 @@ private:
     QPoint Last;
 };
 
-// What the file commands tell the user goes into message boxes.
+// What the program tells the user goes into message boxes.
 class TViewerMessages : public TMainWindowServices {
 public:
     void SetStatusMessage(const std::string&) override {}
@@ -96,7 +97,9 @@ int main(int argc, char** argv)
     RegisterDrawingClasses();
     // The stroke fonts beside the program, as the program registers them at its start: without
     // them texts show nothing.
-    RegisterProgramFonts(ProgramFolder());
+    TUserReports fontReports;
+    RegisterProgramFonts(ProgramFolder(), fontReports);
+    ShowReports(fontReports); // to stderr: no window is there yet
     TViewerMessages messages;
     SetMainWindowServices(&messages);
     TQV_01Cmp2D drawing;
@@ -106,8 +109,10 @@ int main(int argc, char** argv)
     DrawingView = &view;
     TPlainFileHost host;
     TFileCommands commands(drawing, host);
-    // A file that cannot be read has been told.
-    if (!commands.OpenGeo(argv[1], false)) {
+    const bool opened = commands.OpenGeo(argv[1], false);
+    // What the open told, a file that cannot be read among it.
+    ShowReports(host.Reports);
+    if (!opened) {
         DrawingView = nullptr;
         SetMainWindowServices(nullptr);
         return 1;

@@ -4,6 +4,8 @@
 // walks a byte range and refuses anything it cannot read whole: a short read or an impossible
 // count is an ECADFileNotValid that says what was being read, never garbage and never a huge
 // allocation.
+#include "UserReport.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TFileReplace;
@@ -161,6 +164,16 @@ public:
 
     // Names what is being read, for the message of a failed read.
     void SetContext(const char* what) { Context = what; }
+
+    // Where a record read tells what the user must hear of and the read goes on (a font not
+    // found, a record left out): the reader's owner shows the reports once the read is over. With
+    // none, nobody listens and they are dropped.
+    TUserReports* Reports = nullptr;
+    void Report(TUserReport R)
+    {
+        if (Reports)
+            Reports->push_back(std::move(R));
+    }
 
     [[noreturn]] void Fail(const std::string& why) const;
 

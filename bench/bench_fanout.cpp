@@ -172,7 +172,6 @@ TRun ReadInFreshProcess(const std::string& Name, bool Dxf)
             try {
                 if (Dxf) {
                     TDXF2DImport import(Name, &d);
-                    import.ShowReport = false;
                     import.Import();
                     const std::string report = import.ReportText();
                     if (!report.empty()) {

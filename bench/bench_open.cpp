@@ -146,6 +146,7 @@ public:
     void SetCaption(const std::string&) override {}
     void SetBusy(bool) override {}
     TJobProgress& Progress() override { return Counter; }
+    void Tell(const TUserReport&) override {}
     std::unique_ptr<TVecRasPlacement> Panel;
     int Steps = 0;
 

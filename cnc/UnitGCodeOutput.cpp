@@ -116,14 +116,14 @@ private:
 } // namespace
 
 std::string WritePostTest(TOpGCodeWriter& W, bool Cycle, const std::string& DataDir,
-                          const std::string& Folder)
+                          const std::string& Folder, TUserReports& Reports)
 {
     const TWriterScope installed(&W);
     const TFileNameScope keptName(W.Writer);
     try {
-        W.Writer.LoadPost(DataDir);
+        W.Writer.LoadPost(DataDir, Reports);
     } catch (const EPostFileError&) {
-        return {}; // LoadPost has said so
+        return {}; // LoadPost has reported it
     }
     auto op = std::make_unique<TOpManagerField>(Cycle ? otDrill : otContour);
     TParametriOperazione& p = *op->Params;
@@ -145,5 +145,5 @@ std::string WritePostTest(TOpGCodeWriter& W, bool Cycle, const std::string& Data
     manager.AddOperation(std::move(op));
     const std::string file = Folder + "test." + W.Writer.FileExtension;
     W.Writer.SetFileName(file);
-    return manager.WriteAllGCode(false) ? file : std::string();
+    return manager.WriteAllGCode(false, Reports) ? file : std::string();
 }

@@ -53,7 +53,7 @@ private:
 // over (0,0), (5,0) and a counter-clockwise arc to (10,5) about (5,5), with the post loaded
 // again from DataDir, written by the operations manager into Folder + "test." + the post's
 // extension. W is the program's writer for the length of the call and keeps its output file
-// name. Answers the file written, or an empty text when nothing was written (the reason has
-// been shown).
+// name. Answers the file written, or an empty text when nothing was written (the reason is in
+// Reports, with the warnings of the post's reading).
 std::string WritePostTest(TOpGCodeWriter& W, bool Cycle, const std::string& DataDir,
-                          const std::string& Folder);
+                          const std::string& Folder, TUserReports& Reports);

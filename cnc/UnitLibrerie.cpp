@@ -7,7 +7,6 @@
 #include "QVFormat.h"
 #include "QVLanguage.h"
 #include "QVPointsSet.h"
-#include "QVServices.h"
 #include "QVStream.h"
 #include "UnitConfig.h"
 #include "UnitParametri.h"
@@ -119,7 +118,8 @@ template class TToolLibrary<TDatiLaser>;
 
 // ---- files
 
-bool TLibreriaUtBase::LoadFile(const std::string& FileName, TDatiUtBase* Target, bool CopyFirst)
+bool TLibreriaUtBase::LoadFile(const std::string& FileName, TDatiUtBase* Target, bool CopyFirst,
+                               TUserReports& Reports)
 {
     const TLibraryLoad result = ReadFile(FileName);
     if (result != TLibraryLoad::Loaded) {
@@ -128,7 +128,7 @@ bool TLibreriaUtBase::LoadFile(const std::string& FileName, TDatiUtBase* Target,
                 ? "is larger than any tool library (" + std::to_string(SmallFileLimit >> 20) +
                       " MB) or than the memory there is: it was not read."
                 : GetLangString(result == TLibraryLoad::NotOpened ? "LibNotOpened" : "LibDamaged");
-        MainWindow().MessageBox(FileName + " " + why, GetLangString(450), TMsgIcon::Warning, TMsgButtons::Ok);
+        Reports.push_back({FileName + " " + why, GetLangString(450), TMsgIcon::Warning});
         return false;
     }
     if (CopyFirst && Target && Count() > 0)

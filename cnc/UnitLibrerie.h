@@ -9,6 +9,7 @@
 #include "ObjectMemory.h"
 #include "QVTypes.h"
 #include "UnitUtensili.h"
+#include "UserReport.h"
 
 #include <cstdint>
 #include <memory>
@@ -54,12 +55,12 @@ public:
     // Reads FileName in place of the list. A file that cannot be opened, or holds a record cut by
     // the end of the file or holding what no record can (a name count past the end, a number
     // that is no number), leaves the list as it was: what the page lists and what is saved
-    // stay the records the user saw. Either failure is told in a message box (caption 450) and
-    // answers false with the configuration unchanged. On success the configuration's name of the
-    // kind becomes FileName and, for a lathe library with CopyFirst, the first record is copied
-    // into Target.
-    bool LoadFile(const std::string& FileName, TDatiUtBase* Target, bool CopyFirst);
-    // The same without the message box and the configuration: what the reading found.
+    // stay the records the user saw. Either failure is added to Reports (caption 450) for the
+    // caller to show and answers false with the configuration unchanged. On success the
+    // configuration's name of the kind becomes FileName and, for a lathe library with CopyFirst,
+    // the first record is copied into Target.
+    bool LoadFile(const std::string& FileName, TDatiUtBase* Target, bool CopyFirst, TUserReports& Reports);
+    // The same without the report and the configuration: what the reading found.
     virtual TLibraryLoad ReadFile(const std::string& FileName) = 0;
     // Reads records from Stream until its end, appending them; raises ECADFileNotValid at the
     // first record that cannot be whole (the records before it stay, the cut one is dropped).

@@ -94,10 +94,10 @@ std::string ChainInfoLabel(uint8_t Type, bool OldFile)
     return {};
 }
 
-// A box captioned 450 with the language text Key, or with the text itself when Translate is false.
-void Message(const std::string& Key, TMsgIcon Icon, bool Translate = true)
+// A report captioned 450 with the language text Key, or with the text itself when Translate is false.
+TUserReport Report(const std::string& Key, TMsgIcon Icon, bool Translate = true)
 {
-    MainWindow().MessageBox(Translate ? GetLangString(Key) : Key, GetLangString(450), Icon, TMsgButtons::Ok);
+    return {Translate ? GetLangString(Key) : Key, GetLangString(450), Icon};
 }
 
 double ParseDepthText(const std::string& Text)
@@ -466,19 +466,19 @@ void TOpManager::SetDisabled(TOpManagerField& Op, bool Disabled)
     FTree->SetExpanded(Op.TreeNode, !Disabled, false);
 }
 
-bool TOpManager::WriteOperation(TGCodeOutput& Writer, TOpManagerField& Op, int32_t Index)
+bool TOpManager::WriteOperation(TGCodeOutput& Writer, TOpManagerField& Op, int32_t Index,
+                                TUserReports& Reports)
 {
     // A writer reads the first and last vertex of the toolpath and the parameters as indices and
     // counts: an operation that has no toolpath or holds values out of range stops the output.
     if (Op.ToolpathVertexCount() == 0) {
-        Message("468", TMsgIcon::Information);
+        Reports.push_back(Report("468", TMsgIcon::Information));
         return false;
     }
     try {
         Op.Params->CheckForOutput();
     } catch (const ECADCoreException& e) {
-        MainWindow().MessageBox(OperationCaption(Op) + "\n" + e.what(), GetLangString(450), TMsgIcon::Warning,
-                                TMsgButtons::Ok);
+        Reports.push_back({OperationCaption(Op) + "\n" + e.what(), GetLangString(450), TMsgIcon::Warning});
         return false;
     }
     switch (Op.OpType) {
@@ -505,14 +505,14 @@ bool TOpManager::WriteOperation(TGCodeOutput& Writer, TOpManagerField& Op, int32
     return true;
 }
 
-bool TOpManager::WriteAllGCode(bool Open)
+bool TOpManager::WriteAllGCode(bool Open, TUserReports& Reports)
 {
     if (Operations.empty() || !GCodeWriter)
         return false;
     TGCodeOutput& writer = *GCodeWriter;
     writer.Clear();
     if (!SameFamily()) {
-        Message("445-1", TMsgIcon::Warning);
+        Reports.push_back(Report("445-1", TMsgIcon::Warning));
         return false;
     }
     const TBusyScope busy(OnBusy);
@@ -520,16 +520,16 @@ bool TOpManager::WriteAllGCode(bool Open)
     // that is no number, a file that cannot be written): nothing is written and the user is told
     // why.
     try {
-        return WriteAll(writer, Open);
+        return WriteAll(writer, Open, Reports);
     } catch (const EGCodeError& e) {
-        Message(std::string(e.what()), TMsgIcon::Warning, false);
+        Reports.push_back(Report(std::string(e.what()), TMsgIcon::Warning, false));
         return false;
     } catch (const EUserBreak&) {
         return false; // broken off by the user, who has been told: nothing is written
     }
 }
 
-bool TOpManager::WriteAll(TGCodeOutput& Writer, bool Open)
+bool TOpManager::WriteAll(TGCodeOutput& Writer, bool Open, TUserReports& Reports)
 {
     TOpManagerField* last = nullptr;
     for (const auto& op : Operations)
@@ -544,25 +544,25 @@ bool TOpManager::WriteAll(TGCodeOutput& Writer, bool Open)
         // The engraving check comes before the disabled one: a switched-off engraving still
         // says that the post cannot engrave.
         if (op.OpType == otLaserEngrave && Writer.Dialect() != pdLASER) {
-            Message("445-2", TMsgIcon::Warning);
+            Reports.push_back(Report("445-2", TMsgIcon::Warning));
             return false;
         }
         if (op.Disabled)
             continue;
         if (!started) {
             if (op.ToolpathVertexCount() == 0 || !Writer.BeginProgram(op)) {
-                Message("468", TMsgIcon::Information);
+                Reports.push_back(Report("468", TMsgIcon::Information));
                 return false;
             }
             started = true;
         }
-        if (!WriteOperation(Writer, op, written++))
+        if (!WriteOperation(Writer, op, written++, Reports))
             return false;
         if (&op == last)
             Writer.EndProgram(op);
     }
     if (Writer.LineCount() < 0) {
-        Message("468", TMsgIcon::Information);
+        Reports.push_back(Report("468", TMsgIcon::Information));
         return false;
     }
     Writer.SaveToFile();
@@ -571,7 +571,7 @@ bool TOpManager::WriteAll(TGCodeOutput& Writer, bool Open)
     return true;
 }
 
-bool TOpManager::WriteCurrentGCode(bool Open)
+bool TOpManager::WriteCurrentGCode(bool Open, TUserReports& Reports)
 {
     if (Operations.empty() || !GCodeWriter || !CurrentOp)
         return false;
@@ -579,21 +579,21 @@ bool TOpManager::WriteCurrentGCode(bool Open)
     TOpManagerField& op = *CurrentOp;
     const TBusyScope busy(OnBusy);
     if (op.OpType == otLaserEngrave && writer.Dialect() != pdLASER) {
-        Message("445-2", TMsgIcon::Warning);
+        Reports.push_back(Report("445-2", TMsgIcon::Warning));
         return false;
     }
     try {
         writer.Clear();
         if (op.ToolpathVertexCount() == 0 || !writer.BeginProgram(op)) {
-            Message("468", TMsgIcon::Information);
+            Reports.push_back(Report("468", TMsgIcon::Information));
             return false;
         }
-        if (!WriteOperation(writer, op, 0))
+        if (!WriteOperation(writer, op, 0, Reports))
             return false;
         writer.EndProgram(op);
         writer.SaveToFile();
     } catch (const EGCodeError& e) {
-        Message(std::string(e.what()), TMsgIcon::Warning, false);
+        Reports.push_back(Report(std::string(e.what()), TMsgIcon::Warning, false));
         return false;
     } catch (const EUserBreak&) {
         return false;

@@ -107,10 +107,11 @@ public:
     void SetDisabled(TOpManagerField& Op, bool Disabled);
 
     // The output of all operations, or of CurrentOp alone, through GCodeWriter. True when a file
-    // was written. Every refusal is said in a message box, the writer's own (EGCodeError)
-    // included; a refused program, or one the user breaks off (EUserBreak), writes no file.
-    bool WriteAllGCode(bool Open);
-    bool WriteCurrentGCode(bool Open);
+    // was written. Every refusal is added to Reports for the command to show, the writer's own
+    // (EGCodeError) included; a refused program, or one the user breaks off (EUserBreak), writes
+    // no file.
+    bool WriteAllGCode(bool Open, TUserReports& Reports);
+    bool WriteCurrentGCode(bool Open, TUserReports& Reports);
 
     // The operations block.
     void SaveOperations(TStreamWriter& Stream);
@@ -142,8 +143,8 @@ public:
     uint8_t PathsToggle = 1;
 
 private:
-    bool WriteOperation(TGCodeOutput& Writer, TOpManagerField& Op, int32_t Index);
-    bool WriteAll(TGCodeOutput& Writer, bool Open);
+    bool WriteOperation(TGCodeOutput& Writer, TOpManagerField& Op, int32_t Index, TUserReports& Reports);
+    bool WriteAll(TGCodeOutput& Writer, bool Open, TUserReports& Reports);
     TCncTree* FTree = nullptr;
 };
 

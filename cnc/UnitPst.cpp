@@ -4,7 +4,6 @@
 #include "IniFile.h"
 #include "QVGeometry.h"
 #include "QVLanguage.h"
-#include "QVServices.h"
 #include "UnitConfig.h"
 
 #include <algorithm>
@@ -243,7 +242,7 @@ std::string TPostProcessor::PostFileName(const std::string& Dir, const std::stri
     return Dir + "/pst/" + Name + ".pst";
 }
 
-void TPostProcessor::LoadPost(const std::string& Dir)
+void TPostProcessor::LoadPost(const std::string& Dir, TUserReports& Reports)
 {
     const std::string name = AppConfig ? AppConfig->Pst : std::string(DefPostNames[1]);
     const uint8_t units = AppConfig ? AppConfig->Units : 1;
@@ -271,8 +270,7 @@ void TPostProcessor::LoadPost(const std::string& Dir)
     if (!ini.Load() && exists) {
         ReadPost(TMemIniFile(), name, units);
         const std::string why = ini.LastLoadError().empty() ? fileName : ini.LastLoadError();
-        MainWindow().MessageBox(GetLangString(783) + "\n" + why, GetLangString(450), TMsgIcon::Error,
-                                TMsgButtons::Ok);
+        Reports.push_back({GetLangString(783) + "\n" + why, GetLangString(450), TMsgIcon::Error});
         throw EPostFileError("Cannot read the post-processor file \"" + fileName + "\".");
     }
     ReadPost(ini, name, units);
@@ -280,7 +278,7 @@ void TPostProcessor::LoadPost(const std::string& Dir)
         std::string text = fileName;
         for (const std::string& w : Warnings)
             text.append("\n").append(w);
-        MainWindow().MessageBox(text, GetLangString(450), TMsgIcon::Warning, TMsgButtons::Ok);
+        Reports.push_back({text, GetLangString(450), TMsgIcon::Warning});
     }
     if (PostPageHooks.Loaded)
         PostPageHooks.Loaded(*this);

@@ -4,6 +4,8 @@
 // spindle, coolant and laser, and which template lines the program writes at its start, at tool
 // changes, at its end and around particular moves. A missing file or key reads as its default, so
 // a missing post is a working ISO post.
+#include "UserReport.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -88,14 +90,14 @@ public:
     TPostProcessor& operator=(const TPostProcessor&) = delete;
 
     // Loads the post named by the configuration's Pst from Dir + "/pst/": applies its ".lng"
-    // overlay to the tool window (or puts the configured language back), reads every key, shows
-    // the warnings of the reading in a message box and tells the post page through PostPageHooks.
-    // A file that exists but cannot be read shows text 783 and raises EPostFileError; the fields
-    // keep their defaults.
-    void LoadPost(const std::string& Dir);
+    // overlay to the tool window (or puts the configured language back), reads every key, adds
+    // the warnings of the reading to Reports as one report and tells the post page through
+    // PostPageHooks. A file that exists but cannot be read adds text 783 to Reports and raises
+    // EPostFileError; the fields keep their defaults.
+    void LoadPost(const std::string& Dir, TUserReports& Reports);
     // Reads every key from Ini; Units 0 inch, 1 millimetre. Sets the configuration's lathe flag
     // when a configuration exists. A value read as the default because the writer does not know
-    // it is said in Warnings, which LoadPost shows.
+    // it is said in Warnings, which LoadPost reports.
     void ReadPost(const TMemIniFile& Ini, const std::string& Name, uint8_t Units);
     // The file LoadPost reads for the post Name.
     static std::string PostFileName(const std::string& Dir, const std::string& Name);

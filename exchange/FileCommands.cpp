@@ -69,9 +69,16 @@ TVectFont* TextFont()
     }
 }
 
-void Message(const std::string& Text, int Caption, TMsgIcon Icon)
+// A report for the host to show at once, captioned with the language text Caption.
+void Tell(TFileCommandsHost& Host, const std::string& Text, int Caption, TMsgIcon Icon)
 {
-    MainWindow().MessageBox(Text, GetLangString(Caption), Icon, TMsgButtons::Ok);
+    Host.Tell({Text, GetLangString(Caption), Icon});
+}
+
+void TellAll(TFileCommandsHost& Host, const TUserReports& Reports)
+{
+    for (const TUserReport& report : Reports)
+        Host.Tell(report);
 }
 
 // The drawing as it was before an open, to put back when the open fails: the objects and
@@ -328,7 +335,7 @@ bool TFileCommands::OpenGeo(std::string FileName, bool Merge)
     const TFileKind kind = OpenKindOfName(FileName);
     if (kind == fkFailed || (Merge && kind != fkNative)) {
         CurrentFile.Kind = fkFailed;
-        Message(GetLangString(458) + "\n" + FileName, 450, TMsgIcon::Warning);
+        Tell(Host, GetLangString(458) + "\n" + FileName, 450, TMsgIcon::Warning);
         return false;
     }
     // Then what becomes of the drawing the file is to replace.
@@ -371,7 +378,7 @@ bool TFileCommands::OpenGeo(std::string FileName, bool Merge)
             } catch (const std::exception&) {
                 Drawing.DeleteAllObjects();
             }
-            Message(FileName + "\n" + e.what(), 450, TMsgIcon::Warning);
+            Tell(Host, FileName + "\n" + e.what(), 450, TMsgIcon::Warning);
         }
         if (!opened) {
             view.Restore();
@@ -433,27 +440,32 @@ void TFileCommands::OpenNativeFile(const std::string& FileName, bool Merge)
     Host.LeavePropertyEntityMode();
     auto kept = Drawing.OnLoadProgress;
     Drawing.OnLoadProgress = [this](TQV_01Cmp&, uint8_t Percent) { SetProgressPercent(Percent); };
+    // What the read left out is told before a failure that ends it.
+    TUserReports reports;
     try {
-        Drawing.LoadFromFile(FileName, Merge);
+        Drawing.LoadFromFile(FileName, Merge, &reports);
     } catch (...) {
         Drawing.OnLoadProgress = kept;
+        TellAll(Host, reports);
         throw;
     }
     Drawing.OnLoadProgress = kept;
+    TellAll(Host, reports);
     Drawing.ZoomToExtents();
 }
 
 void TFileCommands::OpenDxfFile(const std::string& FileName)
 {
     TDXF2DImport import(FileName, &Drawing);
-    if (import.Failed)
+    if (import.Failed) {
+        Host.Tell({import.ErrorMessage, GetLangString(450), TMsgIcon::None});
         throw EToldAlready{};
+    }
     import.SetVectFont(TextFont());
     const auto progress = [this](uint64_t Done, uint64_t Total) {
         SetProgressPercent(Total ? int(std::min<uint64_t>(100, Done * 100 / Total)) : 100);
     };
     import.SetProgress(progress);
-    import.ShowReport = false;
     import.Import();
     // A file damaged or cut short is not opened at all; what was left out of a whole file is
     // told, and the rest stays.
@@ -461,7 +473,7 @@ void TFileCommands::OpenDxfFile(const std::string& FileName)
         throw ECADFileNotValid(import.ErrorMessage);
     const std::string report = import.ReportText();
     if (!report.empty())
-        Message(report, 450, TMsgIcon::Warning);
+        Tell(Host, report, 450, TMsgIcon::Warning);
     TVecRasPlacement& panel = Host.NewPlacementPanel(Drawing);
     panel.SetupDxf(import);
     ShowPlacementPage("twOpDxf");
@@ -476,7 +488,7 @@ void TFileCommands::OpenSvgFile(const std::string& FileName)
         const std::string leftOut =
             ImportSvg(Drawing, FileName, [this](int Percent) { SetProgressPercent(Percent, true); });
         if (!leftOut.empty())
-            Message(leftOut, 450, TMsgIcon::Warning);
+            Tell(Host, leftOut, 450, TMsgIcon::Warning);
         TVecRasPlacement& panel = Host.NewPlacementPanel(Drawing);
         panel.SetupSvg();
         ShowPlacementPage("twOpSvg");
@@ -627,7 +639,7 @@ bool TFileCommands::AskBeforeReplacing(bool& DeleteOperations)
 bool TFileCommands::SaveAs()
 {
     if (Drawing.ObjectsCount() == 0) {
-        Message(GetLangString(405), 406, TMsgIcon::Warning);
+        Tell(Host, GetLangString(405), 406, TMsgIcon::Warning);
         return false;
     }
     ShowStatusMessage(GetLangString(402));
@@ -640,11 +652,11 @@ bool TFileCommands::SaveAs()
     }
     const int kind = IndiceExt(name);
     if (kind == 0) {
-        Message(GetLangString(458), 406, TMsgIcon::Warning);
+        Tell(Host, GetLangString(458), 406, TMsgIcon::Warning);
         return false;
     }
     if (kind != 1) {
-        Message(GetLangString(403), 404, TMsgIcon::Information);
+        Tell(Host, GetLangString(403), 404, TMsgIcon::Information);
         return false;
     }
     {
@@ -661,7 +673,7 @@ bool TFileCommands::SaveAs()
             Drawing.OnSaveProgress = kept;
             // The old file and the old name stay.
             ShowStatusMessage("");
-            Message(e.what(), 406, TMsgIcon::Warning);
+            Tell(Host, e.what(), 406, TMsgIcon::Warning);
             return false;
         }
         Drawing.OnSaveProgress = kept;
@@ -683,6 +695,6 @@ bool TFileCommands::CheckVectorize()
                            std::as_const(*CurrentBitmap).Bitmap().Width() == FSourceBitmap->Width() &&
                            std::as_const(*CurrentBitmap).Bitmap().Height() == FSourceBitmap->Height();
     if (!traceable)
-        Message(GetLangString(407), 408, TMsgIcon::Warning);
+        Tell(Host, GetLangString(407), 408, TMsgIcon::Warning);
     return traceable;
 }

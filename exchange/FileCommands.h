@@ -2,7 +2,7 @@
 // The file commands of the main window without the window: open a drawing, a DXF file, an STL
 // surface or a picture by its extension, merge a drawing, clear, save, the recent-files list and
 // the layer settings file. The window answers the questions and shows the panels through
-// TFileCommandsHost; message boxes go through MainWindow().
+// TFileCommandsHost, which also shows what the commands tell the user (Tell).
 //
 // An open that fails tells the user the file and the reason and leaves the drawing as it was
 // before the command. A save that fails says why and keeps the old file and the old name.
@@ -93,6 +93,9 @@ public:
     virtual void LeavePropertyEntityMode() {}
     // After an open: the geometry tree expanded.
     virtual void DrawingOpened() {}
+    // What a command tells the user (a file refused, what an import left out), in a message box
+    // with an OK button, at once.
+    virtual void Tell(const TUserReport& Report) = 0;
 };
 
 class TFileCommands {

@@ -21,9 +21,12 @@ public:
     void SetCaption(const std::string& C) override { Caption = C; }
     void SetBusy(bool) override {}
     TJobProgress& Progress() override { return NoProgress(); }
+    void Tell(const TUserReport& Report) override { Reports.push_back(Report); }
 
     // The caption the last command gave the window.
     std::string Caption;
+    // What the commands told, in order, for the program to show.
+    TUserReports Reports;
 
 private:
     std::unique_ptr<TVecRasPlacement> Panel;

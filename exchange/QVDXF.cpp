@@ -4,8 +4,6 @@
 #include "Cp1252.h"
 #include "DXFCodePages.h"
 #include "FileReplace.h"
-#include "QVLanguage.h"
-#include "QVServices.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -438,7 +436,7 @@ void TDXFRecord::Clear()
 
 // ---- Reader --------------------------------------------------------------------------------
 
-TDXFRead::TDXFRead(const std::string& FileName, bool TellUser_) : Name(FileName), TellUser(TellUser_)
+TDXFRead::TDXFRead(const std::string& FileName) : Name(FileName)
 {
     FromFile = true;
     File = std::fopen(FileName.c_str(), "rb");
@@ -475,8 +473,6 @@ void TDXFRead::Fail(const std::string& Text)
     Ended = true;
     Code = 0;
     Value.Clear();
-    if (TellUser)
-        MainWindow().MessageBox(ErrorMessage, GetLangString(450), TMsgIcon::None, TMsgButtons::Ok);
 }
 
 void TDXFRead::Start()

@@ -3,8 +3,6 @@
 #include "CADExceptions.h"
 #include "QVCmp.h"
 #include "QVContainer.h"
-#include "QVLanguage.h"
-#include "QVServices.h"
 
 #include <algorithm>
 #include <cctype>
@@ -228,8 +226,8 @@ std::string TDXF2DImport::CutFileReason() const
 
 // ---- creation ------------------------------------------------------------------------------
 
-TDXF2DImport::TDXF2DImport(const std::string& FileName, TQV_01Cmp2D* Drawing_, bool TellUser)
-    : Reader(std::make_unique<TDXFRead>(FileName, TellUser))
+TDXF2DImport::TDXF2DImport(const std::string& FileName, TQV_01Cmp2D* Drawing_)
+    : Reader(std::make_unique<TDXFRead>(FileName))
 {
     Setup(Drawing_);
 }
@@ -313,9 +311,6 @@ void TDXF2DImport::Import()
     }
     if (!ErrorMessage.empty())
         Failed = true;
-    const std::string report = ShowReport ? ReportText() : std::string();
-    if (!report.empty())
-        MainWindow().MessageBox(report, GetLangString(450), TMsgIcon::Warning, TMsgButtons::Ok);
 }
 
 std::unique_ptr<TContainer2D> TDXF2DImport::ImportAsContainer()

@@ -37,9 +37,9 @@ std::string DXFImportErrorText(const std::string& Reason, const std::string& Rea
 
 class TDXF2DImport {
 public:
-    // Opens the file; when it cannot be opened Failed is set and ErrorMessage says why, which
-    // the reader has told the user unless TellUser is off.
-    TDXF2DImport(const std::string& FileName, TQV_01Cmp2D* Drawing, bool TellUser = true);
+    // Opens the file; when it cannot be opened Failed is set and ErrorMessage says why, for the
+    // caller to tell.
+    TDXF2DImport(const std::string& FileName, TQV_01Cmp2D* Drawing);
     // The same over DXF text in memory.
     static std::unique_ptr<TDXF2DImport> FromText(std::string_view Text, TQV_01Cmp2D* Drawing);
     ~TDXF2DImport();
@@ -54,8 +54,8 @@ public:
 
     // Reads the whole file into the drawing. An error in the middle of the file, or a file that
     // ends inside a section or holds none, keeps what was read and leaves the reason in
-    // ErrorMessage. When it is done, one warning (ReportText) tells the user of that and of what
-    // was left out.
+    // ErrorMessage. When it is done, one warning (ReportText), which the caller shows, tells of
+    // that and of what was left out.
     void Import();
     // A new container of the file's entities, children numbered 0, 1, 2 ... in reading order,
     // not added to the drawing; null (and ErrorMessage set) when the file cannot be read whole.
@@ -72,8 +72,6 @@ public:
     // import ended early.
     bool Failed = false;
     std::string ErrorMessage;
-    // Off: Import leaves the warning to the caller, who may tell the user otherwise.
-    bool ShowReport = true;
     bool UseACIColors = true;
     double Scale = 1.0;
     double OffsetX = 0, OffsetY = 0, ScaleX = 1, ScaleY = 1;

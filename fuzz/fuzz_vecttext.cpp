@@ -41,7 +41,8 @@ void RegisterTestFont()
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(w.Bytes().data()), static_cast<std::streamsize>(w.Size()));
     }
-    Require(CADCoreRegisterFontFromFile(0, file.string()));
+    TUserReports reports;
+    Require(CADCoreRegisterFontFromFile(0, file.string(), reports));
     std::filesystem::remove(file);
 }
 

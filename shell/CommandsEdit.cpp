@@ -2,6 +2,7 @@
 #include "Commands.h"
 
 #include "ProgramObjects.h"
+#include "ShowReports.h"
 #include "UndoRedo.h"
 #include "UnitMain.h"
 
@@ -9,6 +10,6 @@ bool sbtUndoClick(TCommandContext& C)
 {
     // A running task may hold the objects the undo frees.
     C.Main.CancelRunningTask();
-    C.Objects.UndoLog->Undo();
+    ShowReports(C.Objects.UndoLog->Undo());
     return true;
 }

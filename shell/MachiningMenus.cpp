@@ -11,6 +11,7 @@
 #include "QVLanguage.h"
 #include "QVScene.h"
 #include "ShellSimulation.h"
+#include "ShowReports.h"
 #include "UnitConfig.h"
 #include "UnitFeedSpeed.h"
 #include "UnitGRBL.h"
@@ -377,7 +378,11 @@ bool TMachiningMenus::ScriveIso(bool CurrentOnly)
         return false;
     GCodeWriter->SetOutputFileName(chosen);
     AppConfig->FilePath_Cnc = std::filesystem::path(chosen).parent_path().string() + "/";
-    return CurrentOnly ? OpManager.WriteCurrentGCode(true) : OpManager.WriteAllGCode(true);
+    TUserReports reports;
+    const bool written =
+        CurrentOnly ? OpManager.WriteCurrentGCode(true, reports) : OpManager.WriteAllGCode(true, reports);
+    ShowReports(reports);
+    return written;
 }
 
 bool TMachiningMenus::mnuNewClick()

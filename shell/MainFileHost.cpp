@@ -195,3 +195,8 @@ void TMainFileHost::DrawingOpened()
     if (Main.GeoPage() && Main.GeoPage()->TreeView())
         Main.GeoPage()->TreeView()->expandAll();
 }
+
+void TMainFileHost::Tell(const TUserReport& Report)
+{
+    ShowMessageBox(Report.Text, Report.Caption, Report.Icon, TMsgButtons::Ok);
+}

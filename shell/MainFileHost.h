@@ -32,6 +32,7 @@ public:
     void DrawingRenewed() override;
     void LeavePropertyEntityMode() override;
     void DrawingOpened() override;
+    void Tell(const TUserReport& Report) override;
 
     // The placement panel shown; null when none.
     TDlgOpenGeo* Panel() const { return FPanel.get(); }

@@ -26,6 +26,7 @@
 #include "QVVariabili.h"
 #include "SettingsPage.h"
 #include "ShellSimulation.h"
+#include "ShowReports.h"
 #include "SimViewScene.h"
 #include "ToolPages.h"
 #include "UndoRedo.h"
@@ -74,7 +75,10 @@ void RegisterProgramUnits()
     static const bool done = [] {
         RegisterLabel();
         RegisterDrawingClasses();
-        RegisterProgramFonts(ProgramFolder());
+        // Before the main window is made: a font that fails goes to stderr.
+        TUserReports reports;
+        RegisterProgramFonts(ProgramFolder(), reports);
+        ShowReports(reports);
         return true;
     }();
     (void)done;

@@ -175,6 +175,52 @@ foreach(include IN LISTS known_upward)
   endif()
 endforeach()
 
+# ---- Machining core and message boxes ------------------------------------------------------
+# The machining core is Qt-free: its operations, post-processors and simulator run headless.
+# Below the shell (the Qt-free libraries) nothing shows a message box: a core that refuses, or
+# meets what the user must hear of, hands a report (TUserReport) back to the command that called
+# it, and that command shows it. A call of a box (".MessageBox(", "ShowMessageBox", "QMessageBox")
+# in a Qt-free library fails, but for the files listed here with their reason.
+if(NOT DEFINED rastrel_cnc_core_QT OR rastrel_cnc_core_QT)
+  string(APPEND bad "\n  rastrel_cnc_core must be a Qt-free library")
+endif()
+# Boxes still shown below the shell, each with its reason. This list fails on an entry that no
+# longer occurs, so it can only shrink.
+# The drawing's destructor tells of a cycle among its block definitions (only a fault makes one):
+# a destructor has no caller to hand a report to.
+set(known_boxes "model/drawing/QVCmp.cpp")
+# ParseNumberOrReport: the editing tools and the tracing front end read numbers typed on their
+# pages through it until their pages hand them parsed values.
+list(APPEND known_boxes "model/settings/QVFormat.cpp")
+# The tracing front end tells a failure of the tracer run in a box: its Trace command does not
+# yet hand it back to the tracing page.
+list(APPEND known_boxes "exchange/trace/Bmp2Vector.cpp")
+set(seen_boxes "")
+foreach(lib IN LISTS RASTREL_LIBRARIES)
+  if(${lib}_QT)
+    continue()
+  endif()
+  foreach(f IN LISTS files_${lib})
+    file(STRINGS "${f}" lines REGEX "(\\.MessageBox|ShowMessageBox|QMessageBox)[ \t]*[(:]")
+    if(lines)
+      file(RELATIVE_PATH short "${ROOT}" "${f}")
+      if(short IN_LIST known_boxes)
+        list(APPEND seen_boxes "${short}")
+      else()
+        list(GET lines 0 line)
+        string(STRIP "${line}" line)
+        string(APPEND bad "\n  ${f}: ${lib} is Qt-free and shows no message box: ${line}")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+foreach(short IN LISTS known_boxes)
+  if(NOT short IN_LIST seen_boxes)
+    string(APPEND bad "\n  ${short} is listed as showing a message box but no longer does: strike it")
+  endif()
+endforeach()
+# ---- end of the machining core and message boxes ------------------------------------------
+
 if(bad)
   message(FATAL_ERROR "Layering broken:${bad}")
 endif()

@@ -32,6 +32,7 @@
 #include "QVStock.h"
 #include "QVVariabili.h"
 #include "RepetitionPanel.h"
+#include "ShowReports.h"
 #include "ToolPictures.h"
 #include "UnitCatena.h"
 #include "UnitChainSet.h"
@@ -540,7 +541,10 @@ void TMachiningPages::KeepTypedComment()
 void TMachiningPages::OpenLibraryFile(const std::string& FileName)
 {
     TDatiUtBase* target = FOp && FOp->Params ? FOp->Params->Tool.get() : nullptr;
-    if (!FLibrary->LoadFile(FileName, target, false))
+    TUserReports reports;
+    const bool loaded = FLibrary->LoadFile(FileName, target, false, reports);
+    ShowReports(reports);
+    if (!loaded)
         return;
     FillLibraryList(FLibrary->Count() > 0 ? 0 : -1);
     if (FLibrary->Count() > 0)

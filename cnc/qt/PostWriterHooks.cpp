@@ -2,6 +2,7 @@
 
 #include "CncTree.h"
 #include "QVVariabili.h"
+#include "ShowReports.h"
 #include "UnitConfig.h"
 #include "UnitGCodeOutput.h"
 #include "UnitOpManager.h"
@@ -23,17 +24,22 @@ void InstallPostWriterHooks(TOpGCodeWriter& Writer)
 {
     PostWriterHooks.KeywordHelp = [&Writer] { return Writer.Writer.KeywordHelp; };
     PostWriterHooks.ReloadPost = [&Writer] {
+        TUserReports reports;
         try {
-            Writer.Writer.LoadPost(DataFolder());
+            Writer.Writer.LoadPost(DataFolder(), reports);
         } catch (const EPostFileError&) {
-            // LoadPost has shown it; the writer keeps the defaults.
+            // Reported; the writer keeps the defaults.
         }
+        ShowReports(reports);
     };
     PostWriterHooks.WriteTest = [&Writer](bool Cycle) {
         const std::string& folder = InitTempPath();
         if (folder.empty())
             throw std::runtime_error("There is no temporary folder to write the test program in.");
-        return WritePostTest(Writer, Cycle, DataFolder(), folder);
+        TUserReports reports;
+        const std::string written = WritePostTest(Writer, Cycle, DataFolder(), folder, reports);
+        ShowReports(reports);
+        return written;
     };
     // As typed: the user may want "TAP" where the post says "tap".
     PostWriterHooks.SetFileExtension = [&Writer](const std::string& Extension) {

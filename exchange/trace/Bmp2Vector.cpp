@@ -217,7 +217,7 @@ bool TBmp2Vector::Vectorize(const TTraceSettings& Settings, TTracerRunner& Runne
     std::string readError;
     {
         // Why the result cannot be read is told below, with the tracer's words.
-        TDXF2DImport import(outName, &Drawing, false);
+        TDXF2DImport import(outName, &Drawing);
         if (!import.Failed)
             traced = import.ImportAsContainer();
         readError = import.ErrorMessage;

@@ -10,6 +10,7 @@
 #include "QVLayers.h"
 #include "QVList.h"
 #include "QVObject2D.h"
+#include "UserReport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -276,8 +277,11 @@ public:
     // replaces the target: a failed save leaves the old file as it was and raises with the reason.
     void SaveToFile(const std::string& FileName);
     // A file that cannot be read whole raises ECADFileNotValid saying that it is damaged, with
-    // its name and the reason; ECADFileTooNew stays as it is.
-    void LoadFromFile(const std::string& FileName, bool Merge);
+    // its name and the reason; ECADFileTooNew stays as it is. What the read left out and went on
+    // (a record of no drawing object, a reference to a block not found, a font not registered) is
+    // added to Reports, also before a failure, for the caller to show; null drops it. A stream
+    // read by LoadFromStream reports to its own Reports.
+    void LoadFromFile(const std::string& FileName, bool Merge, TUserReports* Reports = nullptr);
 
     virtual void LoadBlocksFromStream(TStreamReader& Stream, const std::string& VersionTag) = 0;
     virtual void SaveBlocksToStream(TStreamWriter& Stream, bool Library) = 0;

@@ -22,9 +22,10 @@ constexpr uint8_t MarkerOperations = 4;
 constexpr int16_t EndOfObjects = -1;
 constexpr size_t TagSize = 6;
 
-void ShowReaderMessage(const std::string& text)
+// A record left out while the read goes on is reported on the stream, for its owner to show.
+void ReportLeftOut(TStreamReader& stream, const std::string& text)
 {
-    MainWindow().MessageBox(text, GetLangString(450), TMsgIcon::Warning, TMsgButtons::Ok);
+    stream.Report({text, GetLangString(450), TMsgIcon::Warning});
 }
 
 // The class of a stored index. An empty slot cannot be skipped, since records carry no length:
@@ -180,10 +181,13 @@ void TQV_01Cmp::SaveToFile(const std::string& FileName)
     }
 }
 
-void TQV_01Cmp::LoadFromFile(const std::string& FileName, bool Merge)
+void TQV_01Cmp::LoadFromFile(const std::string& FileName, bool Merge, TUserReports* Reports)
 {
     try {
-        ReadFileThrough(FileName, [&](TStreamReader& Stream) { LoadFromStream(Stream, Merge); });
+        ReadFileThrough(FileName, [&](TStreamReader& Stream) {
+            Stream.Reports = Reports;
+            LoadFromStream(Stream, Merge);
+        });
     } catch (const ECADFileTooNew&) {
         throw;
     } catch (const ECADFileNotValid& e) {
@@ -298,7 +302,7 @@ void TQV_01Cmp2D::LoadBlocksFromStream(TStreamReader& Stream, const std::string&
         try {
             ResolveBlockReferences(*block, read);
         } catch (const ECADListObjNotFound&) {
-            ShowReaderMessage(MsgSourceBlockNotFound);
+            ReportLeftOut(Stream, MsgSourceBlockNotFound);
             continue;
         }
         RefuseTooDeep(*block, "its block definitions");
@@ -333,7 +337,7 @@ void TQV_01Cmp2D::LoadObjectsFromStream(TStreamReader& Stream, const std::string
             OnLoadProgress(*this, step);
         const TRecordKind kind = kinds.Of(*obj);
         if (!kind.Is2D) {
-            ShowReaderMessage(MsgNot2DObject);
+            ReportLeftOut(Stream, MsgNot2DObject);
             continue;
         }
         try {
@@ -342,7 +346,7 @@ void TQV_01Cmp2D::LoadObjectsFromStream(TStreamReader& Stream, const std::string
             else if (kind.IsBlockReference)
                 static_cast<TBlock2D&>(*obj).UpdateReference(read);
         } catch (const ECADListObjNotFound&) {
-            ShowReaderMessage(MsgSourceBlockNotFound);
+            ReportLeftOut(Stream, MsgSourceBlockNotFound);
             continue;
         }
         if (kind.IsContainer || kind.IsBlockReference) {

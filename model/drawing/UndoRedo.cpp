@@ -4,7 +4,6 @@
 #include "QVContainer.h"
 #include "QVCurves.h"
 #include "QVEntity.h"
-#include "QVServices.h"
 #include "QVVariabili.h"
 
 #include <algorithm>
@@ -514,7 +513,7 @@ std::unique_ptr<TGraphicObject> TUndoRedo::ReadObject(TRecordReader& Reader)
         try {
             cls = &QV_00FindClassByIndex(index);
         } catch (const ECADObjClassNotFound&) {
-            MainWindow().MessageBox(MsgClassNotFound, "", TMsgIcon::None, TMsgButtons::Ok);
+            Reader.Stream.Report({MsgClassNotFound, "", TMsgIcon::None});
             Reader.Left = 0;
             return nullptr;
         }
@@ -675,9 +674,10 @@ void TUndoRedo::PlaceAll()
         FDrawing->Objects.PlaceBefore(places);
 }
 
-void TUndoRedo::RunRecord(const TUndoObj& Rec)
+void TUndoRedo::RunRecord(const TUndoObj& Rec, TUserReports& Reports)
 {
     TRecordReader reader(Stream.Bytes(), static_cast<size_t>(Rec.Position), Rec.Written);
+    reader.Stream.Reports = &Reports;
     if (Rec.Kind == 14) {
         RestorePlacements(reader);
         return;
@@ -715,24 +715,25 @@ void TUndoRedo::RunRecord(const TUndoObj& Rec)
     PlaceAll();
 }
 
-void TUndoRedo::Undo()
+TUserReports TUndoRedo::Undo()
 {
     if (OnUndo)
         OnUndo();
     if (Records.empty())
-        return;
+        return {};
     if (!FDrawing) {
         // Pushed with no drawing to name: nothing to take back.
         DropLast();
-        return;
+        return {};
     }
     if (FDrawing->IsBlocked())
         throw ECADListBlocked("TUndoRedo.Undo: The drawing's objects are in use.");
     const TUndoObj rec = LastRecord();
+    TUserReports reports;
     {
         TTreeUpdate update(FDrawing->TreeGeo);
         try {
-            RunRecord(rec);
+            RunRecord(rec, reports);
         } catch (...) {
             // The record stays whole for another try: a step done already is passed over then
             // (its object is back, or gone).
@@ -744,4 +745,5 @@ void TUndoRedo::Undo()
     // The next push writes where this record began.
     DropLast();
     FDrawing->RepaintViews();
+    return reports;
 }

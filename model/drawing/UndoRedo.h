@@ -105,8 +105,9 @@ public:
     // Takes back the last record, then repaints; OnUndo is told first, even when the log is empty.
     // The record leaves the log once it has run: while the drawing's objects are being walked
     // (ECADListBlocked) and when a step fails part way, the exception passes on and the record
-    // stays.
-    void Undo();
+    // stays. Answers what the undo could not bring back (an object of a class no longer
+    // registered), for the command to show.
+    TUserReports Undo();
     // Told at the start of every undo. The property panel's owner hides the panel, which leaves
     // its live values: they may name an object the undo takes away.
     std::function<void()> OnUndo;
@@ -148,7 +149,7 @@ private:
     void MoveToLayer(const TUndoID& Pair);
     // Puts the objects ReAddObject brought back at their old places.
     void PlaceAll();
-    void RunRecord(const TUndoObj& Rec);
+    void RunRecord(const TUndoObj& Rec, TUserReports& Reports);
     // The images of the objects of IDs, up to the first that cannot be written, with their next
     // IDs.
     void WriteImages(TUndoObj& Rec, std::span<const int32_t> IDs);

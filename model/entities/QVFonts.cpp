@@ -3,7 +3,6 @@
 #include "CADExceptions.h"
 #include "Cp1252.h"
 #include "QVGeometry.h"
-#include "QVServices.h"
 #include "QVStream.h"
 
 #include <algorithm>
@@ -76,9 +75,9 @@ std::vector<uint8_t> ReadWholeFile(const std::string& FileName)
     return bytes;
 }
 
-void ShowFontError(const std::string& Text)
+TUserReport FontError(const std::string& Text)
 {
-    MainWindow().MessageBox(Text, "Error", TMsgIcon::Error, TMsgButtons::Ok);
+    return {Text, "Error", TMsgIcon::Error};
 }
 
 } // namespace
@@ -224,7 +223,7 @@ TRect2D TVectFont::GetTextExtent(std::string_view Text, double Height, double Ch
 
 // ---- The registry ----------------------------------------------------------------------------
 
-bool CADCoreRegisterFontFromFile(int32_t Index, const std::string& FileName)
+bool CADCoreRegisterFontFromFile(int32_t Index, const std::string& FileName, TUserReports& Reports)
 {
     if (Index < 0 || Index >= FontRegistrySlots)
         throw ECADOutOfBound("CADCoreRegisterFontFromFile: Out of bound registration index");
@@ -234,7 +233,7 @@ bool CADCoreRegisterFontFromFile(int32_t Index, const std::string& FileName)
 
     std::error_code ec;
     if (!std::filesystem::exists(FileName, ec)) {
-        ShowFontError("File not found!\r\n" + FileName);
+        Reports.push_back(FontError("File not found!\r\n" + FileName));
         return false;
     }
     // A bad font file is refused whole: the slot stays empty and the program goes on without it.
@@ -245,7 +244,7 @@ bool CADCoreRegisterFontFromFile(int32_t Index, const std::string& FileName)
         registry.SetObject(Index, TVectFont::CreateFromStream(reader));
         return true;
     } catch (const ECADCoreException& e) {
-        ShowFontError("Font file not valid!\r\n" + FileName + "\r\n" + e.what());
+        Reports.push_back(FontError("Font file not valid!\r\n" + FileName + "\r\n" + e.what()));
         return false;
     }
 }
@@ -360,15 +359,15 @@ std::vector<std::string> ListStrokeFontNames(const std::string& Folder)
     return names;
 }
 
-std::vector<std::string> RegisterProgramFonts(const std::string& ProgramDir)
+std::vector<std::string> RegisterProgramFonts(const std::string& ProgramDir, TUserReports& Reports)
 {
-    CADCoreRegisterFontFromFile(0, ProgramDir + "/RomanC.fnd");
+    CADCoreRegisterFontFromFile(0, ProgramDir + "/RomanC.fnd", Reports);
     const std::string folder = ProgramDir + "/SFonts";
     std::vector<std::string> names = ListStrokeFontNames(folder);
     // Slots end at 512; fonts beyond them are not listed.
     if (names.size() > FontRegistrySlots - 1)
         names.resize(FontRegistrySlots - 1);
     for (size_t i = 0; i < names.size(); ++i)
-        CADCoreRegisterFontFromFile(static_cast<int32_t>(i + 1), folder + "/" + names[i] + ".fnd");
+        CADCoreRegisterFontFromFile(static_cast<int32_t>(i + 1), folder + "/" + names[i] + ".fnd", Reports);
     return names;
 }

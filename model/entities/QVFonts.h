@@ -13,6 +13,7 @@
 #include "QVMatrix.h"
 #include "QVPointsSet.h"
 #include "QVTypes.h"
+#include "UserReport.h"
 
 #include <cstdint>
 #include <functional>
@@ -86,9 +87,9 @@ const TVectChar& DefaultVectChar();
 constexpr int32_t FontRegistrySlots = 513;
 
 // Reads the file into a new font in slot Index. A slot outside 0-512 raises ECADOutOfBound, an
-// occupied one ECADObjClassNotFound. A missing or unreadable file is reported in an error message
-// box and leaves the slot empty; the answer is then false.
-bool CADCoreRegisterFontFromFile(int32_t Index, const std::string& FileName);
+// occupied one ECADObjClassNotFound. A missing or unreadable file is added to Reports (an error,
+// for the caller to show) and leaves the slot empty; the answer is then false.
+bool CADCoreRegisterFontFromFile(int32_t Index, const std::string& FileName, TUserReports& Reports);
 // The lowest slot holding that very font; ECADObjClassNotFound when none does.
 int32_t CADCoreFindFontIndex(const TVectFont* Font);
 // The ".fnd" files of a folder, names without the extension, sorted case-insensitively (ties by
@@ -96,9 +97,9 @@ int32_t CADCoreFindFontIndex(const TVectFont* Font);
 std::vector<std::string> ListStrokeFontNames(const std::string& Folder);
 // The program's fonts: ProgramDir + "/RomanC.fnd" in slot 0, then the fonts of ProgramDir +
 // "/SFonts" in slots 1, 2, ... in the order of ListStrokeFontNames. A font that fails to load is
-// reported by CADCoreRegisterFontFromFile and leaves its slot empty. Returns the names of the
-// SFonts folder (the font lists of the text and label pages), in slot order.
-std::vector<std::string> RegisterProgramFonts(const std::string& ProgramDir);
+// added to Reports by CADCoreRegisterFontFromFile and leaves its slot empty. Returns the names of
+// the SFonts folder (the font lists of the text and label pages), in slot order.
+std::vector<std::string> RegisterProgramFonts(const std::string& ProgramDir, TUserReports& Reports);
 // The font of the slot; ECADObjClassNotFound for an empty slot or an index outside 0-512.
 TVectFont* CADCoreFindFontByIndex(int32_t Index);
 // Empties all slots, freeing their fonts.

@@ -4,7 +4,6 @@
 #include "Cp1252.h"
 #include "QVGeom2D.h"
 #include "QVGeometry.h"
-#include "QVServices.h"
 #include "QVStream.h"
 #include "QVVariabili.h"
 
@@ -36,8 +35,7 @@ TJustifiedVectText2D::TJustifiedVectText2D(TStreamReader& stream, const std::str
     try {
         Font = CADCoreFindFontByIndex(FontSlot);
     } catch (const ECADObjClassNotFound&) {
-        MainWindow().MessageBox("Font class not found. Font not assigned", AppTitle, TMsgIcon::None,
-                                TMsgButtons::Ok);
+        stream.Report({"Font class not found. Font not assigned", AppTitle, TMsgIcon::None});
         Font = nullptr;
     }
     HJustification = stream.ReadByte();

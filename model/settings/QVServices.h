@@ -5,6 +5,7 @@
 // MachiningHook.) The higher subsystems install their implementations at start; until then
 // silent stand-ins answer, so the core and its tests run without any of them.
 #include "QVTypes.h"
+#include "UserReport.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,10 +21,6 @@ struct TWindowPlacement {
     int32_t Left = 0, Top = 0, Width = 0, Height = 0;
     bool Maximized = false;
 };
-
-enum class TMsgIcon { None, Information, Warning, Error, Question };
-enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel, SaveDiscardCancel };
-enum class TMsgResult { Ok, Cancel, Yes, No, Save, Discard };
 
 // The screen cursors the main window registers at start; the view and the tasks select them by
 // these numbers.

@@ -16,6 +16,7 @@
 #include "SceneCamera.h"
 #include "SceneNodes.h"
 #include "SceneViewer.h"
+#include "UserReport.h"
 
 #include <cstdint>
 #include <functional>
@@ -215,6 +216,9 @@ public:
     std::function<void()> FreeStock, CreateStock;
     // Asks the dense-grid question; true when the user answers Yes. Without it the grid is built.
     std::function<bool()> AskDenseGrid;
+    // Tells the user that no grid is drawn, being denser than GridLineCap lines; its widget shows
+    // the report. Without it nobody is told.
+    std::function<void(const TUserReport& Report)> TellGridTooDense;
     // Shows the busy cursor and lets pending window messages run (true), or restores the cursor.
     std::function<void(bool Busy)> OnShowBusy;
 

@@ -2,7 +2,6 @@
 #include "QVScene.h"
 
 #include "QVLanguage.h"
-#include "QVServices.h"
 #include "UnitConfig.h"
 
 #include <cmath>
@@ -190,7 +189,8 @@ bool TQVScene::ConfirmDenseGrid()
         std::string text = GetLangString("GridTooDense");
         if (const size_t at = text.find("%d"); at != std::string::npos)
             text.replace(at, 2, std::to_string(static_cast<int64_t>(GridLineCap)));
-        MainWindow().MessageBox(text, GetLangString(450), TMsgIcon::Warning, TMsgButtons::Ok);
+        if (TellGridTooDense)
+            TellGridTooDense({text, GetLangString(450), TMsgIcon::Warning});
         return true;
     }
     if (n > 500)

@@ -55,6 +55,8 @@ struct GCodeOutput : testing::Test {
     TEnglishTexts Texts;
     TFakeMainWindow Window;
     TInstalledServices Installed{&Window};
+    // What the outputs and the post's loads refused, for the command to show.
+    TUserReports Reports;
     TOpGCodeWriter Writer;
     TInstalledWriter InstalledWriter{&Writer};
     TTempFolder Dir;
@@ -187,7 +189,7 @@ TEST_F(GCodeOutput, TheFirstLaserCutWrittenRunsItsSection)
         TOpManager manager;
         manager.AddOperation(MakeOp(otLaserCut)).Disabled = !firstOn;
         manager.AddOperation(MakeOp(otLaserCut));
-        ASSERT_TRUE(manager.WriteAllGCode(false));
+        ASSERT_TRUE(manager.WriteAllGCode(false, Reports));
         const std::string program = ReadFile(Dir.Path() + "/part.nc");
         size_t runs = 0;
         for (size_t at = program.find("M3 S0"); at != std::string::npos; at = program.find("M3 S0", at + 1))
@@ -234,15 +236,16 @@ TEST_F(GCodeOutput, ARefusedProgramWritesNoFileAndSaysWhy)
             if (c.BadTemplate)
                 op.Params->Tool->Diameter = std::nan("");
             CurrentOp = &op;
-            Window.Boxes.clear();
+            Reports.clear();
             {
                 const std::optional<TFileSizeLimit> limit =
                     c.DiskFull ? std::optional<TFileSizeLimit>(std::in_place, 20) : std::nullopt;
-                EXPECT_FALSE(all ? manager.WriteAllGCode(false) : manager.WriteCurrentGCode(false));
+                EXPECT_FALSE(all ? manager.WriteAllGCode(false, Reports)
+                                 : manager.WriteCurrentGCode(false, Reports));
             }
             CurrentOp = nullptr;
-            ASSERT_EQ(Window.Boxes.size(), 1u);
-            EXPECT_NE(Window.Boxes[0].Text.find(c.Said), std::string::npos) << Window.Boxes[0].Text;
+            ASSERT_EQ(Reports.size(), 1u);
+            EXPECT_NE(Reports[0].Text.find(c.Said), std::string::npos) << Reports[0].Text;
             if (c.DiskFull)
                 EXPECT_EQ(ReadFile(file), old);
             else
@@ -267,8 +270,8 @@ TEST_F(GCodeOutput, ABrokenOffEngravingWritesNothing)
     TOpManager manager;
     TOpManagerField& op = manager.AddOperation(MakeOp(otLaserEngrave));
     op.Curves.front()->Code = 78;
-    EXPECT_FALSE(manager.WriteAllGCode(false));
-    EXPECT_TRUE(Window.Boxes.empty());
+    EXPECT_FALSE(manager.WriteAllGCode(false, Reports));
+    EXPECT_TRUE(Reports.empty());
     EXPECT_FALSE(std::filesystem::exists(file));
     Writer.Writer.Progress = &NoProgress();
 }
@@ -287,7 +290,7 @@ TEST_F(GCodeOutput, PostTestWritesTheExpectedProgram)
     Writer.Writer.SetFileName("/machine/part.nc");
     for (const bool cycle : {false, true}) {
         SCOPED_TRACE(cycle ? "cycle" : "contour");
-        const std::string written = WritePostTest(Writer, cycle, config.DataDir, Dir.Path() + "/");
+        const std::string written = WritePostTest(Writer, cycle, config.DataDir, Dir.Path() + "/", Reports);
         EXPECT_EQ(written, Dir.Path() + "/test.nc");
         const std::string expected =
             std::string(RASTREL_TEST_DATA) + "/cnc/post-test-iso" + (cycle ? "-cycle" : "") + ".nc";
@@ -301,9 +304,9 @@ TEST_F(GCodeOutput, PostTestWritesTheExpectedProgram)
         EXPECT_EQ(GCodeWriter, &Writer);
     }
     // A test that cannot be written says so and names no file.
-    EXPECT_EQ(WritePostTest(Writer, false, config.DataDir, Dir.Path() + "/missing/"), "");
-    ASSERT_EQ(Window.Boxes.size(), 1u);
-    EXPECT_NE(Window.Boxes[0].Text.find("Cannot write"), std::string::npos);
+    EXPECT_EQ(WritePostTest(Writer, false, config.DataDir, Dir.Path() + "/missing/", Reports), "");
+    ASSERT_EQ(Reports.size(), 1u);
+    EXPECT_NE(Reports[0].Text.find("Cannot write"), std::string::npos);
     EXPECT_EQ(Writer.OutputFileName(), "/machine/part.nc");
     AppConfig = nullptr;
 }

@@ -826,14 +826,15 @@ TEST(FixturePrograms, GrblPostRunsTheToolpath)
                         AddToolpathMoves(Moved(PeerOpOf(*op), i * p.DeltaX, j * p.DeltaY), expected, at);
             }
             bool written = false;
+            TUserReports reports;
             if (manager.SameFamily()) {
-                written = manager.WriteAllGCode(false);
+                written = manager.WriteAllGCode(false, reports);
             } else {
                 CurrentOp = ops.front();
-                written = manager.WriteCurrentGCode(false);
+                written = manager.WriteCurrentGCode(false, reports);
                 CurrentOp = nullptr;
             }
-            ASSERT_TRUE(written) << (window.Boxes.empty() ? std::string() : window.Boxes.back().Text);
+            ASSERT_TRUE(written) << (reports.empty() ? std::string() : reports.back().Text);
             ++programs;
             const std::string program = ProgramText(writer.OutputFileName());
             const TPeerReading rs274 = ReadWithRs274(program, TArcCentres::Relative);

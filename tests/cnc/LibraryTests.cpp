@@ -46,6 +46,8 @@ protected:
     TEnglishTexts Texts;
     TFakeMainWindow Window;
     TInstalledServices Installed{&Window};
+    // What the loads refused, for the command to show.
+    TUserReports Reports;
 };
 
 std::unique_ptr<TDatiUtFresa> Mill(const std::string& Name, double Diameter, int32_t Type = mtFlat)
@@ -92,7 +94,7 @@ TEST_F(LibraryFiles, EveryKindKeepsItsRecordsInOrder)
     mill.SaveFile(File("m.tlb"));
     EXPECT_EQ(std::filesystem::file_size(File("m.tlb")), 2u * 124u);
     TFresaLib millBack;
-    ASSERT_TRUE(millBack.LoadFile(File("m.tlb"), nullptr, true));
+    ASSERT_TRUE(millBack.LoadFile(File("m.tlb"), nullptr, true, Reports));
     ASSERT_EQ(Names(millBack), (std::vector<std::string>{"first", "second"}));
     const auto& m = static_cast<const TDatiUtFresa&>(millBack.Record(0));
     EXPECT_EQ(m.ToolType, mtSferico);
@@ -112,7 +114,7 @@ TEST_F(LibraryFiles, EveryKindKeepsItsRecordsInOrder)
     lathe.AddRecord(std::move(t));
     lathe.SaveFile(File("l.rlb"));
     TTornioLib latheBack;
-    ASSERT_TRUE(latheBack.LoadFile(File("l.rlb"), nullptr, false));
+    ASSERT_TRUE(latheBack.LoadFile(File("l.rlb"), nullptr, false, Reports));
     const auto& tb = static_cast<const TDatiUtTornio&>(latheBack.Record(0));
     // W1 and A1 pass through the file as Singles.
     EXPECT_EQ(tb.W1, static_cast<double>(0.1f));
@@ -128,10 +130,10 @@ TEST_F(LibraryFiles, EveryKindKeepsItsRecordsInOrder)
     laser.AddRecord(std::move(l));
     laser.SaveFile(File("s.llb"));
     TLaserLib laserBack;
-    ASSERT_TRUE(laserBack.LoadFile(File("s.llb"), nullptr, true));
+    ASSERT_TRUE(laserBack.LoadFile(File("s.llb"), nullptr, true, Reports));
     EXPECT_EQ(laserBack.Record(0).Name, "");
     EXPECT_EQ(static_cast<const TDatiLaser&>(laserBack.Record(0)).GasDelay, 0.5f);
-    EXPECT_TRUE(Window.Boxes.empty());
+    EXPECT_TRUE(Reports.empty());
 }
 
 struct TBadFileCase {
@@ -166,24 +168,24 @@ TEST_F(LibraryFiles, BadFilesAreReportedAndKeepWhatTheyMust)
     };
     for (const TBadFileCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Window.Boxes.clear();
+        Reports.clear();
         Config->ToolsLib = "before.tlb";
         const std::string name = File(std::string(c.Name) + ".tlb");
         if (c.Bytes)
             WriteBytes(std::string(c.Name) + ".tlb", c.Bytes());
         TFresaLib lib;
         lib.AddRecord(Mill("kept", 1));
-        EXPECT_EQ(lib.LoadFile(name, nullptr, true), c.Loaded);
+        EXPECT_EQ(lib.LoadFile(name, nullptr, true, Reports), c.Loaded);
         EXPECT_EQ(lib.Count(), c.Records);
         if (c.Message) {
             // The list the user saw stays, with nothing of the bad file in it.
             EXPECT_EQ(Names(lib), std::vector<std::string>{"kept"});
-            ASSERT_EQ(Window.Boxes.size(), 1u);
-            EXPECT_EQ(Window.Boxes[0].Text, name + " " + GetLangString(c.Message));
-            EXPECT_EQ(Window.Boxes[0].Caption, GetLangString(450));
+            ASSERT_EQ(Reports.size(), 1u);
+            EXPECT_EQ(Reports[0].Text, name + " " + GetLangString(c.Message));
+            EXPECT_EQ(Reports[0].Caption, GetLangString(450));
             EXPECT_EQ(Config->ToolsLib, "before.tlb");
         } else {
-            EXPECT_TRUE(Window.Boxes.empty());
+            EXPECT_TRUE(Reports.empty());
             EXPECT_EQ(Config->ToolsLib, name);
         }
     }
@@ -196,13 +198,13 @@ TEST_F(LibraryFiles, AFileLargerThanAnyLibraryIsRefusedByItsSize)
     const std::string name = File("huge.tlb");
     WriteBytes("huge.tlb", {});
     std::filesystem::resize_file(name, uintmax_t(2) << 30);
-    Window.Boxes.clear();
+    Reports.clear();
     TFresaLib lib;
     lib.AddRecord(Mill("kept", 1));
-    EXPECT_FALSE(lib.LoadFile(name, nullptr, true));
+    EXPECT_FALSE(lib.LoadFile(name, nullptr, true, Reports));
     EXPECT_EQ(Names(lib), std::vector<std::string>{"kept"});
-    ASSERT_EQ(Window.Boxes.size(), 1u);
-    EXPECT_EQ(Window.Boxes[0].Text,
+    ASSERT_EQ(Reports.size(), 1u);
+    EXPECT_EQ(Reports[0].Text,
               name +
                   " is larger than any tool library (16 MB) or than the memory there is: it was not read.");
 }
@@ -239,7 +241,7 @@ TEST_F(LibraryFiles, LongNamesAreStoredWithTheirFirstFifty)
     lib.AddRecord(Mill(std::string(60, 'x'), 6));
     lib.SaveFile(File("long.tlb"));
     TFresaLib back;
-    ASSERT_TRUE(back.LoadFile(File("long.tlb"), nullptr, true));
+    ASSERT_TRUE(back.LoadFile(File("long.tlb"), nullptr, true, Reports));
     EXPECT_EQ(back.Record(0).Name, std::string(50, 'x'));
     // The caption cuts the name with its bracket at 51 characters.
     EXPECT_EQ(lib.Caption(back.Record(0)), std::string(50, 'x') + "(D 6)");
@@ -280,7 +282,7 @@ TEST_F(LibraryFiles, LatheCopyFirstReplacesTheOperationsToolOnlyWhenAsked)
         TDatiUtTornio target;
         target.Name = "op";
         TTornioLib load;
-        ASSERT_TRUE(load.LoadFile(File("c.rlb"), &target, copy));
+        ASSERT_TRUE(load.LoadFile(File("c.rlb"), &target, copy, Reports));
         EXPECT_EQ(target.Name, copy ? "lib" : "op");
     }
     // A laser library never changes the operation's record.
@@ -289,7 +291,7 @@ TEST_F(LibraryFiles, LatheCopyFirstReplacesTheOperationsToolOnlyWhenAsked)
     laser.SaveFile(File("c.llb"));
     TDatiLaser own;
     own.Name = "own";
-    ASSERT_TRUE(TLaserLib().LoadFile(File("c.llb"), &own, true));
+    ASSERT_TRUE(TLaserLib().LoadFile(File("c.llb"), &own, true, Reports));
     EXPECT_EQ(own.Name, "own");
 }
 

@@ -40,11 +40,13 @@ struct OpManagerFixture : ::testing::Test {
     TRecordingWriter Writer;
     TInstalledWriter InstalledWriter{&Writer};
     TOpManager Manager;
+    // What the outputs refused, for the command to show.
+    TUserReports Reports;
 
     std::vector<std::string> Boxes() const
     {
         std::vector<std::string> out;
-        for (const auto& b : Window.Boxes)
+        for (const auto& b : Reports)
             out.push_back(b.Text);
         return out;
     }
@@ -111,13 +113,13 @@ TEST_F(OpManagerFixture, OutputFollowsTheFamilyDisabledAndDialectRules)
     for (const TOutputCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Manager.Clear();
-        Window.Boxes.clear();
+        Reports.clear();
         Writer.Calls.clear();
         Writer.PostDialect = c.Dialect;
         int n = 0;
         for (const auto& [type, vertices, disabled] : c.Ops)
             Manager.AddOperation(MakeOp(type, "op" + std::to_string(n++), vertices, disabled));
-        const bool written = Manager.WriteAllGCode(false);
+        const bool written = Manager.WriteAllGCode(false, Reports);
         std::vector<std::string> calls = Writer.Calls;
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.front(), "Clear");
@@ -125,7 +127,7 @@ TEST_F(OpManagerFixture, OutputFollowsTheFamilyDisabledAndDialectRules)
         EXPECT_EQ(calls, c.Calls);
         EXPECT_EQ(written, std::string(c.Message).empty());
         if (std::string(c.Message).empty())
-            EXPECT_TRUE(Window.Boxes.empty());
+            EXPECT_TRUE(Reports.empty());
         else
             EXPECT_EQ(Boxes(), std::vector<std::string>{GetLangString(c.Message)});
     }
@@ -148,12 +150,12 @@ TEST_F(OpManagerFixture, OutOfRangeFieldsStopTheOutputWithTheirName)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Manager.Clear();
-        Window.Boxes.clear();
+        Reports.clear();
         Writer.Calls.clear();
         c.Spoil(*Manager.AddOperation(MakeOp(1, "op")).Params);
-        EXPECT_FALSE(Manager.WriteAllGCode(false));
-        ASSERT_EQ(Window.Boxes.size(), 1u);
-        EXPECT_NE(Window.Boxes[0].Text.find(c.Part), std::string::npos) << Window.Boxes[0].Text;
+        EXPECT_FALSE(Manager.WriteAllGCode(false, Reports));
+        ASSERT_EQ(Reports.size(), 1u);
+        EXPECT_NE(Reports[0].Text.find(c.Part), std::string::npos) << Reports[0].Text;
         EXPECT_EQ(std::count(Writer.Calls.begin(), Writer.Calls.end(), "Contour op"), 0);
     }
 }
@@ -162,12 +164,12 @@ TEST_F(OpManagerFixture, CurrentOperationOutputIgnoresFamiliesAndDisabled)
 {
     Manager.AddOperation(MakeOp(7, "lathe"));
     TOpManagerField& mill = Manager.AddOperation(MakeOp(1, "mill", 2, true));
-    EXPECT_FALSE(Manager.WriteCurrentGCode(false)); // no current operation: nothing at all
+    EXPECT_FALSE(Manager.WriteCurrentGCode(false, Reports)); // no current operation: nothing at all
     EXPECT_TRUE(Writer.Calls.empty());
     CurrentOp = &mill;
     std::string opened;
     Manager.OnEditNcFile = [&](const std::string& Name) { opened = Name; };
-    EXPECT_TRUE(Manager.WriteCurrentGCode(true));
+    EXPECT_TRUE(Manager.WriteCurrentGCode(true, Reports));
     EXPECT_EQ(Writer.Calls,
               (std::vector<std::string>{"Clear", "Begin mill", "Contour mill", "End mill", "Save"}));
     EXPECT_EQ(opened, "out.nc");

@@ -330,6 +330,8 @@ protected:
     TTempFolder Dir;
     std::unique_ptr<TAppConfig> Config;
     std::vector<std::string> Translated, Shown;
+    // What the loads reported, for the command to show.
+    TUserReports Reports;
 };
 
 } // namespace
@@ -341,7 +343,7 @@ TEST_F(LoadPostTest, ReadsTheConfiguredPostAndItsTexts)
     Write("Plain.pst", "[Default]\nFile_extension=ngc\n");
     Config->Pst = "Mill";
     TPostProcessor post;
-    post.LoadPost(Dir.Path());
+    post.LoadPost(Dir.Path(), Reports);
     EXPECT_EQ(post.PostName, "Mill");
     EXPECT_EQ(post.FileExtension, "tap");
     EXPECT_TRUE(Config->LatheMode);
@@ -351,11 +353,11 @@ TEST_F(LoadPostTest, ReadsTheConfiguredPostAndItsTexts)
 
     // A post without texts of its own brings the configured language back, once.
     Config->Pst = "Plain";
-    post.LoadPost(Dir.Path());
+    post.LoadPost(Dir.Path(), Reports);
     EXPECT_FALSE(Config->LatheMode);
     EXPECT_FALSE(Config->PostLangApplied);
     EXPECT_EQ(post.FileExtension, "ngc");
-    post.LoadPost(Dir.Path());
+    post.LoadPost(Dir.Path(), Reports);
     EXPECT_EQ(Shown.size(), 3u);
 }
 
@@ -367,18 +369,18 @@ TEST_F(LoadPostTest, UnknownArcValuesAreShownWhenLoaded)
     TFakeMainWindow window;
     TInstalledServices installed(&window);
     TPostProcessor post;
-    post.LoadPost(Dir.Path());
+    post.LoadPost(Dir.Path(), Reports);
     EXPECT_EQ(post.ArcCenter, 1);
     EXPECT_EQ(Shown, (std::vector<std::string>{"ngc"}));
-    ASSERT_EQ(window.Boxes.size(), 1u);
-    EXPECT_EQ(window.Boxes[0].Icon, TMsgIcon::Warning);
-    EXPECT_NE(window.Boxes[0].Text.find("Odd.pst"), std::string::npos);
-    EXPECT_NE(window.Boxes[0].Text.find("ArcCenter=9"), std::string::npos);
+    ASSERT_EQ(Reports.size(), 1u);
+    EXPECT_EQ(Reports[0].Icon, TMsgIcon::Warning);
+    EXPECT_NE(Reports[0].Text.find("Odd.pst"), std::string::npos);
+    EXPECT_NE(Reports[0].Text.find("ArcCenter=9"), std::string::npos);
 
     // Mended, the post loads without a word.
     Write("Odd.pst", "[ArcDef]\nArcCenter=2\n");
-    post.LoadPost(Dir.Path());
-    EXPECT_EQ(window.Boxes.size(), 1u);
+    post.LoadPost(Dir.Path(), Reports);
+    EXPECT_EQ(Reports.size(), 1u);
 }
 
 // A huge post file was read whole, and the allocation's failure escaped: it is refused by its
@@ -404,20 +406,20 @@ TEST_F(LoadPostTest, UnreadablePostIsReported)
     TInstalledServices installed(&window);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Post);
-        window.Boxes.clear();
+        Reports.clear();
         Config->Pst = c.Post;
         TPostProcessor post;
-        EXPECT_THROW(post.LoadPost(Dir.Path()), EPostFileError);
-        ASSERT_EQ(window.Boxes.size(), 1u);
-        EXPECT_EQ(window.Boxes[0].Text, GetLangString(783) + "\n" + c.Said);
+        EXPECT_THROW(post.LoadPost(Dir.Path(), Reports), EPostFileError);
+        ASSERT_EQ(Reports.size(), 1u);
+        EXPECT_EQ(Reports[0].Text, GetLangString(783) + "\n" + c.Said);
         EXPECT_EQ(post.Dialect, pdISO);
     }
 
     // A post that does not exist is the default post, silently.
-    window.Boxes.clear();
+    Reports.clear();
     Config->Pst = "Missing";
     TPostProcessor post;
-    post.LoadPost(Dir.Path());
-    EXPECT_TRUE(window.Boxes.empty());
+    post.LoadPost(Dir.Path(), Reports);
+    EXPECT_TRUE(Reports.empty());
     EXPECT_EQ(post.FileExtension, "nc");
 }

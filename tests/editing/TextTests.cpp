@@ -138,8 +138,9 @@ TEST(TStrokeFontText, PolylinesDrawnBackMatchTheFontsOwnDrawing)
 {
     CADCoreClearFontRegistry();
     const auto bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    ASSERT_TRUE(CADCoreRegisterFontFromFile(1, (bin / "RomanC.fnd").string()));
-    ASSERT_TRUE(CADCoreRegisterFontFromFile(2, (bin / "SFonts" / "Gothic English.fnd").string()));
+    TUserReports reports;
+    ASSERT_TRUE(CADCoreRegisterFontFromFile(1, (bin / "RomanC.fnd").string(), reports));
+    ASSERT_TRUE(CADCoreRegisterFontFromFile(2, (bin / "SFonts" / "Gothic English.fnd").string(), reports));
     ASSERT_TRUE(RegisterTestFont(3, *MakeTestStrokeFont()));
     struct TCase {
         int16_t Font;

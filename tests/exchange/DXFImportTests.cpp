@@ -338,7 +338,6 @@ TEST(DXFImport, EntityColoursGiveLayersOfTheirColour)
     full += "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + point("L3", "2") + "0\nENDSEC\n0\nEOF\n";
     TQV_01Cmp2D taken;
     auto all = TDXF2DImport::FromText(full, &taken);
-    all->ShowReport = false;
     all->Import();
     ASSERT_EQ(Objects(taken).size(), 1u);
     EXPECT_EQ(Objects(taken)[0]->Layer, 3);
@@ -608,13 +607,14 @@ TEST(DXFImport, ADamagedFileKeepsWhatWasReadAndSaysSo)
         EXPECT_EQ(imp->ErrorMessage, c.Reason);
         ASSERT_GE(d.ObjectsCount(), 1);
         EXPECT_EQ(std::string(Objects(d)[0]->ClassName()), "TLine2D");
+        // The import shows nothing itself; its warning is the caller's to show.
+        EXPECT_TRUE(window.Boxes.empty());
         if (c.Reason.empty()) {
-            EXPECT_TRUE(window.Boxes.empty());
+            EXPECT_EQ(imp->ReportText(), "");
             continue;
         }
         EXPECT_TRUE(imp->Failed);
-        ASSERT_EQ(window.Boxes.size(), 1u);
-        EXPECT_EQ(window.Boxes[0].Text, DXFImportErrorText(c.Reason, imp->ReadSummary()));
+        EXPECT_EQ(imp->ReportText(), DXFImportErrorText(c.Reason, imp->ReadSummary()));
     }
 }
 
@@ -831,13 +831,22 @@ TEST(DXFImport, WriterOutputReadsBack)
 
 namespace {
 
-// What one import of a fixture gave: the import, the drawing's objects and the boxes shown.
+// What one import of a fixture gave: the import, the drawing's objects and the warnings it has
+// for the user (its report, when there is one).
 struct TImported {
     TDXF2DImport& Imp;
     TQV_01Cmp2D& Drawing;
     std::vector<TObject2D*> Objects;
-    std::vector<TFakeMainWindow::TBox> Boxes;
+    std::vector<std::string> Boxes;
 };
+
+// What the file commands tell of an import: why a file could not be opened at all, else the
+// import's report.
+std::vector<std::string> WarningsOf(const TDXF2DImport& Imp, bool Opened)
+{
+    const std::string report = Opened ? Imp.ReportText() : Imp.ErrorMessage;
+    return report.empty() ? std::vector<std::string>() : std::vector<std::string>{report};
+}
 
 std::string Mirrored(const std::string& Groups) { return Groups + "210\n0\n220\n0\n230\n-1\n"; }
 
@@ -858,7 +867,7 @@ void ExpectBox(const TObject2D& O, double X1, double Y1, double X2, double Y2, d
 std::string Warning(const TImported& R)
 {
     EXPECT_EQ(R.Boxes.size(), 1u);
-    return R.Boxes.empty() ? std::string() : R.Boxes[0].Text;
+    return R.Boxes.empty() ? std::string() : R.Boxes[0];
 }
 
 // Blocks B0 ... BN, each using the next twice, B<N> a line; the entities insert B0 once.
@@ -1216,9 +1225,11 @@ TEST(DXFImport, FilesOfCurrentProgramsAndWhatIsLeftOut)
         TVectFont font;
         AddGlyphsAB(font);
         auto imp = TDXF2DImport::FromText(c.Text, &d);
+        const bool opened = !imp->Failed;
         imp->SetVectFont(&font);
         imp->Import();
-        c.Check({*imp, d, Objects(d), window.Boxes});
+        EXPECT_TRUE(window.Boxes.empty());
+        c.Check({*imp, d, Objects(d), WarningsOf(*imp, opened)});
     }
 }
 

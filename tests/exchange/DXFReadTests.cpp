@@ -380,8 +380,8 @@ TEST(DXFRead, FilesThatCannotBeRead)
         r.Rewind();
         EXPECT_TRUE(r.Failed);
     }
-    ASSERT_EQ(window.Boxes.size(), 1u);
-    EXPECT_EQ(window.Boxes[0].Text.rfind(" error raised, with message: ", 0), 0u);
+    // The reader keeps its message for the caller to tell, and shows nothing itself.
+    EXPECT_TRUE(window.Boxes.empty());
 
     const std::string bad = folder.Path() + "/bad.dxf";
     std::ofstream(bad) << "SECTION\n  0\n";
@@ -461,8 +461,7 @@ TEST(DXFRead, FilesThatAreNotDxfAreToldForWhatTheyAre)
         EXPECT_TRUE(r.Failed);
         const std::string expected = "\"" + name + "\" is not a DXF file: " + c.What + ".";
         EXPECT_EQ(r.ErrorMessage, expected);
-        ASSERT_EQ(window.Boxes.size(), 1u);
-        EXPECT_EQ(window.Boxes[0].Text, expected);
+        EXPECT_TRUE(window.Boxes.empty());
     }
     // The same text in one byte a character is read.
     EXPECT_FALSE(TDXFRead::FromText(dxf)->Failed);

@@ -65,6 +65,7 @@ public:
     void SetBusy(bool B) override { Busy = B; }
     TJobProgress& Progress() override { return Recorder; }
     void DeleteOperations() override { ++OperationsDeleted; }
+    void Tell(const TUserReport& Report) override { Reports.push_back(Report); }
     TUnsavedAnswer AskSaveChanges(bool* DeleteOperations) override
     {
         ++SaveQuestions;
@@ -79,6 +80,8 @@ public:
     std::vector<std::string> SuggestedNames;
     bool AskedMerge = false, ClearAnswer = true, ClearOperations = true, Busy = false;
     int ClearQuestions = 0, OperationsDeleted = 0;
+    // What the commands told the user.
+    TUserReports Reports;
     // Each percent reported, then -1 when the progress ends.
     std::vector<int> Steps;
     // The user breaks off at this report (1 the first); 0 never.
@@ -174,7 +177,7 @@ struct TCommandsFixture : ::testing::Test {
         TGraphicObject* first = it.First();
         return Drawing.ObjectsCount() == 1 ? dynamic_cast<TQV_STLSurf*>(first) : nullptr;
     }
-    std::string LastBox() const { return Window.Boxes.empty() ? std::string() : Window.Boxes.back().Text; }
+    std::string LastBox() const { return Host.Reports.empty() ? std::string() : Host.Reports.back().Text; }
 };
 
 const std::string DxfTwoLines = "0\nSECTION\n2\nENTITIES\n"
@@ -300,7 +303,7 @@ TEST_F(TCommandsFixture, ABreakDuringAnSvgImportPutsTheDrawingBack)
         Host.BreakAtStep = static_cast<int>(at - Host.Steps.begin()) + 1;
         Host.Steps.clear();
         Drawing.Layers.GetLayer(155).Pen.SetColor(pen);
-        Window.Boxes.clear();
+        Host.Reports.clear();
         EXPECT_FALSE(Commands.OpenGeo(name, false));
         EXPECT_EQ(Host.Steps.back(), -1);
         EXPECT_EQ(Host.Steps[Host.Steps.size() - 2], percent);
@@ -308,7 +311,7 @@ TEST_F(TCommandsFixture, ABreakDuringAnSvgImportPutsTheDrawingBack)
         EXPECT_EQ(Drawing.Layers.GetLayer(155).Pen.Color(), pen);
         EXPECT_EQ(CurrentFile.Kind, fkFailed);
         // The bar has told the user already.
-        EXPECT_TRUE(Window.Boxes.empty());
+        EXPECT_TRUE(Host.Reports.empty());
     }
     Host.BreakAtStep = 0;
     ASSERT_TRUE(Commands.OpenGeo(name, false));
@@ -352,12 +355,12 @@ TEST_F(TCommandsFixture, DamagedFilesLeaveTheDrawingAsItWas)
         if (merge)
             AddLine(0, 0, 1, 1);
         const int before = Drawing.ObjectsCount();
-        Window.Boxes.clear();
+        Host.Reports.clear();
         const std::string name = Write(c.Name, c.Bytes);
         EXPECT_FALSE(Commands.OpenGeo(name, merge));
         EXPECT_EQ(Drawing.ObjectsCount(), before);
         EXPECT_EQ(CurrentFile.Kind, fkFailed);
-        ASSERT_FALSE(Window.Boxes.empty());
+        ASSERT_FALSE(Host.Reports.empty());
         EXPECT_NE(LastBox().find(name), std::string::npos) << LastBox();
         EXPECT_FALSE(Host.Busy);
         // The name asked for is in the recent files all the same.
@@ -390,11 +393,11 @@ TEST_F(TCommandsFixture, HugeFilesOfZerosAreRefusedByTheirFirstBytes)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Window.Boxes.clear();
+        Host.Reports.clear();
         const std::string name = zeros(c.Name);
         EXPECT_FALSE(Commands.OpenGeo(name, false));
         EXPECT_EQ(Drawing.ObjectsCount(), 0);
-        ASSERT_EQ(Window.Boxes.size(), 1u);
+        ASSERT_EQ(Host.Reports.size(), 1u);
         EXPECT_NE(LastBox().find(name), std::string::npos) << LastBox();
         EXPECT_NE(LastBox().find(c.Reason), std::string::npos) << LastBox();
         std::filesystem::remove(name);
@@ -435,10 +438,10 @@ TEST_F(TCommandsFixture, ADamagedDrawingIsToldInOneBox)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Window.Boxes.clear();
+        Host.Reports.clear();
         const std::string name = Write(c.Name, c.Bytes);
         EXPECT_FALSE(Commands.OpenGeo(name, false));
-        ASSERT_EQ(Window.Boxes.size(), 1u);
+        ASSERT_EQ(Host.Reports.size(), 1u);
         EXPECT_EQ(LastBox(), name + "\nThe drawing file \"" + c.Name +
                                  "\" is damaged and cannot be opened.\n" + c.Reason);
     }
@@ -665,15 +668,15 @@ TEST_F(TCommandsFixture, SaveAsWritesTheSameBytesAndRenamesOnlyOnSuccess)
         SCOPED_TRACE(c.Name);
         Host.SaveName = Path(c.Name);
         EXPECT_FALSE(Commands.SaveAs());
-        EXPECT_EQ(Window.Boxes.back().Text, GetLangString(c.Text));
-        EXPECT_EQ(Window.Boxes.back().Caption, GetLangString(c.Caption));
+        EXPECT_EQ(Host.Reports.back().Text, GetLangString(c.Text));
+        EXPECT_EQ(Host.Reports.back().Caption, GetLangString(c.Caption));
         EXPECT_FALSE(std::filesystem::exists(Path(c.Name)));
         EXPECT_EQ(CurrentFile.FileName, Path("second.pnc"));
     }
 
     Drawing.DeleteAllObjects();
     EXPECT_FALSE(Commands.SaveAs());
-    EXPECT_EQ(Window.Boxes.back().Text, GetLangString(405));
+    EXPECT_EQ(Host.Reports.back().Text, GetLangString(405));
 }
 
 // A drawing has changed when it would not save as it did after its last New, Open or Save:
@@ -764,11 +767,11 @@ TEST_F(TCommandsFixture, AFailedOpenPutsBackTheDrawingItWasToReplace)
     for (const std::string& name : bad) {
         SCOPED_TRACE(name);
         const int questions = Host.SaveQuestions;
-        Window.Boxes.clear();
+        Host.Reports.clear();
         EXPECT_FALSE(Commands.OpenGeo(name, false));
         // A file of no kind the program reads is refused before anything is asked.
         EXPECT_EQ(Host.SaveQuestions, questions + (name.ends_with(".xyz") ? 0 : 1));
-        ASSERT_FALSE(Window.Boxes.empty());
+        ASSERT_FALSE(Host.Reports.empty());
         EXPECT_NE(LastBox().find(name), std::string::npos) << LastBox();
         EXPECT_EQ(Drawing.ObjectsCount(), 2);
         EXPECT_EQ(Commands.SourceBitmap(), picture);
@@ -786,7 +789,7 @@ TEST_F(TCommandsFixture, AFailedOpenPutsBackTheDrawingItWasToReplace)
 TEST_F(TCommandsFixture, AStalePictureIsNeverTraced)
 {
     EXPECT_FALSE(Commands.CheckVectorize());
-    EXPECT_EQ(Window.Boxes.back().Text, GetLangString(407));
+    EXPECT_EQ(Host.Reports.back().Text, GetLangString(407));
 
     ASSERT_TRUE(Commands.OpenGeo(Write("p.bmp", EncodeBmp(THalfPicture{}, TBmpEncoding{})), false));
     EXPECT_TRUE(Commands.CheckVectorize());

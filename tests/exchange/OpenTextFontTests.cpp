@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         RegisterDrawingClasses();
-        RegisterProgramFonts(ProgramFolder());
+        RegisterProgramFonts(ProgramFolder(), Host.Reports);
     }
     void TearDown() override
     {
@@ -72,7 +72,7 @@ TEST_F(OpenTextFont, DxfTextsComeInTheFontOfSlotZero)
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0]->Text, "AB");
     EXPECT_EQ(texts[0]->Font, CADCoreFindFontByIndex(0));
-    EXPECT_TRUE(Window.Boxes.empty());
+    EXPECT_TRUE(Host.Reports.empty());
 }
 
 TEST_F(OpenTextFont, DrawingTextsFindTheirFonts)
@@ -86,5 +86,5 @@ TEST_F(OpenTextFont, DrawingTextsFindTheirFonts)
     const auto texts = Texts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0]->Font, CADCoreFindFontByIndex(1));
-    EXPECT_TRUE(Window.Boxes.empty()); // no "Font class not found"
+    EXPECT_TRUE(Host.Reports.empty()); // no "Font class not found"
 }

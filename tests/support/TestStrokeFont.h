@@ -33,5 +33,6 @@ inline bool RegisterTestFont(int Slot, const TVectFont& Font)
         return false;
     std::fwrite(w.Bytes().data(), 1, w.Bytes().size(), f);
     std::fclose(f);
-    return CADCoreRegisterFontFromFile(Slot, name);
+    TUserReports reports;
+    return CADCoreRegisterFontFromFile(Slot, name, reports);
 }

@@ -2,6 +2,7 @@
 
 #include "QVGuard.h"
 #include "QVLanguage.h"
+#include "ShowReports.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -38,6 +39,7 @@ TSceneWidget* CreateViewWidget(TQVScene& View, QWidget* Parent)
         const QString text = QString::fromStdString(GetLangString(435));
         return QMessageBox::warning(viewer, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
+    View.TellGridTooDense = [](const TUserReport& Report) { ShowReport(Report); };
     View.OnShowBusy = [](bool Busy) {
         if (Busy) {
             QApplication::setOverrideCursor(Qt::WaitCursor);

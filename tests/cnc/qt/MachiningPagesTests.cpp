@@ -763,9 +763,10 @@ TEST_F(Pages, ATypedCommentReachesTheDrawingFileAndTheProgram)
         ini.Parse("[Start_of_file]\n1=[op_comment]\n");
         writer.Writer.ReadPost(ini, "test", 1);
         writer.Writer.SetFileName(Dir.Path() + "/part.nc");
-        const bool written = OpManager.WriteAllGCode(false);
+        TUserReports reports;
+        const bool written = OpManager.WriteAllGCode(false, reports);
         GCodeWriter = nullptr;
-        ASSERT_TRUE(written) << (Main.Boxes.empty() ? std::string() : Main.Boxes.back().Text);
+        ASSERT_TRUE(written) << (reports.empty() ? std::string() : reports.back().Text);
         std::ifstream in(Dir.Path() + "/part.nc", std::ios::binary);
         const std::string program{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         EXPECT_EQ(program.substr(0, program.find('\r')), "(roughing  first )");

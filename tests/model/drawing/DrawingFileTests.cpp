@@ -40,11 +40,15 @@ protected:
     }
     TFakeMainWindow Window;
     TInstalledServices Installed{&Window};
+    // What the loads left out, for the command to show.
+    TUserReports Reports;
 };
 
-void Load(TQV_01Cmp& d, const std::vector<uint8_t>& bytes, bool merge)
+// What the read left out goes to reports, when given.
+void Load(TQV_01Cmp& d, const std::vector<uint8_t>& bytes, bool merge, TUserReports* reports = nullptr)
 {
     TStreamReader r(bytes);
+    r.Reports = reports;
     d.LoadFromStream(r, merge);
 }
 
@@ -159,8 +163,8 @@ TEST_F(DrawingFile, SaveLoadSaveIsBitExact)
     FillRichDrawing(d);
     const std::vector<uint8_t> first = Saved(d);
     TQV_01Cmp2D back;
-    Load(back, first, false);
-    EXPECT_TRUE(Window.Boxes.empty());
+    Load(back, first, false, &Reports);
+    EXPECT_TRUE(Reports.empty());
     EXPECT_EQ(back.ObjectsCount(), 3);
     EXPECT_EQ(back.SourceBlocksCount(), 2);
     EXPECT_EQ(back.FindSourceBlock(StrToBlockName("BOLT"))->References, 2);
@@ -330,9 +334,9 @@ TEST_F(DrawingFile, ReferenceToAMissingBlockIsReportedAndDropped)
     source.AddObject(-1, Mark(2, 0));
     def->ToBeSaved = false;  // the definition is not written, its reference is
     TQV_01Cmp2D d;
-    Load(d, Saved(source), false);
-    ASSERT_EQ(Window.Boxes.size(), 1u);
-    EXPECT_EQ(Window.Boxes[0].Text, "Source block not found. The block will not be loaded");
+    Load(d, Saved(source), false, &Reports);
+    ASSERT_EQ(Reports.size(), 1u);
+    EXPECT_EQ(Reports[0].Text, "Source block not found. The block will not be loaded");
     EXPECT_EQ(IdsOf(d), (std::vector<int32_t>{0, 1}));
 }
 
@@ -361,7 +365,7 @@ TEST_F(DrawingFile, UnregisteredClassStopsTheLoadAndKeepsWhatWasRead)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Window.Boxes.clear();
+        Reports.clear();
         TStreamWriter w;
         w.WriteChars(CurrentVersionTag);
         w.WriteInt16(1);
@@ -375,9 +379,9 @@ TEST_F(DrawingFile, UnregisteredClassStopsTheLoadAndKeepsWhatWasRead)
         WriteMarkRecord(w, 2, 0, 2);  // never reached
         w.WriteByte(4);
         TQV_01Cmp2D d;
-        ExpectError<ECADFileNotValid>([&] { Load(d, w.Bytes(), false); }, c.Error);
+        ExpectError<ECADFileNotValid>([&] { Load(d, w.Bytes(), false, &Reports); }, c.Error);
         // The error is the one message: no box of its own comes before it.
-        EXPECT_TRUE(Window.Boxes.empty());
+        EXPECT_TRUE(Reports.empty());
         EXPECT_EQ(d.ObjectsCount(), 1);
     }
 }
@@ -751,8 +755,8 @@ TEST_F(DrawingFile, EveryVersionTagReadsLayersBlocksNestedReferencesAndPrimitive
         TFixture fixture(tag);
         const std::vector<uint8_t> bytes = fixture.Build();
         TQV_01Cmp2D d;
-        Load(d, bytes, false);
-        EXPECT_TRUE(Window.Boxes.empty());
+        Load(d, bytes, false, &Reports);
+        EXPECT_TRUE(Reports.empty());
         EXPECT_EQ(d.FileVersionTag, tag);
         EXPECT_EQ(d.Layers.GetLayer(2).Pen.Width(), 2);
         EXPECT_EQ(d.Layers.GetLayer(2).Name, fixture.NamedLayers() ? "Wall" : "Layer 2");

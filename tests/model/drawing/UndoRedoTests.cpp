@@ -617,9 +617,10 @@ TEST_F(UndoLog, UnknownClassShowsTheMessageAndStops)
     D.DeleteObject(ids[0]);
     QV_00ClearClassRegistry();
     RegisterDrawingClasses();
-    Log.Undo();
-    ASSERT_EQ(window.Boxes.size(), 1u);
-    EXPECT_EQ(window.Boxes[0].Text, "Object class not found. Object not load");
+    const TUserReports reports = Log.Undo();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Text, "Object class not found. Object not load");
+    EXPECT_TRUE(window.Boxes.empty());
     EXPECT_EQ(D.GetObject(mark), nullptr);
     EXPECT_EQ(D.GetObject(ids[0]), nullptr);
 }

@@ -64,6 +64,8 @@ protected:
 
     TFakeMainWindow Window;
     TInstalledServices Installed{&Window};
+    // What the registrations and reads reported, for the caller to show.
+    TUserReports Reports;
     TTempFolder Folder;
 };
 
@@ -284,14 +286,14 @@ TEST_F(FontTest, RegistryErrors)
     const std::string good = Folder.Path() + "/good.fnd";
     WriteFile(good, FontBytes(*MakeTestFont()));
 
-    ExpectError<ECADOutOfBound>([&] { CADCoreRegisterFontFromFile(513, good); },
+    ExpectError<ECADOutOfBound>([&] { CADCoreRegisterFontFromFile(513, good, Reports); },
                                 "CADCoreRegisterFontFromFile: Out of bound registration index");
-    ExpectError<ECADOutOfBound>([&] { CADCoreRegisterFontFromFile(-1, good); },
+    ExpectError<ECADOutOfBound>([&] { CADCoreRegisterFontFromFile(-1, good, Reports); },
                                 "CADCoreRegisterFontFromFile: Out of bound registration index");
-    EXPECT_TRUE(CADCoreRegisterFontFromFile(0, good));
-    ExpectError<ECADObjClassNotFound>([&] { CADCoreRegisterFontFromFile(0, good); },
+    EXPECT_TRUE(CADCoreRegisterFontFromFile(0, good, Reports));
+    ExpectError<ECADObjClassNotFound>([&] { CADCoreRegisterFontFromFile(0, good, Reports); },
                                       "CADCoreRegisterFontFromFile: Font index already allocated");
-    EXPECT_TRUE(CADCoreRegisterFontFromFile(512, good));
+    EXPECT_TRUE(CADCoreRegisterFontFromFile(512, good, Reports));
 
     TVectFont* f0 = CADCoreFindFontByIndex(0);
     EXPECT_EQ(CADCoreFindFontIndex(f0), 0);
@@ -309,11 +311,11 @@ TEST_F(FontTest, RegistryErrors)
 
     // A missing file: a message, no exception, the slot stays empty.
     const std::string missing = Folder.Path() + "/missing.fnd";
-    EXPECT_FALSE(CADCoreRegisterFontFromFile(3, missing));
-    ASSERT_EQ(Window.Boxes.size(), 1u);
-    EXPECT_EQ(Window.Boxes[0].Text, "File not found!\r\n" + missing);
-    EXPECT_EQ(Window.Boxes[0].Icon, TMsgIcon::Error);
-    EXPECT_EQ(Window.Boxes[0].Buttons, TMsgButtons::Ok);
+    EXPECT_FALSE(CADCoreRegisterFontFromFile(3, missing, Reports));
+    ASSERT_EQ(Reports.size(), 1u);
+    EXPECT_EQ(Reports[0].Text, "File not found!\r\n" + missing);
+    EXPECT_EQ(Reports[0].Icon, TMsgIcon::Error);
+    EXPECT_EQ(Window.Boxes.size(), 0u); // told by the caller, not here
     EXPECT_THROW(CADCoreFindFontByIndex(3), ECADObjClassNotFound);
 
     CADCoreClearFontRegistry();
@@ -373,19 +375,19 @@ TEST_F(FontTest, BadFontFilesAreRefusedAndLeaveTheSlotEmpty)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         WriteFile(name, c.Bytes);
-        Window.Boxes.clear();
-        EXPECT_FALSE(CADCoreRegisterFontFromFile(7, name));
-        ASSERT_EQ(Window.Boxes.size(), 1u);
+        Reports.clear();
+        EXPECT_FALSE(CADCoreRegisterFontFromFile(7, name, Reports));
+        ASSERT_EQ(Reports.size(), 1u);
         const std::string head = "Font file not valid!\r\n" + name + "\r\n";
-        EXPECT_EQ(Window.Boxes[0].Text.substr(0, head.size()), head);
-        EXPECT_GT(Window.Boxes[0].Text.size(), head.size()); // says why
-        EXPECT_EQ(Window.Boxes[0].Icon, TMsgIcon::Error);
+        EXPECT_EQ(Reports[0].Text.substr(0, head.size()), head);
+        EXPECT_GT(Reports[0].Text.size(), head.size()); // says why
+        EXPECT_EQ(Reports[0].Icon, TMsgIcon::Error);
         ExpectError<ECADObjClassNotFound>([] { CADCoreFindFontByIndex(7); },
                                           "CADCoreFindFontByIndex: Font not registered");
     }
     // The slot takes a good font afterwards.
     WriteFile(name, good);
-    EXPECT_TRUE(CADCoreRegisterFontFromFile(7, name));
+    EXPECT_TRUE(CADCoreRegisterFontFromFile(7, name, Reports));
     EXPECT_NE(CADCoreFindFontByIndex(7)->GetChar('A'), nullptr);
 }
 
@@ -394,7 +396,7 @@ TEST_F(FontTest, GeneratedRomanCLaysOutHello)
 {
     const auto bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
     const std::string romanC = (bin / "RomanC.fnd").string();
-    ASSERT_TRUE(CADCoreRegisterFontFromFile(0, romanC)) << romanC;
+    ASSERT_TRUE(CADCoreRegisterFontFromFile(0, romanC, Reports)) << romanC;
     const TVectFont* font = CADCoreFindFontByIndex(0);
 
     // Printable ASCII except the space; nothing else.
@@ -437,14 +439,14 @@ TEST_F(FontTest, GeneratedRomanCLaysOutHello)
 
     // The program's fonts: RomanC in slot 0, the folder's fonts after it in name order.
     CADCoreClearFontRegistry();
-    const std::vector<std::string> names = RegisterProgramFonts(bin.string());
+    const std::vector<std::string> names = RegisterProgramFonts(bin.string(), Reports);
     EXPECT_GE(names.size(), 5u);
     ASSERT_NE(CADCoreFindFontByIndex(0), nullptr);
     for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);
         EXPECT_NE(CADCoreFindFontByIndex(static_cast<int32_t>(i + 1)), nullptr);
     }
-    EXPECT_TRUE(Window.Boxes.empty());
+    EXPECT_TRUE(Reports.empty());
 }
 
 // The font folder's order must not depend on the file system or on letter case.
@@ -498,7 +500,7 @@ protected:
         FontTest::SetUp();
         const std::string file = Folder.Path() + "/test.fnd";
         WriteFile(file, FontBytes(*MakeTestFont()));
-        ASSERT_TRUE(CADCoreRegisterFontFromFile(4, file));
+        ASSERT_TRUE(CADCoreRegisterFontFromFile(4, file, Reports));
         Font = CADCoreFindFontByIndex(4);
     }
 
@@ -529,6 +531,7 @@ TEST_F(VectTextTest, StreamKeepsFieldOrderAndEncoding)
     EXPECT_EQ(t.CharSpacing, 0.25);
 
     TStreamReader r(saved);
+    r.Reports = &Reports;
     TJustifiedVectText2D back(r, "QV-3.6");
     EXPECT_TRUE(r.AtEnd());
     EXPECT_EQ(back.Text, "A\xC3\xA9"
@@ -540,7 +543,7 @@ TEST_F(VectTextTest, StreamKeepsFieldOrderAndEncoding)
     EXPECT_EQ(back.Interline, 0.5);
     EXPECT_EQ(back.CharSpacing, 0.25);
     EXPECT_EQ(Saved(back), saved);
-    EXPECT_TRUE(Window.Boxes.empty());
+    EXPECT_TRUE(Reports.empty());
 }
 
 // A text whose font slot is empty used to make the drawing unsavable: it now keeps its slot.
@@ -554,9 +557,10 @@ TEST_F(VectTextTest, TextWithoutItsFontSurvivesLoadAndSave)
     std::copy(slot.Bytes().begin(), slot.Bytes().end(), saved.end() - (4 + 3 + 24));
 
     TStreamReader r(saved);
+    r.Reports = &Reports;
     TJustifiedVectText2D lost(r, "QV-3.6");
-    ASSERT_EQ(Window.Boxes.size(), 1u);
-    EXPECT_EQ(Window.Boxes[0].Text, "Font class not found. Font not assigned");
+    ASSERT_EQ(Reports.size(), 1u);
+    EXPECT_EQ(Reports[0].Text, "Font class not found. Font not assigned");
     EXPECT_EQ(lost.Font, nullptr);
     // No font: the box shrinks to the point where the justification puts the empty extent.
     ExpectRect(lost.Box, 10, 20, 10, 20);
@@ -639,7 +643,7 @@ TEST_F(VectTextTest, DrawingFileRoundTripAtIndex14)
     d.SaveToFile(file);
 
     TQV_01Cmp2D loaded;
-    loaded.LoadFromFile(file, false);
+    loaded.LoadFromFile(file, false, &Reports);
     ASSERT_EQ(loaded.ObjectsCount(), 1);
     auto it = loaded.ObjectsIterator();
     auto* back = dynamic_cast<TJustifiedVectText2D*>(it.First());
@@ -650,6 +654,6 @@ TEST_F(VectTextTest, DrawingFileRoundTripAtIndex14)
     EXPECT_EQ(back->CharSpacing, 0.3);
     ExpectRect(back->Box, text->Box.First.X, text->Box.First.Y, text->Box.Second.X, text->Box.Second.Y);
     EXPECT_EQ(Saved(*back), Saved(*text));
-    EXPECT_TRUE(Window.Boxes.empty());
+    EXPECT_TRUE(Reports.empty());
     QV_00ClearClassRegistry();
 }

@@ -500,6 +500,7 @@ std::vector<float> Across(const std::vector<TVector3f>& Strip, bool Vertical)
 struct TGridFixture : TViewFixture {
     int Asked = 0;
     bool Answer = true;
+    TUserReports Told;
 
     void SetUp() override
     {
@@ -508,6 +509,7 @@ struct TGridFixture : TViewFixture {
             ++Asked;
             return Answer;
         };
+        View.TellGridTooDense = [this](const TUserReport& Report) { Told.push_back(Report); };
     }
 
     void Set(int32_t Origin, double Size, double Step, int32_t SubX = 0, int32_t SubY = 0)
@@ -588,9 +590,9 @@ TEST_F(TGridFixture, TinyStepIsCappedAndSaidSo)
     Set(0, 1000, 1e-6);
     EXPECT_EQ(Asked, 0);
     EXPECT_EQ(View.GridGroup->Count(), 0);
-    ASSERT_EQ(window.Boxes.size(), 1u);
-    EXPECT_EQ(window.Boxes[0].Icon, TMsgIcon::Warning);
-    EXPECT_EQ(window.Boxes[0].Buttons, TMsgButtons::Ok);
+    ASSERT_EQ(Told.size(), 1u);
+    EXPECT_EQ(Told[0].Icon, TMsgIcon::Warning);
+    EXPECT_TRUE(window.Boxes.empty()); // the view's widget shows it
     EXPECT_TRUE(View.ConfirmDenseGrid());
 }
 
