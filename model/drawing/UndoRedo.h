@@ -119,6 +119,8 @@ public:
     TUndoObj Record(int32_t Index) const;
     // The bytes the records hold.
     size_t StreamSize() const { return Stream.Size(); }
+    // The bytes the records hold, as the log wrote them.
+    const std::vector<uint8_t>& StreamBytes() const { return Stream.Bytes(); }
 
 private:
     class TRecordReader;
