@@ -1,11 +1,15 @@
-// The bytes a drawing file and an undo record hold, for a drawing with objects of every kind the
-// program makes and reads: DXF fixtures of each version family, bulged polylines, primitives
-// whose points carry a homogeneous W other than 1, curves, splines, 3D lines and blocks. The
-// expected bytes are files under tests/data/saved, written by the program before its objects
-// were stored leaner; how objects are held in memory must never show in them.
-// RASTREL_WRITE_SAVED_FORMS=1 writes the files anew (only for a deliberate change of format).
+// Objects of every kind the program makes and reads: DXF fixtures of each version family,
+// bulged polylines, primitives whose points carry a homogeneous W other than 1, curves, splines,
+// 3D lines and containers.
+// - The bytes a drawing file and an undo record of them hold. The expected bytes are files under
+//   tests/data/saved, written by the program before its objects were stored leaner; how objects
+//   are held in memory must never show in them. RASTREL_WRITE_SAVED_FORMS=1 writes the files
+//   anew (only for a deliberate change of format).
+// - A copy in place (copy to a layer, a transform's copies) has the box its geometry gives,
+//   which the drawing takes as it stands.
 #include "FakeServices.h"
 #include "QVCmp.h"
+#include "QVCmpOps.h"
 #include "QVContainer.h"
 #include "QVCurves.h"
 #include "QVDXFImport.h"
@@ -20,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -126,7 +131,7 @@ std::vector<uint8_t> SavedAndReadBack(TQV_01Cmp2D& D)
     return second;
 }
 
-class SavedForm : public testing::Test {
+class EveryKind : public testing::Test {
 protected:
     void SetUp() override { RegisterDrawingClasses(); }
     void TearDown() override { QV_00ClearClassRegistry(); }
@@ -136,7 +141,7 @@ protected:
 
 } // namespace
 
-TEST_F(SavedForm, ADrawingOfEveryKindWritesTheSameBytes)
+TEST_F(EveryKind, ADrawingOfEveryKindWritesTheSameBytes)
 {
     TQV_01Cmp2D d;
     FillEveryKind(d);
@@ -144,7 +149,7 @@ TEST_F(SavedForm, ADrawingOfEveryKindWritesTheSameBytes)
     ExpectSavedForm(SavedAndReadBack(d), "every-kind.pnc");
 }
 
-TEST_F(SavedForm, AnUndoRecordOfEveryKindHoldsTheSameBytes)
+TEST_F(EveryKind, AnUndoRecordOfEveryKindHoldsTheSameBytes)
 {
     TQV_01Cmp2D d;
     FillEveryKind(d);
@@ -163,4 +168,30 @@ TEST_F(SavedForm, AnUndoRecordOfEveryKindHoldsTheSameBytes)
     ASSERT_EQ(log.RecordCount(), 1);
     ExpectSavedForm(log.StreamBytes(), "every-kind.undo");
     log.AttachDrawing(nullptr);
+}
+
+TEST_F(EveryKind, ACopyInPlaceHasTheBoxItsGeometryGives)
+{
+    TQV_01Cmp2D d;
+    FillEveryKind(d);
+    std::vector<TObject2D*> sources;
+    {
+        auto it = d.ObjectsIterator();
+        for (TGraphicObject* o = it.First(); o; o = it.Next())
+            sources.push_back(static_cast<TObject2D*>(o));
+    }
+    // Some shown through a preview's move, as a transform's copies are made.
+    for (size_t i = 0; i < sources.size(); i += 3)
+        sources[i]->SetModelTransform(TMatrix4::CreateTranslation(2, -1, 0));
+    int copies = 0;
+    for (TObject2D* source : sources) {
+        auto* copy = dynamic_cast<TObject2D*>(AddTransformedCopyObject(d, *source));
+        if (!copy)
+            continue;
+        ++copies;
+        const TBox2D kept = copy->Box;
+        copy->UpdateBox();
+        EXPECT_EQ(std::memcmp(&kept, &copy->Box, sizeof kept), 0) << source->ClassName() << " " << source->ID;
+    }
+    EXPECT_GT(copies, 30);
 }
