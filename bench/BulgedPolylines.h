@@ -16,8 +16,8 @@ inline std::string BulgedPolylinesDxf(int32_t n)
         text += "  0\nLWPOLYLINE\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n8\n 70\n1\n";
         for (int k = 0; k < 8; ++k) {
             const double a = k * 0.785398163397448;
-            std::snprintf(buffer, sizeof buffer, " 10\n%.6f\n 20\n%.6f\n 42\n0.25\n", coord(i, 0) + std::cos(a),
-                          coord(i, 1) + std::sin(a));
+            std::snprintf(buffer, sizeof buffer, " 10\n%.6f\n 20\n%.6f\n 42\n0.25\n",
+                          coord(i, 0) + std::cos(a), coord(i, 1) + std::sin(a));
             text += buffer;
         }
     }

@@ -104,7 +104,7 @@ private:
     static size_t Bytes(int Points) { return static_cast<size_t>(Points) * sizeof(TPointT); }
 
     union {
-        TPointT* Heap;  // owned: an array of the set's capacity, when that is above InlinePoints
+        TPointT* Heap; // owned: an array of the set's capacity, when that is above InlinePoints
         TPointT Inline[InlinePoints];
     };
 };

@@ -32,7 +32,10 @@
 
 namespace {
 
-std::string SavedForm(const std::string& Name) { return std::string(RASTREL_TEST_DATA) + "/saved/" + Name; }
+std::string SavedForm(const std::string& Name)
+{
+    return std::string(RASTREL_TEST_DATA) + "/saved/" + Name;
+}
 
 std::vector<uint8_t> ReadFile(const std::string& Path)
 {
@@ -45,8 +48,8 @@ void ExpectSavedForm(const std::vector<uint8_t>& Bytes, const std::string& Name)
 {
     const std::string path = SavedForm(Name);
     if (const char* write = std::getenv("RASTREL_WRITE_SAVED_FORMS"); write && *write == '1') {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()),
-                                                    static_cast<std::streamsize>(Bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
         return;
     }
     const std::vector<uint8_t> expected = ReadFile(path);
