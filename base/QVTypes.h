@@ -26,6 +26,22 @@ struct TRect2D {
     TPoint2D First, Second;
 };
 
+// A box as an object keeps it: two cartesian corners without the W of TRect2D (always 1 in a
+// box), so a drawing of millions of objects does not carry 16 bytes of ones for each. Reads and
+// writes as a TRect2D.
+struct TBoxCorner {
+    double X = 0, Y = 0;
+    operator TPoint2D() const { return {X, Y, 1}; }
+};
+
+struct TBox2D {
+    TBoxCorner First, Second;
+
+    TBox2D() = default;
+    TBox2D(const TRect2D& R) : First{R.First.X, R.First.Y}, Second{R.Second.X, R.Second.Y} {}
+    operator TRect2D() const { return {First, Second}; }
+};
+
 struct TRect3D {
     TPoint3D First, Second;
 };

@@ -1,9 +1,12 @@
 // Reading a generated 100 MB DXF (LINE, ARC and LWPOLYLINE entities) through the group reader
-// and importing it into a drawing, beside a plain read of the same file in the same run; and
-// importing lines on 300 layers beside the same lines on one. "MB/s"
+// and importing it into a drawing, beside a plain read of the same file in the same run;
+// importing lines on 300 layers beside the same lines on one; and importing 100,000 polylines of
+// 8 vertices with bulges, with the memory each takes in the drawing. "MB/s"
 // is the throughput of each; "reader_over_plain" and "import_over_plain" are their times over
 // the plain read's (goal: 5 or less); "peak_MB" is the process's peak resident memory after the
 // run, which for the import holds the whole drawing.
+#include "BenchMemory.h"
+#include "BulgedPolylines.h"
 #include "QVCmp.h"
 #include "QVDXF.h"
 #include "QVDXFImport.h"
@@ -13,6 +16,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -256,6 +260,52 @@ void BM_ImportLayersOverOne(benchmark::State& state)
     state.counters["300_over_one"] = manySeconds / oneSeconds;
 }
 
+// The file of bulged polylines, written once per process into the temporary folder.
+constexpr int32_t BulgedPolylines = 100'000;
+
+const std::string& BulgedFile()
+{
+    static std::string name;
+    if (!name.empty())
+        return name;
+    std::FILE* f = NewBenchFile(name);
+    const std::string text = BulgedPolylinesDxf(BulgedPolylines);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return name;
+}
+
+// The import of the bulged polylines beside a plain read of their file, and what the drawing
+// holds for each: the resident memory it added (the first iteration takes it new from the
+// system; later ones reuse what the first freed, so the largest is taken).
+void BM_ImportBulgedOverPlain(benchmark::State& state)
+{
+    const std::string& name = BulgedFile();
+    double plain = 0, import = 0, held = 0;
+    int32_t objects = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(PlainRead(name));
+        const double before = RssMiB();
+        const auto t1 = std::chrono::steady_clock::now();
+        auto drawing = std::make_unique<TQV_01Cmp2D>();
+        {
+            TDXF2DImport imp(name, drawing.get());
+            imp.Import();
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        held = std::max(held, RssMiB() - before);
+        objects = drawing->ObjectsCount();
+        drawing.reset();
+        plain += std::chrono::duration<double>(t1 - t0).count();
+        import += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["import_over_plain"] = import / plain;
+    state.counters["objects"] = objects;
+    state.counters["KB_per_polyline"] = held * 1024 / std::max(objects, 1);
+    state.counters["peak_MB"] = PeakMB();
+}
+
 } // namespace
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
@@ -263,4 +313,5 @@ BENCHMARK(BM_GroupReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderOverPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportOverPlain)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ImportLayersOverOne)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportBulgedOverPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 // - the import of a DXF file of 1,000,000 LINEs, against a scan of its lines (goal: within 5x).
 // Every timed read starts with the file's pages dropped from the page cache.
 #include "BenchMemory.h"
+#include "BulgedPolylines.h"
 #include "FreshProcess.h"
 #include "QVCmp.h"
 #include "QVCurves.h"
@@ -66,23 +67,6 @@ struct TMemoryCase {
 double Coord(int32_t i, int k)
 {
     return (i % 1000) * 1.5 + k * 0.25 + (i / 1000) * 1e-3;
-}
-
-// Polylines of 8 vertices with a bulge on every closed segment, as a DXF file gives them.
-std::string BulgedPolylinesDxf(int32_t n)
-{
-    std::string text = "  0\nSECTION\n  2\nENTITIES\n";
-    char buffer[128];
-    for (int32_t i = 0; i < n; ++i) {
-        text += "  0\nLWPOLYLINE\n  8\n0\n 90\n8\n 70\n1\n";
-        for (int k = 0; k < 8; ++k) {
-            const double a = k * 0.785398163397448;
-            std::snprintf(buffer, sizeof buffer, " 10\n%.6f\n 20\n%.6f\n 42\n0.25\n",
-                          Coord(i, 0) + std::cos(a), Coord(i, 1) + std::sin(a));
-            text += buffer;
-        }
-    }
-    return text + "  0\nENDSEC\n  0\nEOF\n";
 }
 
 double BytesPerObject(const TMemoryCase& c)

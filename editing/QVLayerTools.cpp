@@ -68,7 +68,7 @@ int32_t MoveToLayer(TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Objects
 
 int32_t CopyToLayer(TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Objects, uint8_t Layer)
 {
-    std::vector<int32_t> made;
+    std::vector<const TGraphicObject*> made;
     made.reserve(Objects.size());
     const uint16_t kept = Drawing.CurrentLayer;
     Drawing.CurrentLayer = Layer;
@@ -76,8 +76,8 @@ int32_t CopyToLayer(TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Objects
         // Room for the copies is made once, and the list's lock taken once for them all.
         const TQV_01Cmp::TBulkAdd bulk(Drawing, Objects.size());
         for (TObject2D* o : Objects)
-            if (const int32_t id = AddTransformedCopy(Drawing, *o); id >= 0)
-                made.push_back(id);
+            if (const TGraphicObject* copy = AddTransformedCopyObject(Drawing, *o))
+                made.push_back(copy);
     } catch (...) {
         Drawing.CurrentLayer = kept;
         throw;
@@ -85,8 +85,8 @@ int32_t CopyToLayer(TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Objects
     Drawing.CurrentLayer = kept;
     if (!made.empty() && UndoRedo) {
         TUndoRecord record(TUndoKind::CopyToLayer);
-        for (const int32_t id : made)
-            record.Added(*Drawing.GetObject(id));
+        for (const TGraphicObject* copy : made)
+            record.Added(*copy);
         record.Push(*UndoRedo);
     }
     return static_cast<int32_t>(made.size());

@@ -371,10 +371,16 @@ TCopyPlan PlanOf(const TObject2D& Obj)
 
 int32_t AddTransformedCopy(TQV_01Cmp2D& Drawing, const TObject2D& Obj)
 {
+    const TGraphicObject* copy = AddTransformedCopyObject(Drawing, Obj);
+    return copy ? copy->ID : -1;
+}
+
+TGraphicObject* AddTransformedCopyObject(TQV_01Cmp2D& Drawing, const TObject2D& Obj)
+{
     const TCopyPlan plan = PlanOf(Obj);
     const TCopyKind kind = plan.Kind;
     if (kind == TCopyKind::None)
-        return -1;
+        return nullptr;
     // The copy is made in the source's class or as its outline, and takes the combined
     // transform as placement.
     std::unique_ptr<TGraphicObject> made;
@@ -392,7 +398,9 @@ int32_t AddTransformedCopy(TQV_01Cmp2D& Drawing, const TObject2D& Obj)
             points.Put(i, m.TransformPoint2D(points.Get(i)));
         copy->ResetTransform();
     }
-    return Drawing.AddObject(-1, std::move(made))->ID;
+    // Its box is the one its geometry gives already: the copy computed it as it took the
+    // source's points and placement, and again where it baked the transform into them.
+    return Drawing.AddObject(-1, std::move(made), TQV_01Cmp::TAddedBox::Current);
 }
 
 std::array<float, 4> GetLayerGLColor(const TQV_21Layer& Layer)

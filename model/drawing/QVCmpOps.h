@@ -25,6 +25,8 @@ void SelectObjectsInScreenRect(TQV_01Cmp2D& Drawing, TGraphicObjList& List, cons
 // control points; frames, ellipses, arcs, elliptic arcs and NURBS curves keep it as their
 // placement, so a rotated frame stays a rotated frame. Any other class: nothing, -1.
 int32_t AddTransformedCopy(TQV_01Cmp2D& Drawing, const TObject2D& Obj);
+// The same, answering the copy as the drawing holds it; null for a class that makes none.
+TGraphicObject* AddTransformedCopyObject(TQV_01Cmp2D& Drawing, const TObject2D& Obj);
 
 // The layer's pen colour (0x00BBGGRR) as red, green, blue in 0..1 and alpha 1.
 std::array<float, 4> GetLayerGLColor(const TQV_21Layer& Layer);

@@ -379,7 +379,7 @@ void TBlock2D::ComputeBox()
     if (!FSource)
         return;
     RefreshSourceBox();
-    Box = HasTransform() ? TransformRect2D(FSource->Box, GetModelTransform()) : FSource->Box;
+    Box = HasTransform() ? TransformRect2D(FSource->Box, GetModelTransform()) : TRect2D(FSource->Box);
 }
 
 void TBlock2D::BuildGL()

@@ -86,6 +86,7 @@ TUndoRecord& TUndoRecord::Changed(const TGraphicObject& Obj)
 TUndoRecord& TUndoRecord::Added(const TGraphicObject& Obj)
 {
     FAdded.push_back(Obj.ID);
+    FAddedObjects.push_back(&Obj);
     return *this;
 }
 
@@ -137,5 +138,10 @@ void TUndoRecord::Push(TUndoRedo& Log)
     }
     // Every part named belongs to the kind.
     RASTREL_ASSERT(taken == FChanged.size() + FAdded.size() + FRemoved.size() + FPairs.size());
-    Log.AddUndo(static_cast<uint8_t>(Kind), UndoIdList);
+    // The copies of a transform, an offset's new objects and the copies to a layer: their
+    // objects are at hand, and the log need not find each of a million IDs again.
+    if (Kind == TUndoKind::TransformCopies || Kind == TUndoKind::OffsetKeep || Kind == TUndoKind::CopyToLayer)
+        Log.AddAdded(static_cast<uint8_t>(Kind), FAddedObjects);
+    else
+        Log.AddUndo(static_cast<uint8_t>(Kind), UndoIdList);
 }

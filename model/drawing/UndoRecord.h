@@ -47,7 +47,8 @@ public:
 
     // An object the edit changes in place, as it is before the change: the undo puts it back so.
     TUndoRecord& Changed(const TGraphicObject& Obj);
-    // An object the edit made: the undo takes it away.
+    // An object the edit made: the undo takes it away. A record of added objects alone names
+    // them to the log by the objects it was given, not by their IDs looked up again.
     TUndoRecord& Added(const TGraphicObject& Obj);
     // An object the edit takes out of the drawing, still there at the push: the undo brings it
     // back with its ID, on its layer.
@@ -65,4 +66,5 @@ public:
 private:
     TUndoKind Kind;
     std::vector<int32_t> FChanged, FAdded, FRemoved, FPairs;
+    std::vector<const TGraphicObject*> FAddedObjects;
 };

@@ -208,7 +208,7 @@ void TUndoRedo::AddUndo(uint8_t Kind, std::span<const int32_t> IDs)
                 ++rec.Written;
             }
         } else if (FDrawing && OnlyAdded(Kind)) {
-            WriteAddedIDs(rec, IDs);
+            WriteAdded(rec, IDs.size(), [&](size_t i) { return FDrawing->TQV_01Cmp::GetObject(IDs[i]); });
         } else if (FDrawing && Kind == 14) {
             WritePlacements(
                 rec, IDs.size(), [&](size_t i) { return FDrawing->TQV_01Cmp::GetObject(IDs[i]); }, true);
@@ -315,18 +315,29 @@ bool TUndoRedo::OnlyAdded(uint8_t Kind)
     return Kind == 13 || Kind == 17 || Kind == 21;
 }
 
-void TUndoRedo::WriteAddedIDs(TUndoObj& Rec, std::span<const int32_t> IDs)
+template <class TObjectAt> void TUndoRedo::WriteAdded(TUndoObj& Rec, size_t Count, TObjectAt ObjectAt)
 {
-    MakeRoom(IDs.size() * 8);
-    for (const int32_t id : IDs) {
-        const TGraphicObject* obj = FDrawing->TQV_01Cmp::GetObject(id);
+    MakeRoom(Count * 8);
+    for (size_t i = 0; i < Count; ++i) {
+        const TGraphicObject* obj = ObjectAt(i);
         // Ends where an image could not be written either.
         if (!obj || StreamIndexOf(*obj) == NoObject)
             break;
-        Stream.WriteInt32(id);
-        Stream.WriteInt32(id);
+        Stream.WriteInt32(obj->ID);
+        Stream.WriteInt32(obj->ID);
         ++Rec.Written;
     }
+}
+
+void TUndoRedo::AddAdded(uint8_t Kind, std::span<const TGraphicObject* const> Objects)
+{
+    RASTREL_ASSERT(OnlyAdded(Kind));
+    Push(Kind, Objects.size(), [&](TUndoObj& rec) {
+        if (FDrawing)
+            WriteAdded(rec, Objects.size(), [&](size_t i) -> const TGraphicObject* {
+                return Objects[i]->Owner == FDrawing ? Objects[i] : nullptr;
+            });
+    });
 }
 
 namespace {

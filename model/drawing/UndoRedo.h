@@ -91,6 +91,11 @@ public:
     // many objects records them block by block, each right before it changes, while the block
     // is in the cache.
     void AddPlacements(std::span<TObject2D* const> Objects, bool More = false);
+    // A record of objects an edit has just added to the attached drawing (kinds 13, 17 and 21),
+    // named by the objects rather than by IDs to look up one by one: the record AddUndo makes of
+    // their IDs. It ends before the first object that the drawing does not hold (its Owner is
+    // another) or whose class has no stream index.
+    void AddAdded(uint8_t Kind, std::span<const TGraphicObject* const> Objects);
     // Deletes Obj from the attached drawing, which is Drawing, with a delete record (kind 0) of
     // it, as AddUndo(0, {its ID}) and the drawing's DeleteObject would: only the record holds the
     // object itself rather than its image, and its undo puts that very object back. An image of
@@ -120,6 +125,8 @@ public:
     TUndoObj Record(int32_t Index) const;
     // The bytes the records hold.
     size_t StreamSize() const { return Stream.Size(); }
+    // The bytes the records hold, as the log wrote them.
+    const std::vector<uint8_t>& StreamBytes() const { return Stream.Bytes(); }
 
 private:
     class TRecordReader;
@@ -156,7 +163,7 @@ private:
     // The kinds whose objects are all ones the edit made: their undo only deletes them, by ID.
     static bool OnlyAdded(uint8_t Kind);
     // Their IDs, as pairs, up to the first that an image could not be written of.
-    void WriteAddedIDs(TUndoObj& Rec, std::span<const int32_t> IDs);
+    template <class TObjectAt> void WriteAdded(TUndoObj& Rec, size_t Count, TObjectAt ObjectAt);
     // For a transform in place: each object's ID and placement, all that the edit changes; the
     // placement with the preview baked in (as an image stores it) or without it.
     // ObjectAt(I) is the Ith object, or null to end the record there.

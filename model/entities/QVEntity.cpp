@@ -155,6 +155,9 @@ void TPrimitive2D::CopyPointsFrom(const TPrimitive2D& source, int maxPoints, boo
         points = points.first(static_cast<size_t>(maxPoints));
     FPoints.Clear();
     FPoints.Growable = true;
+    // Room for them all at once: a copied line keeps its two points in itself, where growing
+    // point by point would move them to an array of three.
+    FPoints.SetCapacity(static_cast<int>(points.size()));
     AppendPoints(points);
     FPoints.Growable = growable;
     FPoints.NotifyChange();

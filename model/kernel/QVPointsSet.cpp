@@ -92,7 +92,7 @@ template <typename TPointT> TPointT TPointsSetOf<TPointT>::Get(int Index) const
 {
     if (Index < 0 || Index >= FCount)
         OutOfBound("Get", "Index");
-    return Buffer[Index];
+    return Data()[Index];
 }
 
 template <typename TPointT> void TPointsSetOf<TPointT>::Put(int Index, const TPointT& P)
@@ -104,7 +104,7 @@ template <typename TPointT> void TPointsSetOf<TPointT>::Put(int Index, const TPo
             OutOfBound("Put", "Vector");
         SetCapacity(std::max(Index + 1, std::min(2 * FCapacity + 1, MaxPoints)));
     }
-    Buffer[Index] = P;
+    Data()[Index] = P;
     if (Index >= FCount)
         FCount = static_cast<uint16_t>(Index + 1);
 }
@@ -139,7 +139,7 @@ template <typename TPointT> void TPointsSetOf<TPointT>::SaveToStream(TStreamWrit
 {
     W.WriteUInt16(static_cast<uint16_t>(FCount));
     for (int i = 0; i < FCount; ++i)
-        WritePoint(W, Buffer[i]);
+        WritePoint(W, Data()[i]);
     W.WriteBool(Growable);
 }
 
@@ -149,7 +149,7 @@ template <typename TPointT> void TPointsSetOf<TPointT>::ReadFromStream(TStreamRe
     R.CheckCount(n, PointBytes(static_cast<const TPointT*>(nullptr)), "points");
     SetCapacity(n);
     for (int i = 0; i < n; ++i)
-        ReadPoint(R, Buffer[i]);
+        ReadPoint(R, Data()[i]);
     FCount = n;
     Growable = R.ReadBool();
 }
@@ -171,7 +171,7 @@ void TPointsSet2D::AddPoints(std::span<const TPoint2D> NewPoints)
         (!Growable && n > static_cast<size_t>(FCapacity - FCount)))
         OutOfBound("AddPoints", "Vector");
     SetCapacity(std::min(FCapacity + static_cast<int>(n), MaxPoints));
-    std::copy(NewPoints.begin(), NewPoints.end(), Buffer.begin() + FCount);
+    std::copy(NewPoints.begin(), NewPoints.end(), Data() + FCount);
     FCount = static_cast<uint16_t>(FCount + n);
     NotifyChange();
 }
@@ -181,8 +181,8 @@ void TPointsSet2D::Insert(int Index, const TPoint2D& P)
     if (Index < 0 || Index >= FCount)
         OutOfBound("Insert", "Vector");
     Put(FCount, P);
-    std::copy_backward(Buffer.begin() + Index, Buffer.begin() + FCount - 1, Buffer.begin() + FCount);
-    Buffer[Index] = P;
+    std::copy_backward(Data() + Index, Data() + FCount - 1, Data() + FCount);
+    Data()[Index] = P;
     NotifyChange();
 }
 
@@ -190,7 +190,7 @@ void TPointsSet2D::Delete(int Index)
 {
     if (Index < 0 || Index >= FCount)
         OutOfBound("Delete", "Vector");
-    std::copy(Buffer.begin() + Index + 1, Buffer.begin() + FCount, Buffer.begin() + Index);
+    std::copy(Data() + Index + 1, Data() + FCount, Data() + Index);
     --FCount;
     NotifyChange();
 }
@@ -200,7 +200,7 @@ void TPointsSet2D::CopyFrom(const TPointsSet2D& Source, int First, int Last)
     try {
         SetCapacity(Last + 1);
         for (int i = std::max(First, 0); i <= Last && i < Source.Count(); ++i)
-            Put(i, Source.Buffer[i]);
+            Put(i, Source.Data()[i]);
     } catch (...) {
         NotifyChange();
         throw;
@@ -214,7 +214,7 @@ TRect2D TPointsSet2D::GetBox() const
         return MakeRect2D(0, 0, 0, 0);
     // One pass over the cartesian points; ties and NaNs keep the earlier value, as a union of
     // rectangles does.
-    const TPoint2D first = CartesianPoint2D(Buffer[0]);
+    const TPoint2D first = CartesianPoint2D(Data()[0]);
     double x1 = first.X, y1 = first.Y, x2 = first.X, y2 = first.Y;
     for (const TPoint2D& p : Points()) {
         double x = p.X, y = p.Y;
@@ -242,7 +242,7 @@ TRect3D TPointsSet3D::GetBox() const
 {
     if (FCount == 0)
         return MakeRect3D(0, 0, 0, 0, 0, 0);
-    TRect3D box{CartesianPoint3D(Buffer[0]), CartesianPoint3D(Buffer[0])};
+    TRect3D box{CartesianPoint3D(Data()[0]), CartesianPoint3D(Data()[0])};
     for (const TPoint3D& p : Points())
         box = UnionRect3D(box, {p, p});
     box.First.W = box.Second.W = 1;

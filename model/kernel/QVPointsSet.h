@@ -63,33 +63,30 @@ protected:
 
 // The storage of a set's points. Up to InlinePoints of them live in the set itself, so a line's
 // two points need no heap block of their own; more move to one array from the object memory
-// pool. The storage does not know its own capacity (the set does), so the set gives it back
-// with Release(capacity), also from its destructor.
+// pool, whose address takes the place of the inline points. The storage does not know its own
+// capacity (the set does), so the set names it on every access and gives the array back with
+// Release(capacity), also from its destructor.
 template <typename TPointT, int InlinePoints> class TPointStorage {
     static_assert(std::is_trivially_copyable_v<TPointT>);
 
 public:
-    TPointStorage() = default;
+    TPointStorage() : Heap(nullptr) {}
     TPointStorage(const TPointStorage&) = delete;
     TPointStorage& operator=(const TPointStorage&) = delete;
-    ~TPointStorage() { RASTREL_ASSERT(!Heap); }
 
-    TPointT* data() { return Heap ? Heap : Inline; }
-    const TPointT* data() const { return Heap ? Heap : Inline; }
-    TPointT* begin() { return data(); }
-    TPointT& operator[](int Index) { return data()[Index]; }
-    const TPointT& operator[](int Index) const { return data()[Index]; }
+    TPointT* data(int Capacity) { return OnHeap(Capacity) ? Heap : Inline; }
+    const TPointT* data(int Capacity) const { return OnHeap(Capacity) ? Heap : Inline; }
 
     // From OldSize to NewSize points (NewSize > OldSize, OldSize the capacity so far); the old
     // points stay, the new slots hold the origin with W = 1.
     void Grow(int OldSize, int NewSize)
     {
-        if (!Heap && NewSize <= InlinePoints) {
+        if (!OnHeap(NewSize)) {
             std::fill(Inline + OldSize, Inline + NewSize, TPointT{});
             return;
         }
         auto* grown = static_cast<TPointT*>(AllocateObjectMemory(Bytes(NewSize)));
-        std::uninitialized_copy(data(), data() + OldSize, grown);
+        std::uninitialized_copy(data(OldSize), data(OldSize) + OldSize, grown);
         std::uninitialized_fill(grown + OldSize, grown + NewSize, TPointT{});
         Release(OldSize);
         Heap = grown;
@@ -97,16 +94,19 @@ public:
     // Gives the heap array of that capacity back; no points are left.
     void Release(int Capacity)
     {
-        if (Heap)
+        if (OnHeap(Capacity))
             FreeObjectMemory(Heap, Bytes(Capacity));
         Heap = nullptr;
     }
 
 private:
+    static bool OnHeap(int Capacity) { return Capacity > InlinePoints; }
     static size_t Bytes(int Points) { return static_cast<size_t>(Points) * sizeof(TPointT); }
 
-    TPointT* Heap = nullptr;  // owned: an array of the set's capacity
-    TPointT Inline[InlinePoints];
+    union {
+        TPointT* Heap; // owned: an array of the set's capacity, when that is above InlinePoints
+        TPointT Inline[InlinePoints];
+    };
 };
 
 // What the 2D and 3D sets share; TPointT is TPoint2D or TPoint3D.
@@ -123,7 +123,7 @@ public:
     // Only grows; new slots hold the origin with W = 1. Does not notify.
     void SetCapacity(int N);
     // The points in use.
-    std::span<const TPointT> Points() const { return {Buffer.data(), static_cast<size_t>(FCount)}; }
+    std::span<const TPointT> Points() const { return {Data(), static_cast<size_t>(FCount)}; }
 
     // UInt16 count, the points as little-endian Doubles, the Growable byte.
     void SaveToStream(TStreamWriter& W) const;
@@ -135,6 +135,8 @@ public:
 
 protected:
     [[noreturn]] void OutOfBound(const char* Operation, const char* What) const;
+    TPointT* Data() { return Buffer.data(FCapacity); }
+    const TPointT* Data() const { return Buffer.data(FCapacity); }
 
     TPointStorage<TPointT, 2> Buffer;
 };

@@ -132,7 +132,7 @@ public:
     // padding at the end of the graphic-object part.
     int32_t Color = 0;
     // Extent in world coordinates, kept by ComputeBox.
-    TRect2D Box{};
+    TBox2D Box{};
 
     // The base and model transforms, never changed once made, and shared by every object placed
     // alike: an edit of half a million objects gives them one placement, not one each.

@@ -106,9 +106,9 @@ TEST(ToolpathToGeometry, LinesAndArcsOnTheCurrentLayerWhereTheToolpathRuns)
         ASSERT_NE(obj, nullptr);
         EXPECT_EQ(obj->Layer, 7);
         // The box the drawing took as it stood is, to the bit, the one its geometry gives.
-        const TRect2D added = obj->Box;
+        const TBox2D added = obj->Box;
         obj->UpdateBox();
-        EXPECT_EQ(std::memcmp(&added, &obj->Box, sizeof(TRect2D)), 0);
+        EXPECT_EQ(std::memcmp(&added, &obj->Box, sizeof added), 0);
         // The entity's own points through its placement: where it lies in the world.
         const TMatrix4 placement = obj->GetModelTransform();
         std::vector<double> values;

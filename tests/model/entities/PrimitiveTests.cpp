@@ -373,5 +373,9 @@ TEST(Primitive, CopyKeepsClassPointsAndPlacement)
     TLine2D line(8, {0, 0, 1}, {1, 0, 1});
     const std::unique_ptr<TGraphicObject> lineCopy = CopyGraphicObject(line);
     EXPECT_FALSE(dynamic_cast<TLine2D&>(*lineCopy).Points().Growable);
+    // Room for just its points: a copied line keeps its two in itself, where growing point by
+    // point gave it a heap array of three.
+    EXPECT_EQ(dynamic_cast<TLine2D&>(*lineCopy).Points().Capacity(), 2);
+    EXPECT_EQ(polygon->Points().Capacity(), 3);
 }
 

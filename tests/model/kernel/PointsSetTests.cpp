@@ -66,6 +66,33 @@ TEST(PointsSet, GrowthDoublesFromZero)
     EXPECT_EQ(set.Count(), 4);
 }
 
+TEST(PointsSet, PointsStayAsTheSetGrowsOutOfItselfAndIsReset)
+{
+    // Two points live in the set itself and more in an array of their own: every point, W
+    // included, stays across each move between the two.
+    for (const int n : {1, 2, 3, 4, 8, 70}) {
+        TPointsSet2D set(0);
+        for (int i = 0; i < n; ++i)
+            set.Add({double(i), -double(i), i % 2 ? 0.5 : 1.0});
+        ASSERT_EQ(set.Count(), n);
+        for (int i = 0; i < n; ++i) {
+            const TPoint2D p = set.Get(i);
+            EXPECT_EQ(p.X, i) << n;
+            EXPECT_EQ(p.Y, -i) << n;
+            EXPECT_EQ(p.W, i % 2 ? 0.5 : 1.0) << n;
+        }
+        set.Reset(2);
+        EXPECT_EQ(set.Count(), 0);
+        EXPECT_EQ(set.Capacity(), 2);
+        set.Add({7, 8, 1});
+        set.Add({9, 10, 2});
+        set.Add({11, 12, 1});
+        EXPECT_EQ(set.Get(0).X, 7);
+        EXPECT_EQ(set.Get(1).W, 2);
+        EXPECT_EQ(set.Get(2).Y, 12);
+    }
+}
+
 TEST(PointsSet, PutSetsTheCount)
 {
     TPointsSet2D set(4);

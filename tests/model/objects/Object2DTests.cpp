@@ -56,7 +56,7 @@ TEST(Object2D, NewObjectHasNoTransformAndAZeroBox)
     EXPECT_TRUE(obj.GetModelTransform().IsEqual(IdentityMatrix));
     EXPECT_EQ(obj.Box.First.X, 0);
     EXPECT_EQ(obj.Box.Second.Y, 0);
-    EXPECT_EQ(obj.Box.First.W, 1);
+    EXPECT_EQ(TRect2D(obj.Box).First.W, 1);
     EXPECT_EQ(obj.Handler(), nullptr);
 }
 
@@ -454,7 +454,7 @@ TEST(Object2D, CommitOfManyIsTheCommitOfEach)
                           0)
                     << i;
             }
-            ASSERT_EQ(std::memcmp(&many[i]->Box, &each[i]->Box, sizeof(TRect2D)), 0) << i;
+            ASSERT_EQ(std::memcmp(&many[i]->Box, &each[i]->Box, sizeof(TBox2D)), 0) << i;
         }
         // Freed in another order than they were placed: shared placements outlive each holder.
         for (size_t i = 0; i < n; i += 2)
