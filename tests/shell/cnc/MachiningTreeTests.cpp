@@ -95,7 +95,7 @@ TEST_F(MachiningTree, OperationNamesShowWholeInANarrowTab)
     };
     // The window's layout comes first, then the tree's, each when the event loop gets to it: on a
     // loaded machine that takes longer than any fixed wait.
-    QTest::qWaitFor(
+    const bool laidOut = QTest::qWaitFor(
         [&] {
             for (int i = 0; i < root->childCount(); ++i)
                 if (tree->visualItemRect(root->child(i)).height() < needed(root->child(i)))
@@ -103,6 +103,7 @@ TEST_F(MachiningTree, OperationNamesShowWholeInANarrowTab)
             return true;
         },
         5000);
+    EXPECT_TRUE(laidOut) << "the rows never grew to hold their names";
     bool wider = false;
     for (int i = 0; i < root->childCount(); ++i) {
         QTreeWidgetItem* node = root->child(i);
