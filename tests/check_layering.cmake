@@ -136,8 +136,8 @@ endforeach()
 # - No Qt-free library looks a tool-window control up by its name: a page reads its controls into
 #   the tool's typed record and shows the tool's report. The tool window's interface is declared
 #   (with its stand-in) in model/settings/QVServices.
-# - The editing core shows no message box: a tool that refuses tells the interaction program
-#   (TQV_00CADProg::Refuse), whose host shows it.
+# - The editing core shows no message box (the rule for every Qt-free library, below): a tool that
+#   refuses tells the interaction program (TQV_00CADProg::Refuse), whose host shows it.
 # - No library of exchange/ uses the editing core (the arc filter lies in the model).
 set(control_lookup "(ControlText|ControlChecked|ControlItemIndex|SetControlText|SetControlItemIndex|ControlItems|SetControlVisible|FocusControl)[ \t]*\\(")
 foreach(lib IN LISTS RASTREL_LIBRARIES)
@@ -150,12 +150,6 @@ foreach(lib IN LISTS RASTREL_LIBRARIES)
       file(STRINGS "${f}" lines REGEX "${control_lookup}")
       foreach(line IN LISTS lines)
         string(APPEND bad "\n  ${f}: ${lib} is Qt-free and looks a control up by name: ${line}")
-      endforeach()
-    endif()
-    if(lib STREQUAL "rastrel_editing_core")
-      file(STRINGS "${f}" lines REGEX "MessageBox[ \t]*\\(")
-      foreach(line IN LISTS lines)
-        string(APPEND bad "\n  ${f}: the editing core refuses through the program, not a message box: ${line}")
       endforeach()
     endif()
   endforeach()
@@ -179,7 +173,8 @@ endforeach()
 # The machining core is Qt-free: its operations, post-processors and simulator run headless.
 # Below the shell (the Qt-free libraries) nothing shows a message box: a core that refuses, or
 # meets what the user must hear of, hands a report (TUserReport) back to the command that called
-# it, and that command shows it. A call of a box (".MessageBox(", "ShowMessageBox", "QMessageBox")
+# it, and that command shows it. A call of a box (".MessageBox(", "->MessageBox(", "ShowMessageBox",
+# "QMessageBox")
 # in a Qt-free library fails, but for the files listed here with their reason.
 if(NOT DEFINED rastrel_cnc_core_QT OR rastrel_cnc_core_QT)
   string(APPEND bad "\n  rastrel_cnc_core must be a Qt-free library")
@@ -201,7 +196,7 @@ foreach(lib IN LISTS RASTREL_LIBRARIES)
     continue()
   endif()
   foreach(f IN LISTS files_${lib})
-    file(STRINGS "${f}" lines REGEX "(\\.MessageBox|ShowMessageBox|QMessageBox)[ \t]*[(:]")
+    file(STRINGS "${f}" lines REGEX "(\\.|->|Show|Q)MessageBox[ \t]*[(:]")
     if(lines)
       file(RELATIVE_PATH short "${ROOT}" "${f}")
       if(short IN_LIST known_boxes)
