@@ -282,7 +282,8 @@ void TGRBLCnc::Stranger(const std::string& Line)
 {
     if (!StrangeGreeting.empty())
         return;
-    StrangeGreeting = Line;
+    // Quoted in every refusal after it: a line of noise as long as any may not make those longer.
+    StrangeGreeting = Line.substr(0, 80);
     Show("This is not the greeting of a GRBL controller: nothing is sent until one greets.");
 }
 
