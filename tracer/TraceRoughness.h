@@ -35,8 +35,8 @@ public:
     // Stray one-pixel bumps beyond the picture's bumps at tips, per 100 pixels of edge; 0 where
     // the excess is within chance.
     double StrayBumpsPerHundred() const;
-    // How far edges may wander around a straight piece in WanderingPolygon, in pixels; 0 when
-    // the edges are clean and StraightPolygon follows them better.
+    // Above 0 when the edges are rough and the scan's smoothing follows them better (growing
+    // with the wandering); 0 when they are clean and StraightPolygon does.
     double Tolerance() const;
 
 private:

@@ -1,6 +1,7 @@
 #include "TraceWander.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -71,6 +72,15 @@ struct TParabola {
         solve(SX, cx);
         solve(SY, cy);
         Finish(cx, cy, value, slope, sumSquares);
+    }
+
+    // With the inverse of the window's system where it holds enough points for a parabola.
+    void Fit(const TInverse* inverse, TVector2D& value, TVector2D& slope, double& sumSquares) const
+    {
+        if (inverse)
+            SolveWith(*inverse, value, slope, sumSquares);
+        else
+            Solve(value, slope, sumSquares);
     }
 
 private:
@@ -179,7 +189,7 @@ private:
 
 // The parabola through the points around at, from no further back than from to no further on
 // than to (indices, may run past the path's ends): windows doubling in size while the points
-// stay within wander (root mean square) of the curve, the last of those.
+// stay within tolerance of the curve, the last of those.
 // The boundary's corners are taken in groups of three, each group as their mean: a third of
 // the work, and the mean of three steps of the staircase already lies closer to the edge than
 // any one corner.
@@ -188,14 +198,19 @@ constexpr int Group = 3;
 // Half-widths of the windows tried, in groups: about 6, 9, 18, 33 and 66 corners.
 constexpr int Reaches[] = {2, 3, 6, 11, WidestReach};
 
-TLocalFit FitAround(const std::vector<TVector2D>& path, int from, int to, int at, double wander)
+// Per window length (Reaches), how far the points may stray from the window's parabola (root
+// mean square).
+using TTolerances = std::array<double, std::size(Reaches)>;
+
+TLocalFit FitAround(const std::vector<TVector2D>& path, int from, int to, int at, const TTolerances& tolerance)
 {
     const int n = int(path.size());
     const TVector2D origin = path[size_t(((at % n) + n) % n)];
     TParabola sums;
     int lo = at, hi = at - 1; // the points summed so far
     TLocalFit best{{double(origin.X), double(origin.Y)}, {0, 0}};
-    for (const int reach : Reaches) {
+    for (size_t k = 0; k < std::size(Reaches); ++k) {
+        const int reach = Reaches[k];
         const int newLo = std::max(from, at - reach), newHi = std::min(to, at + reach);
         if (newLo == lo && newHi == hi)
             break;
@@ -210,7 +225,7 @@ TLocalFit FitAround(const std::vector<TVector2D>& path, int from, int to, int at
         TVector2D value, slope;
         double sumSquares;
         sums.Solve(value, slope, sumSquares);
-        if (sumSquares > wander * wander * sums.Count && reach > Reaches[0])
+        if (sumSquares > tolerance[k] * tolerance[k] * sums.Count && k > 0)
             break;
         best = {{origin.X + value.X, origin.Y + value.Y}, slope};
     }
@@ -310,10 +325,76 @@ int OutlineReach(int n)
     return std::min(n / 4, std::max(n / 14, Reaches[2]));
 }
 
+double LowerQuartile(std::vector<double>& v)
+{
+    const auto at = v.begin() + long(v.size() / 4);
+    std::nth_element(v.begin(), at, v.end());
+    return *at;
+}
+
+// The noise at each point of a grouped boundary (root mean square): the spread of the
+// shortest windows about their fits, the median over a stretch around the point, so that a
+// bend of the shape, which adds to the spread at a few points, does not count; windows end at
+// the corners around the point (before, after) as in the smoothing, and reach at most h.
+std::vector<double> LocalNoise(const std::vector<TVector2D>& path, const std::vector<int>& before,
+                               const std::vector<int>& after, int h)
+{
+    const int n = int(path.size());
+    constexpr double NoSpread = -1; // too few points for a parabola
+    std::vector<double> spread(static_cast<size_t>(n));
+    TSlidingParabola window(path, path[0]);
+    const int reach = std::min(Reaches[0], h);
+    for (int i = 0; i < n; ++i) {
+        const TParabola::TInverse* inverse;
+        const TParabola& sums = window.MoveTo(i, std::max(i - reach, before[size_t(i)]),
+                                              std::min(i + reach, after[size_t(i)]), inverse);
+        TVector2D value, slope;
+        double sumSquares;
+        sums.Fit(inverse, value, slope, sumSquares);
+        spread[size_t(i)] = sums.Count >= 5 ? sumSquares / sums.Count : NoSpread;
+    }
+    const int stretch = Reaches[2];
+    std::vector<double> noise(static_cast<size_t>(n), 0), around;
+    for (int i = 0; i < n; ++i) {
+        around.clear();
+        for (int d = -stretch; d <= stretch; ++d)
+            if (const double v = spread[size_t(((i + d) % n + n) % n)]; v != NoSpread)
+                around.push_back(v);
+        if (around.empty())
+            continue;
+        const auto middle = around.begin() + long(around.size() / 2);
+        std::nth_element(around.begin(), middle, around.end());
+        noise[size_t(i)] = std::sqrt(*middle);
+    }
+    return noise;
+}
+
+// How the spread about a window's fit grows with the window's points for noise independent
+// from point to point: the parabola takes three of their freedoms in each coordinate.
+double WhiteGrowth(size_t k)
+{
+    const double shortest = 2 * Reaches[0] + 1, points = 2 * Reaches[k] + 1;
+    return std::sqrt((points - 3) / points * shortest / (shortest - 3));
+}
+
+// How far the points of each window around a point may stray from its parabola: a few times
+// the noise there, no less than what the pixel grid leaves nor the page's wandering. A longer
+// window's many points tell a bend of the shape from the noise more surely than a short
+// window's few: its tolerance is the shortest window's less the growth that such noise alone
+// would bring.
+TTolerances Tolerances(double noise, const TWanderScales& scales)
+{
+    constexpr double Allowance = 3, GridSpread = 0.2;
+    TTolerances t;
+    for (size_t k = 0; k < t.size(); ++k)
+        t[k] = std::max(scales.Wander, Allowance * std::max(noise, GridSpread) / WhiteGrowth(k));
+    return t;
+}
+
 } // namespace
 
-std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, double wander, double cornerDegrees,
-                                         std::vector<char>& corner)
+std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWanderScales& scales,
+                                         double cornerDegrees, std::vector<char>& corner)
 {
     const std::vector<TVector2D> path = GroupedPath(crackPath);
     const int n = int(path.size());
@@ -324,26 +405,29 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, double wan
     // Each point's window reaches no corner beyond the ones around it; without corners, no
     // further than OutlineReach.
     const int h = corners.empty() ? OutlineReach(n) : n;
+    // The corners around each point, unwrapped: the last before it and the first at or after it.
+    std::vector<int> before(static_cast<size_t>(n), -n), after(static_cast<size_t>(n), 2 * n);
+    if (!corners.empty())
+        for (int i = 0, next = 0; i < n; ++i) {
+            while (next < int(corners.size()) && corners[size_t(next)] < i)
+                ++next;
+            before[size_t(i)] = next > 0 ? corners[size_t(next - 1)] : corners.back() - n;
+            after[size_t(i)] = next < int(corners.size()) ? corners[size_t(next)] : corners.front() + n;
+        }
+    const std::vector<double> noise = LocalNoise(path, before, after, h);
     std::vector<TVector2D> out(static_cast<size_t>(n));
     const TVector2D origin = path[0];
     std::vector<TSlidingParabola> windows;
     for (size_t k = 0; k < std::size(Reaches); ++k)
         windows.emplace_back(path, origin);
-    size_t next = 0; // the first corner at or after i
     for (int i = 0; i < n; ++i) {
-        while (next < corners.size() && corners[next] < i)
-            ++next;
-        int before = -n, after = 2 * n; // the corners around i, unwrapped
-        if (!corners.empty()) {
-            before = next > 0 ? corners[next - 1] : corners.back() - n;
-            after = next < corners.size() ? corners[next] : corners.front() + n;
-        }
+        const TTolerances tolerance = Tolerances(noise[size_t(i)], scales);
         if (corner[size_t(i)]) {
             // Where the tangents of the two sides meet, held within two pixels of the boundary.
-            const int prev = next > 0 ? corners[next - 1] : corners.back() - n;
-            const int following = next + 1 < corners.size() ? corners[next + 1] : corners.front() + n;
-            const TLocalFit l = FitAround(path, std::max(i - h, prev), i, i, wander);
-            const TLocalFit r = FitAround(path, i, std::min(i + h, following), i, wander);
+            const int prev = before[size_t(i)];
+            const int following = i + 1 < n ? after[size_t(i + 1)] : corners.front() + n;
+            const TLocalFit l = FitAround(path, std::max(i - h, prev), i, i, tolerance);
+            const TLocalFit r = FitAround(path, i, std::min(i + h, following), i, tolerance);
             const double cross = l.Slope.X * r.Slope.Y - l.Slope.Y * r.Slope.X;
             TVector2D v{0.5 * (l.At.X + r.At.X), 0.5 * (l.At.Y + r.At.Y)};
             if (std::abs(cross) > 1e-9) {
@@ -355,23 +439,20 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, double wan
             out[size_t(i)] = v;
             continue;
         }
-        // The windows doubling in size while the points stay within wander of the parabola.
+        // The windows doubling in size while the points stay within what the noise explains.
         TVector2D at = path[size_t(i)];
         bool growing = true;
         for (size_t k = 0; k < std::size(Reaches); ++k) {
             const int reach = std::min(Reaches[k], h);
             const TParabola::TInverse* inverse;
-            const TParabola& sums =
-                windows[k].MoveTo(i, std::max(i - reach, before), std::min(i + reach, after), inverse);
+            const TParabola& sums = windows[k].MoveTo(i, std::max(i - reach, before[size_t(i)]),
+                                                      std::min(i + reach, after[size_t(i)]), inverse);
             if (!growing)
                 continue; // moved all the same, to stay in step
             TVector2D value, slope;
             double sumSquares;
-            if (inverse)
-                sums.SolveWith(*inverse, value, slope, sumSquares);
-            else
-                sums.Solve(value, slope, sumSquares);
-            if (sumSquares > wander * wander * sums.Count && k > 0)
+            sums.Fit(inverse, value, slope, sumSquares);
+            if (sumSquares > tolerance[k] * tolerance[k] * sums.Count && k > 0)
                 growing = false;
             else
                 at = {origin.X + value.X, origin.Y + value.Y};
@@ -436,6 +517,16 @@ void TWanderEstimate::AddShortAndWide(const std::vector<TVector2D>& path)
         }
 }
 
+double TWanderEstimate::ShortQuartile()
+{
+    return LowerQuartile(Short);
+}
+
+double TWanderEstimate::WideQuartile()
+{
+    return LowerQuartile(Wide);
+}
+
 double TWanderEstimate::Tolerance()
 {
     constexpr double Least = 0.5, Most = 1.7;
@@ -459,11 +550,25 @@ double TWanderEstimate::Tolerance()
     // and windows must grow wide to average it out. So the tolerance is held to what that
     // growth explains, in the lower quartile at each window length, the even stretches, where
     // the spread is the noise's and the grid's, not the shape's.
-    auto quartile = [](std::vector<double>& v) {
-        const auto at = v.begin() + long(v.size() / 4);
-        std::nth_element(v.begin(), at, v.end());
-        return *at;
-    };
-    const double growth = std::sqrt(quartile(Wide) / std::max(quartile(Short), 1e-6));
+    const double growth = std::sqrt(WideQuartile() / std::max(ShortQuartile(), 1e-6));
     return std::clamp(std::min(wander, 0.45 * (growth - 1)), Least, Most);
+}
+
+TWanderScales TWanderEstimate::Scales()
+{
+    TWanderScales scales;
+    scales.Wander = Tolerance();
+    if (!Short.empty() && !Wide.empty()) {
+        scales.Noise = std::sqrt(ShortQuartile());
+        scales.Growth = std::sqrt(WideQuartile() / std::max(ShortQuartile(), 1e-6));
+    }
+    return scales;
+}
+
+double TWanderScales::ThinTolerance() const
+{
+    // The wandering over a stretch as long as a straight piece of a thin stroke's side: with
+    // light noise the pieces follow the pixels, with heavy or correlated noise they average it.
+    constexpr double Allowance = 1.5, Least = 0.3, Most = 1.2;
+    return std::clamp(Allowance * Noise * Growth, Least, Most);
 }

@@ -5,8 +5,9 @@
 // replaced by the value at its place of the least-squares parabola (x and y of the position
 // along the boundary) through its neighbours on either side: a parabola follows a curve, so
 // the wandering averages out without cutting into curves. The neighbours counted double in
-// number while the parabola explains them to within the wandering: along a straight edge or
-// an even curve they are many, where the curve changes they are few. They never reach across
+// number while the parabola explains them to within what the noise measured along that
+// stretch of the boundary explains: along a straight edge or an even curve they are many,
+// where the curve changes they are few. They never reach across
 // a corner of the shape, found where the boundary turns sharply within a few pixels; a
 // corner becomes the meeting point of the two sides' tangents.
 #include "QVTypes.h"
@@ -14,13 +15,29 @@
 
 #include <vector>
 
+// What the noise of a page explains of how its boundaries stray, in pixels (root mean square).
+struct TWanderScales {
+    // The spread about the fits of the shortest windows, in the lower quartile over the page's
+    // even stretches: the noise from pixel to pixel and the grid's, which a clean page also has.
+    double Noise = 0;
+    // How that spread grows from the shortest windows to ones of 13 groups: more for noise
+    // correlated along the edge, which short windows follow and long ones leave.
+    double Growth = 1;
+    // The page's wandering, measured over 17 neighbours and held to what the growth explains:
+    // noise correlated along the edge hides from the shortest windows, so no window is held
+    // closer than this.
+    double Wander = 0.5;
+
+    // How far a thin stroke's sides may wander around a straight piece (WanderingPolygon).
+    double ThinTolerance() const;
+};
+
 // The smoothed closed polygon (image coordinates, a point per three corners of the path) with
-// its corner flags, for a boundary of at least MinWanderCorners corners; wander is how far (root
-// mean square, pixels) the boundary strays from the curve it follows, cornerDegrees the
+// its corner flags, for a boundary of at least MinWanderCorners corners; cornerDegrees is the
 // smallest turn that is a corner.
 constexpr int MinWanderCorners = 24;
-std::vector<TVector2D> WanderFreePolygon(const TCrackPath& path, double wander, double cornerDegrees,
-                                         std::vector<char>& corner);
+std::vector<TVector2D> WanderFreePolygon(const TCrackPath& path, const TWanderScales& scales,
+                                         double cornerDegrees, std::vector<char>& corner);
 
 // How far the smoothing windows of a scan may let its boundaries stray (root mean square):
 // from their spread around the parabola through 17 neighbours, at points along them, whose
@@ -32,8 +49,13 @@ public:
     explicit TWanderEstimate(double cornerDegrees);
     void Add(const TCrackPath& path);
     double Tolerance();
+    TWanderScales Scales();
 
 private:
+    // The lower quartiles of Short and Wide.
+    double ShortQuartile();
+    double WideQuartile();
+
     // The spreads of the windows of 5 and 13 groups (Reaches[0] and [2] of the smoothing) at
     // every third group, where no corner lies in the window.
     void AddShortAndWide(const std::vector<TVector2D>& path);

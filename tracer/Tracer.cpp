@@ -86,7 +86,7 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
         },
         part(0, 0.25), sampled);
     const double tolerance = roughness.Tolerance();
-    const double wander = wanderEstimate.Tolerance();
+    const TWanderScales wander = wanderEstimate.Scales();
     size_t next = 0; // the next of the sample, whose boundaries come again in the same order
     DecomposeOutlines(
         bitmap,
@@ -114,7 +114,7 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
             }
             const bool inSample = sampled(path[0].Y);
             if (tolerance > 0)
-                polygon = WanderingPolygon(path, tolerance);
+                polygon = WanderingPolygon(path, wander.ThinTolerance());
             else if (inSample)
                 polygon = std::move(sample[next]);
             else
