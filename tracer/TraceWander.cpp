@@ -353,18 +353,22 @@ std::vector<double> LocalNoise(const std::vector<TVector2D>& path, const std::ve
         sums.Fit(inverse, value, slope, sumSquares);
         spread[size_t(i)] = sums.Count >= 5 ? sumSquares / sums.Count : NoSpread;
     }
-    const int stretch = Reaches[2];
+    // The median changes slowly along the boundary: taken at every third point, it holds for
+    // the next two.
+    constexpr int Stretch = Reaches[2], Every = 3;
     std::vector<double> noise(static_cast<size_t>(n), 0), around;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; i += Every) {
         around.clear();
-        for (int d = -stretch; d <= stretch; ++d)
-            if (const double v = spread[size_t(((i + d) % n + n) % n)]; v != NoSpread)
-                around.push_back(v);
+        for (int d = -Stretch; d <= Stretch; ++d) {
+            const int j = i + d < 0 ? i + d + n : i + d >= n ? i + d - n : i + d;
+            if (j >= 0 && j < n && spread[size_t(j)] != NoSpread)
+                around.push_back(spread[size_t(j)]);
+        }
         if (around.empty())
             continue;
         const auto middle = around.begin() + long(around.size() / 2);
         std::nth_element(around.begin(), middle, around.end());
-        noise[size_t(i)] = std::sqrt(*middle);
+        std::fill(noise.begin() + i, noise.begin() + std::min(n, i + Every), std::sqrt(*middle));
     }
     return noise;
 }
