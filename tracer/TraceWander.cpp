@@ -202,7 +202,8 @@ constexpr int Reaches[] = {2, 3, 6, 11, WidestReach};
 // mean square).
 using TTolerances = std::array<double, std::size(Reaches)>;
 
-TLocalFit FitAround(const std::vector<TVector2D>& path, int from, int to, int at, const TTolerances& tolerance)
+TLocalFit FitAround(const std::vector<TVector2D>& path, int from, int to, int at,
+                    const TTolerances& tolerance)
 {
     const int n = int(path.size());
     const TVector2D origin = path[size_t(((at % n) + n) % n)];
