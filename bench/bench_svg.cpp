@@ -205,6 +205,17 @@ int main(int argc, char** argv)
         g.DrawingPoints(), pointBytes >> 20, FreshMemorySeconds(pointBytes) * 1e3);
     std::printf("import peak memory per path point: %.0f bytes (the file: %.1f bytes per path point)\n",
                 Median(m) * 1024 * 1024 / double(g.PathPoints()), double(bytes) / double(g.PathPoints()));
+    // The points are the drawing the import must make: what they weigh alone, beside both peaks,
+    // at three doubles a point and at the two of X and Y.
+    std::vector<double> r;
+    for (const TRun& run : rsvg)
+        r.push_back(run.PeakMiB);
+    const double pointsMiB = double(pointBytes) / (1024 * 1024);
+    std::printf(
+        "the drawing's points alone: %.0f MiB, %.0f%% of the import's peak, %.2fx rsvg-convert's peak "
+        "(%.2fx at 16 bytes a point); the rest of the import's peak: %.0f MiB\n",
+        pointsMiB, 100 * pointsMiB / Median(m), pointsMiB / Median(r), pointsMiB * 2 / 3 / Median(r),
+        Median(m) - pointsMiB);
     std::remove(svg.c_str());
     std::remove(png.c_str());
     return 0;

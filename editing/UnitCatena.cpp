@@ -86,7 +86,7 @@ public:
     static constexpr uint32_t SeveralPoints = NoPoint - 1;
 
     TEndPoints(const std::vector<TEntXCatena>& Items, double Tol)
-        : Items(Items), Tol(Tol), Reach(std::max(Tol, 0.0)), Cell(CellSize(Items, Tol))
+        : Items(Items), Tol(Tol), Reach(std::max(Tol, 0.0)), PerCell(1 / CellSize(Items, Tol))
     {
         const size_t n = Items.size() * 2;
         // About four points a bucket.
@@ -165,6 +165,8 @@ private:
         struct TLocal {
             TVector2D At;
             int64_t X = 0, Y = 0;
+            // The point's square of half-width ChainTol lies in its cell.
+            bool Inside = false;
         };
         // The points of a few thousand buckets at a time: fetched in a tight loop first, so that
         // the reads of the entries, in no order, overlap.
@@ -182,6 +184,7 @@ private:
             for (TLocal& l : local) {
                 l.X = CellOf(l.At.X);
                 l.Y = CellOf(l.At.Y);
+                l.Inside = InOwnCell(l.At.X, l.X) && InOwnCell(l.At.Y, l.Y);
             }
             for (; b < e; ++b) {
                 const uint32_t from = First[b], to = First[b + 1];
@@ -193,8 +196,7 @@ private:
                         if (Q != k)
                             meets = meets == NoPoint ? Q : SeveralPoints;
                     };
-                    if (CellOf(p.At.X - Reach) == CellOf(p.At.X + Reach) &&
-                        CellOf(p.At.Y - Reach) == CellOf(p.At.Y + Reach)) {
+                    if (p.Inside) {
                         for (uint32_t j = from; j < to && meets != SeveralPoints; ++j) {
                             const TLocal& q = local[j - base];
                             if (Near(q.At, p.At) && q.X == p.X && q.Y == p.Y)
@@ -227,12 +229,20 @@ private:
         return std::max({4 * Tol, mean, 1e-9});
     }
 
+    // Whether CellOf(V - Reach) and CellOf(V + Reach) are both C, the cell of V: told without
+    // rounding down, as the two lie on either side of V.
+    bool InOwnCell(double V, int64_t C) const
+    {
+        const auto c = static_cast<double>(C);
+        return std::fabs(c) < FarCell && (V - Reach) * PerCell >= c && (V + Reach) * PerCell < c + 1;
+    }
+
     int64_t CellOf(double V) const
     {
-        const double c = std::floor(V / Cell);
+        // A product, not a quotient: as monotonic, which is all the grid needs, and cheaper.
+        const double c = std::floor(V * PerCell);
         // Far or broken coordinates share the edge cells; the exact test sorts them out.
-        constexpr double limit = 1e15;
-        return static_cast<int64_t>(std::clamp(std::isfinite(c) ? c : 0.0, -limit, limit));
+        return static_cast<int64_t>(std::clamp(std::isfinite(c) ? c : 0.0, -FarCell, FarCell));
     }
 
     // A cell's bucket. Within a block of cells the coordinates' bits interleaved, so that cells
@@ -255,7 +265,9 @@ private:
     }
 
     const std::vector<TEntXCatena>& Items;
-    double Tol, Reach, Cell;
+    // The cells' width is 1 / PerCell.
+    double Tol, Reach, PerCell;
+    static constexpr double FarCell = 1e15;
     int Bits = 4;
     int BlockBits = 1;
     // The first place in ByBucket of each bucket, and one past the last.

@@ -359,47 +359,61 @@ TEST_F(TChains, LinkingMatchesTheScanOfTheList)
 // Seeded wandering paths cut into pieces and given in random order and direction, as traced
 // outlines are: open and closed, with gaps just inside and just outside ChainTol, pieces of no
 // length, pieces a few ChainTol long, and pieces that join one path's end to another's
-// (branching): linking, and chaining every piece, give what the scan gives.
-TEST_F(TChains, LinkingShuffledPathsMatchesTheScanOfTheList)
+// (branching); each path of at least MinPieces. The lines' IDs.
+std::vector<int32_t> ShuffledPaths(TChainFixture& F, unsigned Seed, int MinPieces)
 {
     const double tol = ChainTol();
     const double gaps[] = {0, 0, 0, 0.9 * tol, -0.6 * tol, 1.1 * tol};
     const double steps[] = {1, 3 * tol, 0.37};
+    std::mt19937 rng(Seed);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    const double step = steps[Seed % 3];
+    std::vector<TSeg> segs;
+    std::vector<TVector2D> ends;
+    const int paths = 1 + static_cast<int>(rng() % 4);
+    for (int p = 0; p < paths; ++p) {
+        TVector2D at{20 * step * unit(rng), 20 * step * unit(rng)};
+        const TVector2D first = at;
+        double heading = 4 * unit(rng);
+        const int pieces = MinPieces + static_cast<int>(rng() % 150);
+        for (int i = 0; i < pieces; ++i) {
+            const TVector2D from{at.X + gaps[rng() % std::size(gaps)], at.Y + gaps[rng() % std::size(gaps)]};
+            heading += 0.6 * unit(rng);
+            at = {at.X + step * std::cos(heading), at.Y + step * std::sin(heading)};
+            if (rng() % 25 == 0)
+                segs.push_back({from.X, from.Y, from.X, from.Y});
+            segs.push_back({from.X, from.Y, at.X, at.Y});
+        }
+        if (rng() % 2)
+            segs.push_back({at.X, at.Y, first.X, first.Y});
+        ends.push_back(at);
+    }
+    for (size_t b = 1; b < ends.size(); ++b)
+        segs.push_back({ends[b - 1].X, ends[b - 1].Y, ends[b].X, ends[b].Y});
+    std::shuffle(segs.begin(), segs.end(), rng);
+    F.Drawing.DeleteAllObjects();
+    std::vector<int32_t> ids;
+    for (const TSeg& s : segs)
+        ids.push_back(F.Line(rng() % 2 ? s : TSeg{s.X2, s.Y2, s.X1, s.Y1})->ID);
+    return ids;
+}
+
+// Linking, and chaining every piece, give what the scan gives.
+TEST_F(TChains, LinkingShuffledPathsMatchesTheScanOfTheList)
+{
     for (unsigned seed = 1; seed <= 24; ++seed) {
         SCOPED_TRACE(seed);
-        std::mt19937 rng(seed);
-        std::uniform_real_distribution<double> unit(-1, 1);
-        const double step = steps[seed % 3];
-        std::vector<TSeg> segs;
-        std::vector<TVector2D> ends;
-        const int paths = 1 + static_cast<int>(rng() % 4);
-        for (int p = 0; p < paths; ++p) {
-            TVector2D at{20 * step * unit(rng), 20 * step * unit(rng)};
-            const TVector2D first = at;
-            double heading = 4 * unit(rng);
-            const int pieces = 10 + static_cast<int>(rng() % 150);
-            for (int i = 0; i < pieces; ++i) {
-                const TVector2D from{at.X + gaps[rng() % std::size(gaps)],
-                                     at.Y + gaps[rng() % std::size(gaps)]};
-                heading += 0.6 * unit(rng);
-                at = {at.X + step * std::cos(heading), at.Y + step * std::sin(heading)};
-                if (rng() % 25 == 0)
-                    segs.push_back({from.X, from.Y, from.X, from.Y});
-                segs.push_back({from.X, from.Y, at.X, at.Y});
-            }
-            if (rng() % 2)
-                segs.push_back({at.X, at.Y, first.X, first.Y});
-            ends.push_back(at);
-        }
-        for (size_t b = 1; b < ends.size(); ++b)
-            segs.push_back({ends[b - 1].X, ends[b - 1].Y, ends[b].X, ends[b].Y});
-        std::shuffle(segs.begin(), segs.end(), rng);
-        Drawing.DeleteAllObjects();
-        std::vector<int32_t> ids;
-        for (const TSeg& s : segs)
-            ids.push_back(Line(rng() % 2 ? s : TSeg{s.X2, s.Y2, s.X1, s.Y1})->ID);
-        ExpectLinkingAsTheScan(Drawing, ids);
+        ExpectLinkingAsTheScan(Drawing, ShuffledPaths(*this, seed, 10));
     }
+}
+
+// Thousands of pieces a few ChainTol long: more end points than the grid compares in one chunk,
+// so that meeting points are also found across the chunks' borders.
+TEST_F(TChains, LinkingThousandsOfPiecesMatchesTheScanOfTheList)
+{
+    const std::vector<int32_t> ids = ShuffledPaths(*this, 4, 1500);
+    ASSERT_GT(ids.size(), size_t{4096});
+    ExpectLinkingAsTheScan(Drawing, ids);
 }
 
 TEST_F(TChains, LayerPriorityKeepsLayersApart)
