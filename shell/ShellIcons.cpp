@@ -1,5 +1,6 @@
 #include "ShellIcons.h"
 
+#include "LazyIcon.h"
 #include "QVLanguage.h"
 
 #include <QFile>
@@ -8,5 +9,7 @@ QIcon ShellIcon(const char* List, int Index)
 {
     const QString name = QString::fromStdString(ProgramFolder()) + "/Icons/" + List + "/" +
                          QString::number(Index).rightJustified(2, '0') + ".png";
-    return QFile::exists(name) ? QIcon(name) : QIcon();
+    if (!QFile::exists(name))
+        return QIcon();
+    return LazyIcon([name] { return QIcon(name); });
 }

@@ -2,6 +2,7 @@
 #include "ui_SimulationPage.h"
 
 #include "CADExceptions.h"
+#include "LazyIcon.h"
 #include "QVFormat.h"
 #include "QVGuard.h"
 #include "QVLanguage.h"
@@ -30,7 +31,7 @@ QIcon SimIcon(const QWidget& W, int Index)
     };
     for (const auto& [index, picture] : Pictures)
         if (index == Index)
-            return W.style()->standardIcon(picture);
+            return LazyStandardIcon(W, picture);
     return {};
 }
 

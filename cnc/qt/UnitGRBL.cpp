@@ -3,6 +3,7 @@
 #include "ui_UnitGRBL.h"
 
 #include "IniFile.h"
+#include "LazyIcon.h"
 #include "QVFileDialog.h"
 #include "QVGuard.h"
 #include "QVLanguage.h"
@@ -68,7 +69,7 @@ TGRBLCont::TGRBLCont(QWidget* MdiGroup, QWidget* MacroGroup, std::string IniFile
         QPushButton* send = new QPushButton(MacroGroup);
         send->setObjectName(QString("sbtGRBLMacro%1").arg(i));
         send->setGeometry(256, 62 + 40 * i, 25, 25);
-        send->setIcon(send->style()->standardIcon(QStyle::SP_MediaPlay));
+        send->setIcon(LazyStandardIcon(*send, QStyle::SP_MediaPlay));
         QObject::connect(send, &QPushButton::clicked, send, [this, i] {
             if (OnMacro)
                 OnMacro(i);
@@ -128,8 +129,8 @@ TfrmGRBL::TfrmGRBL(QWidget* Parent)
     small.setPointSize(8);
     setFont(small);
     setFixedSize(482, 536);
-    ui->SpTBXButton2->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    ui->sbtGRBLReset->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
+    ui->SpTBXButton2->setIcon(LazyStandardIcon(*this, QStyle::SP_BrowserReload));
+    ui->sbtGRBLReset->setIcon(LazyStandardIcon(*this, QStyle::SP_BrowserStop));
     for (const qint32 rate : TSerialPort::StandardBaudRates())
         ui->ComCombo2->addItem(QString::number(rate));
     ui->ComCombo2->setCurrentText("115200");

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -223,34 +224,87 @@ TRect2D TVectFont::GetTextExtent(std::string_view Text, double Height, double Ch
 
 // ---- The registry ----------------------------------------------------------------------------
 
-bool CADCoreRegisterFontFromFile(int32_t Index, const std::string& FileName, TUserReports& Reports)
+namespace {
+
+// The registry's lock: a font named for later is read by whichever thread first asks for it.
+std::mutex& RegistryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// The files of the slots whose font is read on first use; the text of a font that failed then.
+std::vector<std::string>& PendingFonts()
+{
+    static std::vector<std::string> pending(FontRegistrySlots);
+    return pending;
+}
+
+std::vector<std::string>& FailedFonts()
+{
+    static std::vector<std::string> failed(FontRegistrySlots);
+    return failed;
+}
+
+// Checks the slot and the file before a font is put in it, under the lock.
+bool SlotTakesFont(int32_t Index, const std::string& FileName, TUserReports& Reports)
 {
     if (Index < 0 || Index >= FontRegistrySlots)
         throw ECADOutOfBound("CADCoreRegisterFontFromFile: Out of bound registration index");
-    auto& registry = FontRegistry();
-    if (registry.GetObject(Index))
+    if (FontRegistry().GetObject(Index) || !PendingFonts()[size_t(Index)].empty())
         throw ECADObjClassNotFound("CADCoreRegisterFontFromFile: Font index already allocated");
-
     std::error_code ec;
     if (!std::filesystem::exists(FileName, ec)) {
         Reports.push_back(FontError("File not found!\r\n" + FileName));
         return false;
     }
-    // A bad font file is refused whole: the slot stays empty and the program goes on without it.
+    FailedFonts()[size_t(Index)].clear();
+    return true;
+}
+
+// A bad font file is refused whole: the slot stays empty and the program goes on without it.
+std::unique_ptr<TVectFont> ReadFontFile(const std::string& FileName, std::string& Failure)
+{
     try {
         const std::vector<uint8_t> bytes = ReadWholeFile(FileName);
         TStreamReader reader(bytes);
         reader.SetContext("stroke font");
-        registry.SetObject(Index, TVectFont::CreateFromStream(reader));
-        return true;
+        return TVectFont::CreateFromStream(reader);
     } catch (const ECADCoreException& e) {
-        Reports.push_back(FontError("Font file not valid!\r\n" + FileName + "\r\n" + e.what()));
+        Failure = "Font file not valid!\r\n" + FileName + "\r\n" + e.what();
+        return nullptr;
+    }
+}
+
+} // namespace
+
+bool CADCoreRegisterFontFromFile(int32_t Index, const std::string& FileName, TUserReports& Reports)
+{
+    const std::lock_guard guard(RegistryLock());
+    if (!SlotTakesFont(Index, FileName, Reports))
+        return false;
+    std::string failure;
+    std::unique_ptr<TVectFont> font = ReadFontFile(FileName, failure);
+    if (!font) {
+        Reports.push_back(FontError(failure));
         return false;
     }
+    FontRegistry().SetObject(Index, std::move(font));
+    return true;
+}
+
+bool CADCoreRegisterFontOnUse(int32_t Index, const std::string& FileName, TUserReports& Reports)
+{
+    const std::lock_guard guard(RegistryLock());
+    if (!SlotTakesFont(Index, FileName, Reports))
+        return false;
+    PendingFonts()[size_t(Index)] = FileName;
+    return true;
 }
 
 int32_t CADCoreFindFontIndex(const TVectFont* Font)
 {
+    const std::lock_guard guard(RegistryLock());
     auto& registry = FontRegistry();
     if (Font) {
         for (int32_t i = 0; i < FontRegistrySlots; ++i) {
@@ -263,22 +317,35 @@ int32_t CADCoreFindFontIndex(const TVectFont* Font)
 
 TVectFont* CADCoreFindFontByIndex(int32_t Index)
 {
-    TVectFont* font = nullptr;
-    if (Index >= 0 && Index < FontRegistrySlots)
-        font = FontRegistry().GetObject(Index);
-    if (!font)
+    if (Index < 0 || Index >= FontRegistrySlots)
         throw ECADObjClassNotFound("CADCoreFindFontByIndex: Font not registered");
-    return font;
+    const std::lock_guard guard(RegistryLock());
+    auto& registry = FontRegistry();
+    std::string& pending = PendingFonts()[size_t(Index)];
+    if (!pending.empty()) {
+        // Read once: a font that fails stays out and says why each time it is asked for.
+        registry.SetObject(Index, ReadFontFile(pending, FailedFonts()[size_t(Index)]));
+        pending.clear();
+    }
+    if (TVectFont* font = registry.GetObject(Index))
+        return font;
+    if (const std::string& failure = FailedFonts()[size_t(Index)]; !failure.empty())
+        throw ECADObjClassNotFound("CADCoreFindFontByIndex: " + failure);
+    throw ECADObjClassNotFound("CADCoreFindFontByIndex: Font not registered");
 }
 
 void CADCoreClearFontRegistry()
 {
+    const std::lock_guard guard(RegistryLock());
     FontRegistry().Clear();
+    for (auto* names : {&PendingFonts(), &FailedFonts()})
+        for (std::string& name : *names)
+            name.clear();
 }
 
 void CADCoreFreeFonts()
 {
-    FontRegistry().Clear();
+    CADCoreClearFontRegistry();
 }
 
 // ---- Justified text --------------------------------------------------------------------------
@@ -361,13 +428,13 @@ std::vector<std::string> ListStrokeFontNames(const std::string& Folder)
 
 std::vector<std::string> RegisterProgramFonts(const std::string& ProgramDir, TUserReports& Reports)
 {
-    CADCoreRegisterFontFromFile(0, ProgramDir + "/RomanC.fnd", Reports);
+    CADCoreRegisterFontOnUse(0, ProgramDir + "/RomanC.fnd", Reports);
     const std::string folder = ProgramDir + "/SFonts";
     std::vector<std::string> names = ListStrokeFontNames(folder);
     // Slots end at 512; fonts beyond them are not listed.
     if (names.size() > FontRegistrySlots - 1)
         names.resize(FontRegistrySlots - 1);
     for (size_t i = 0; i < names.size(); ++i)
-        CADCoreRegisterFontFromFile(static_cast<int32_t>(i + 1), folder + "/" + names[i] + ".fnd", Reports);
+        CADCoreRegisterFontOnUse(static_cast<int32_t>(i + 1), folder + "/" + names[i] + ".fnd", Reports);
     return names;
 }

@@ -90,15 +90,20 @@ constexpr int32_t FontRegistrySlots = 513;
 // occupied one ECADObjClassNotFound. A missing or unreadable file is added to Reports (an error,
 // for the caller to show) and leaves the slot empty; the answer is then false.
 bool CADCoreRegisterFontFromFile(int32_t Index, const std::string& FileName, TUserReports& Reports);
+// The same, but the file is only looked for now: it is read when the slot is first asked for
+// (CADCoreFindFontByIndex). A file that then fails leaves the slot empty, and asking for it raises
+// ECADObjClassNotFound with the file's name and the reason.
+bool CADCoreRegisterFontOnUse(int32_t Index, const std::string& FileName, TUserReports& Reports);
 // The lowest slot holding that very font; ECADObjClassNotFound when none does.
 int32_t CADCoreFindFontIndex(const TVectFont* Font);
 // The ".fnd" files of a folder, names without the extension, sorted case-insensitively (ties by
 // bytes), so the fonts take the same slots on every machine.
 std::vector<std::string> ListStrokeFontNames(const std::string& Folder);
 // The program's fonts: ProgramDir + "/RomanC.fnd" in slot 0, then the fonts of ProgramDir +
-// "/SFonts" in slots 1, 2, ... in the order of ListStrokeFontNames. A font that fails to load is
-// added to Reports by CADCoreRegisterFontFromFile and leaves its slot empty. Returns the names of
-// the SFonts folder (the font lists of the text and label pages), in slot order.
+// "/SFonts" in slots 1, 2, ... in the order of ListStrokeFontNames, each read on first use
+// (CADCoreRegisterFontOnUse): a missing file is added to Reports now, a damaged one is told when it
+// is asked for. Returns the names of the SFonts folder (the font lists of the text and label
+// pages), in slot order.
 std::vector<std::string> RegisterProgramFonts(const std::string& ProgramDir, TUserReports& Reports);
 // The font of the slot; ECADObjClassNotFound for an empty slot or an index outside 0-512.
 TVectFont* CADCoreFindFontByIndex(int32_t Index);

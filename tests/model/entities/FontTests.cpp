@@ -391,6 +391,53 @@ TEST_F(FontTest, BadFontFilesAreRefusedAndLeaveTheSlotEmpty)
     EXPECT_NE(CADCoreFindFontByIndex(7)->GetChar('A'), nullptr);
 }
 
+// The program's fonts are read when first asked for, not at the start: a missing one is told at
+// once, a damaged one when it is asked for, with its name and why, and the others go on working.
+TEST_F(FontTest, ProgramFontsAreReadOnFirstUse)
+{
+    const std::string dir = Folder.Path();
+    std::filesystem::create_directories(dir + "/SFonts");
+    const std::vector<uint8_t> good = FontBytes(*MakeTestFont());
+    WriteFile(dir + "/SFonts/Good.fnd", good);
+    const std::string bad = dir + "/SFonts/Bad.fnd";
+    WriteFile(bad, std::vector<uint8_t>{1, 2, 3});
+
+    // No RomanC.fnd: that is told now; the damaged file is not read yet.
+    EXPECT_EQ(RegisterProgramFonts(dir, Reports), (std::vector<std::string>{"Bad", "Good"}));
+    ASSERT_EQ(Reports.size(), 1u);
+    EXPECT_EQ(Reports[0].Text, "File not found!\r\n" + dir + "/RomanC.fnd");
+    // A slot waiting for its file is taken.
+    ExpectError<ECADObjClassNotFound>(
+        [&] { CADCoreRegisterFontFromFile(2, dir + "/SFonts/Good.fnd", Reports); },
+        "CADCoreRegisterFontFromFile: Font index already allocated");
+
+    const TVectFont* font = CADCoreFindFontByIndex(2);
+    ASSERT_NE(font, nullptr);
+    EXPECT_NE(font->GetChar('A'), nullptr);
+    EXPECT_EQ(CADCoreFindFontByIndex(2), font); // read once
+    EXPECT_EQ(CADCoreFindFontIndex(font), 2);
+    EXPECT_THROW(CADCoreFindFontByIndex(0), ECADObjClassNotFound);
+    // The damaged font says why each time, though it is read only once.
+    for (int time = 0; time < 2; ++time) {
+        SCOPED_TRACE(time);
+        try {
+            CADCoreFindFontByIndex(1);
+            ADD_FAILURE() << "a damaged font was found";
+        } catch (const ECADObjClassNotFound& e) {
+            EXPECT_NE(std::string(e.what()).find("Font file not valid!\r\n" + bad), std::string::npos)
+                << e.what();
+        }
+        WriteFile(bad, good);
+    }
+    EXPECT_EQ(Reports.size(), 1u);
+
+    // Cleared, the slots are free again and take their fonts as before.
+    CADCoreClearFontRegistry();
+    EXPECT_THROW(CADCoreFindFontByIndex(2), ECADObjClassNotFound);
+    EXPECT_TRUE(CADCoreRegisterFontFromFile(1, bad, Reports));
+    EXPECT_NE(CADCoreFindFontByIndex(1)->GetChar('A'), nullptr);
+}
+
 // The fonts the build makes from the Hershey data lie next to the executables.
 TEST_F(FontTest, GeneratedRomanCLaysOutHello)
 {
