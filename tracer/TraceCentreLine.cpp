@@ -453,7 +453,7 @@ std::vector<TCentreChain> CentreChains(const TMonoBitmap& ink, const TSkeletonGr
                 continue;
             }
         }
-        c.Points = std::move(sc.Points);
+        c.Points.assign(sc.Points.begin(), sc.Points.end());
         if (!c.Closed) {
             for (const bool atA : {true, false}) {
                 if (!atA)
@@ -1783,7 +1783,7 @@ std::vector<TSkeletonChain> DropDots(const TMonoBitmap& ink, std::vector<TSkelet
     auto isDot = [](const TGroup& gr, double depth) { return depth >= 0 && gr.Length < 4 * (depth + 1); };
     for (size_t i = 0; i < chains.size(); ++i) {
         TGroup& gr = groups[root(i)];
-        const std::vector<TVector2D>& p = chains[i].Points;
+        const TSkeletonPoints& p = chains[i].Points;
         const size_t s = step(i);
         for (size_t k = 0; k < p.size(); k += s) {
             k = std::min(k, p.size() - 1); // the last point is one of them
