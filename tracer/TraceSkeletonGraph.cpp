@@ -160,7 +160,10 @@ double RunsOnFrom(const TSkeletonGraph& g, const TMonoBitmap& ink, int junction,
 class TLargeArrayMemory : public std::pmr::memory_resource {
     void* do_allocate(size_t bytes, size_t) override { return AllocateLargeArray(bytes); }
     void do_deallocate(void* p, size_t bytes, size_t) noexcept override { FreeLargeArray(p, bytes); }
-    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override
+    {
+        return this == &other;
+    }
 };
 
 std::pmr::memory_resource& LargeArrayMemory()
@@ -228,10 +231,25 @@ public:
     double Reach(TVector2D p, TVector2D dir, double limit) const
     {
         const double x = p.X + Offset, y = p.Y + Offset;
-        auto inkAt = [&](double t) {
-            return Ink(
-                {unsigned(int(x + t * dir.X) - int(Offset)), unsigned(int(y + t * dir.Y) - int(Offset))});
+        auto at = [&](double t) {
+            return TPixel{unsigned(int(x + t * dir.X) - int(Offset)),
+                          unsigned(int(y + t * dir.Y) - int(Offset))};
         };
+        // No point probed lies two steps past limit or further, and the pixels probed move one
+        // way only, as the sums do: where the pixel there is inside the picture, every one probed
+        // is, and most rays, well inside, are walked without the test of the bounds.
+        if (limit >= 0 && limit < 1e6)
+            if (const TPixel last = at(limit + 2); last.X < W && last.Y < H)
+                return Walk(limit, [&](double t) { return InkInside(at(t)); });
+        return Walk(limit, [&](double t) { return Ink(at(t)); });
+    }
+
+private:
+    bool InkInside(TPixel q) const { return (Bits[q.Y * Words + (q.X >> 6)] >> (q.X & 63)) & 1u; }
+
+    // Whole steps while inkAt(t) holds, then quarters.
+    template <class F> static double Walk(double limit, F inkAt)
+    {
         double t = 0;
         while (t < limit && inkAt(t + 1))
             t += 1;
@@ -240,7 +258,6 @@ public:
         return std::min(limit, t + 0.125);
     }
 
-private:
     static constexpr double Offset = 1024;
     unsigned W, H;
     size_t Words;
