@@ -10,10 +10,10 @@ TMonoBitmap::TMonoBitmap(int width, int height)
     W = width;
     H = height;
     Words = (width + 63) / 64;
-    Bits.assign(size_t(Words) * size_t(height), 0);
+    Bits.resize(size_t(Words) * size_t(height)); // zero words, not written
 }
 
-TMonoBitmap::TMonoBitmap(int width, int height, std::vector<uint64_t>&& words)
+TMonoBitmap::TMonoBitmap(int width, int height, TMonoWords&& words)
     : W(width), H(height), Words((width + 63) / 64), Bits(std::move(words))
 {
     RASTREL_ASSERT(width >= 0 && height >= 0 && Bits.size() >= size_t(Words) * size_t(height));

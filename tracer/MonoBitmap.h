@@ -2,11 +2,18 @@
 // A black-and-white picture packed one bit per pixel, rows of 64-bit words, bit x % 64 of word
 // x / 64 holding pixel x. Row 0 is the top row. Set bits are ink. Padding bits stay clear, so
 // whole words can be compared and scanned.
+#include "ObjectMemory.h"
+
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// The words of a picture. A page-sized picture is mapped in huge pages and starts as zero pages
+// that nothing writes: a centre-line trace makes several such pictures, and on some machines
+// the first touch of each 4 KiB page costs as much as the thinning's work on it.
+using TMonoWords = std::vector<uint64_t, TZeroedArrayAllocator<uint64_t>>;
 
 class TMonoBitmap {
 public:
@@ -14,7 +21,7 @@ public:
     TMonoBitmap(int width, int height);
     // Takes over rows of words laid out as above (padding bits clear); words may be longer than
     // the picture needs and is cut to size, which spares a large picture a second allocation.
-    TMonoBitmap(int width, int height, std::vector<uint64_t>&& words);
+    TMonoBitmap(int width, int height, TMonoWords&& words);
 
     int Width() const { return W; }
     int Height() const { return H; }
@@ -87,5 +94,5 @@ public:
 
 private:
     int W = 0, H = 0, Words = 0;
-    std::vector<uint64_t> Bits;
+    TMonoWords Bits;
 };

@@ -12,6 +12,7 @@
 #include "TraceThinning.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -307,10 +308,23 @@ void FollowRidge(const TMonoBitmap& ink, std::vector<TVector2D>& p, bool closed,
         // the parabola through the depths a pixel either side of it. A place is that of the
         // pixel centre whose depth is measured, across the line, so that it does not snap to
         // the grid.
+        // The search steps by half pixels and looks again a pixel either side of the top: each
+        // pixel's depth is measured once and then remembered, for the last few pixels met.
+        struct TDepth {
+            int X, Y;
+            double Radius;
+        };
+        std::array<TDepth, 8> met;
+        size_t metCount = 0;
         auto depth = [&](double t, double& at) {
             const int x = int(std::floor(q.X + t * normal.X)), y = int(std::floor(q.Y + t * normal.Y));
             at = (x + 0.5 - q.X) * normal.X + (y + 0.5 - q.Y) * normal.Y;
-            return InkRadius(ink, x, y);
+            for (size_t k = 0; k < std::min(metCount, met.size()); ++k)
+                if (met[k].X == x && met[k].Y == y)
+                    return met[k].Radius;
+            const double found = InkRadius(ink, x, y);
+            met[metCount++ % met.size()] = {x, y, found};
+            return found;
         };
         double t = 0.5 * (along - against), at = 0, d = depth(t, at);
         for (const double dir : {step, -step}) {
@@ -453,7 +467,7 @@ std::vector<TCentreChain> CentreChains(const TMonoBitmap& ink, const TSkeletonGr
                 continue;
             }
         }
-        c.Points = std::move(sc.Points);
+        c.Points.assign(sc.Points.begin(), sc.Points.end());
         if (!c.Closed) {
             for (const bool atA : {true, false}) {
                 if (!atA)
@@ -1783,7 +1797,7 @@ std::vector<TSkeletonChain> DropDots(const TMonoBitmap& ink, std::vector<TSkelet
     auto isDot = [](const TGroup& gr, double depth) { return depth >= 0 && gr.Length < 4 * (depth + 1); };
     for (size_t i = 0; i < chains.size(); ++i) {
         TGroup& gr = groups[root(i)];
-        const std::vector<TVector2D>& p = chains[i].Points;
+        const TSkeletonPoints& p = chains[i].Points;
         const size_t s = step(i);
         for (size_t k = 0; k < p.size(); k += s) {
             k = std::min(k, p.size() - 1); // the last point is one of them

@@ -1,5 +1,7 @@
 #include "TraceSkeletonGraph.h"
 
+#include "ObjectMemory.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -154,6 +156,22 @@ double RunsOnFrom(const TSkeletonGraph& g, const TMonoBitmap& ink, int junction,
     return along[on] >= InLine && along[on] - along[1 - on] >= Unequal ? radius[on] : 0;
 }
 
+// The large blocks of the graph's point memory: huge pages where the system gives them.
+class TLargeArrayMemory : public std::pmr::memory_resource {
+    void* do_allocate(size_t bytes, size_t) override { return AllocateLargeArray(bytes); }
+    void do_deallocate(void* p, size_t bytes, size_t) noexcept override { FreeLargeArray(p, bytes); }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override
+    {
+        return this == &other;
+    }
+};
+
+std::pmr::memory_resource& LargeArrayMemory()
+{
+    static TLargeArrayMemory memory;
+    return memory;
+}
+
 } // namespace
 
 double InkRadius(const TMonoBitmap& b, int x, int y)
@@ -213,10 +231,25 @@ public:
     double Reach(TVector2D p, TVector2D dir, double limit) const
     {
         const double x = p.X + Offset, y = p.Y + Offset;
-        auto inkAt = [&](double t) {
-            return Ink(
-                {unsigned(int(x + t * dir.X) - int(Offset)), unsigned(int(y + t * dir.Y) - int(Offset))});
+        auto at = [&](double t) {
+            return TPixel{unsigned(int(x + t * dir.X) - int(Offset)),
+                          unsigned(int(y + t * dir.Y) - int(Offset))};
         };
+        // No point probed lies two steps past limit or further, and the pixels probed move one
+        // way only, as the sums do: where the pixel there is inside the picture, every one probed
+        // is, and most rays, well inside, are walked without the test of the bounds.
+        if (limit >= 0 && limit < 1e6)
+            if (const TPixel last = at(limit + 2); last.X < W && last.Y < H)
+                return Walk(limit, [&](double t) { return InkInside(at(t)); });
+        return Walk(limit, [&](double t) { return Ink(at(t)); });
+    }
+
+private:
+    bool InkInside(TPixel q) const { return (Bits[q.Y * Words + (q.X >> 6)] >> (q.X & 63)) & 1u; }
+
+    // Whole steps while inkAt(t) holds, then quarters.
+    template <class F> static double Walk(double limit, F inkAt)
+    {
         double t = 0;
         while (t < limit && inkAt(t + 1))
             t += 1;
@@ -225,7 +258,6 @@ public:
         return std::min(limit, t + 0.125);
     }
 
-private:
     static constexpr double Offset = 1024;
     unsigned W, H;
     size_t Words;
@@ -251,7 +283,7 @@ bool InkReachBothWays(const TMonoBitmap& ink, TVector2D p, TVector2D dir, double
     return true;
 }
 
-TVector2D PointAlong(const std::vector<TVector2D>& p, double s)
+TVector2D PointAlong(std::span<const TVector2D> p, double s)
 {
     for (size_t i = 1; i < p.size(); ++i) {
         const double l = Distance(p[i - 1], p[i]);
@@ -262,7 +294,7 @@ TVector2D PointAlong(const std::vector<TVector2D>& p, double s)
     return p.back();
 }
 
-double PolylineLength(const std::vector<TVector2D>& p)
+double PolylineLength(std::span<const TVector2D> p)
 {
     double s = 0;
     for (size_t i = 1; i < p.size(); ++i)
@@ -273,6 +305,10 @@ double PolylineLength(const std::vector<TVector2D>& p)
 TSkeletonGraph BuildSkeletonGraph(TMonoBitmap skel, const TMonoBitmap& ink, const std::function<void(int, int)>& onDot)
 {
     TSkeletonGraph g;
+    // Room for every skeleton pixel about three times over (branches, then the chains joined
+    // from them): pages of it that are never used are never touched.
+    g.PointMemory = std::make_unique<std::pmr::monotonic_buffer_resource>(
+        3 * sizeof(TVector2D) * skel.InkCount() + 4096, &LargeArrayMemory());
     auto count = [&](int x, int y) { return NeighbourCount[skel.Neighbours(x, y)]; };
     auto key = [](int x, int y) { return (uint64_t(uint32_t(y)) << 32) | uint32_t(x); };
 
@@ -371,7 +407,7 @@ TSkeletonGraph BuildSkeletonGraph(TMonoBitmap skel, const TMonoBitmap& ink, cons
                 if (other < 0 || other == id || !isEnd[size_t(id)])
                     continue;  // no skeleton or walked, inside a junction, or a link recorded from the end
             }
-            TSkeletonBranch br;
+            TSkeletonBranch br{.Points = TSkeletonPoints(g.PointMemory.get())};
             br.A = id;
             br.Points.push_back(g.Nodes[size_t(id)].Pos);
             walk(qx, qy, x, y, br);
@@ -387,7 +423,7 @@ TSkeletonGraph BuildSkeletonGraph(TMonoBitmap skel, const TMonoBitmap& ink, cons
     skel.ForEachInk([&](int x, int y) {
         if (!skel.Ink(x, y))
             return;  // walked since the row was read
-        TSkeletonBranch br;
+        TSkeletonBranch br{.Points = TSkeletonPoints(g.PointMemory.get())};
         walk(x, y, -1, -1, br);
         if (br.Points.size() >= 3)
             g.Branches.push_back(std::move(br));
@@ -398,7 +434,7 @@ TSkeletonGraph BuildSkeletonGraph(TMonoBitmap skel, const TMonoBitmap& ink, cons
 namespace {
 
 // Whether a closed polygon holds the centre of any background pixel.
-bool EnclosesBackground(const std::vector<TVector2D>& p, const TMonoBitmap& ink)
+bool EnclosesBackground(std::span<const TVector2D> p, const TMonoBitmap& ink)
 {
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (const TVector2D& q : p) {
@@ -471,7 +507,7 @@ void PruneSpurs(TSkeletonGraph& g, const TMonoBitmap& ink)
             const TSkeletonNode& end = g.Nodes[size_t(endAtB ? br.B : br.A)];
             // How far the ink goes from the junction along the branch: its length, and on
             // from its end in the direction the branch ends with.
-            std::vector<TVector2D> fromEnd = br.Points;
+            std::vector<TVector2D> fromEnd(br.Points.begin(), br.Points.end());
             if (endAtB)
                 std::reverse(fromEnd.begin(), fromEnd.end());
             const double len = PolylineLength(fromEnd);
@@ -553,6 +589,9 @@ void MergeJunctions(TSkeletonGraph& g)
 std::vector<TSkeletonChain> JoinChains(TSkeletonGraph& g)
 {
     std::vector<TSkeletonChain> chains;
+    // A chain takes over its first branch's points, which needs the same memory.
+    std::pmr::memory_resource* const memory =
+        g.PointMemory ? g.PointMemory.get() : std::pmr::get_default_resource();
     std::vector<char> used(g.Branches.size(), 0);
     // From a node along a branch, on through nodes of two branches.
     auto follow = [&](int node, int bi, TSkeletonChain& chain) {
@@ -591,7 +630,7 @@ std::vector<TSkeletonChain> JoinChains(TSkeletonGraph& g)
             continue;
         for (const int bi : g.Nodes[size_t(n)].Branches)
             if (!used[size_t(bi)]) {
-                TSkeletonChain& c = chains.emplace_back();
+                TSkeletonChain& c = chains.emplace_back(TSkeletonChain{.Points = TSkeletonPoints(memory)});
                 follow(n, bi, c);
             }
     }
@@ -599,7 +638,7 @@ std::vector<TSkeletonChain> JoinChains(TSkeletonGraph& g)
         TSkeletonBranch& br = g.Branches[size_t(bi)];
         if (!br.Alive || used[size_t(bi)])
             continue;
-        TSkeletonChain& c = chains.emplace_back();
+        TSkeletonChain& c = chains.emplace_back(TSkeletonChain{.Points = TSkeletonPoints(memory)});
         if (br.A < 0) {
             used[size_t(bi)] = 1;
             c.Points = std::move(br.Points);

@@ -7,7 +7,15 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <memory_resource>
+#include <span>
 #include <vector>
+
+// Pixel centres along the skeleton. A page's skeleton has some hundred thousand of them; they
+// come from the graph's own memory, mapped in huge pages (on some machines the first touch of
+// each small page of the heap cost more than the walk that fills it).
+using TSkeletonPoints = std::pmr::vector<TVector2D>;
 
 struct TSkeletonNode {
     TVector2D Pos;             // an end's pixel centre, or the middle of a junction's pixels
@@ -18,11 +26,14 @@ struct TSkeletonNode {
 
 struct TSkeletonBranch {
     int A = -1, B = -1;              // nodes at its ends; both -1 for a loop without nodes
-    std::vector<TVector2D> Points;   // pixel centres from A to B, node positions included
+    TSkeletonPoints Points;          // pixel centres from A to B, node positions included
     bool Alive = true;
 };
 
 struct TSkeletonGraph {
+    // Holds the points of the branches and of the chains joined from them, which must not
+    // outlive it; first, so that it goes last.
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> PointMemory;
     std::vector<TSkeletonNode> Nodes;
     std::vector<TSkeletonBranch> Branches;
     int Degree(int node) const { return int(Nodes[size_t(node)].Branches.size()); }
@@ -31,7 +42,7 @@ struct TSkeletonGraph {
 // A run of branches through nodes of two branches: open between ends and junctions, or
 // closed. A and B are the nodes at its ends (-1 when closed).
 struct TSkeletonChain {
-    std::vector<TVector2D> Points;
+    TSkeletonPoints Points;
     bool Closed = false;
     int A = -1, B = -1;
 };
@@ -57,10 +68,10 @@ inline double Distance(TVector2D a, TVector2D b)
     return std::sqrt(dx * dx + dy * dy);
 }
 
-double PolylineLength(const std::vector<TVector2D>& p);
+double PolylineLength(std::span<const TVector2D> p);
 
 // The point at arc length s from the start of p (the last point when p is shorter).
-TVector2D PointAlong(const std::vector<TVector2D>& p, double s);
+TVector2D PointAlong(std::span<const TVector2D> p, double s);
 
 // Nodes and branches of a one-pixel skeleton of ink (used up on the way). A skeleton pixel
 // without neighbours is handed to onDot (a blob thinned down to a dot).
@@ -77,5 +88,5 @@ void PruneSpurs(TSkeletonGraph& g, const TMonoBitmap& ink);
 // splits an X into two forks): they become one node.
 void MergeJunctions(TSkeletonGraph& g);
 
-// The branches' points move into the chains.
+// The branches' points move into the chains, which keep them in the graph's memory.
 std::vector<TSkeletonChain> JoinChains(TSkeletonGraph& g);

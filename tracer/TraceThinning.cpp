@@ -60,7 +60,7 @@ class TTiles {
 public:
     explicit TTiles(const TMonoBitmap& b)
         : W(b.Width()), H(b.Height()), TilesX(b.WordsPerRow() * 8), TilesY((b.Height() + 7) / 8),
-          Tiles(size_t(TilesX + 2) * size_t(TilesY + 2), 0)
+          Tiles(size_t(TilesX + 2) * size_t(TilesY + 2))
     {
         uint64_t a[8];
         for (int ty = 0; ty < TilesY; ++ty)
@@ -74,7 +74,7 @@ public:
 
     int Stride() const { return TilesX + 2; }
     size_t Index(int tx, int ty) const { return size_t(ty + 1) * size_t(Stride()) + size_t(tx + 1); }
-    std::vector<uint64_t>& Words() { return Tiles; }
+    TMonoWords& Words() { return Tiles; }
 
     // The tiles as a picture, rearranged within their own memory: the rows of tile row ty go
     // where that row's tiles start no earlier than the frame and the rows before it, so each
@@ -98,7 +98,7 @@ public:
 
 private:
     int W, H, TilesX, TilesY;
-    std::vector<uint64_t> Tiles;
+    TMonoWords Tiles;
 };
 
 // The Guo-Hall deletion rule for 64 pixels at once, given the words of their neighbours
@@ -200,7 +200,7 @@ bool ThinningRemovesAt(const TMonoBitmap& b, int x, int y, int pass)
 TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(double)>& progress)
 {
     TTiles tiles(src);
-    std::vector<uint64_t>& t = tiles.Words();
+    TMonoWords& t = tiles.Words();
     const ptrdiff_t stride = tiles.Stride();
     // A pass examines the tiles that saw a change nearby in one of the two passes before it,
     // as they have not yet been examined by both kinds of pass since; the others cannot change

@@ -341,6 +341,33 @@ TEST(SkeletonGraph, InkRadiusIsHalfTheStrokeWidth)
     EXPECT_NEAR(InkReach(img, {40.5, 19.5}, {1, 0}, 100), 34.5, 0.25);
 }
 
+TEST(SkeletonGraph, RaysInInkThatFillsThePictureStopAtItsEdge)
+{
+    // Rays whose furthest probe lies inside the picture skip the test of its bounds: one that
+    // may leave it must still stop at its edge (and read nothing beyond the last row).
+    const TMonoBitmap img = MakeImage(40, 30, [](double, double) { return true; });
+    struct TCase {
+        TVector2D Dir;
+        double Limit, Expected, Tolerance;
+    };
+    const TCase cases[] = {
+        {{1, 0}, 5, 5, 0},               // the limit comes first
+        {{1, 0}, 100, 19.5, 0.25},       // the right edge
+        {{-1, 0}, 100, 20.5, 0.25},      // the left edge
+        {{0, 1}, 14, 14, 0},             // just short of the bottom edge
+        {{0, 1}, 14.4, 14.4, 0.25},      // at the bottom edge
+        {{0, 1}, 100, 14.5, 0.25},       // past the bottom edge
+        {{0, -1}, 100, 15.5, 0.25},      // the top edge
+        {{0.6, 0.8}, 100, 18.125, 0.35}, // slanting out through the bottom row
+    };
+    for (const TCase& c : cases) {
+        double along = 0, against = 0;
+        ASSERT_TRUE(InkReachBothWays(img, {20.5, 15.5}, c.Dir, c.Limit, along, against));
+        EXPECT_NEAR(along, c.Expected, c.Tolerance) << c.Dir.X << ", " << c.Dir.Y << " up to " << c.Limit;
+        EXPECT_NEAR(InkReach(img, {20.5, 15.5}, c.Dir, c.Limit), along, 1e-12);
+    }
+}
+
 TEST(SkeletonGraph, CrossingBecomesOneJunctionAndBumpsGo)
 {
     // A thick X thins to two forks joined by a short piece; a bump on an arm leaves a spur.
