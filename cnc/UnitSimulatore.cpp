@@ -473,12 +473,26 @@ void TSimulatore2D::RunPlay(const TSimSlice& Slice)
     Running = true;
     ++PlayDepth;
     FPaused = false;
-    FPacing.Run(Slice);
+    // A slice the host's timer still holds after the play has ended does nothing.
+    FPlaySlice = [this, Slice]() -> std::optional<uint32_t> {
+        if (!Playing())
+            return std::nullopt;
+        return Slice();
+    };
+    if (FPacing.Run(FPlaySlice))
+        return; // the host's timer goes on with it; its last slice tells the end
     // The host's timer gave up before the end (the program quits): the play stops where it is.
-    if (Playing()) {
-        Running = false;
-        Slice();
-    }
+    EndPlayNow();
+}
+
+void TSimulatore2D::EndPlayNow()
+{
+    if (!Playing())
+        return;
+    Running = false;
+    // A stopped play's slice makes no move: it only ends the play.
+    const TSimSlice slice = FPlaySlice;
+    slice();
 }
 
 std::optional<uint32_t> TSimulatore2D::EndOfPlay(TNcTextSource* Editor)

@@ -10,11 +10,12 @@
 // - TSimPanel: the simulation page (the echo memo, the status field, the Z gauge, the play button);
 // - TSimPacing: how a play goes on in time (SimPacing.h).
 //
-// A play runs in slices of a bounded number of moves, which the host's timer calls; the events
-// between them may stop the play or end the simulation, nothing more. While a play runs
-// (Playing), nothing may free or swap what it uses: the page disables those controls, Finish only
-// stops the play (whose last slice ends the simulation), and the main window closes only after
-// the play has ended.
+// A play runs in slices of a bounded number of moves, which the host's timer calls after the call
+// that started the play has returned; the play's last slice tells its end (TSimPanel::PlayEnded,
+// TNcTextSource::PlayEnded). The events between the slices may stop the play or end the
+// simulation, nothing more. While a play runs (Playing), nothing may free or swap what it uses:
+// the page disables those controls, Finish only stops the play (whose last slice ends the
+// simulation), and the main window closes only after the play has ended.
 #include "QVVertice.h"
 #include "SceneNodes.h"
 #include "SimLimits.h"
@@ -128,8 +129,12 @@ public:
     // Sets up Op; refused (false) while a simulation is active.
     bool SetOperation(TOpManagerField& Op);
     void SetSpeed(int32_t Level);
+    // Starts a play; it goes on in the host's timer after the call has returned.
     void Play();
+    // The play stops at its next slice.
     void Stop() { Running = false; }
+    // Ends a running play now, where it is (the program ends under it).
+    void EndPlayNow();
     void Step();
     void Rewind();
     void ClearPath();
@@ -157,7 +162,8 @@ public:
     // Sets up the text simulation with the reader of the current post; refused (false) while a
     // simulation is active.
     bool StartTextSim(TLeggeGCode& Reader);
-    // Runs the text from LineIndex to the end.
+    // Runs the text from LineIndex to the end. Editor must stay until the play has ended (its
+    // PlayEnded).
     void PlayText(TNcTextSource& Editor);
     // Executes the line under the caret.
     void StepText(TNcTextSource& Editor);
@@ -193,7 +199,7 @@ public:
     TAVertice3d ToolPos;
     int32_t CurveIndex = 0, VertexIndex = 0, LineIndex = 0;
     bool Active = false;
-    bool MachineView = false; // the GRBL position view, apart from Active's simulations
+    bool MachineView = false;       // the GRBL position view, apart from Active's simulations
     bool MachineViewActive = false; // Active was set by the machine view, not by a simulation
     bool LaserShown = false;
     bool TextMode = false;
@@ -260,6 +266,7 @@ private:
     TSimScene& FScene;
     TSimPanel* FPanel;
     TSimPacing FPacing;
+    TSimSlice FPlaySlice; // the running play's
     TScriveGCode* FWriter = nullptr;
     TOpManager* FManager = nullptr;
     TLeggeGCode* FReader = nullptr;
