@@ -184,6 +184,7 @@ TEST_F(Simulation, CloseDuringAPlayKeptOpen)
         Main().close();
     });
     Click("sbtPlay");
+    WaitForPlayEnd();
     for (int i = 0; i < 50 && !Answers.empty(); ++i)
         QTest::qWait(20);
     QTest::qWait(100);
