@@ -6,11 +6,15 @@ uint32_t SpeedLevelDelay(int32_t Level)
     return Level >= 1 && Level <= 9 ? Delays[Level - 1] : 0;
 }
 
-void TSimPacing::Run(const TSimSlice& Slice) const
+bool TSimPacing::Run(const TSimSlice& Slice) const
 {
+    if (StartTimed) {
+        StartTimed(Slice);
+        return true;
+    }
     if (RunTimed) {
         RunTimed(Slice);
-        return;
+        return false;
     }
     while (const std::optional<uint32_t> pause = Slice()) {
         if (*pause > 0 && Sleep)
@@ -18,4 +22,5 @@ void TSimPacing::Run(const TSimSlice& Slice) const
         if (ProcessMessages)
             ProcessMessages();
     }
+    return false;
 }

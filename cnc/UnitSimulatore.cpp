@@ -17,8 +17,6 @@
 namespace {
 
 constexpr double DefaultRapidFeedrate = 2000;
-constexpr int32_t TagLatheRapid = 100;
-constexpr int32_t LaserEngravingType = 8;
 
 TVector2D XY(const TAVertice3d& V)
 {
@@ -40,17 +38,12 @@ double ArcSweepOf(const TVector2D& Start, const TAVertice3d& V)
     return ArcSweep(V.Kind == 1 ? 1 : -1, a0, a1);
 }
 
-bool IsMillType(uint8_t Type)
-{
-    return Type >= 1 && Type <= 3;
-}
-
 } // namespace
 
 TSimulatore2D::TSimulatore2D(TSimScene& Scene, TSimPanel* Panel, TSimPacing Pacing, bool Inches)
-    : TextOp(std::make_unique<TOpManagerField>(0)), MachineOp(std::make_unique<TOpManagerField>(0)),
-      FScene(Scene), FPanel(Panel), FPacing(std::move(Pacing)),
-      FPath([this]() -> TSceneGroup& { return Group(); })
+    : TextOp(std::make_unique<TOpManagerField>(0)), FScene(Scene), FPanel(Panel), FPacing(std::move(Pacing)),
+      FPath([this]() -> TSceneGroup& { return Group(); }), FOperations(*this), FText(*this), FRemoval(*this),
+      FMachine(*this)
 {
     TextOp->Params->ZRapid = Inches ? 0.25 : 5.0;
     ToolPos.Kind = 0;
@@ -108,14 +101,6 @@ void TSimulatore2D::PlaceTool(double X, double Y, double Z)
 void TSimulatore2D::TimeMove(bool Rapid, double Distance)
 {
     AddTime(Rapid, Distance, Rapid ? (FWriter ? FWriter->RapidFeedrate : DefaultRapidFeedrate) : ToolFeed());
-}
-
-void TSimulatore2D::CountVertices()
-{
-    TotalVertices = 0;
-    if (SimOp)
-        for (const auto& c : SimOp->Curves)
-            TotalVertices += c->Count();
 }
 
 void TSimulatore2D::ShowProgress()
@@ -190,8 +175,8 @@ void TSimulatore2D::LineMove(const TAVertice3d& From, const TAVertice3d& V, bool
     const bool cuts = !IsEqual(ToolRadius(), 0);
     if (TrueWidth && cuts)
         FPath.Band({From.Point.X, From.Point.Y}, XY(V), V.Point.Z, ToolRadius());
-    if (FSolid && cuts)
-        FSolid->CutMove(From.Point, V.Point, false);
+    if (TNcVisu* grid = FRemoval.Grid(); grid && cuts)
+        grid->CutMove(From.Point, V.Point, false);
     PlaceTool(V.Point.X, V.Point.Y, V.Point.Z);
     TimeMove(false, Distance3D(ToolPos, V.Point.X, V.Point.Y, V.Point.Z));
     if (Echo)
@@ -207,8 +192,8 @@ void TSimulatore2D::ArcMove(const TAVertice3d& From, const TAVertice3d& V, bool 
     const bool cuts = !IsEqual(ToolRadius(), 0);
     if (TrueWidth && cuts)
         FPath.RingBand(ToolPos, V, ToolRadius());
-    if (FSolid && cuts)
-        FSolid->CutArc(ToolPos, V);
+    if (TNcVisu* grid = FRemoval.Grid(); grid && cuts)
+        grid->CutArc(ToolPos, V);
     PlaceTool(V.Point.X, V.Point.Y, V.Point.Z);
     const double radius = VectorDistance2D(start, {V.Centre.X, V.Centre.Y});
     TimeMove(false, ArcSweepOf(start, V) * radius);
@@ -294,23 +279,6 @@ void TSimulatore2D::LatheArcMove(const TAVertice3d& From, const TAVertice3d& V)
     ToolPos = V;
 }
 
-void TSimulatore2D::BeginLaserPoints()
-{
-    if (LaserCreated)
-        return;
-    const double d = SimOp && SimOp->Params->Tool ? SimOp->Params->Tool->Diameter : 0;
-    FScene.SetLaserPoints(&FPath.BeginLaserPoints(d, FScene.PixelSize()), d);
-    LaserShown = true;
-    FirstPoint = true;
-    LaserCreated = true;
-}
-
-void TSimulatore2D::AddLaserPoints(const TCurvaNci3d& Curve)
-{
-    if (FPath.AddLaserPoints(Curve))
-        FirstPoint = false;
-}
-
 // ---------------------------------------------------------------- set-up
 
 void TSimulatore2D::SetSpeed(int32_t Level)
@@ -318,70 +286,6 @@ void TSimulatore2D::SetSpeed(int32_t Level)
     SpeedLevel = Level;
     if (const uint32_t d = SpeedLevelDelay(Level))
         StepDelay = d;
-}
-
-bool TSimulatore2D::SetOperation(TOpManagerField& Op)
-{
-    if (Busy())
-        return false;
-    SimOp = &Op;
-    Prepare();
-    CurveIndex = VertexIndex = 0;
-    if (FWriter) {
-        // The echoed lines carry the operation's own feeds, as its program does.
-        FWriter->Values = GCodeOperationOf(Op).Values;
-        FWriter->ResetModal();
-    }
-    return true;
-}
-
-void TSimulatore2D::Prepare()
-{
-    Active = true;
-    TextMode = false;
-    LaserShown = false;
-    LatheMode = IsLatheType(SimOp->OpType);
-    const bool millType = IsMillType(SimOp->OpType);
-    if (FPanel)
-        FPanel->SetupShown(LatheMode, millType);
-    if (SimOp->Params->Tool)
-        FScene.CreateToolMarker(*SimOp->Params->Tool);
-    SetShowTool(ShowTool);
-    FeedSeconds = RapidSeconds = 0;
-    Finished = false;
-    FirstVertex = true;
-    CountVertices();
-    MoveCounter = -1;
-    ShowProgress();
-    CurrentZ = 9999.0;
-    ResetLimits();
-    ToolPos.Point.Z = RapidHeight();
-    ToolPos.Kind = 0;
-    FScene.ClearGroup(Group());
-    FPath.Forget();
-    LaserCreated = false;
-    if (SolidOn && millType)
-        StartSolidSim(SolidLevel);
-    if (LatheMode)
-        PrepareLathe();
-}
-
-void TSimulatore2D::PrepareLathe()
-{
-    FirstPoint = true;
-    LastCurve = false;
-    LatheOffsetX = LatheOffsetY = 0;
-    const TDatiUtBase* tool = SimOp ? SimOp->Params->Tool.get() : nullptr;
-    const auto* lathe = dynamic_cast<const TDatiUtTornio*>(tool);
-    if (tool && !(lathe && (lathe->Flags & 2))) {
-        LatheOffsetX = tool->Diameter;
-        LatheOffsetY = tool->ToolType != 0 ? -tool->Diameter : tool->Diameter;
-    }
-    if (ShowTool) {
-        const TAVertice3d home = LatheHome();
-        FScene.MoveToolMarker(home.Point.X, home.Point.Y, 0);
-        FScene.ShowToolMarker(ShowTool);
-    }
 }
 
 void TSimulatore2D::SetShowTool(bool Show)
@@ -405,8 +309,8 @@ void TSimulatore2D::Rewind()
 {
     if (Playing())
         return;
-    if (FSolid)
-        FSolid->SetResolution(SolidLevel);
+    if (TNcVisu* grid = FRemoval.Grid())
+        grid->SetResolution(SolidLevel);
     ClearPath();
     CurveIndex = VertexIndex = LineIndex = 0;
     Finished = false;
@@ -420,28 +324,7 @@ void TSimulatore2D::Rewind()
     ShowProgress();
     LaserCreated = false;
     if (LatheMode)
-        PrepareLathe();
-}
-
-bool TSimulatore2D::NextOperation(bool Forward)
-{
-    if (Playing() || !FManager || !SimOp || TextMode)
-        return false;
-    TOpManagerField* next = Forward ? FManager->NextOp(SimOp) : FManager->PrevOp(SimOp);
-    if (!next)
-        return false;
-    ClearPath();
-    FScene.FreeToolMarker();
-    // The whole set-up of the new operation: its type decides lathe or milling, its vertices
-    // the counter, its tool the marker.
-    Active = false;
-    SetOperation(*next);
-    Rewind();
-    if (MemoLines.size() > 2)
-        MemoLines[2] = OperationTitle(*next);
-    if (FPanel)
-        FPanel->MemoChanged();
-    return true;
+        FOperations.PrepareLathe();
 }
 
 void TSimulatore2D::Finish()
@@ -460,10 +343,10 @@ void TSimulatore2D::EndSimulation()
     FFinishPending = false;
     Running = false;
     Active = false;
-    MachineViewActive = false;
+    FMachine.SimulationEnded();
     TextMode = false;
     FScene.FreeToolMarker();
-    FreeSolidSim();
+    FRemoval.Free();
 }
 
 // ---------------------------------------------------------------- playing
@@ -473,12 +356,26 @@ void TSimulatore2D::RunPlay(const TSimSlice& Slice)
     Running = true;
     ++PlayDepth;
     FPaused = false;
-    FPacing.Run(Slice);
+    // A slice the host's timer still holds after the play has ended does nothing.
+    FPlaySlice = [this, Slice]() -> std::optional<uint32_t> {
+        if (!Playing())
+            return std::nullopt;
+        return Slice();
+    };
+    if (FPacing.Run(FPlaySlice))
+        return; // the host's timer goes on with it; its last slice tells the end
     // The host's timer gave up before the end (the program quits): the play stops where it is.
-    if (Playing()) {
-        Running = false;
-        Slice();
-    }
+    EndPlayNow();
+}
+
+void TSimulatore2D::EndPlayNow()
+{
+    if (!Playing())
+        return;
+    Running = false;
+    // A stopped play's slice makes no move: it only ends the play.
+    const TSimSlice slice = FPlaySlice;
+    slice();
 }
 
 std::optional<uint32_t> TSimulatore2D::EndOfPlay(TNcTextSource* Editor)
@@ -492,7 +389,7 @@ std::optional<uint32_t> TSimulatore2D::EndOfPlay(TNcTextSource* Editor)
         FPanel->PlayEnded();
     if (FFinishPending && !Playing()) {
         if (TextMode)
-            EndTextSim();
+            FText.End();
         else
             EndSimulation();
     }
@@ -517,271 +414,4 @@ bool TSimulatore2D::GoOnAfterMove(int32_t CurveCount)
     const int32_t last = SimOp->Curves[size_t(CurveIndex)]->Count() - 1;
     ++VertexIndex;
     return Running || (VertexIndex > last && CurveIndex + 1 >= CurveCount);
-}
-
-void TSimulatore2D::EndOfCurve()
-{
-    if (LatheMode || (SimOp && SimOp->OpType == LaserEngravingType))
-        return;
-    ZMove(true, RapidHeight());
-    if (RetractOn())
-        ZMove(true, RetractHeight());
-}
-
-void TSimulatore2D::Play()
-{
-    if (!SimOp || Finished || Playing() || TextMode)
-        return;
-    if (!LatheMode && SimOp->OpType == LaserEngravingType)
-        BeginLaserPoints();
-    RunPlay([this] { return OperationSlice(); });
-}
-
-// The move at VertexIndex of an operation's curve.
-void TSimulatore2D::OperationMove(const TCurvaNci3d& Curve, int32_t Last)
-{
-    FirstVertex = VertexIndex == 0;
-    const TAVertice3d& v = Curve.Vertices[size_t(VertexIndex)];
-    if (LatheMode) {
-        if (IsArc(v)) {
-            LatheArcMove(ToolPos, v);
-        } else if (!FirstVertex) {
-            if (v.Tag == TagLatheRapid)
-                LatheRapid(v);
-            else
-                LatheLineMove(ToolPos, v);
-        } else if (FirstPoint) {
-            FirstPoint = false;
-            ToolPos = LatheHome();
-            LatheRapid(v);
-        }
-    } else if (DrillCurve) {
-        DrillVertex(Curve, Last);
-    } else if (IsArc(v)) {
-        ArcMove(ToolPos, v, EchoBlocks);
-    } else if (!FirstVertex) {
-        LineMove(ToolPos, v, EchoBlocks);
-    } else {
-        if (RetractOn()) {
-            ZMove(true, RetractHeight());
-            RapidTo(v, EchoBlocks, RetractHeight());
-        } else {
-            RapidTo(v, EchoBlocks, RapidHeight());
-        }
-        ZMove(true, RapidHeight());
-        ZMove(false, v.Point.Z);
-    }
-}
-
-// Moves of an operation up to the next pause: after every move at the slower levels, after every
-// tenth vertex at the fastest. A laser engraving adds its points without a pause.
-std::optional<uint32_t> TSimulatore2D::OperationSlice()
-{
-    const bool laser = !LatheMode && SimOp->OpType == LaserEngravingType;
-    const int32_t count = int32_t(SimOp->Curves.size());
-    const auto stopped = [this] {
-        if (!LatheMode)
-            DrillCurve = false;
-        return EndOfPlay();
-    };
-    if (std::exchange(FPaused, false) && !GoOnAfterMove(count))
-        return stopped();
-    while (CurveIndex < count) {
-        const TCurvaNci3d& c = *SimOp->Curves[size_t(CurveIndex)];
-        if (laser) {
-            if (VertexIndex == 0)
-                AddLaserPoints(c);
-            VertexIndex = 0;
-            ++CurveIndex;
-            continue;
-        }
-        if (!LatheMode)
-            DrillCurve = c.Code > ncDrillCycle;
-        const int32_t last = c.Count() - 1;
-        if (VertexIndex > last) {
-            EndOfCurve();
-            VertexIndex = 0;
-            ++CurveIndex;
-            continue;
-        }
-        OperationMove(c, last);
-        ShowProgress();
-        if (Running && (StepDelay > 1 || VertexIndex % 10 == 0)) {
-            FPaused = true;
-            return StepDelay > 1 ? StepDelay : 0;
-        }
-        if (!GoOnAfterMove(count))
-            return stopped();
-    }
-    if (LatheMode) {
-        LatheRapid(LatheHome());
-    } else {
-        DrillCurve = false;
-        FScene.ShowStatusText(TimeText());
-    }
-    PlayFinished();
-    return EndOfPlay();
-}
-
-void TSimulatore2D::Step()
-{
-    if (!SimOp || Finished || Playing() || TextMode)
-        return;
-    const int32_t count = int32_t(SimOp->Curves.size());
-    // Empty curves make no move.
-    while (CurveIndex < count && SimOp->Curves[size_t(CurveIndex)]->Count() == 0) {
-        ++CurveIndex;
-        VertexIndex = 0;
-    }
-    if (CurveIndex >= count) {
-        Finished = true;
-        return;
-    }
-    if (LatheMode && LastCurve) {
-        // The lathe's last step brings the tool home.
-        LatheRapid(LatheHome());
-        Finished = true;
-        return;
-    }
-    const TCurvaNci3d& c = *SimOp->Curves[size_t(CurveIndex)];
-    const int32_t last = c.Count() - 1;
-    VertexIndex = std::clamp(VertexIndex, 0, last);
-    const TAVertice3d& v = c.Vertices[size_t(VertexIndex)];
-    DrillCurve = c.Code > ncDrillCycle;
-    const bool laser = SimOp->OpType == LaserEngravingType;
-    if (laser) {
-        // The whole curve at once, and the step goes to its end.
-        BeginLaserPoints();
-        AddLaserPoints(c);
-        VertexIndex = last;
-        FirstVertex = false;
-    } else if (DrillCurve) {
-        DrillMove(v, c.Code - ncDrillCycle, EchoBlocks, VertexIndex > 0 ? 1 : 0);
-    } else if (IsArc(v)) {
-        if (LatheMode)
-            LatheArcMove(ToolPos, v);
-        else
-            ArcMove(ToolPos, v, EchoBlocks);
-    } else if (VertexIndex > 0) {
-        if (!LatheMode)
-            LineMove(ToolPos, v, EchoBlocks);
-        else if (v.Tag == TagLatheRapid)
-            LatheRapid(v);
-        else
-            LatheLineMove(ToolPos, v);
-    } else if (!LatheMode) {
-        if (FirstVertex) {
-            if (RetractOn())
-                RapidTo(v, EchoBlocks, RetractHeight());
-            RapidTo(v, EchoBlocks, RapidHeight());
-        }
-        ZMove(false, v.Point.Z);
-    } else if (FirstPoint) {
-        FirstPoint = false;
-        ToolPos = LatheHome();
-        LatheRapid(v);
-    }
-    if (!FirstVertex)
-        ShowProgress();
-    if (VertexIndex < last) {
-        if (FirstVertex) {
-            FirstVertex = false;
-            if (DrillCurve || LatheMode) {
-                ++VertexIndex;
-                ShowProgress();
-            }
-        } else {
-            ++VertexIndex;
-        }
-        return;
-    }
-    const bool lastCurve = CurveIndex + 1 >= count;
-    if (!lastCurve) {
-        EndOfCurve();
-        VertexIndex = 0;
-        FirstVertex = true;
-        ++CurveIndex;
-        return;
-    }
-    if (LatheMode) {
-        LastCurve = true;
-        return;
-    }
-    Finished = true;
-    EndOfCurve();
-    DrillCurve = false;
-    FScene.ShowStatusText(TimeText());
-}
-
-void TSimulatore2D::LatheCurvePath(const TCurvaNci3d& Curve)
-{
-    for (const TAVertice3d& v : Curve.Vertices) {
-        if (FirstPoint) {
-            FirstPoint = false;
-            ToolPos = LatheHome();
-            LatheRapid(v);
-        } else if (IsArc(v)) {
-            LatheArcMove(ToolPos, v);
-        } else if (v.Tag == TagLatheRapid) {
-            LatheRapid(v);
-        } else {
-            LatheLineMove(ToolPos, v);
-        }
-    }
-}
-
-void TSimulatore2D::ShowPath(TOpManagerField& Op, bool Force)
-{
-    if (Playing() || (Active && SimOp != &Op))
-        return;
-    if (!Force && Op.PathShown) {
-        Op.PathShown = 0;
-        FScene.ClearGroup(FScene.OpGroup(Op));
-        return;
-    }
-    Op.PathShown = 1;
-    SimOp = &Op;
-    if (Op.Curves.empty())
-        return;
-    Prepare();
-    const bool echo = EchoBlocks, width = TrueWidth;
-    EchoBlocks = TrueWidth = false;
-    const bool laser = Op.OpType == LaserEngravingType;
-    if (laser)
-        BeginLaserPoints();
-    const size_t count = Op.Curves.size();
-    for (size_t i = 0; i < count; ++i) {
-        const TCurvaNci3d& c = *Op.Curves[i];
-        LastCurve = i + 1 == count;
-        if (laser) {
-            AddLaserPoints(c);
-        } else if (LatheMode) {
-            LatheCurvePath(c);
-        } else if (Op.OpType == 3) {
-            DrillCurve = true;
-            for (const TAVertice3d& v : c.Vertices)
-                DrillMove(v, 0, false, 0);
-            DrillCurve = false;
-        } else if (c.Count() >= 2) {
-            const TAVertice3d& v0 = c.Vertices.front();
-            if (RetractOn())
-                RapidTo(v0, false, RetractHeight());
-            RapidTo(v0, false, RapidHeight());
-            ZMove(false, v0.Point.Z);
-            for (size_t k = 1; k < c.Vertices.size(); ++k) {
-                if (IsArc(c.Vertices[k]))
-                    ArcMove(ToolPos, c.Vertices[k], false);
-                else
-                    LineMove(ToolPos, c.Vertices[k], false);
-            }
-            if (RetractOn())
-                RapidTo(c.Vertices.back(), false, RetractHeight());
-            else
-                ZMove(true, RapidHeight());
-        }
-    }
-    CloseLimits();
-    EchoBlocks = echo;
-    TrueWidth = width;
-    Finish();
 }

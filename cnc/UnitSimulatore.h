@@ -10,17 +10,22 @@
 // - TSimPanel: the simulation page (the echo memo, the status field, the Z gauge, the play button);
 // - TSimPacing: how a play goes on in time (SimPacing.h).
 //
-// A play runs in slices of a bounded number of moves, which the host's timer calls; the events
-// between them may stop the play or end the simulation, nothing more. While a play runs
-// (Playing), nothing may free or swap what it uses: the page disables those controls, Finish only
-// stops the play (whose last slice ends the simulation), and the main window closes only after
-// the play has ended.
+// A play runs in slices of a bounded number of moves, which the host's timer calls after the call
+// that started the play has returned; the play's last slice tells its end (TSimPanel::PlayEnded,
+// TNcTextSource::PlayEnded). The events between the slices may stop the play or end the
+// simulation, nothing more. While a play runs (Playing), nothing may free or swap what it uses:
+// the page disables those controls, Finish only stops the play (whose last slice ends the
+// simulation), and the main window closes only after the play has ended.
 #include "QVVertice.h"
 #include "SceneNodes.h"
 #include "SimLimits.h"
+#include "SimMachineView.h"
+#include "SimMaterialRemoval.h"
+#include "SimOperationPlay.h"
 #include "SimPacing.h"
 #include "SimPathDrawing.h"
 #include "SimReadouts.h"
+#include "SimTextPlay.h"
 #include "UnitCurva3d.h"
 
 #include <cstdint>
@@ -102,9 +107,11 @@ public:
     virtual void PlayEnded() {}
 };
 
-// The simulator. Its NC limits and the page's readouts are the two structs it is made of; the
-// rest is its own state, by section: the operation played, the NC text, the material-removal grid
-// and the GRBL machine view.
+// The simulator. Its NC limits and the page's readouts are the two structs it is made of; its
+// sections, each a class of its own that it owns, are the operation played (TSimOperationPlay),
+// the NC text (TSimTextPlay), the material-removal grid (TSimMaterialRemoval) and the GRBL
+// machine view (TSimMachineView). Here are what they share: the state of a simulation, the moves
+// (which draw, echo, time and cut), and a play's start and end.
 class TSimulatore2D : public TSimLimits, public TSimReadouts {
 public:
     // Scene, panel and pacing are not owned and must outlive the simulator; Panel may be null.
@@ -117,67 +124,78 @@ public:
     // no echo, rapid feed 2000).
     void SetWriter(TScriveGCode* Writer) { FWriter = Writer; }
     // The operations that next and previous operation walk (not owned).
-    void SetManager(TOpManager* Manager) { FManager = Manager; }
+    void SetManager(TOpManager* Manager) { FOperations.SetManager(Manager); }
 
     // A play has started and not ended: what it uses must stay as it is.
     bool Playing() const { return PlayDepth > 0; }
     // A simulation is set up or a play runs: no other may start.
     bool Busy() const { return Active || Playing(); }
 
-    // ---- operation simulation
+    // ---- operation simulation (TSimOperationPlay)
     // Sets up Op; refused (false) while a simulation is active.
-    bool SetOperation(TOpManagerField& Op);
+    bool SetOperation(TOpManagerField& Op) { return FOperations.Set(Op); }
     void SetSpeed(int32_t Level);
-    void Play();
+    // Starts a play; it goes on in the host's timer after the call has returned.
+    void Play() { FOperations.Play(); }
+    // The play stops at its next slice.
     void Stop() { Running = false; }
-    void Step();
+    // Ends a running play now, where it is (the program ends under it).
+    void EndPlayNow();
+    void Step() { FOperations.Step(); }
     void Rewind();
     void ClearPath();
     // Draws (or, when shown and not Force, hides) an operation's whole path at once.
-    void ShowPath(TOpManagerField& Op, bool Force);
+    void ShowPath(TOpManagerField& Op, bool Force) { FOperations.ShowPath(Op, Force); }
     // Ends the simulation. During a play it only stops the play, whose last slice ends it.
     void Finish();
     void SetShowTool(bool Show);
     // The next or previous operation of the manager, set up in full; false at the list's ends or
     // while a play runs.
-    bool NextOperation(bool Forward);
+    bool NextOperation(bool Forward) { return FOperations.Next(Forward); }
 
-    // ---- material removal
+    // ---- material removal (TSimMaterialRemoval)
     // Makes the grid from the NC limits (computed first when not valid) at Level 1 to 10.
-    void StartSolidSim(int32_t Level);
-    void FreeSolidSim();
+    void StartSolidSim(int32_t Level) { FRemoval.Start(Level); }
+    void FreeSolidSim() { FRemoval.Free(); }
     // The level of the next grid, and of this one unless a play cuts it; true when the grid
     // changed.
-    bool SetSolidLevel(int32_t Level);
-    void PlaySolid();
-    void ComputeLimits();
-    TNcVisu* SolidSim() const { return FSolid.get(); }
+    bool SetSolidLevel(int32_t Level) { return FRemoval.SetLevel(Level); }
+    void PlaySolid() { FRemoval.Play(); }
+    void ComputeLimits() { FRemoval.ComputeLimits(); }
+    TNcVisu* SolidSim() const { return FRemoval.Grid(); }
 
-    // ---- NC-text simulation: the entry points of the G-code editor
+    // ---- NC-text simulation (TSimTextPlay): the entry points of the G-code editor
     // Sets up the text simulation with the reader of the current post; refused (false) while a
     // simulation is active.
-    bool StartTextSim(TLeggeGCode& Reader);
-    // Runs the text from LineIndex to the end.
-    void PlayText(TNcTextSource& Editor);
+    bool StartTextSim(TLeggeGCode& Reader) { return FText.Start(Reader); }
+    // Runs the text from LineIndex to the end. Editor must stay until the play has ended (its
+    // PlayEnded).
+    void PlayText(TNcTextSource& Editor) { FText.Play(Editor); }
     // Executes the line under the caret.
-    void StepText(TNcTextSource& Editor);
-    void RewindText(TNcTextSource& Editor);
+    void StepText(TNcTextSource& Editor) { FText.Step(Editor); }
+    void RewindText(TNcTextSource& Editor) { FText.Rewind(Editor); }
     // Executes one line of NC text (no echo, no move counter).
-    void ExecuteLine(std::string_view Line, TNcTextSource* Editor = nullptr);
+    void ExecuteLine(std::string_view Line, TNcTextSource* Editor = nullptr)
+    {
+        FText.ExecuteLine(Line, Editor);
+    }
     // Ends the text simulation. During a play it stops the play first; call it again (or let the
     // play end) before freeing the editor.
-    void EndTextSim();
+    void EndTextSim() { FText.End(); }
     // The arc vertex of the reader's current line (motion 2 or 3) from the tool position. A
     // radius arc whose chord vanishes in the single-precision arithmetic has no centre: the
     // vertex is then a line vertex (kind 0), a straight move.
-    TAVertice3d ArcFromReader(const TLeggeGCode& Reader, int32_t Code) const;
+    TAVertice3d ArcFromReader(const TLeggeGCode& Reader, int32_t Code) const
+    {
+        return FText.ArcFromReader(Reader, Code);
+    }
 
-    // ---- GRBL machine view
+    // ---- GRBL machine view (TSimMachineView)
     // Marks the simulator active, so no simulation starts over it; false when the view is
     // already on (one marker). A simulation set up before keeps its state and stays active after.
-    bool StartMachineView();
-    void HideMachineView();
-    void ShowMachinePosition(double X, double Y, double Z);
+    bool StartMachineView() { return FMachine.Start(); }
+    void HideMachineView() { FMachine.Hide(); }
+    void ShowMachinePosition(double X, double Y, double Z) { FMachine.ShowPosition(X, Y, Z); }
 
     // The page's switches, written by its check boxes.
     bool EchoBlocks = false; // chkGCodeSim
@@ -189,12 +207,10 @@ public:
     // ---- state (read by the page and the tests)
     TOpManagerField* SimOp = nullptr;        // not owned
     std::unique_ptr<TOpManagerField> TextOp; // type 0, for NC text
-    std::unique_ptr<TOpManagerField> MachineOp;
     TAVertice3d ToolPos;
     int32_t CurveIndex = 0, VertexIndex = 0, LineIndex = 0;
     bool Active = false;
     bool MachineView = false; // the GRBL position view, apart from Active's simulations
-    bool MachineViewActive = false; // Active was set by the machine view, not by a simulation
     bool LaserShown = false;
     bool TextMode = false;
     bool DrillCurve = false;
@@ -223,9 +239,12 @@ public:
     void LatheArcMove(const TAVertice3d& From, const TAVertice3d& V);
 
 private:
-    void Prepare();
-    void PrepareLathe();
-    void CountVertices();
+    // The sections work on what the simulator shares.
+    friend class TSimOperationPlay;
+    friend class TSimTextPlay;
+    friend class TSimMaterialRemoval;
+    friend class TSimMachineView;
+
     void ShowProgress();
     void TimeMove(bool Rapid, double Distance);
     void EchoBlock(const std::string& Line);
@@ -234,17 +253,9 @@ private:
     void DrillVertex(const TCurvaNci3d& Curve, int32_t Last);
     // The plays' slices (SimPacing.h) and what they share.
     void RunPlay(const TSimSlice& Slice);
-    std::optional<uint32_t> OperationSlice();
-    void OperationMove(const TCurvaNci3d& Curve, int32_t Last);
-    std::optional<uint32_t> SolidSlice();
-    std::optional<uint32_t> TextSlice(TNcTextSource& Editor);
     bool GoOnAfterMove(int32_t CurveCount);
     void PlayFinished();
     std::optional<uint32_t> EndOfPlay(TNcTextSource* Editor = nullptr);
-    void EndOfCurve();
-    void LatheCurvePath(const TCurvaNci3d& Curve);
-    void BeginLaserPoints();
-    void AddLaserPoints(const TCurvaNci3d& Curve);
     TSceneGroup& Group();
     double ToolRadius() const;
     double ToolFeed() const;
@@ -253,20 +264,20 @@ private:
     bool RetractOn() const;
     TAVertice3d LatheHome() const;
     void EndSimulation();
-    void ToolToRapidHeight(TLeggeGCode& Reader);
     // Writer lines for the echo; empty when there is no writer or it refuses the value.
     std::string WriterLine(const std::function<std::string(TScriveGCode&)>& Make) const;
 
     TSimScene& FScene;
     TSimPanel* FPanel;
     TSimPacing FPacing;
+    TSimSlice FPlaySlice; // the running play's
     TScriveGCode* FWriter = nullptr;
-    TOpManager* FManager = nullptr;
-    TLeggeGCode* FReader = nullptr;
-    TSimPathDrawing FPath; // into SimOp's group
-    std::unique_ptr<TNcVisu> FSolid;
+    TSimPathDrawing FPath;       // into SimOp's group
     bool FFinishPending = false; // Finish asked for during a play
     bool FPaused = false;        // the slice ended after the move at VertexIndex
-    int64_t FSolidMoves = 0;     // the solid play's moves, for its redraw every 100
-    bool FTextPlayInterrupted = false;
+    // The sections.
+    TSimOperationPlay FOperations;
+    TSimTextPlay FText;
+    TSimMaterialRemoval FRemoval;
+    TSimMachineView FMachine;
 };

@@ -7,6 +7,10 @@
 
 #include <QPlainTextEdit>
 
+TNcPadSimulator::TNcPadSimulator(TShellSimulation& Simulation) : Sim(Simulation) {}
+
+TNcPadSimulator::~TNcPadSimulator() = default;
+
 void TNcPadSimulator::Start()
 {
     Sim.LoadPost();
@@ -27,10 +31,17 @@ bool TNcPadSimulator::NeedsDialectWarning() const
 void TNcPadSimulator::Play(const QPointer<QPlainTextEdit>& Text,
                            const std::function<void(const QString&)>& ShowZ)
 {
+    // The source of a running play is the play's until its end.
+    if (Running())
+        return;
     // The source answers as an empty text once the tab is closed under the play.
-    TNcTextEditSource source(Text.data());
-    source.OnCurrentZ = [ShowZ](const std::string& Z) { ShowZ(QString::fromStdString(Z)); };
-    Sim.Simulator().PlayText(source);
+    FSource = std::make_unique<TNcTextEditSource>(Text.data());
+    FSource->OnCurrentZ = [ShowZ](const std::string& Z) { ShowZ(QString::fromStdString(Z)); };
+    FSource->OnPlayEnded = [this] {
+        if (PlayEnded)
+            PlayEnded();
+    };
+    Sim.Simulator().PlayText(*FSource);
 }
 
 void TNcPadSimulator::Step(QPlainTextEdit& Text)

@@ -3,12 +3,17 @@
 // stepped and rewound by the simulator's text simulation with the current post's reader.
 #include "UnitNcPad.h"
 
+#include <memory>
+
+class TNcTextEditSource;
 class TShellSimulation;
 
 class TNcPadSimulator : public TNcPadSimulation {
 public:
-    // Simulation is the program's and outlives this.
-    explicit TNcPadSimulator(TShellSimulation& Simulation) : Sim(Simulation) {}
+    // Simulation is the program's; it goes first at the program's end, ending a play that runs,
+    // so a play never outlives the text source kept here.
+    explicit TNcPadSimulator(TShellSimulation& Simulation);
+    ~TNcPadSimulator() override;
 
     void Start() override;
     void End() override;
@@ -26,4 +31,5 @@ public:
 
 private:
     TShellSimulation& Sim;
+    std::unique_ptr<TNcTextEditSource> FSource; // the text of the last play
 };

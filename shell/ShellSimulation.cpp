@@ -34,7 +34,7 @@ TShellSimulation::TShellSimulation(TfrmMain& Main, TfrmToolWin& ToolWin, TQVScen
     FScene->RenderSolid = RenderSolidGrid;
     ToolWin.HostPage("tabSimulate", FPage);
     FPage->Attach(FSim.get());
-    FPage->RunPlay = [this](const std::function<void()>& Play) { FMain.RunCommand(Play); };
+    FPage->PlayRunning = [this](bool Running) { FMain.HoldClose(Running); };
     FPage->Repaint = [&View] { View.Repaint(); };
     FPage->SetClientHeight = [this](int Height) {
         const int delta = Height - FPage->height();
@@ -51,6 +51,9 @@ TShellSimulation::~TShellSimulation()
     FMain.Hooks.SimulatorClearPath = [] {};
     FMain.Hooks.StopLoops = [] {};
     PostWriterHooks.ReloadPost = FPreviousReload;
+    // A play the program ends under stops where it is; the page and the editor hear of its end.
+    FPage->PlayRunning = nullptr;
+    FSim->EndPlayNow();
     FPage->Attach(nullptr);
     FSim->Finish();
     FSim.reset();

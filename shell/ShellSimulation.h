@@ -3,8 +3,8 @@
 // on the tool window's sheet "tabSimulate", the G-code reader of the NC-text simulation, and the
 // main window's hooks that ask it (simulation active, clear the path, stop a play at close).
 //
-// A play runs as one of the main window's commands: a close asked for meanwhile stops it and
-// comes once the play has ended.
+// A play of the page goes on in the simulator's timer and holds the main window's close: a close
+// asked for meanwhile stops it and comes once the play has ended.
 #include <functional>
 #include <memory>
 

@@ -552,6 +552,16 @@ void TfrmMain::RunCommand(const std::function<void()>& Work)
     Work();
 }
 
+void TfrmMain::HoldClose(bool Hold)
+{
+    if (Hold) {
+        ++FCommandDepth;
+        return;
+    }
+    --FCommandDepth;
+    CloseWhenIdle();
+}
+
 void TfrmMain::CloseWhenIdle()
 {
     if (FCloseWaiting && !FJobRunning && FCommandDepth == 0)

@@ -143,6 +143,9 @@ public:
     void SetJobRunning(bool Running);
     // Runs Work as a command of the window: a close asked for meanwhile comes after its end.
     void RunCommand(const std::function<void()>& Work);
+    // Work that goes on after the command that started it (a simulation's play) holds a close
+    // asked for meanwhile (true) until it has ended (false), as a command does.
+    void HoldClose(bool Hold);
 
     // ---- TMainWindowServices
     void SetStatusMessage(const std::string& Text) override;
@@ -186,7 +189,7 @@ private:
     bool FShown = false;
     bool FReleased = false;
     bool FJobRunning = false;
-    int FCommandDepth = 0;
+    int FCommandDepth = 0; // commands running and work holding a close
     bool FCloseWaiting = false;
     bool FPagesShown = false;
     // The CNC tree as the operations manager fills it.

@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -207,15 +208,22 @@ void TSimulationPage::SetPlaying(bool Playing)
     UpdateSolidControls();
 }
 
+void TSimulationPage::SetPlayRunning(bool Running)
+{
+    if (std::exchange(FPlayRunning, Running) != Running && PlayRunning)
+        PlayRunning(Running);
+}
+
 void TSimulationPage::StartPlay(const std::function<void()>& Play)
 {
     SetPlaying(true);
-    const auto guarded = [&] { GuardedCall(Play); };
-    if (RunPlay)
-        RunPlay(guarded);
-    else
-        guarded();
-    // A play that did not start (the simulation had finished) tells no end.
+    SetPlayRunning(true);
+    GuardedCall(Play);
+    // The play goes on in the simulator's timer; one that did not start (the simulation had
+    // finished) or ended in its first slice holds nothing.
+    if (FSim && FSim->Playing())
+        return;
+    SetPlayRunning(false);
     if (FPlaying)
         SetPlaying(false);
 }
@@ -294,6 +302,7 @@ void TSimulationPage::ZChanged(bool Rapid, bool NewMinRapid, bool NewMinFeed)
 void TSimulationPage::PlayEnded()
 {
     SetPlaying(false);
+    SetPlayRunning(false);
 }
 
 void TSimulationPage::SolidChanged()

@@ -32,10 +32,9 @@ public:
     void Attach(TSimulatore2D* Simulator);
     TSimulatore2D* Simulator() const { return FSim; }
 
-    // Runs a play, which returns when the play has ended; the program runs it as one of the main
-    // window's commands, so that a close asked for meanwhile waits for its end. Without it the
-    // play simply runs.
-    std::function<void(const std::function<void()>& Play)> RunPlay;
+    // A play of the page started (true) or ended (false, at its last slice): the program holds a
+    // close asked for meanwhile until the end.
+    std::function<void(bool Running)> PlayRunning;
     // The tool window's client height for the stock panel toggle (300 or 400).
     std::function<void(int Height)> SetClientHeight;
     // The view is to be redrawn (a new grid level, applied stock).
@@ -71,11 +70,13 @@ private:
     void UpdateSolidControls();
     void ShowGauge();
     void SetPlaying(bool Playing);
+    void SetPlayRunning(bool Running);
     void StartPlay(const std::function<void()>& Play);
 
     std::unique_ptr<Ui::SimulationPage> ui;
     TSimulatore2D* FSim = nullptr;
-    bool FPlaying = false; // the controls show a play
+    bool FPlaying = false;     // the controls show a play
+    bool FPlayRunning = false; // a play this page started has not ended
     bool FWidthAndSolidAllowed = true;
     // The stock panel's edits: origin X, origin Y, top Z, size X, size Y, size Z.
     std::array<QLineEdit*, 6> FStockEdits{};

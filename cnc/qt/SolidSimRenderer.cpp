@@ -1,9 +1,9 @@
 #include "SolidSimRenderer.h"
 
+#include "QVGuard.h"
 #include "SceneNodes.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QTimer>
@@ -107,25 +107,24 @@ TSimPacing QtSimPacing()
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     p.TickCount = [clock] { return uint64_t(clock->elapsed()); };
-    p.RunTimed = [](const TSimSlice& Slice) {
-        std::optional<uint32_t> pause = Slice();
-        if (!pause)
-            return;
-        // The play's command returns when the play has ended, as the page and the editor expect;
-        // meanwhile the event loop runs and the timer calls the slices.
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-            pause = Slice();
-            if (pause)
-                timer.start(int(*pause));
-            else
-                loop.quit();
-        });
-        timer.start(int(*pause));
-        loop.exec();
+    // One timer for the simulator's plays, which come one at a time; it goes with the pacing.
+    auto timer = std::make_shared<QTimer>();
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    auto current = std::make_shared<TSimSlice>();
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [t = timer.get(), current] {
+        // A copy: the slice that ends a play may start the next, which takes the timer over.
+        const TSimSlice slice = *current;
+        std::optional<uint32_t> pause;
+        GuardedCall([&] { pause = slice(); });
+        if (pause)
+            t->start(int(*pause));
+    });
+    p.StartTimed = [timer, current](const TSimSlice& Slice) {
+        timer->stop();
+        *current = Slice;
+        if (const std::optional<uint32_t> pause = Slice())
+            timer->start(int(*pause));
     };
     return p;
 }

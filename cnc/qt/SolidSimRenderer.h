@@ -13,5 +13,5 @@ void RenderSolidGrid(const TNcVisu& Grid, TRenderContext& Context);
 
 // A play run by a timer: its slices follow each other after the pauses they ask for, while the
 // event loop lets stop, the speed bar and the check boxes act between them. The call that starts
-// the play returns when it has ended.
+// the play returns at once; the play's last slice tells its end.
 TSimPacing QtSimPacing();

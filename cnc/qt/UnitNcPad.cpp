@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 QPointer<TncPadFrmMain> ncPadFrmMain;
 
@@ -583,7 +584,7 @@ void TncPadFrmMain::closeEvent(QCloseEvent* Event)
         AppConfig->EditorWidth = geometry().width();
         AppConfig->EditorHeight = geometry().height();
     }
-    // While a play loop still runs below this close, the window must stay until it returns.
+    // While a play still runs, the window must stay until it has ended.
     if (Playing)
         setAttribute(Qt::WA_DeleteOnClose, false);
     Event->accept();
@@ -668,25 +669,41 @@ void TncPadFrmMain::sbtPlayClick()
         MainWindow().MessageBox(GetLangString(782), GetLangString(450), TMsgIcon::Warning, TMsgButtons::Ok);
         return;
     }
+    // A play stopped under a closed tab may still be ending.
+    if (sim->Running())
+        return;
     Seen.Playing = true;
     if (sim->LimitsValid())
         Seen.LimitsKnown = true;
     Commands->UpdateEnabled(Seen);
     Command("sbtPlay")->setIcon(NcPadSimIcon(*this, 2));
     Playing = ActiveEditor();
+    PlayRunning = true;
     QPointer<TncPadFrmMain> self(this);
     QPointer<QLineEdit> z(txtCurrentZ);
+    sim->PlayEnded = [self] {
+        if (self)
+            self->PlayEnded();
+    };
     sim->Play(Playing, [z](const QString& text) {
         if (z)
             z->setText(text);
     });
-    // The window may have been closed during the play.
-    if (!self)
+    // The play goes on in the simulator's timer and tells its end; one that has ended within the
+    // call ends here. The window may have been closed during it.
+    if (self && !sim->Running())
+        PlayEnded();
+}
+
+void TncPadFrmMain::PlayEnded()
+{
+    if (!std::exchange(PlayRunning, false))
         return;
     Playing = nullptr;
     Command("sbtPlay")->setIcon(NcPadSimIcon(*this, 1));
     Seen.Playing = false;
     Commands->UpdateEnabled(Seen);
+    // A window closed during the play stayed for it; it goes now.
     if (!isVisible() && !testAttribute(Qt::WA_DeleteOnClose))
         deleteLater();
 }

@@ -49,8 +49,9 @@ public:
     virtual void End() = 0;
     // The program's dialect is not one the simulation reads as it stands (ISO, laser, lathe).
     virtual bool NeedsDialectWarning() const = 0;
-    // Plays the text from its caret and returns when the play ends or Stop is called; ShowZ
-    // gets the current Z. Text may be closed while the play runs: it is then null.
+    // Plays the text from its caret; ShowZ gets the current Z. The play may go on after the call
+    // has returned: PlayEnded is then called at its end, and Running is true until then. Text
+    // may be closed while the play runs: it is then null.
     virtual void Play(const QPointer<QPlainTextEdit>& Text,
                       const std::function<void(const QString&)>& ShowZ) = 0;
     virtual void Step(QPlainTextEdit& Text) = 0;
@@ -61,6 +62,9 @@ public:
     virtual void SetSpeed(int Level) = 0;
     virtual bool LimitsValid() const = 0;
     virtual TNcLimits Limits() const = 0;
+
+    // Set by the editor that plays: a play that went on after Play returned has ended.
+    std::function<void()> PlayEnded;
 };
 
 // What the editor is given by the program that opens it.
@@ -121,6 +125,8 @@ public:
     bool DropFiles(const QList<QUrl>& Urls);
     void sbtPlayClick();
     void sbtStopClick();
+    // The play has ended: the play button and the commands as before it.
+    void PlayEnded();
     // The play button: a stop while a play runs.
     void sbtPlayOrStopClick();
     void sbtToStartClick();
@@ -186,6 +192,7 @@ private:
     TncPadFrmAbout* ncPadFrmAbout = nullptr;
     TncPadFrmUtil* ncPadFrmUtil = nullptr;
     QPointer<QPlainTextEdit> Playing;
+    bool PlayRunning = false; // a play started here has not ended
     bool FirstPlay = true;
     bool Shown = false;
     bool SimStarted = false;

@@ -11,6 +11,7 @@
 #include "UnitOpManager.h"
 #include "UnitUtensili.h"
 #include "VertRuler.h"
+#include "WaitForEvents.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -94,6 +95,7 @@ TEST(SimulationPage, PlayDisablesWhatTheLoopUses)
         rig.Click("sbtPlay"); // stop
     });
     rig.Click("sbtPlay");
+    ASSERT_TRUE(WaitFor([&] { return !rig.Sim.Playing(); }));
     EXPECT_EQ(imageDuring, 2);
     EXPECT_FALSE(during["sbtToStart"]);
     EXPECT_FALSE(during["sbtStep"]);
@@ -202,6 +204,7 @@ TEST(NcTextEditSource, PlaysAndStepsAnEditor)
     std::vector<std::string> zs;
     source.OnCurrentZ = [&](const std::string& Z) { zs.push_back(Z); };
     sim.PlayText(source);
+    ASSERT_TRUE(WaitFor([&] { return !sim.Playing(); }));
     EXPECT_DOUBLE_EQ(sim.ToolPos.Point.X, 9);
     EXPECT_EQ(zs.size(), 1u);
     source.SelectLine(1);

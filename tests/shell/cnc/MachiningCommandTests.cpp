@@ -21,6 +21,7 @@
 #include "UnitOpManager.h"
 #include "UnitSimulatore.h"
 #include "UnitToolWin.h"
+#include "WaitForEvents.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -344,6 +345,7 @@ TEST_F(MachiningCommands, TheEditorAndTheGrblWindowUseTheProgramsSimulator)
     EXPECT_TRUE(z->isVisibleTo(ncPadFrmMain)) << "the simulation toolbar shows";
     ncPadFrmMain->ActiveEditor()->moveCursor(QTextCursor::Start);
     ncPadFrmMain->sbtPlayClick();
+    ASSERT_TRUE(WaitFor([&] { return !Program->ProgramObjects().Simulation->Simulator().Playing(); }));
     EXPECT_FALSE(Program->ProgramObjects().Simulation->Simulator().Running);
     EXPECT_NE(z->text(), "0") << "the play wrote the current Z";
 
@@ -355,6 +357,31 @@ TEST_F(MachiningCommands, TheEditorAndTheGrblWindowUseTheProgramsSimulator)
     EXPECT_TRUE(Program->ProgramObjects().Simulation->Simulator().MachineView);
     grbl->hide();
     EXPECT_FALSE(Program->ProgramObjects().Simulation->Simulator().MachineView);
+}
+
+// The editor closed while the program's simulator plays its text: the play stops at its next
+// line, the text simulation ends with it, and the window goes once the play has ended.
+TEST_F(MachiningCommands, ClosingTheEditorDuringAPlayEndsTheTextSimulation)
+{
+    const std::string file = Data.Path() + "/moves.nc";
+    std::ofstream(file) << "G0 X0 Y0 Z5\nG1 Z-1 F100\nG1 X10\nG1 Y10\nG0 Z5\n";
+    Main().Machining().EditNcFile(false, file);
+    ASSERT_TRUE(ncPadFrmMain);
+    QApplication::processEvents();
+    TSimulatore2D& sim = Program->ProgramObjects().Simulation->Simulator();
+    sim.SetSpeed(1); // 500 ms a line
+    ncPadFrmMain->ActiveEditor()->moveCursor(QTextCursor::Start);
+    ncPadFrmMain->sbtPlayClick();
+    ASSERT_TRUE(sim.Playing());
+    QPointer<TncPadFrmMain> pad = ncPadFrmMain.data();
+    pad->close();
+    EXPECT_TRUE(pad) << "the window stays for the play";
+    ASSERT_TRUE(WaitFor([&] { return !sim.Playing(); }));
+    EXPECT_FALSE(sim.Active);
+    EXPECT_FALSE(sim.TextMode);
+    EXPECT_LT(sim.LineIndex, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(pad);
 }
 
 // A drop of an operation's node on another, as the tree receives it at the end of a drag.

@@ -12,6 +12,7 @@
 #include "UnitNcVisu.h"
 #include "UnitOpManager.h"
 #include "UnitSimulatore.h"
+#include "WaitForEvents.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -34,6 +35,11 @@ public:
         QTest::mouseClick(b, Qt::LeftButton);
     }
     void Open(const char* File) { Start(std::string(RASTREL_TEST_DATA) + "/cnc/" + File); }
+    // The play goes on in the simulator's timer after the click.
+    void WaitForPlayEnd()
+    {
+        ASSERT_TRUE(WaitFor([this] { return !Sim().Simulator().Playing(); }));
+    }
 };
 
 } // namespace
@@ -49,6 +55,7 @@ TEST_F(Simulation, FixtureOperationPlaysWithPathGaugeEchoAndTime)
     Click("chkGCodeSim");
     Click("chkShowTool");
     Click("sbtPlay");
+    WaitForPlayEnd();
 
     TSimulatore2D& s = Sim().Simulator();
     EXPECT_TRUE(s.Finished);
@@ -91,6 +98,7 @@ TEST_F(Simulation, RemovedStockShowsInTheView)
                                      FormatCoord(grid.StockSizeZ + 2)};
     ASSERT_TRUE(grid.ApplyStock(texts));
     Click("SpTBXItem3");
+    WaitForPlayEnd();
     ASSERT_TRUE(s.Finished);
 
     TRect3D box;
@@ -132,6 +140,7 @@ TEST_F(Simulation, StopThenNextOperation)
         Click("sbtPlay");   // stop
     });
     Click("sbtPlay");
+    WaitForPlayEnd();
     TSimulatore2D& s = Sim().Simulator();
     EXPECT_TRUE(nextWasOff);
     EXPECT_FALSE(s.Finished);
@@ -142,6 +151,7 @@ TEST_F(Simulation, StopThenNextOperation)
     EXPECT_FALSE(Page<QWidget>("grpZDepth")->isVisible());
     Page<QSlider>("TrackBar1")->setValue(9);
     Click("sbtPlay");
+    WaitForPlayEnd();
     EXPECT_TRUE(s.Finished);
 }
 
@@ -174,6 +184,7 @@ TEST_F(Simulation, CloseDuringAPlayKeptOpen)
         Main().close();
     });
     Click("sbtPlay");
+    WaitForPlayEnd();
     for (int i = 0; i < 50 && !Answers.empty(); ++i)
         QTest::qWait(20);
     QTest::qWait(100);
