@@ -17,6 +17,7 @@
 #include "QVServices.h"
 #include "QVTasks.h"
 #include "QVVariabili.h"
+#include "ShowReports.h"
 #include "UnitCatena.h"
 #include "UnitToolWin.h"
 
@@ -288,7 +289,9 @@ void TToolPages::SmallEntities(bool Delete)
 {
     if (!::Drawing)
         return;
-    const std::optional<double> threshold = ParseNumberOrReport(Window.ControlText("txtSmallX"));
+    TUserReports reports;
+    const std::optional<double> threshold = ParseNumberOrReport(Window.ControlText("txtSmallX"), reports);
+    ShowReports(reports);
     if (!threshold)
         return;
     const TSmallEntities small = FindSmallEntities(*::Drawing, *threshold);
