@@ -94,24 +94,17 @@ TToolPages::TToolPages(TfrmToolWin& W) : QObject(&W), Window(W)
     BuildInfo(W.Sheet("tabInfoDb"));
 }
 
-TToolPages::~TToolPages()
-{
-    if (::PtAlongPreview == Preview.get())
-        ::PtAlongPreview = nullptr;
-}
+TToolPages::~TToolPages() = default;
 
 TViewPreview* TToolPages::Highlight()
 {
     if (!Preview && DrawingView)
         Preview = std::make_unique<TViewPreview>(*DrawingView);
-    ::PtAlongPreview = Preview.get();
     return Preview.get();
 }
 
 void TToolPages::Release()
 {
-    if (::PtAlongPreview == Preview.get())
-        ::PtAlongPreview = nullptr;
     Preview.reset();
 }
 
@@ -252,7 +245,7 @@ void TToolPages::PointsAlongOnPage(bool Commit)
 {
     const TPtAlongValues values{Window.ControlText("txtNumPtAlong"), Window.ControlText("txtHoleDia"),
                                 Window.ControlChecked("chkAlHoles"), Window.ControlChecked("chkAlPoints")};
-    const TPtAlong result = PointsAlong(values, Commit);
+    const TPtAlong result = PointsAlong(values, Commit, Preview.get());
     if (!result.Computed)
         return;
     // The page's change handlers stay quiet while the result is written into its fields.
