@@ -213,4 +213,3 @@ class EPostFileError : public std::runtime_error {
 public:
     explicit EPostFileError(const std::string& msg) : std::runtime_error(msg) {}
 };
-

@@ -98,7 +98,8 @@ TQV_85OffsetSelObj::TQV_85OffsetSelObj(TQV_00CADProg& CADPrg, TQV_00CADPrgParam*
     }
     const auto* page = static_cast<const TOffsetPageValues*>(select->UserObject);
     TUserReports reports;
-    const std::optional<double> distance = ParseNumberOrReport(page ? page->Distance : std::string(), reports);
+    const std::optional<double> distance =
+        ParseNumberOrReport(page ? page->Distance : std::string(), reports);
     for (const TUserReport& report : reports)
         CADPrg.Refuse({{}, report.Icon, report.Text});
     if (!picked || !distance || !::Drawing) {

@@ -60,7 +60,6 @@
 #include <optional>
 #include <typeinfo>
 
-
 namespace {
 
 template <class TUi> QWidget* MakePage()

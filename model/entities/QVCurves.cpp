@@ -12,7 +12,6 @@
 #include <string>
 #include <utility>
 
-
 namespace {
 
 constexpr double TwoPi = 2 * std::numbers::pi;

@@ -262,7 +262,8 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
                 // drawing has none), so that every type's pages are walked.
                 if (OpManager.Count() == 0 || (OpManager.Count() < 30 && m.Below(3) == 0))
                     OpManager.AddOperation(std::make_unique<TOpManagerField>(m.Pick(opTypes)));
-                Program->ProgramObjects().MachiningPages->BeginEdit(*OpManager.Operations[size_t(m.Below(OpManager.Count()))]);
+                Program->ProgramObjects().MachiningPages->BeginEdit(
+                    *OpManager.Operations[size_t(m.Below(OpManager.Count()))]);
             } else
                 ToolWin().ShowPages({m.Pick(tabs), m.Pick(tabs)}, "twTrans", 250 + m.Below(200),
                                     200 + m.Below(200));
