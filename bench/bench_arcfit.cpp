@@ -232,7 +232,8 @@ std::unique_ptr<TQV_01Cmp2D> DrawingOf(const TOutlines& Input)
 size_t Filter(TQV_01Cmp2D& Drawing, bool Preview)
 {
     TFiltraInArchi filter(Drawing, Preview);
-    if (!filter.SetParams(std::to_string(Tolerance), "0", std::to_string(MaxRadius)))
+    TUserReports reports;
+    if (!filter.SetParams(std::to_string(Tolerance), "0", std::to_string(MaxRadius), reports))
         std::abort();
     filter.Execute(Drawing.ObjectsIterator());
     return static_cast<size_t>(filter.ArcCount) + static_cast<size_t>(filter.LineCount);

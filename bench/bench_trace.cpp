@@ -240,7 +240,8 @@ void BM_WholeTrace(benchmark::State& State)
         front.ApplyThreshold(settings, false);
         const long before = ResetPeak();
         State.ResumeTiming();
-        if (!front.Vectorize(settings, runner))
+        TUserReports reports;
+        if (!front.Vectorize(settings, runner, reports))
             State.SkipWithError("the trace failed");
         added = std::max(added, StatusKiB("VmHWM:") - before);
     }

@@ -29,8 +29,6 @@ const std::array<const char*, psSectionCount> PstSectionNames = {"Start_of_file"
                                                                  "BeforeLastFeedMove",
                                                                  "AfterLastFeedMove"};
 
-TPostPageHooks PostPageHooks;
-
 namespace {
 
 char UpperAscii(char c)
@@ -254,14 +252,14 @@ void TPostProcessor::LoadPost(const std::string& Dir, TUserReports& Reports)
     if (std::filesystem::is_regular_file(lngName, ec)) {
         TMemIniFile lng(lngName);
         lng.Load();
-        if (PostPageHooks.Translate)
-            PostPageHooks.Translate(lng);
+        if (PageHooks && PageHooks->Translate)
+            PageHooks->Translate(lng);
         if (AppConfig)
             AppConfig->PostLangApplied = true;
     } else if (AppConfig && AppConfig->PostLangApplied) {
         const std::unique_ptr<TMemIniFile> lang = OpenLanguageFile("languages/" + AppConfig->Language);
-        if (lang && PostPageHooks.Translate)
-            PostPageHooks.Translate(*lang);
+        if (lang && PageHooks && PageHooks->Translate)
+            PageHooks->Translate(*lang);
         AppConfig->PostLangApplied = false;
     }
 
@@ -280,8 +278,8 @@ void TPostProcessor::LoadPost(const std::string& Dir, TUserReports& Reports)
             text.append("\n").append(w);
         Reports.push_back({text, GetLangString(450), TMsgIcon::Warning});
     }
-    if (PostPageHooks.Loaded)
-        PostPageHooks.Loaded(*this);
+    if (PageHooks && PageHooks->Loaded)
+        PageHooks->Loaded(*this);
 }
 
 bool TPostProcessor::HasCommentForm() const

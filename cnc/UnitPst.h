@@ -82,6 +82,16 @@ extern const std::array<const char*, psSectionCount> PstSectionNames;
 
 using TStringList = std::vector<std::string>;
 
+class TPostProcessor;
+
+// What a post processor's loading tells the tool window's post page, filled by the page.
+struct TPostPageHooks {
+    // Puts a language file's texts on the tool window's controls.
+    std::function<void(const TMemIniFile& Texts)> Translate;
+    // Shows the loaded post: the unit radio buttons, the comment list and the extension field.
+    std::function<void(const TPostProcessor& Post)> Loaded;
+};
+
 class TPostProcessor {
 public:
     TPostProcessor();
@@ -92,7 +102,7 @@ public:
     // Loads the post named by the configuration's Pst from Dir + "/pst/": applies its ".lng"
     // overlay to the tool window (or puts the configured language back), reads every key, adds
     // the warnings of the reading to Reports as one report and tells the post page through
-    // PostPageHooks. A file that exists but cannot be read adds text 783 to Reports and raises
+    // PageHooks. A file that exists but cannot be read adds text 783 to Reports and raises
     // EPostFileError; the fields keep their defaults.
     void LoadPost(const std::string& Dir, TUserReports& Reports);
     // Reads every key from Ini; Units 0 inch, 1 millimetre. Sets the configuration's lathe flag
@@ -101,6 +111,8 @@ public:
     void ReadPost(const TMemIniFile& Ini, const std::string& Name, uint8_t Units);
     // The file LoadPost reads for the post Name.
     static std::string PostFileName(const std::string& Dir, const std::string& Name);
+    // What LoadPost tells the post page (not owned; it must outlive this); null, no page is told.
+    TPostPageHooks* PageHooks = nullptr;
 
     // [Default]
     int32_t PstVersion = 2;
@@ -201,12 +213,3 @@ class EPostFileError : public std::runtime_error {
 public:
     explicit EPostFileError(const std::string& msg) : std::runtime_error(msg) {}
 };
-
-// What the post loader tells the tool window, filled by the tool window when it is made.
-struct TPostPageHooks {
-    // Puts a language file's texts on the tool window's controls.
-    std::function<void(const TMemIniFile& Texts)> Translate;
-    // Shows the loaded post: the unit radio buttons, the comment list and the extension field.
-    std::function<void(const TPostProcessor& Post)> Loaded;
-};
-extern TPostPageHooks PostPageHooks;

@@ -475,5 +475,7 @@ std::string RefusalText(const TToolRefusal& Refusal)
     std::string text;
     for (const std::string& key : Refusal.TextKeys)
         text.append(text.empty() ? "" : "\n").append(GetLangString(key));
+    if (!Refusal.Worded.empty())
+        text.append(text.empty() ? "" : "\n").append(Refusal.Worded);
     return text;
 }

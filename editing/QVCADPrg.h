@@ -190,6 +190,8 @@ private:
 struct TToolRefusal {
     std::vector<std::string> TextKeys;
     TMsgIcon Icon = TMsgIcon::Information;
+    // Lines worded already, after those of the keys: a typed value that is not a number.
+    std::string Worded = {};
 };
 // The refusal's texts, one line each.
 std::string RefusalText(const TToolRefusal& Refusal);

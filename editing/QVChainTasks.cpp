@@ -20,7 +20,6 @@
 
 int32_t HoleSelectKinds = HolePoints;
 THoleFilter HoleFilter;
-TViewPreview* PtAlongPreview = nullptr;
 
 namespace {
 
@@ -119,14 +118,14 @@ bool PtAlongOptionsFrom(const TPtAlongValues& Values, TPtAlongOptions& Options)
     return true;
 }
 
-TPtAlong PointsAlong(const TPtAlongValues& Values, bool Commit)
+TPtAlong PointsAlong(const TPtAlongValues& Values, bool Commit, TViewPreview* Preview)
 {
-    if (PtAlongPreview)
-        PtAlongPreview->Clear();
+    if (Preview)
+        Preview->Clear();
     TPtAlongOptions options;
     if (!::Drawing || !PtAlongOptionsFrom(Values, options))
         return {};
-    return MakePointsAlong(*::Drawing, PtAlongChains, options, Commit, PtAlongPreview);
+    return MakePointsAlong(*::Drawing, PtAlongChains, options, Commit, Preview);
 }
 
 // ---- holding tabs -------------------------------------------------------------------------------

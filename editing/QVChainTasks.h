@@ -47,11 +47,10 @@ struct TPtAlongValues {
 };
 // The options of the page's values; false when the two numbers are not numbers.
 bool PtAlongOptionsFrom(const TPtAlongValues& Values, TPtAlongOptions& Options);
-// The points along PtAlongChains by the page's values, previewed (in place of the previous
-// preview) or committed; the result's length and spacing are for the page to show.
-TPtAlong PointsAlong(const TPtAlongValues& Values, bool Commit);
-// Where the points-along preview goes; the page sets it while it lives.
-extern TViewPreview* PtAlongPreview;
+// The points along PtAlongChains by the page's values, previewed into Preview (in place of what
+// it showed; the page's, not owned, null for none) or committed; the result's length and spacing
+// are for the page to show.
+TPtAlong PointsAlong(const TPtAlongValues& Values, bool Commit, TViewPreview* Preview);
 
 class TListaTab;
 struct TDatiTab;

@@ -97,7 +97,11 @@ TQV_85OffsetSelObj::TQV_85OffsetSelObj(TQV_00CADProg& CADPrg, TQV_00CADPrgParam*
         picked = dynamic_cast<TObject2D*>(it.First());
     }
     const auto* page = static_cast<const TOffsetPageValues*>(select->UserObject);
-    const std::optional<double> distance = ParseNumberOrReport(page ? page->Distance : std::string());
+    TUserReports reports;
+    const std::optional<double> distance =
+        ParseNumberOrReport(page ? page->Distance : std::string(), reports);
+    for (const TUserReport& report : reports)
+        CADPrg.Refuse({{}, report.Icon, report.Text});
     if (!picked || !distance || !::Drawing) {
         Cancel(NextState);
         return;

@@ -1,5 +1,6 @@
 #include "QVPrg2D.h"
 
+#include "DocumentContext.h"
 #include "QVCurves.h"
 #include "QVEntity.h"
 #include "QVGeometry.h"
@@ -65,8 +66,8 @@ TQV_00Prog::TQV_00Prog()
         Sender.ObjectSnapFilter(State, LastPt, Pt);
     };
     // Frames leave their box figures off the live panel while a zoom or pan runs inside a task.
-    if (!InteractionSuspended)
-        InteractionSuspended = [] { return CADProgram && CADProgram->IsSuspended; };
+    if (TDocumentContext& context = DocumentContext(); !context.InteractionSuspended)
+        context.InteractionSuspended = [] { return CADProgram && CADProgram->IsSuspended; };
 }
 
 TQV_00Prog::~TQV_00Prog()

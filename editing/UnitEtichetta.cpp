@@ -1,6 +1,7 @@
 #include "UnitEtichetta.h"
 
 #include "CADExceptions.h"
+#include "DocumentContext.h"
 #include "MachiningHook.h"
 #include "QVCmp.h"
 #include "QVContainer.h"
@@ -242,5 +243,10 @@ bool StartPlacingRow(TQV_00CADProg& Prog, const TEtichetta& Label, int32_t Row,
 void RegisterLabel()
 {
     RegisterLabelClass(GraphicClassOf<TEtichetta>("TEtichetta"));
-    OnDrawingLabelRead = [](TGraphicObject& Label) { DrawingLabel = &Label; };
+    HookDrawingLabel(DocumentContext());
+}
+
+void HookDrawingLabel(TDocumentContext& Context)
+{
+    Context.OnDrawingLabelRead = [](TGraphicObject& Label) { DrawingLabel = &Label; };
 }

@@ -18,6 +18,7 @@
 class TContainer2D;
 class TListaCatene;
 class TQV_01Cmp2D;
+struct TDocumentContext;
 
 struct TDatiEtichetta {
     std::string Text;
@@ -77,5 +78,7 @@ bool StartPlacingRow(TQV_00CADProg& Prog, const TEtichetta& Label, int32_t Row,
                      std::function<void(double X, double Y)> ShowPosition, std::function<void()> Apply);
 
 // Registers the label class at its stream index and makes a label read from a drawing file the
-// drawing's label.
+// drawing's label (HookDrawingLabel on the document context of the moment).
 void RegisterLabel();
+// Fills Context's OnDrawingLabelRead: a label read from a drawing file becomes DrawingLabel.
+void HookDrawingLabel(TDocumentContext& Context);

@@ -25,9 +25,9 @@ bool mnuWebUpdateClick(TCommandContext& C);
 bool mnuHelpClick(TCommandContext& C);
 bool mnuTutorClick(TCommandContext& C);
 bool mnuWebClick(TCommandContext& C);
-// How the help commands open a file or an address with the desktop's handler; a test replaces it.
-// False when nothing could open it.
-extern std::function<bool(const std::string& Address)> OpenDocument;
+// Opens a file or an address with the desktop's handler, as the help commands do through
+// TProgramObjects::OpenDocument; false when nothing could open it.
+bool OpenWithDesktop(const std::string& Address);
 // The online documentation's page: the language's folder ("it/" for Italian, else "en/") and Page.
 std::string OnlineHelpAddress(const std::string& Language, const std::string& Page);
 

@@ -28,7 +28,7 @@ bool OpenHelp(TCommandContext& C, const std::string& Page, bool SayFailure)
     std::string address = OnlineHelpAddress(AppConfig ? AppConfig->Language : std::string(), Page);
     if (std::filesystem::exists(file))
         address = QUrl::fromLocalFile(QString::fromStdString(file)).toString().toStdString();
-    if (!OpenDocument(address) && SayFailure)
+    if (!C.Objects.OpenDocument(address) && SayFailure)
         C.Main.MessageBox("\"" + address + "\" could not be opened.", GetLangString(450), TMsgIcon::Error,
                           TMsgButtons::Ok);
     return true;
@@ -36,9 +36,10 @@ bool OpenHelp(TCommandContext& C, const std::string& Page, bool SayFailure)
 
 } // namespace
 
-std::function<bool(const std::string& Address)> OpenDocument = [](const std::string& Address) {
+bool OpenWithDesktop(const std::string& Address)
+{
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(Address)));
-};
+}
 
 std::string OnlineHelpAddress(const std::string& Language, const std::string& Page)
 {
@@ -60,7 +61,7 @@ bool mnuTutorClick(TCommandContext& C)
 
 bool mnuWebClick(TCommandContext& C)
 {
-    if (!OpenDocument(WebSite))
+    if (!C.Objects.OpenDocument(WebSite))
         C.Main.MessageBox(std::string("\"") + WebSite + "\" could not be opened.", GetLangString(450),
                           TMsgIcon::Error, TMsgButtons::Ok);
     return true;

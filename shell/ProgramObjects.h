@@ -3,7 +3,13 @@
 // (TShellProgram) owns them and frees them at the close; the windows and the commands reach
 // them here. Each is also published as its program-wide pointer (AppConfig, UndoRedo,
 // DrawingView, Drawing, CADProgram) once it is whole, and that pointer is cleared when it goes.
+#include "DocumentContext.h"
+#include "PostWriterHooks.h"
+#include "UnitPst.h"
+
+#include <functional>
 #include <memory>
+#include <string>
 
 class TAppConfig;
 class TCADPrgViewAdapter;
@@ -36,6 +42,9 @@ struct TProgramObjects {
     TProgramObjects(const TProgramObjects&) = delete;
     TProgramObjects& operator=(const TProgramObjects&) = delete;
 
+    // The run-time hooks and state of the document that the libraries below reach; handed down
+    // (UseDocumentContext) before anything else is made.
+    TDocumentContext Context;
     std::unique_ptr<TAppConfig> Config;
     std::unique_ptr<TUndoRedo> UndoLog;
     std::unique_ptr<TQVScene> View;
@@ -60,6 +69,10 @@ struct TProgramObjects {
     // The settings page on the tool window's sheet (the tool window owns it).
     TSettingsPage* SettingsPage = nullptr;
     TPostPage* PostPage = nullptr; // the tool window's post-processor page
+    // What the program's post processor tells the post page, and what the page and its editor
+    // ask of the program's writer; they outlive both.
+    TPostPageHooks PostPageHooks;
+    TPostWriterHooks PostWriterHooks;
     // The machining pages on the tool window's sheets (the sheets own the pages' widgets).
     std::unique_ptr<TMachiningPages> MachiningPages;
     // The program's G-code writer (GCodeWriter), with the current post loaded.
@@ -76,4 +89,7 @@ struct TProgramObjects {
     TfrmGRBL* Grbl = nullptr;
     // The grid-snap switch, for the whole run.
     std::unique_ptr<TSetGrid> SetGrid;
+    // How the help commands open a file or an address: the desktop's handler (OpenWithDesktop),
+    // which a test replaces. False when nothing could open it.
+    std::function<bool(const std::string& Address)> OpenDocument;
 };

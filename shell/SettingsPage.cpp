@@ -296,8 +296,8 @@ void TSettingsPage::cboUnitsChange(int Index)
         Objects.View->RebuildAll(false);
     ShowUnitValues();
     SetText(ui->txtSimulTol, Printf("%0.6f", c.SimulTol));
-    if (MachiningPages)
-        MachiningPages->setLatheFeedUnits();
+    if (Objects.MachiningPages)
+        Objects.MachiningPages->setLatheFeedUnits();
 }
 
 void TSettingsPage::nol_cboLangChange(int Index)

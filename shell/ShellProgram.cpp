@@ -1,7 +1,9 @@
 #include "ShellProgram.h"
 
 #include "CADExceptions.h"
+#include "Commands.h"
 #include "CurrentOperation.h"
+#include "DocumentContext.h"
 #include "FileCommands.h"
 #include "GCodeOutput.h"
 #include "MachiningPages.h"
@@ -66,7 +68,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& FileName)
 
 } // namespace
 
-TProgramObjects::TProgramObjects() = default;
+TProgramObjects::TProgramObjects() : OpenDocument(OpenWithDesktop) {}
 
 TProgramObjects::~TProgramObjects() = default;
 
@@ -87,6 +89,9 @@ void RegisterProgramUnits()
 TShellProgram::TShellProgram(const std::string& FileToOpen)
 {
     RegisterProgramUnits();
+    // Handed down before anything that fills or reads it is made.
+    UseDocumentContext(&Objects.Context);
+    HookDrawingLabel(Objects.Context);
     try {
         FMain = std::make_unique<TfrmMain>(Objects, FileToOpen);
         frmMain = FMain.get();
@@ -162,14 +167,16 @@ void TShellProgram::MakeDialogs()
     TfrmMain& main = *FMain;
     o.SettingsPage = new TSettingsPage(o.ToolWin->Sheet("tabSettings"), main, o);
     o.ToolWin->HostPage("tabSettings", o.SettingsPage);
-    o.PostPage = new TPostPage(o.ToolWin->Sheet("tabPostSel"));
+    o.PostPage = new TPostPage(o.PostPageHooks, o.PostWriterHooks, o.ToolWin->Sheet("tabPostSel"));
     o.ToolWin->HostPage("tabPostSel", o.PostPage);
     // The writer's hooks first: the simulation adds its own reloading to them.
     o.GCode = std::make_unique<TOpGCodeWriter>();
     o.GCode->Writer.Progress = &main.ProgressBar(); // a laser engraving's long writing
+    o.GCode->Writer.PageHooks = &o.PostPageHooks;
     GCodeWriter = o.GCode.get();
-    InstallPostWriterHooks(*o.GCode);
+    InstallPostWriterHooks(o.PostWriterHooks, *o.GCode);
     o.MachiningPages = std::make_unique<TMachiningPages>();
+    o.ToolWin->MachiningPages = o.MachiningPages.get();
     for (const auto& [tab, page] : o.MachiningPages->Pages())
         o.ToolWin->HostPage(tab, page);
     o.MachiningPages->ShowPages = [this](const std::vector<std::string>& Tabs, const std::string& Caption,
@@ -195,6 +202,13 @@ void TShellProgram::MakeDialogs()
     SetMachiningServices(&CurrentOperationServices());
     SetChainPage(&ChainPageOnToolWindow());
     o.Simulation = std::make_unique<TShellSimulation>(main, *o.ToolWin, *o.View);
+    // A post chosen or saved again reaches the simulation's reader and writer too.
+    o.PostWriterHooks.ReloadPost = [this, reloadWriter = o.PostWriterHooks.ReloadPost] {
+        if (reloadWriter)
+            reloadWriter();
+        if (Objects.Simulation)
+            Objects.Simulation->LoadPost();
+    };
     // The simulated tool shows as its record's model, the cross about 30 pixels wide.
     o.Simulation->Scene().MakeToolModel = [this](const TDatiUtBase& Tool, TSceneGroup& Group) {
         const double pixel = Objects.View ? Objects.View->PixelSize() : 0;
@@ -279,8 +293,8 @@ void TShellProgram::FinishStart()
     Objects.View->RebuildGrid();
     Objects.ToolWin->FinishStart();
     // After the translation: a post's own texts overlay the language's.
-    if (PostWriterHooks.ReloadPost)
-        PostWriterHooks.ReloadPost();
+    if (Objects.PostWriterHooks.ReloadPost)
+        Objects.PostWriterHooks.ReloadPost();
 }
 
 void TShellProgram::ReleaseObjects()
@@ -294,6 +308,8 @@ void TShellProgram::ReleaseObjects()
     // The pages let go of the operation they show before the operations go.
     SetMachiningServices(nullptr);
     SetChainPage(nullptr);
+    if (o.ToolWin)
+        o.ToolWin->MachiningPages = nullptr;
     o.MachiningPages.reset();
     InputPanelUserEvent = nullptr;
     LanguageIni.reset();
@@ -309,8 +325,8 @@ void TShellProgram::ReleaseObjects()
     o.Config.reset();
     // The simulator draws into the view and points at the operations: it goes first.
     o.Simulation.reset();
-    // After the simulation, which gives the hooks back as it found them.
-    ClearPostWriterHooks();
+    // The writer goes: nothing asks it any more.
+    o.PostWriterHooks = {};
     if (GCodeWriter == o.GCode.get())
         GCodeWriter = nullptr;
     o.GCode.reset();
@@ -372,4 +388,6 @@ void TShellProgram::Shutdown()
             frmMain = nullptr;
         FMain.reset();
     }
+    if (&DocumentContext() == &Objects.Context)
+        UseDocumentContext(nullptr);
 }

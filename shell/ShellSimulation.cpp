@@ -1,7 +1,6 @@
 #include "ShellSimulation.h"
 
 #include "IniFile.h"
-#include "PostWriterHooks.h"
 #include "QVScene.h"
 #include "SimViewScene.h"
 #include "SimulationPage.h"
@@ -24,13 +23,6 @@ TShellSimulation::TShellSimulation(TfrmMain& Main, TfrmToolWin& ToolWin, TQVScen
     FWriter = std::make_unique<TScriveGCode>();
     LoadPost();
     FSim->SetWriter(FWriter.get());
-    // A post chosen or saved again reaches the simulation's reader and writer too.
-    FPreviousReload = PostWriterHooks.ReloadPost;
-    PostWriterHooks.ReloadPost = [this] {
-        if (FPreviousReload)
-            FPreviousReload();
-        LoadPost();
-    };
     FScene->RenderSolid = RenderSolidGrid;
     ToolWin.HostPage("tabSimulate", FPage);
     FPage->Attach(FSim.get());
@@ -50,7 +42,6 @@ TShellSimulation::~TShellSimulation()
     FMain.Hooks.SimulatorActive = [] { return false; };
     FMain.Hooks.SimulatorClearPath = [] {};
     FMain.Hooks.StopLoops = [] {};
-    PostWriterHooks.ReloadPost = FPreviousReload;
     // A play the program ends under stops where it is; the page and the editor hear of its end.
     FPage->PlayRunning = nullptr;
     FSim->EndPlayNow();

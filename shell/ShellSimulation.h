@@ -43,6 +43,5 @@ private:
     std::unique_ptr<TSimulatore2D> FSim;
     std::unique_ptr<TLeggeGCode> FReader;
     std::unique_ptr<TScriveGCode> FWriter;
-    std::function<void()> FPreviousReload;
     TSimulationPage* FPage; // on the tool window's sheet, which owns it
 };

@@ -17,6 +17,7 @@
 #include "QVServices.h"
 #include "QVTasks.h"
 #include "QVVariabili.h"
+#include "ShowReports.h"
 #include "UnitCatena.h"
 #include "UnitToolWin.h"
 
@@ -93,24 +94,17 @@ TToolPages::TToolPages(TfrmToolWin& W) : QObject(&W), Window(W)
     BuildInfo(W.Sheet("tabInfoDb"));
 }
 
-TToolPages::~TToolPages()
-{
-    if (::PtAlongPreview == Preview.get())
-        ::PtAlongPreview = nullptr;
-}
+TToolPages::~TToolPages() = default;
 
 TViewPreview* TToolPages::Highlight()
 {
     if (!Preview && DrawingView)
         Preview = std::make_unique<TViewPreview>(*DrawingView);
-    ::PtAlongPreview = Preview.get();
     return Preview.get();
 }
 
 void TToolPages::Release()
 {
-    if (::PtAlongPreview == Preview.get())
-        ::PtAlongPreview = nullptr;
     Preview.reset();
 }
 
@@ -251,7 +245,7 @@ void TToolPages::PointsAlongOnPage(bool Commit)
 {
     const TPtAlongValues values{Window.ControlText("txtNumPtAlong"), Window.ControlText("txtHoleDia"),
                                 Window.ControlChecked("chkAlHoles"), Window.ControlChecked("chkAlPoints")};
-    const TPtAlong result = PointsAlong(values, Commit);
+    const TPtAlong result = PointsAlong(values, Commit, Preview.get());
     if (!result.Computed)
         return;
     // The page's change handlers stay quiet while the result is written into its fields.
@@ -288,7 +282,9 @@ void TToolPages::SmallEntities(bool Delete)
 {
     if (!::Drawing)
         return;
-    const std::optional<double> threshold = ParseNumberOrReport(Window.ControlText("txtSmallX"));
+    TUserReports reports;
+    const std::optional<double> threshold = ParseNumberOrReport(Window.ControlText("txtSmallX"), reports);
+    ShowReports(reports);
     if (!threshold)
         return;
     const TSmallEntities small = FindSmallEntities(*::Drawing, *threshold);

@@ -7,6 +7,7 @@
 #include "QVLanguage.h"
 #include "QVTranslate.h"
 #include "QVTypes.h"
+#include "ShowReports.h"
 
 #include <QShowEvent>
 
@@ -64,11 +65,13 @@ std::optional<TPoint2D> TfrmCoord::Execute(double X, double Y)
     if (exec() != QDialog::Accepted)
         return std::nullopt;
     // Both are read before anything moves: a bad one sends no point at all.
-    const std::optional<double> x = ParseNumberOrReport(ui->txtCoordX->text().toStdString());
-    if (!x)
-        return std::nullopt;
-    const std::optional<double> y = ParseNumberOrReport(ui->txtCoordY->text().toStdString());
-    if (!y)
+    TUserReports reports;
+    const std::optional<double> x = ParseNumberOrReport(ui->txtCoordX->text().toStdString(), reports);
+    std::optional<double> y;
+    if (x)
+        y = ParseNumberOrReport(ui->txtCoordY->text().toStdString(), reports);
+    ShowReports(reports);
+    if (!x || !y)
         return std::nullopt;
     return TPoint2D{*x, *y, 1};
 }

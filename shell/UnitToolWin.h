@@ -24,6 +24,7 @@ class TfrmToolWin;
 }
 class QTabWidget;
 class TLabelPage;
+class TMachiningPages;
 class TTextPages;
 class TToolPages;
 class TTracingPage;
@@ -81,6 +82,9 @@ public:
 
     // At the program's close: nothing the window refers to is used any more.
     void ReleaseObjects();
+    // The machining pages on the window's sheets, told of its hide; set by the program while
+    // they live (not owned), null otherwise.
+    TMachiningPages* MachiningPages = nullptr;
 
     // The window shows only a result (an explode's report, the drawing report): it has a Close
     // button, and the main window stays on while it shows.

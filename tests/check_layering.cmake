@@ -180,16 +180,8 @@ if(NOT DEFINED rastrel_cnc_core_QT OR rastrel_cnc_core_QT)
   string(APPEND bad "\n  rastrel_cnc_core must be a Qt-free library")
 endif()
 # Boxes still shown below the shell, each with its reason. This list fails on an entry that no
-# longer occurs, so it can only shrink.
-# The drawing's destructor tells of a cycle among its block definitions (only a fault makes one):
-# a destructor has no caller to hand a report to.
-set(known_boxes "model/drawing/QVCmp.cpp")
-# ParseNumberOrReport: the editing tools and the tracing front end read numbers typed on their
-# pages through it until their pages hand them parsed values.
-list(APPEND known_boxes "model/settings/QVFormat.cpp")
-# The tracing front end tells a failure of the tracer run in a box: its Trace command does not
-# yet hand it back to the tracing page.
-list(APPEND known_boxes "exchange/trace/Bmp2Vector.cpp")
+# longer occurs, so it can only shrink; it is empty now.
+set(known_boxes "")
 set(seen_boxes "")
 foreach(lib IN LISTS RASTREL_LIBRARIES)
   if(${lib}_QT)

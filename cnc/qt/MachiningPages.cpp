@@ -60,8 +60,6 @@
 #include <optional>
 #include <typeinfo>
 
-TMachiningPages* MachiningPages = nullptr;
-
 namespace {
 
 template <class TUi> QWidget* MakePage()
@@ -108,7 +106,6 @@ TMachiningPages::TMachiningPages()
         cboCycleChange();
     }
     setLatheFeedUnits();
-    MachiningPages = this;
 }
 
 void TMachiningPages::setLatheFeedUnits()
@@ -120,8 +117,6 @@ void TMachiningPages::setLatheFeedUnits()
 
 TMachiningPages::~TMachiningPages()
 {
-    if (MachiningPages == this)
-        MachiningPages = nullptr;
     if (FOp && CurrentOp == FOp)
         CurrentOp = nullptr;
     // The binding writes into the operation and reads our edits.

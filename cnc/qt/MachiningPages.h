@@ -183,6 +183,3 @@ private:
     // The rules of the pages, and the contour's depth order it keeps.
     TOperationEditor Editor;
 };
-
-// The program's machining pages while the tool window holds them; null before and after.
-extern TMachiningPages* MachiningPages;

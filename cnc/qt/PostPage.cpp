@@ -18,10 +18,11 @@ namespace {
 constexpr int32_t CurrentPstVersion = 3;
 } // namespace
 
-TPostPage::TPostPage(QWidget* Parent) : QWidget(Parent), ui(std::make_unique<Ui::PostPage>())
+TPostPage::TPostPage(TPostPageHooks& PageHooks, TPostWriterHooks& WriterHooks, QWidget* Parent)
+    : QWidget(Parent), ui(std::make_unique<Ui::PostPage>()), PageHooks(PageHooks), WriterHooks(WriterHooks)
 {
     ui->setupUi(this);
-    FEditor = new TfrmPstEdit(this);
+    FEditor = new TfrmPstEdit(WriterHooks, this);
     // Only the user's choice changes the post; filling the list does not.
     connect(ui->cboPostName, &QComboBox::textActivated, this,
             [this](const QString& Name) { GuardedCall([&] { cboPostNameChange(Name.toStdString()); }); });
@@ -29,12 +30,12 @@ TPostPage::TPostPage(QWidget* Parent) : QWidget(Parent), ui(std::make_unique<Ui:
     connect(ui->sbtPstOk, &QPushButton::clicked, this, [] { ToolWindow().Hide(); });
     connect(ui->txtPstExt, &QLineEdit::editingFinished, this,
             [this] { GuardedCall([&] { txtPstExtExit(); }); });
-    PostPageHooks.Loaded = [this](const TPostProcessor& Post) { ShowPost(Post); };
+    PageHooks.Loaded = [this](const TPostProcessor& Post) { ShowPost(Post); };
 }
 
 TPostPage::~TPostPage()
 {
-    PostPageHooks.Loaded = nullptr;
+    PageHooks.Loaded = nullptr;
 }
 
 void TPostPage::showEvent(QShowEvent* Event)
@@ -86,10 +87,10 @@ void TPostPage::cboPostNameChange(const std::string& Name)
         return;
     }
     AppConfig->Pst = Name;
-    if (PostWriterHooks.PostChanged)
-        PostWriterHooks.PostChanged(Name);
-    if (PostWriterHooks.ReloadPost)
-        PostWriterHooks.ReloadPost();
+    if (WriterHooks.PostChanged)
+        WriterHooks.PostChanged(Name);
+    if (WriterHooks.ReloadPost)
+        WriterHooks.ReloadPost();
     TMemIniFile post(file);
     post.Load();
     if (post.ReadInteger("Default", "PstVersion", 2) < CurrentPstVersion)
@@ -106,6 +107,6 @@ void TPostPage::sbtPstEditClick()
 
 void TPostPage::txtPstExtExit()
 {
-    if (PostWriterHooks.SetFileExtension)
-        PostWriterHooks.SetFileExtension(ui->txtPstExt->text().toStdString());
+    if (WriterHooks.SetFileExtension)
+        WriterHooks.SetFileExtension(ui->txtPstExt->text().toStdString());
 }

@@ -12,10 +12,14 @@ class PostPage;
 }
 class TfrmPstEdit;
 class TPostProcessor;
+struct TPostPageHooks;
+struct TPostWriterHooks;
 
 class TPostPage : public QWidget {
 public:
-    explicit TPostPage(QWidget* Parent = nullptr);
+    // The page shows what PageHooks are told (a post processor's, which it fills and empties
+    // again) and asks WriterHooks for the writer's work; both must outlive the page.
+    TPostPage(TPostPageHooks& PageHooks, TPostWriterHooks& WriterHooks, QWidget* Parent = nullptr);
     ~TPostPage() override;
     TPostPage(const TPostPage&) = delete;
     TPostPage& operator=(const TPostPage&) = delete;
@@ -36,5 +40,7 @@ private:
     void txtPstExtExit();
 
     std::unique_ptr<Ui::PostPage> ui;
+    TPostPageHooks& PageHooks;
+    TPostWriterHooks& WriterHooks;
     TfrmPstEdit* FEditor = nullptr; // a child of the page
 };

@@ -9,8 +9,6 @@
 
 #include <stdexcept>
 
-TPostWriterHooks PostWriterHooks;
-
 namespace {
 
 std::string DataFolder()
@@ -20,10 +18,10 @@ std::string DataFolder()
 
 } // namespace
 
-void InstallPostWriterHooks(TOpGCodeWriter& Writer)
+void InstallPostWriterHooks(TPostWriterHooks& Hooks, TOpGCodeWriter& Writer)
 {
-    PostWriterHooks.KeywordHelp = [&Writer] { return Writer.Writer.KeywordHelp; };
-    PostWriterHooks.ReloadPost = [&Writer] {
+    Hooks.KeywordHelp = [&Writer] { return Writer.Writer.KeywordHelp; };
+    Hooks.ReloadPost = [&Writer] {
         TUserReports reports;
         try {
             Writer.Writer.LoadPost(DataFolder(), reports);
@@ -32,7 +30,7 @@ void InstallPostWriterHooks(TOpGCodeWriter& Writer)
         }
         ShowReports(reports);
     };
-    PostWriterHooks.WriteTest = [&Writer](bool Cycle) {
+    Hooks.WriteTest = [&Writer](bool Cycle) {
         const std::string& folder = InitTempPath();
         if (folder.empty())
             throw std::runtime_error("There is no temporary folder to write the test program in.");
@@ -42,16 +40,11 @@ void InstallPostWriterHooks(TOpGCodeWriter& Writer)
         return written;
     };
     // As typed: the user may want "TAP" where the post says "tap".
-    PostWriterHooks.SetFileExtension = [&Writer](const std::string& Extension) {
+    Hooks.SetFileExtension = [&Writer](const std::string& Extension) {
         Writer.Writer.FileExtension = Extension;
     };
-    PostWriterHooks.PostChanged = [](const std::string& PostName) {
+    Hooks.PostChanged = [](const std::string& PostName) {
         if (const TCncTree* tree = OpManager.Tree())
             OpManager.SetNodeText(tree->Root(), TOpManager::RootText(PostName));
     };
-}
-
-void ClearPostWriterHooks()
-{
-    PostWriterHooks = {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the post page and the post editor need of the program's G-code writer and reader, filled
-// where those are made. Each hook may be empty; what needs it then does nothing.
+// where those are made. The program holds them (TProgramObjects) and hands them to the page, which
+// hands them to its editor. Each hook may be empty; what needs it then does nothing.
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,9 +23,7 @@ struct TPostWriterHooks {
     // The current post changed: the machining tree shows its name.
     std::function<void(const std::string& PostName)> PostChanged;
 };
-extern TPostWriterHooks PostWriterHooks;
 
-// Fills the hooks with the program's G-code writer (not owned; it must outlive the hooks, which
-// ClearPostWriterHooks empties).
-void InstallPostWriterHooks(TOpGCodeWriter& Writer);
-void ClearPostWriterHooks();
+// Fills Hooks with the program's G-code writer (not owned; it must outlive the hooks, or the hooks
+// must be emptied first).
+void InstallPostWriterHooks(TPostWriterHooks& Hooks, TOpGCodeWriter& Writer);

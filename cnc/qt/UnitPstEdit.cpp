@@ -81,7 +81,8 @@ std::string TfrmPstEdit::PostFile()
     return TPostProcessor::PostFileName(DataFolder(), PostName());
 }
 
-TfrmPstEdit::TfrmPstEdit(QWidget* Parent) : QDialog(Parent), ui(std::make_unique<Ui::TfrmPstEdit>())
+TfrmPstEdit::TfrmPstEdit(TPostWriterHooks& Hooks, QWidget* Parent)
+    : QDialog(Parent), ui(std::make_unique<Ui::TfrmPstEdit>()), Hooks(Hooks)
 {
     ui->setupUi(this);
     setModal(true);
@@ -157,8 +158,8 @@ void TfrmPstEdit::FormShow()
     ui->sbtPstOk->setText(caption("sbtPstOk", ui->sbtPstOk->text()));
 
     ui->lstVar->clear();
-    if (PostWriterHooks.KeywordHelp)
-        for (const std::string& line : PostWriterHooks.KeywordHelp())
+    if (Hooks.KeywordHelp)
+        for (const std::string& line : Hooks.KeywordHelp())
             ui->lstVar->addItem(QString::fromStdString(line));
 
     FPst = std::make_unique<TMemIniFile>(PostFile());
@@ -337,8 +338,8 @@ void TfrmPstEdit::sbtPstSaveClick()
         return;
     ui->sbtPstSave->setEnabled(false);
     ui->sbtPstTest->setEnabled(true);
-    if (PostWriterHooks.ReloadPost)
-        PostWriterHooks.ReloadPost();
+    if (Hooks.ReloadPost)
+        Hooks.ReloadPost();
 }
 
 void TfrmPstEdit::sbtPstSaveAsClick()
@@ -374,9 +375,9 @@ void TfrmPstEdit::sbtPstSaveAsClick()
 
 void TfrmPstEdit::SbtPstTestClick()
 {
-    if (!PostWriterHooks.WriteTest)
+    if (!Hooks.WriteTest)
         return;
-    const std::string written = PostWriterHooks.WriteTest(FCycle);
+    const std::string written = Hooks.WriteTest(FCycle);
     ui->MemoPst->clear();
     if (written.empty())
         return;

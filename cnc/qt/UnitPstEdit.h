@@ -22,7 +22,9 @@ extern const std::vector<std::string> PstLineSections;
 
 class TfrmPstEdit : public QDialog {
 public:
-    explicit TfrmPstEdit(QWidget* Parent = nullptr);
+    // Hooks: the program's writer, for the keyword help, the reload after a save and the test
+    // program; they must outlive the editor.
+    explicit TfrmPstEdit(TPostWriterHooks& Hooks, QWidget* Parent = nullptr);
     ~TfrmPstEdit() override;
     TfrmPstEdit(const TfrmPstEdit&) = delete;
     TfrmPstEdit& operator=(const TfrmPstEdit&) = delete;
@@ -52,6 +54,7 @@ private:
     bool WriteFile(const std::string& FileName);
 
     std::unique_ptr<Ui::TfrmPstEdit> ui;
+    TPostWriterHooks& Hooks;
     QMenu* FPopup = nullptr;
     std::unique_ptr<TMemIniFile> FPst;
     std::unique_ptr<TMemIniFile> FHelp;

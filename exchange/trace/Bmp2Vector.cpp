@@ -49,6 +49,12 @@ std::string WithText(std::string Text, const std::string& Insert)
     return Text;
 }
 
+// A failure of the tracing, for the tracing page to show (caption text 450).
+TUserReport TraceWarning(const std::string& Text)
+{
+    return {Text, GetLangString(450), TMsgIcon::Warning};
+}
+
 std::string TimeNow()
 {
     char buffer[64];
@@ -142,11 +148,6 @@ void TBmp2Vector::Report(const std::string& Text)
         OnReport(TimeNow() + " " + Text);
 }
 
-void TBmp2Vector::Warn(const std::string& Text)
-{
-    MainWindow().MessageBox(Text, GetLangString(450), TMsgIcon::Warning, TMsgButtons::Ok);
-}
-
 void TBmp2Vector::DropTraced()
 {
     if (View)
@@ -156,23 +157,23 @@ void TBmp2Vector::DropTraced()
     FTraced.reset();
 }
 
-bool TBmp2Vector::Vectorize(const TTraceSettings& Settings, TTracerRunner& Runner)
+bool TBmp2Vector::Vectorize(const TTraceSettings& Settings, TTracerRunner& Runner, TUserReports& Reports)
 {
     ResolveMarkers();
     if (!Image)
         return false;
-    const std::optional<double> removeBelow = ParseNumberOrReport(Settings.RemoveSmaller);
+    const std::optional<double> removeBelow = ParseNumberOrReport(Settings.RemoveSmaller, Reports);
     if (!removeBelow)
         return false;
 
     const std::string folderWarning = GetLangString(454) + "\n\n" + Folder + "\n\n" + GetLangString(455);
     if (Folder.empty()) { // no private temporary folder could be made
-        Warn(folderWarning);
+        Reports.push_back(TraceWarning(folderWarning));
         return false;
     }
     const std::string bmpName = Folder + "csq.bmp", outName = Folder + "csq.tmp";
     if (std::string why = SaveMonoBmp(bmpName, std::as_const(*Image).Bitmap()); !why.empty()) {
-        Warn(WithText(GetLangString("TracerPictureFailed"), why));
+        Reports.push_back(TraceWarning(WithText(GetLangString("TracerPictureFailed"), why)));
         return false;
     }
     ApplyThreshold(Settings, true);
@@ -181,7 +182,7 @@ bool TBmp2Vector::Vectorize(const TTraceSettings& Settings, TTracerRunner& Runne
     std::error_code gone;
     std::filesystem::remove(outName, gone);
     if (gone || std::filesystem::exists(outName)) {
-        Warn(folderWarning);
+        Reports.push_back(TraceWarning(folderWarning));
         return false;
     }
 
@@ -192,24 +193,25 @@ bool TBmp2Vector::Vectorize(const TTraceSettings& Settings, TTracerRunner& Runne
     const TTracerRun run = Runner.Run(TracerProgram, TracerArguments(Settings.Tracer, Folder));
     switch (run.End) {
     case TTracerRun::TEnd::NotStarted:
-        Warn("DORU DLL " + GetLangString(453) + (run.Error.empty() ? "" : "\n\n" + run.Error));
+        Reports.push_back(
+            TraceWarning("DORU DLL " + GetLangString(453) + (run.Error.empty() ? "" : "\n\n" + run.Error)));
         return false;
     case TTracerRun::TEnd::Cancelled:
         Report(GetLangString("TracerCancelled"));
         return false;
     case TTracerRun::TEnd::Crashed:
-        Warn(WithText(GetLangString("TracerFailed"), run.Error));
+        Reports.push_back(TraceWarning(WithText(GetLangString("TracerFailed"), run.Error)));
         return false;
     case TTracerRun::TEnd::Exited:
         break;
     }
     if (run.ExitCode != 0) {
-        Warn(WithText(GetLangString("TracerFailed"), TracerExitText(run.ExitCode)) +
-             (run.Error.empty() ? "" : "\n\n" + run.Error));
+        Reports.push_back(TraceWarning(WithText(GetLangString("TracerFailed"), TracerExitText(run.ExitCode)) +
+                                       (run.Error.empty() ? "" : "\n\n" + run.Error)));
         return false;
     }
     if (!std::filesystem::exists(outName)) {
-        Warn(GetLangString("TracerNoResult"));
+        Reports.push_back(TraceWarning(GetLangString("TracerNoResult")));
         return false;
     }
 
@@ -223,7 +225,7 @@ bool TBmp2Vector::Vectorize(const TTraceSettings& Settings, TTracerRunner& Runne
         readError = import.ErrorMessage;
     }
     if (!traced) {
-        Warn(WithText(GetLangString("TracerUnreadable"), readError));
+        Reports.push_back(TraceWarning(WithText(GetLangString("TracerUnreadable"), readError)));
         return false;
     }
 
@@ -260,16 +262,16 @@ bool TBmp2Vector::Vectorize(const TTraceSettings& Settings, TTracerRunner& Runne
         View->SetRubberBandObject(FTraced.get());
         View->Repaint();
     }
-    FitArcs(Settings, true, true);
+    FitArcs(Settings, true, true, Reports);
     return true;
 }
 
-bool TBmp2Vector::FitArcs(const TTraceSettings& Settings, bool Preview, bool Report)
+bool TBmp2Vector::FitArcs(const TTraceSettings& Settings, bool Preview, bool Report, TUserReports& Reports)
 {
     if (!Settings.FitArcs || !FTraced)
         return true;
     TFiltraInArchi filter(Drawing, Preview, FitPreview.get());
-    if (!filter.SetParams(Settings.FitTolerance, Settings.FitMinimum, Settings.FitMaximum))
+    if (!filter.SetParams(Settings.FitTolerance, Settings.FitMinimum, Settings.FitMaximum, Reports))
         return false;
     if (Preview && FitPreview)
         FitPreview->Clear();
@@ -298,7 +300,8 @@ TAcceptReport TBmp2Vector::Accept(const TTraceSettings& Settings)
     if (!Settings.FitArcs) {
         CommitVectors(false);
     } else {
-        FitArcs(Settings, false, false);
+        TUserReports none; // the values were checked above
+        FitArcs(Settings, false, false, none);
         CommitVectors(true); // fitting makes lines and arcs of polylines: the dots stay as they are
     }
     FTraced.reset();

@@ -6,6 +6,7 @@
 // and, on Accept, puts the result into the drawing. The tracing page reads its controls into
 // TTraceSettings and calls one operation per button.
 #include "TracerRun.h"
+#include "UserReport.h"
 
 #include <cstdint>
 #include <functional>
@@ -58,9 +59,10 @@ public:
     void ShowUntouched();
     // Ink specks, then paper specks, of the sizes set, from the displayed image.
     void RemoveSpots(const TTraceSettings& Settings);
-    // Traces the displayed image with Runner and shows the result. False, after telling the
-    // user why, when no result came: the previous result is gone then as well.
-    bool Vectorize(const TTraceSettings& Settings, TTracerRunner& Runner);
+    // Traces the displayed image with Runner and shows the result. False, with the reason in
+    // Reports for the tracing page to show, when no result came: the previous result is gone then
+    // as well. A fitting value that is not a number is reported too; the result stays.
+    bool Vectorize(const TTraceSettings& Settings, TTracerRunner& Runner, TUserReports& Reports);
     // Puts the traced result (or, with fitting, the fitted lines and arcs) into the drawing.
     // Refused, with the first fitting value that is not a number, when one is not: the result
     // stays for another try.
@@ -79,11 +81,10 @@ public:
 private:
     void ResolveMarkers();
     void DropTraced();
-    bool FitArcs(const TTraceSettings& Settings, bool Preview, bool Report);
+    bool FitArcs(const TTraceSettings& Settings, bool Preview, bool Report, TUserReports& Reports);
     // Every traced object, or only the points (dots), into the drawing over the picture.
     void CommitVectors(bool PointsOnly);
     void Report(const std::string& Text);
-    void Warn(const std::string& Text);
 
     TQV_01Cmp2D& Drawing;
     TBitmap2D* Image;

@@ -3,14 +3,13 @@
 #include "CADExceptions.h"
 #include "QVBitmap2D.h"
 #include "QVBoxIndex.h"
-#include "QVServices.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
-std::function<void(TGraphicObject& Label)> OnDrawingLabelRead;
 TGraphicObject* DrawingLabel = nullptr;
 
 namespace {
@@ -43,8 +42,9 @@ TQV_01Cmp::~TQV_01Cmp()
     try {
         FreeSourceBlocks();
     } catch (const ECADSourceBlockIsReferenced& e) {
-        // Every definition is freed all the same; the user learns that the drawing held a cycle.
-        MainWindow().MessageBox(e.what(), "", TMsgIcon::Error, TMsgButtons::Ok);
+        // Every definition is freed all the same. Only a fault makes such a cycle, and a
+        // destructor has nobody to hand a report to: the fault goes to the log.
+        std::fprintf(stderr, "rastrel: %s\n", e.what());
     }
 }
 

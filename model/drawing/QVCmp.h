@@ -123,9 +123,9 @@ using TObjectFreeListener = std::function<void(TGraphicObject& Obj)>;
 
 // The class index of the text label, which the editing subsystem registers.
 constexpr int16_t LabelClassIndex = 23;
-// Called by the drawing reader with a text label it has read and added: the label becomes the
-// drawing's current label (the drawing still owns it). Installed by the editing subsystem.
-extern std::function<void(TGraphicObject& Label)> OnDrawingLabelRead;
+// The drawing reader calls the document context's OnDrawingLabelRead with a text label it has
+// read and added: the label becomes the drawing's current label (the drawing still owns it).
+// The editing subsystem fills that hook.
 // The drawing's current text label, set by the editing subsystem; null for none. Weak, as is
 // CurrentBitmap: a drawing clears both when it is about to free the object they point at.
 extern TGraphicObject* DrawingLabel;

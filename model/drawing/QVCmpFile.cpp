@@ -3,6 +3,7 @@
 #include "QVCmp.h"
 
 #include "CADExceptions.h"
+#include "DocumentContext.h"
 #include "FileRead.h"
 #include "FileReplace.h"
 #include "QVLanguage.h"
@@ -357,8 +358,8 @@ void TQV_01Cmp2D::LoadObjectsFromStream(TStreamReader& Stream, const std::string
         }
         CurrentLayer = obj->Layer;
         TGraphicObject* added = AddObject(-1, std::move(obj));
-        if (index == LabelClassIndex && OnDrawingLabelRead)
-            OnDrawingLabelRead(*added);
+        if (index == LabelClassIndex && DocumentContext().OnDrawingLabelRead)
+            DocumentContext().OnDrawingLabelRead(*added);
         // The image read last is the one tracing works on.
         if (kind.IsBitmap)
             CurrentBitmap = static_cast<TBitmap2D*>(added);

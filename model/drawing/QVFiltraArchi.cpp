@@ -16,13 +16,14 @@ TFiltraInArchi::TFiltraInArchi(TQV_01Cmp2D& Drawing, bool Preview, TPreviewTarge
 {
 }
 
-bool TFiltraInArchi::SetParams(std::string_view Tolerance, std::string_view Minimum, std::string_view Maximum)
+bool TFiltraInArchi::SetParams(std::string_view Tolerance, std::string_view Minimum, std::string_view Maximum,
+                               TUserReports& Reports)
 {
     ParamsSet = false;
     const std::pair<std::string_view, double*> fields[] = {
         {Tolerance, &this->Tolerance}, {Minimum, &this->Minimum}, {Maximum, &this->Maximum}};
     for (const auto& [text, field] : fields) {
-        const std::optional<double> v = ParseNumberOrReport(text);
+        const std::optional<double> v = ParseNumberOrReport(text, Reports);
         if (!v)
             return false;
         *field = *v;

@@ -3,6 +3,7 @@
 // curve of lines, the curve is arc-fitted, and the result is written out as lines and arcs,
 // either into the drawing on its current layer or only as a preview. The polylines stay.
 #include "QVMatrix.h"
+#include "UserReport.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,9 +22,10 @@ public:
     TFiltraInArchi(TQV_01Cmp2D& Drawing, bool Preview, TPreviewTarget* PreviewTarget = nullptr);
 
     // The fit tolerance, the smallest radius (read, but it changes nothing) and the largest
-    // radius of a fitted arc, as the user typed them. False, after a message box that says so,
-    // when one is not a number; the values read before it are kept.
-    bool SetParams(std::string_view Tolerance, std::string_view Minimum, std::string_view Maximum);
+    // radius of a fitted arc, as the user typed them. False, with the report of the first that is
+    // not a number added to Reports, when one is not; the values read before it are kept.
+    bool SetParams(std::string_view Tolerance, std::string_view Minimum, std::string_view Maximum,
+                   TUserReports& Reports);
     // Fits the polylines among the iterated objects and writes the results out. The iterator is
     // released before anything is added, so it may walk the drawing itself. Needs a successful
     // SetParams. The curve tolerance is the filter's only while it runs.

@@ -1,6 +1,7 @@
 #include "QVCurves.h"
 
 #include "CADExceptions.h"
+#include "DocumentContext.h"
 #include "QVGeom2D.h"
 #include "QVGeometry.h"
 #include "QVStream.h"
@@ -10,9 +11,6 @@
 #include <numbers>
 #include <string>
 #include <utility>
-
-TLiveInfoPanel* LiveInfoPanel = nullptr;
-std::function<bool()> InteractionSuspended;
 
 namespace {
 
@@ -269,7 +267,8 @@ int TCurve2D::Segments() const { return std::min<int>(FPrecision, TPointsSetBase
 
 TLiveInfoPanel* TCurve2D::LivePanel()
 {
-    return LiveInfoPanel && LiveInfoPanel->LiveInfo() ? LiveInfoPanel : nullptr;
+    TLiveInfoPanel* panel = DocumentContext().LiveInfoPanel;
+    return panel && panel->LiveInfo() ? panel : nullptr;
 }
 
 // ---- TFrame2D, TRectangle2D ----
@@ -316,7 +315,7 @@ TRect2D TFrame2D::MakeProfile()
     profile.Add(p1);
     profile.Add(MakePoint2D(p1.X, p0.Y));
     profile.Add(p0);
-    if (TLiveInfoPanel* panel = LivePanel(); panel && !(InteractionSuspended && InteractionSuspended()))
+    if (TLiveInfoPanel* panel = LivePanel(); panel && !InteractionIsSuspended())
         panel->ShowBoxInfo(p0, p1);
     return ProfileBox();
 }

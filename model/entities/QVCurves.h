@@ -44,7 +44,8 @@ struct TArcInfo {
 };
 
 // The property panel's live values while a shape is drawn or dragged. The panel installs itself
-// in LiveInfoPanel; curves show their derived values there while LiveInfo() answers true.
+// in the document context (DocumentContext().LiveInfoPanel); curves show their derived values
+// there while LiveInfo() answers true, unless the context says the interaction is suspended.
 class TLiveInfoPanel {
 public:
     virtual ~TLiveInfoPanel() = default;
@@ -56,12 +57,6 @@ public:
     // The length and angle of a line being drawn or dragged.
     virtual void ShowSegmentInfo(const TPoint2D&, const TPoint2D&) {}
 };
-
-// Not owned; null while there is no panel.
-extern TLiveInfoPanel* LiveInfoPanel;
-// True while the interaction program is suspended; frames then show no box info. Filled by the
-// editing subsystem at start; empty means never suspended.
-extern std::function<bool()> InteractionSuspended;
 
 class TCurve2D : public TOutline2D {
 public:

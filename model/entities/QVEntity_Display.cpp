@@ -1,4 +1,5 @@
 // What points, lines, polylines and polygons put into the view and onto its overlay.
+#include "DocumentContext.h"
 #include "QVCurves.h"
 #include "QVDisplay.h"
 #include "QVEntity.h"
@@ -25,9 +26,9 @@ void DrawMarkersAndLine(const TPrimitive2D& prim, TCanvas2D& canvas, bool showCo
 // A line being drawn or dragged shows its length and angle on the property panel.
 void ShowLiveSegment(const TLine2D& line)
 {
-    if (LiveInfoPanel && LiveInfoPanel->LiveInfo() && line.Points().Count() >= 2 &&
-        !(InteractionSuspended && InteractionSuspended()))
-        LiveInfoPanel->ShowSegmentInfo(line.Points().Get(0), line.Points().Get(1));
+    TLiveInfoPanel* panel = DocumentContext().LiveInfoPanel;
+    if (panel && panel->LiveInfo() && line.Points().Count() >= 2 && !InteractionIsSuspended())
+        panel->ShowSegmentInfo(line.Points().Get(0), line.Points().Get(1));
 }
 
 // A cross of two 11-pixel lines on the point.

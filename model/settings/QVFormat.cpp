@@ -2,7 +2,6 @@
 
 #include "CADExceptions.h"
 #include "QVLanguage.h"
-#include "QVServices.h"
 #include "UnitConfig.h"
 
 #include <algorithm>
@@ -181,13 +180,17 @@ std::optional<double> ParseUserNumber(std::string_view Text)
     return v;
 }
 
-std::optional<double> ParseNumberOrReport(std::string_view Text)
+std::optional<double> ParseNumberOrReport(std::string_view Text, TUserReports& Reports)
 {
     std::optional<double> v = ParseUserNumber(Text);
     if (!v)
-        MainWindow().MessageBox(NotANumberMessage(Text), GetLangString(450), TMsgIcon::Error,
-                                TMsgButtons::Ok);
+        Reports.push_back(NotANumberReport(Text));
     return v;
+}
+
+TUserReport NotANumberReport(std::string_view Text)
+{
+    return {NotANumberMessage(Text), GetLangString(450), TMsgIcon::Error};
 }
 
 std::string NotANumberMessage(std::string_view Text)

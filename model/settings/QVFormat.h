@@ -1,6 +1,8 @@
 #pragma once
 // Number texts of the user interface and of the files, the key filters of the numeric edit
 // fields and the completeness test of their text. '.' is the decimal separator under any locale.
+#include "UserReport.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,8 +49,11 @@ using TKeyFilterProc = void (*)(char& Key);
 // digit, and an optional exponent ("1e-3"). "", "-", ".", "-.", "--", "1-", "1.2.3", "1,5" and
 // "inf" are not.
 std::optional<double> ParseUserNumber(std::string_view Text);
-// ParseUserNumber; a text that is no number is said in a message box (caption text 450).
-std::optional<double> ParseNumberOrReport(std::string_view Text);
+// ParseUserNumber; a text that is no number adds its report (NotANumberReport) to Reports, which
+// the caller shows.
+std::optional<double> ParseNumberOrReport(std::string_view Text, TUserReports& Reports);
+// The report of a number field whose Text is not a number: its error text, caption text 450.
+TUserReport NotANumberReport(std::string_view Text);
 // The error text of a number field whose Text is not a number.
 std::string NotANumberMessage(std::string_view Text);
 // True when ParseUserNumber accepts the text: the change handlers test it before converting.

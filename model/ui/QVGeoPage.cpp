@@ -1,5 +1,6 @@
 #include "QVGeoPage.h"
 
+#include "DocumentContext.h"
 #include "QVCmp.h"
 #include "QVGeoTreeModel.h"
 #include "QVGuard.h"
@@ -64,15 +65,15 @@ TGeoPage::TGeoPage(TGeoPageHost& Host, bool UnitIsMm, QWidget* Parent)
             tabs->setCurrentWidget(page);
     };
     InfoEdit = FPanel.get();
-    LiveInfoPanel = FPanel.get();
+    DocumentContext().LiveInfoPanel = FPanel.get();
 }
 
 TGeoPage::~TGeoPage()
 {
     if (InfoEdit == FPanel.get())
         InfoEdit = nullptr;
-    if (LiveInfoPanel == FPanel.get())
-        LiveInfoPanel = nullptr;
+    if (TDocumentContext& context = DocumentContext(); context.LiveInfoPanel == FPanel.get())
+        context.LiveInfoPanel = nullptr;
     AttachUndoLog(nullptr);
     AttachDrawing(nullptr);
     // The widgets go before what they show.

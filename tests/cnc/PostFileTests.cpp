@@ -311,14 +311,13 @@ protected:
         Config = std::make_unique<TAppConfig>();
         AppConfig = Config.get();
         std::filesystem::create_directories(Dir.Path() + "/pst");
-        PostPageHooks.Translate = [this](const TMemIniFile& texts) {
+        PageHooks.Translate = [this](const TMemIniFile& texts) {
             Translated.push_back(texts.ReadString("frmToolWin", "lblPstExt.Caption", "?"));
         };
-        PostPageHooks.Loaded = [this](const TPostProcessor& p) { Shown.push_back(p.FileExtension); };
+        PageHooks.Loaded = [this](const TPostProcessor& p) { Shown.push_back(p.FileExtension); };
     }
     void TearDown() override
     {
-        PostPageHooks = {};
         AppConfig = nullptr;
         ::unsetenv("RASTREL_DATA_DIR");
     }
@@ -330,6 +329,8 @@ protected:
     TTempFolder Dir;
     std::unique_ptr<TAppConfig> Config;
     std::vector<std::string> Translated, Shown;
+    // What the loads tell the post page.
+    TPostPageHooks PageHooks;
     // What the loads reported, for the command to show.
     TUserReports Reports;
 };
@@ -343,6 +344,7 @@ TEST_F(LoadPostTest, ReadsTheConfiguredPostAndItsTexts)
     Write("Plain.pst", "[Default]\nFile_extension=ngc\n");
     Config->Pst = "Mill";
     TPostProcessor post;
+    post.PageHooks = &PageHooks;
     post.LoadPost(Dir.Path(), Reports);
     EXPECT_EQ(post.PostName, "Mill");
     EXPECT_EQ(post.FileExtension, "tap");
@@ -369,6 +371,7 @@ TEST_F(LoadPostTest, UnknownArcValuesAreShownWhenLoaded)
     TFakeMainWindow window;
     TInstalledServices installed(&window);
     TPostProcessor post;
+    post.PageHooks = &PageHooks;
     post.LoadPost(Dir.Path(), Reports);
     EXPECT_EQ(post.ArcCenter, 1);
     EXPECT_EQ(Shown, (std::vector<std::string>{"ngc"}));
@@ -409,6 +412,7 @@ TEST_F(LoadPostTest, UnreadablePostIsReported)
         Reports.clear();
         Config->Pst = c.Post;
         TPostProcessor post;
+        post.PageHooks = &PageHooks;
         EXPECT_THROW(post.LoadPost(Dir.Path(), Reports), EPostFileError);
         ASSERT_EQ(Reports.size(), 1u);
         EXPECT_EQ(Reports[0].Text, GetLangString(783) + "\n" + c.Said);
@@ -419,6 +423,7 @@ TEST_F(LoadPostTest, UnreadablePostIsReported)
     Reports.clear();
     Config->Pst = "Missing";
     TPostProcessor post;
+    post.PageHooks = &PageHooks;
     post.LoadPost(Dir.Path(), Reports);
     EXPECT_TRUE(Reports.empty());
     EXPECT_EQ(post.FileExtension, "nc");

@@ -97,6 +97,9 @@ struct TTasks : TEditingFixture {
         TEditingFixture::TearDown();
     }
 
+    // Where the points-along page previews its points; null for none.
+    TViewPreview* AlongPreview = nullptr;
+
     // The one-object pick whose result goes to Tool, as the commands start it.
     void PickOne(TCADStateClass Tool, double X, double Y, void* List = nullptr, uint8_t Mode = 0)
     {
@@ -106,7 +109,7 @@ struct TTasks : TEditingFixture {
         auto param = std::make_unique<TQV_50SelectObjectsParam>(5, Tool, List, Mode);
         // The points-along page shows the points of the chain picked.
         if (List == &PtAlongChains && Mode == 1)
-            param->OnToolDone = [] { PointsAlongFromPage(false); };
+            param->OnToolDone = [this] { PointsAlongFromPage(false, AlongPreview); };
         ASSERT_TRUE(Prog.StartOperation(StateClass<TQV_50Seleziona1Ogg>(), std::move(param)));
         Click(X, Y);
     }
@@ -171,19 +174,19 @@ TEST_F(TTasks, PointsAlongFromThePickedChain)
     Page.Texts["txtHoleDia"] = "1";
     Page.Checks["chkAlHoles"] = true;
     TViewPreview preview(View);
-    PtAlongPreview = &preview;
+    AlongPreview = &preview;
     PickOne(StateClass<TChainInCatena>(), 30, 0, &PtAlongChains, 1);
     ASSERT_EQ(PtAlongChains.Count(), 1);
     EXPECT_EQ(preview.Count(), 4u);
     EXPECT_EQ(Page.Texts["txtLength"], "60");
     EXPECT_EQ(Page.Texts["txtBtPoints"], "20");
     EXPECT_EQ(Drawing.ObjectsCount(), 2);
-    const TPtAlong done = PointsAlongFromPage(true);
+    const TPtAlong done = PointsAlongFromPage(true, AlongPreview);
     EXPECT_EQ(done.Entities, 4);
     EXPECT_EQ(Drawing.ObjectsCount(), 6);
     Log.Undo();
     EXPECT_EQ(Drawing.ObjectsCount(), 2);
-    PtAlongPreview = nullptr;
+    AlongPreview = nullptr;
 }
 
 // What the view shows of chains: the nodes of every line set in the chain and mark groups.

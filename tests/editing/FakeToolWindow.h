@@ -137,15 +137,15 @@ inline bool PtAlongOptionsFromPage(TPtAlongOptions& Options)
                               Options);
 }
 
-// The points along by the page's fields, and the length and spacing shown in txtLength and
-// txtBtPoints, as the shell's page does.
-inline TPtAlong PointsAlongFromPage(bool Commit)
+// The points along by the page's fields, previewed into Preview (null for none), and the length
+// and spacing shown in txtLength and txtBtPoints, as the shell's page does.
+inline TPtAlong PointsAlongFromPage(bool Commit, TViewPreview* Preview = nullptr)
 {
     TToolWindowServices& page = ToolWindow();
     const TPtAlong result =
         PointsAlong({page.ControlText("txtNumPtAlong"), page.ControlText("txtHoleDia"),
                      page.ControlChecked("chkAlHoles"), page.ControlChecked("chkAlPoints")},
-                    Commit);
+                    Commit, Preview);
     if (result.Computed) {
         page.SetControlText("txtLength", FormatCoord(result.Length));
         page.SetControlText("txtBtPoints", FormatCoord(result.Spacing));

@@ -1,5 +1,6 @@
 // The transform tasks and the two-point distance driven by the view's events: the clicks, the
 // typed values, the objects that result and their undo records.
+#include "DocumentContext.h"
 #include "EditingFixture.h"
 #include "FakeToolWindow.h"
 
@@ -505,7 +506,7 @@ TEST_F(TTransforms, TheDistanceShowsLengthAndAngleAndStartsAgainEveryThirdClick)
 {
     TInfoEdit panel(true);
     InfoEdit = &panel;
-    LiveInfoPanel = &panel;
+    DocumentContext().LiveInfoPanel = &panel;
     panel.SetMode(TPanelMode::Distance);
     panel.SetReadOnly(true);
     Prog.StartOperation(StateClass<TQV_70Sel2Punti>(), std::make_unique<TQV_70Sel2PuntiParam>(nullptr));
@@ -529,7 +530,7 @@ TEST_F(TTransforms, TheDistanceShowsLengthAndAngleAndStartsAgainEveryThirdClick)
     EXPECT_FALSE(Prog.OperationRunning);
     EXPECT_EQ(View.RubberBandObject, nullptr);
     InfoEdit = nullptr;
-    LiveInfoPanel = nullptr;
+    DocumentContext().LiveInfoPanel = nullptr;
 }
 
 } // namespace

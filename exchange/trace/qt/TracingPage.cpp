@@ -10,6 +10,7 @@
 #include "QVScene.h"
 #include "QVServices.h"
 #include "QVVariabili.h"
+#include "ShowReports.h"
 #include "TracerProcess.h"
 #include "ui_TracingPage.h"
 
@@ -201,11 +202,13 @@ void TTracingPage::Preview()
     if (OnJob)
         OnJob(true);
     bool traced = false;
-    Act([&] { traced = Front->Vectorize(Settings(), runner); });
+    TUserReports reports;
+    Act([&] { traced = Front->Vectorize(Settings(), runner, reports); });
     if (OnJob)
         OnJob(false);
     setEnabled(true);
     QApplication::restoreOverrideCursor();
+    ShowReports(reports);
     // The tracing is over, whatever its end: the status line says again what the page is for.
     ShowStatusMessage(GetLangString(414));
     if (traced)

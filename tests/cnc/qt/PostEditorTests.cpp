@@ -76,7 +76,7 @@ struct PostEditor : testing::Test {
     void TearDown() override
     {
         SetFileDialogAnswerer(nullptr);
-        PostWriterHooks = {};
+        WriterHooks = {};
         AppConfig = nullptr;
     }
 
@@ -98,7 +98,7 @@ struct PostEditor : testing::Test {
     }
     void Open()
     {
-        Editor = std::make_unique<TfrmPstEdit>();
+        Editor = std::make_unique<TfrmPstEdit>(WriterHooks);
         Editor->show();
         Editor->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Editor.get()));
@@ -163,6 +163,9 @@ struct PostEditor : testing::Test {
     std::unique_ptr<TAppConfig> Config;
     TFakeMainWindow Window;
     TInstalledServices Installed{&Window};
+    // What the program's writer and post processor would fill; the page and editor get them.
+    TPostWriterHooks WriterHooks;
+    TPostPageHooks PageHooks;
     std::unique_ptr<TfrmPstEdit> Editor;
 };
 
@@ -240,7 +243,7 @@ TEST_F(PostEditor, InsertingARowPutsItBeforeTheCurrentOne)
 TEST_F(PostEditor, TypingDisablesTestUntilSaved)
 {
     int reloads = 0;
-    PostWriterHooks.ReloadPost = [&reloads] { ++reloads; };
+    WriterHooks.ReloadPost = [&reloads] { ++reloads; };
     Open();
     auto* test = Control<QPushButton>("sbtPstTest");
     auto* save = Control<QPushButton>("sbtPstSave");
@@ -340,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(Choices, PostEditorSaveAs, testing::ValuesIn(SaveAsCase
 TEST_F(PostEditor, TestShowsTheProgramOfTheCycleOrTheContour)
 {
     std::vector<bool> cycles;
-    PostWriterHooks.WriteTest = [&](bool Cycle) {
+    WriterHooks.WriteTest = [&](bool Cycle) {
         cycles.push_back(Cycle);
         const std::string file = Data.Path() + "/test.nc";
         std::ofstream(file) << (Cycle ? "G81 X0 Y0\n" : "G1 X5 Y0\n");
@@ -363,14 +366,14 @@ TEST_F(PostEditor, TestShowsTheProgramOfTheSavedPost)
     Write("ISO.pst", ReadFile(ProgramFolder() + "/pst/ISO.pst"));
     Config->Pst = "ISO";
     TOpGCodeWriter writer;
-    InstallPostWriterHooks(writer);
+    InstallPostWriterHooks(WriterHooks, writer);
     Open();
     Click("sbtPstTest");
     std::string expected = ReadFile(std::string(RASTREL_TEST_DATA) + "/cnc/post-test-iso.nc");
     expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
     EXPECT_EQ(Control<QPlainTextEdit>("MemoPst")->toPlainText().toStdString(), expected);
     EXPECT_TRUE(Window.Boxes.empty());
-    ClearPostWriterHooks();
+    WriterHooks = {};
     RemoveTempPath();
 }
 
@@ -379,7 +382,7 @@ TEST_F(PostEditor, TestShowsTheProgramOfTheSavedPost)
 struct PostPageTest : PostEditor {
     void OpenPage()
     {
-        Page = std::make_unique<TPostPage>();
+        Page = std::make_unique<TPostPage>(PageHooks, WriterHooks);
         Page->show();
         Page->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Page.get()));
@@ -421,8 +424,8 @@ TEST_F(PostPageTest, AnOldPostIsWarnedOfOnce)
     Write("Alpha.pst", "[Default]\nPstVersion=2\n");
     std::vector<std::string> changed;
     int reloads = 0;
-    PostWriterHooks.PostChanged = [&](const std::string& Name) { changed.push_back(Name); };
-    PostWriterHooks.ReloadPost = [&] { ++reloads; };
+    WriterHooks.PostChanged = [&](const std::string& Name) { changed.push_back(Name); };
+    WriterHooks.ReloadPost = [&] { ++reloads; };
     OpenPage();
     Choose("Alpha");
     EXPECT_EQ(Config->Pst, "Alpha");
@@ -440,8 +443,8 @@ TEST_F(PostPageTest, APostWhoseFileWentMissingIsReported)
     Write("Alpha.pst", "[Default]\nPstVersion=3\n");
     int reloads = 0;
     std::vector<std::string> changed;
-    PostWriterHooks.ReloadPost = [&] { ++reloads; };
-    PostWriterHooks.PostChanged = [&](const std::string& Name) { changed.push_back(Name); };
+    WriterHooks.ReloadPost = [&] { ++reloads; };
+    WriterHooks.PostChanged = [&](const std::string& Name) { changed.push_back(Name); };
     OpenPage();
     std::filesystem::remove(PstDir() + "/Alpha.pst");
     // Alpha stands above the current post: one key chooses it, and the refusal puts the list back.
@@ -461,7 +464,7 @@ TEST_F(PostPageTest, APostWhoseFileWentMissingIsReported)
 TEST_F(PostPageTest, TheExtensionIsTakenAsTyped)
 {
     std::vector<std::string> extensions;
-    PostWriterHooks.SetFileExtension = [&](const std::string& E) { extensions.push_back(E); };
+    WriterHooks.SetFileExtension = [&](const std::string& E) { extensions.push_back(E); };
     OpenPage();
     auto* ext = PageControl<QLineEdit>("txtPstExt");
     QTest::mouseClick(ext, Qt::LeftButton);
@@ -477,7 +480,7 @@ TEST_F(PostPageTest, ALoadedPostFillsThePage)
     TMemIniFile ini;
     ini.Parse("[Default]\nFile_extension=TAP\n[Post Comment]\n1=For a small mill\n");
     post.ReadPost(ini, "Small", 0);
-    PostPageHooks.Loaded(post);
+    PageHooks.Loaded(post);
     EXPECT_TRUE(PageControl<QRadioButton>("rbtPstInch")->isChecked());
     EXPECT_EQ(PageControl<QLineEdit>("txtPstExt")->text(), QString::fromStdString(post.FileExtension));
     ASSERT_EQ(PageControl<QListWidget>("lstPstCommento")->count(), static_cast<int>(post.PostComment.size()));

@@ -66,6 +66,7 @@ protected:
     TInstalledServices Installed{&Window};
     TTraceSettings Settings;
     TSpawnRunner Runner;
+    TUserReports Reports;
     std::vector<std::string> Report;
 };
 
@@ -83,7 +84,8 @@ TEST_F(Bmp2VectorTest, TracesThePictureAndAcceptsItOverTheImage)
     EXPECT_EQ(Source.Pixel(30, 50), 0xFF202020u);
     EXPECT_EQ(Source.Pixel(1, 1), 0xFFF0E0D0u);
 
-    ASSERT_TRUE(front->Vectorize(Settings, Runner)) << (Window.Boxes.empty() ? "" : Window.Boxes[0].Text);
+    ASSERT_TRUE(front->Vectorize(Settings, Runner, Reports)) << (Reports.empty() ? "" : Reports[0].Text);
+    EXPECT_TRUE(Reports.empty());
     EXPECT_TRUE(Window.Boxes.empty());
     // Each argument whole, though the folder has a blank.
     EXPECT_EQ(Runner.ArgumentsSeen.back(), Folder + "csq.bmp");
@@ -130,7 +132,7 @@ TEST_F(Bmp2VectorTest, CentreLinesSizeFilterAndFitting)
     auto front = Front();
     front->ApplyThreshold(Settings, false);
     Settings.Tracer.CentreLine = true;
-    ASSERT_TRUE(front->Vectorize(Settings, Runner));
+    ASSERT_TRUE(front->Vectorize(Settings, Runner, Reports));
     EXPECT_EQ(Runner.ArgumentsSeen[Runner.ArgumentsSeen.size() - 2], "-cline");
     ASSERT_NE(front->Traced(), nullptr);
     EXPECT_GT(front->Traced()->Objects.Count(), 0);
@@ -138,13 +140,13 @@ TEST_F(Bmp2VectorTest, CentreLinesSizeFilterAndFitting)
     // Every piece is below a removal size of 1000 pixels.
     Settings.Tracer.CentreLine = false;
     Settings.RemoveSmaller = "1000";
-    ASSERT_TRUE(front->Vectorize(Settings, Runner));
+    ASSERT_TRUE(front->Vectorize(Settings, Runner, Reports));
     EXPECT_EQ(front->Traced()->Objects.Count(), 0);
 
     // Fitting: wrong values are said and the trace stays; right ones give lines and arcs only.
     Settings.RemoveSmaller = "0.1";
     Settings.FitArcs = true;
-    ASSERT_TRUE(front->Vectorize(Settings, Runner));
+    ASSERT_TRUE(front->Vectorize(Settings, Runner, Reports));
     Settings.FitTolerance = "abc";
     Window.Boxes.clear();
     const TAcceptReport refused = front->Accept(Settings);
@@ -178,7 +180,7 @@ TEST_F(Bmp2VectorTest, OneUndoTakesAnAcceptedTraceBack)
         auto front = Front();
         front->ApplyThreshold(Settings, false);
         Settings.FitArcs = fit;
-        ASSERT_TRUE(front->Vectorize(Settings, Runner));
+        ASSERT_TRUE(front->Vectorize(Settings, Runner, Reports));
         ASSERT_TRUE(front->Accept(Settings));
         EXPECT_GE(DrawingObjects().size(), 3u);
         ASSERT_EQ(log.RecordCount(), 1);
@@ -197,7 +199,7 @@ TEST_F(Bmp2VectorTest, TheUntouchedPictureSurvivesATrace)
     auto front = Front();
     front->ViewOriginal = true;
     front->ApplyThreshold(Settings, false);
-    ASSERT_TRUE(front->Vectorize(Settings, Runner));
+    ASSERT_TRUE(front->Vectorize(Settings, Runner, Reports));
     front->RemoveSpots(Settings);
     EXPECT_EQ(Image->Bitmap().Pixel(15, 15), 0xFF202020u);
     EXPECT_EQ(Image->Bitmap().Pixel(1, 1), 0xFFF0E0D0u);
@@ -224,12 +226,14 @@ TEST_F(Bmp2VectorTest, AFailedRunSaysWhyAndShowsNothing)
         // A result of an earlier run lies in the folder: it must not pass for this one's.
         std::filesystem::copy_file(RASTREL_TEST_DATA "/dxf/entities_r12.dxf", Folder + "csq.tmp",
                                    std::filesystem::copy_options::overwrite_existing);
-        Window.Boxes.clear();
-        EXPECT_FALSE(front->Vectorize(Settings, Runner)) << c.Name;
+        Reports.clear();
+        EXPECT_FALSE(front->Vectorize(Settings, Runner, Reports)) << c.Name;
         EXPECT_EQ(front->Traced(), nullptr) << c.Name;
-        ASSERT_EQ(Window.Boxes.size(), 1u) << c.Name;
-        EXPECT_NE(Window.Boxes[0].Text.find(c.Says), std::string::npos)
-            << c.Name << ": " << Window.Boxes[0].Text;
+        // Handed back for the tracing page to show; the front end shows nothing itself.
+        EXPECT_TRUE(Window.Boxes.empty()) << c.Name;
+        ASSERT_EQ(Reports.size(), 1u) << c.Name;
+        EXPECT_NE(Reports[0].Text.find(c.Says), std::string::npos) << c.Name << ": " << Reports[0].Text;
+        EXPECT_EQ(Reports[0].Icon, TMsgIcon::Warning) << c.Name;
         EXPECT_TRUE(front->Accept(Settings));
         EXPECT_TRUE(DrawingObjects().empty()) << c.Name;
     }
@@ -310,6 +314,7 @@ protected:
     TInstalledServices Installed{&Window};
     TTraceSettings Settings;
     TSpawnRunner Runner;
+    TUserReports Reports;
 };
 
 } // namespace
@@ -324,7 +329,7 @@ TEST_F(Bmp2VectorDotTest, ADotIsKeptAsAPointWithOrWithoutFitting)
         front.ApplyThreshold(Settings, false);
         // The removal size removes pieces below it, but a point has no size.
         Settings.RemoveSmaller = "0.1";
-        ASSERT_TRUE(front.Vectorize(Settings, Runner));
+        ASSERT_TRUE(front.Vectorize(Settings, Runner, Reports));
         ASSERT_NE(front.Traced(), nullptr);
         ASSERT_TRUE(front.Accept(Settings));
         const std::vector<TPoint2D> points = DrawingPoints();

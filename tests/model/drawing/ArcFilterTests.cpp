@@ -130,7 +130,8 @@ protected:
     TFiltraInArchi Run(bool Preview, const char* Tolerance, const char* Maximum, TPreviewTarget* Target = nullptr)
     {
         TFiltraInArchi f(Drawing, Preview, Target);
-        EXPECT_TRUE(f.SetParams(Tolerance, "1", Maximum));
+        TUserReports reports;
+        EXPECT_TRUE(f.SetParams(Tolerance, "1", Maximum, reports));
         f.Execute(Drawing.ObjectsIterator());
         return f;
     }
@@ -388,7 +389,8 @@ TEST_F(ArcFilter, RunsOverAContainerThroughItsMatrix)
 
     Drawing.CurrentLayer = 2;
     TFiltraInArchi f(Drawing, false);
-    ASSERT_TRUE(f.SetParams("0.01", "1", "1000"));
+    TUserReports reports;
+    ASSERT_TRUE(f.SetParams("0.01", "1", "1000", reports));
     f.Matrix = &matrix;
     f.Execute(traced.Objects.GetIterator());
 
@@ -528,7 +530,8 @@ TEST_F(ArcFilter, CurveToleranceComesBackAfterTheRun)
         {"parameters that are no numbers",
          [&] {
              TFiltraInArchi f(Drawing, false);
-             EXPECT_FALSE(f.SetParams("0.05", "1", "big"));
+             TUserReports reports;
+             EXPECT_FALSE(f.SetParams("0.05", "1", "big", reports));
          }},
         {"the preview fails",
          [&] {
@@ -541,7 +544,8 @@ TEST_F(ArcFilter, CurveToleranceComesBackAfterTheRun)
              TContainer2D traced(-1);
              traced.Objects.Add(std::make_unique<TPolyline2D>(-1, QuarterCircle()));
              TFiltraInArchi f(Drawing, false);
-             ASSERT_TRUE(f.SetParams("0.05", "1", "1000"));
+             TUserReports reports;
+             ASSERT_TRUE(f.SetParams("0.05", "1", "1000", reports));
              auto walking = Drawing.ObjectsIterator();
              EXPECT_THROW(f.Execute(traced.Objects.GetIterator()), ECADListBlocked);
          }},
@@ -574,13 +578,15 @@ TEST_F(ArcFilter, ParametersMustAllBeNumbers)
         TFakeMainWindow window;
         TInstalledServices installed(&window);
         TFiltraInArchi f(Drawing, false);
-        EXPECT_EQ(f.SetParams(c.tolerance, c.minimum, c.maximum), c.accepted);
+        TUserReports reports;
+        EXPECT_EQ(f.SetParams(c.tolerance, c.minimum, c.maximum, reports), c.accepted);
         EXPECT_EQ(f.Tolerance, c.keptTolerance);
         EXPECT_EQ(f.Minimum, c.keptMinimum);
-        // A refused value is said, once.
-        EXPECT_EQ(window.Boxes.size(), c.accepted ? 0u : 1u);
-        if (!window.Boxes.empty()) {
-            EXPECT_NE(window.Boxes[0].Text.find("is not a valid floating point value"), std::string::npos);
+        // A refused value is reported, once, for the caller to show; the filter shows nothing.
+        EXPECT_TRUE(window.Boxes.empty());
+        EXPECT_EQ(reports.size(), c.accepted ? 0u : 1u);
+        if (!reports.empty()) {
+            EXPECT_NE(reports[0].Text.find("is not a valid floating point value"), std::string::npos);
         }
     }
     // The minimum changes nothing.
@@ -588,7 +594,8 @@ TEST_F(ArcFilter, ParametersMustAllBeNumbers)
     TRecordingPreview low, high;
     for (auto [minimum, preview] : {std::pair{"0", &low}, std::pair{"1000", &high}}) {
         TFiltraInArchi f(Drawing, true, preview);
-        ASSERT_TRUE(f.SetParams("0.05", minimum, "1000"));
+        TUserReports reports;
+        ASSERT_TRUE(f.SetParams("0.05", minimum, "1000", reports));
         f.Execute(Drawing.ObjectsIterator());
     }
     ASSERT_EQ(low.Entities.size(), high.Entities.size());

@@ -1,5 +1,6 @@
 #include "Bitmap32.h"
 #include "CADExceptions.h"
+#include "DocumentContext.h"
 #include "ExpectError.h"
 #include "FakeServices.h"
 #include "FileSizeLimit.h"
@@ -29,13 +30,13 @@ protected:
         DrawingClasses::SetUp();
         OpsStreamWriter = nullptr;
         OpsStreamReader = nullptr;
-        OnDrawingLabelRead = nullptr;
+        DocumentContext().OnDrawingLabelRead = nullptr;
     }
     void TearDown() override
     {
         OpsStreamWriter = nullptr;
         OpsStreamReader = nullptr;
-        OnDrawingLabelRead = nullptr;
+        DocumentContext().OnDrawingLabelRead = nullptr;
         DrawingClasses::TearDown();
     }
     TFakeMainWindow Window;
@@ -428,7 +429,7 @@ TEST_F(DrawingFile, LabelReadBecomesTheCurrentLabel)
     TTestMark(1, 5, 0).SaveToStream(w);
     w.WriteByte(4);
     TGraphicObject* label = nullptr;
-    OnDrawingLabelRead = [&](TGraphicObject& obj) { label = &obj; };
+    DocumentContext().OnDrawingLabelRead = [&](TGraphicObject& obj) { label = &obj; };
     auto d = std::make_unique<TQV_01Cmp2D>();
     d->AddFreeListener([&](TGraphicObject& obj) {
         if (&obj == label)

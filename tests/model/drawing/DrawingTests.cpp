@@ -182,15 +182,18 @@ TEST_F(DrawingTest, DefinitionsReferencingEachOtherAreFreedWithTheCycleReported)
         d.FreeSourceBlocks();
         EXPECT_EQ(d.SourceBlocksCount(), 0);
     }
-    // Destroying such a drawing frees everything (the leak checker would tell) and reports.
+    // Destroying such a drawing frees everything (the leak checker would tell) and logs the
+    // fault: a destructor has nobody to hand a report to, and shows no box.
     TFakeMainWindow window;
     TInstalledServices installed(&window);
+    testing::internal::CaptureStderr();
     {
         TQV_01Cmp2D d;
         MakeCycle(d);
     }
-    ASSERT_EQ(window.Boxes.size(), 1u);
-    EXPECT_NE(window.Boxes[0].Text.find("circular reference"), std::string::npos);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(window.Boxes.empty());
+    EXPECT_NE(logged.find("circular reference"), std::string::npos) << logged;
 }
 
 TEST_F(DrawingTest, DefaultLayersColorSparesChangedLayers)

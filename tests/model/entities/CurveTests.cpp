@@ -1,5 +1,6 @@
 #include "CADExceptions.h"
 #include "CurveTesting.h"
+#include "DocumentContext.h"
 #include "ExpectError.h"
 #include "QVCurves.h"
 #include "QVEntity.h"
@@ -692,17 +693,18 @@ TEST(Curve, AnArcDirectionOutOfRangeLoadsAsCounterClockwise)
 TEST(Curve, LiveInfoWhileThePanelAsks)
 {
     TRecordingPanel panel;
-    LiveInfoPanel = &panel;
     bool suspended = false;
-    InteractionSuspended = [&] { return suspended; };
+    TDocumentContext context;
+    context.LiveInfoPanel = &panel;
+    context.InteractionSuspended = [&] { return suspended; };
+    UseDocumentContext(&context);
     TFrame2D frame(-1, Pt(0, 0), Pt(1, 1));
     TCerchio2D circle(-1, Pt(0, 0), Pt(2, 0));
     suspended = true;
     frame.UpdateBox();
     panel.Live = false;
     TArco2D arc(-1, Pt(0, 0), Pt(2, 0), 0, 1);
-    LiveInfoPanel = nullptr;
-    InteractionSuspended = nullptr;
+    UseDocumentContext(nullptr);
     EXPECT_EQ(panel.Shown, (std::vector<std::string>{"box", "circle 2.000000"}));
 }
 

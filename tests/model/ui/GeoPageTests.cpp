@@ -2,6 +2,7 @@
 // edit runs the command again, the panel brings its tab forward, and nothing keeps a freed object.
 #include "QVGeoPage.h"
 
+#include "DocumentContext.h"
 #include "EnglishTexts.h"
 #include "FakeGeoPageHost.h"
 #include "FakeServices.h"
@@ -49,7 +50,7 @@ protected:
 TEST_F(GeoPage, IsTheProgramsPanelWhileItExists)
 {
     EXPECT_EQ(InfoEdit, &Page->Panel());
-    EXPECT_EQ(LiveInfoPanel, &Page->Panel());
+    EXPECT_EQ(DocumentContext().LiveInfoPanel, &Page->Panel());
     EXPECT_EQ(Drawing.TreeGeo, &Page->Tree());
     EXPECT_TRUE(Page->Tree().HasRoot());
     EXPECT_EQ(Page->TreeView()->objectName(), "TreeGeo");

@@ -315,8 +315,7 @@ TEST_F(MachiningCommands, TheGrblCommandShowsTheWindowWithANewLink)
 TEST_F(MachiningCommands, HelpOpensTheOnlinePageOfTheLanguage)
 {
     std::vector<std::string> opened;
-    const auto previous = OpenDocument;
-    OpenDocument = [&](const std::string& Address) {
+    Program->ProgramObjects().OpenDocument = [&](const std::string& Address) {
         opened.push_back(Address);
         return true;
     };
@@ -324,7 +323,7 @@ TEST_F(MachiningCommands, HelpOpensTheOnlinePageOfTheLanguage)
     AppConfig->Language = "ITALIAN";
     Main().Command("mnuTutor")->trigger();
     Main().Command("mnuWeb")->trigger();
-    OpenDocument = previous;
+    Program->ProgramObjects().OpenDocument = OpenWithDesktop;
     ASSERT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[0], OnlineHelpAddress("English", "intro.html"));
     EXPECT_NE(opened[0].find("/en/pelc3/intro.html"), std::string::npos);

@@ -202,7 +202,7 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
     // The update check goes to a port where nothing listens: never to the network.
     ::setenv("RASTREL_UPDATE_URL", "http://127.0.0.1:1/update.html", 1);
     // Help, tutorials and the web site open nothing outside the test.
-    OpenDocument = [](const std::string&) { return true; };
+    Program->ProgramObjects().OpenDocument = [](const std::string&) { return true; };
 
     // The pages whose buttons the walk presses: what they start ends with the page.
     const std::set<std::string> textSheets = {"sheetTextTT", "sheetTextSL", "sheetLetters"};
@@ -256,13 +256,14 @@ TEST_F(Monkey, RandomCommandsClicksDragsAndKeys)
         case 7:
             if (ToolWin().isVisible())
                 ToolWin().close();
-            else if (MachiningPages && m.Below(2) == 0) {
+            else if (Program->ProgramObjects().MachiningPages && m.Below(2) == 0) {
                 // An operation of the drawing opened on its pages, as the CNC tree does once the
                 // machining part is on. A new one of any type joins now and then (always when the
                 // drawing has none), so that every type's pages are walked.
                 if (OpManager.Count() == 0 || (OpManager.Count() < 30 && m.Below(3) == 0))
                     OpManager.AddOperation(std::make_unique<TOpManagerField>(m.Pick(opTypes)));
-                MachiningPages->BeginEdit(*OpManager.Operations[size_t(m.Below(OpManager.Count()))]);
+                Program->ProgramObjects().MachiningPages->BeginEdit(
+                    *OpManager.Operations[size_t(m.Below(OpManager.Count()))]);
             } else
                 ToolWin().ShowPages({m.Pick(tabs), m.Pick(tabs)}, "twTrans", 250 + m.Below(200),
                                     200 + m.Below(200));
