@@ -262,6 +262,12 @@ TPolyline2D::TPolyline2D(int32_t id, std::span<const TPoint2D> points, int32_t c
     FillPoints(points, true);
 }
 
+TPolyline2D::TPolyline2D(int32_t id, TBulgedPath path)
+    : TOutline2D(id), FPath(std::make_unique<TBulgedPath>(std::move(path)))
+{
+    UpdateBox();
+}
+
 std::unique_ptr<TGraphicObject> TPolyline2D::CreateSameClass(int32_t id) const
 {
     return std::make_unique<TPolyline2D>(id);
@@ -271,14 +277,92 @@ void TPolyline2D::Assign(const TGraphicObject& source)
 {
     if (&source == this)
         return;
+    FPath.reset();
     TPrimitive2D::Assign(source);
-    if (dynamic_cast<const TLine2D*>(&source) || dynamic_cast<const TPolyline2D*>(&source))
+    const auto* polyline = dynamic_cast<const TPolyline2D*>(&source);
+    if (polyline && polyline->FPath) {
+        // A copy keeps the path too, as lean as its source.
+        FPath = std::make_unique<TBulgedPath>(*polyline->FPath);
+        PointSet().Growable = true;
+        UpdateBox();
+    } else if (polyline || dynamic_cast<const TLine2D*>(&source)) {
         CopyPointsFrom(static_cast<const TPrimitive2D&>(source), -1, true);
+    }
 }
 
 int32_t TPolyline2D::HitTest(const TPoint2D& pt, double& dist, double aperture)
 {
+    const TLentPoints lent(*this);
     return HitTestOpenLine(pt, dist, aperture);
+}
+
+void TPolyline2D::ComputeBox()
+{
+    const TLentPoints lent(*this);
+    TPrimitive2D::ComputeBox();
+}
+
+void TPolyline2D::SaveToStream(TStreamWriter& stream)
+{
+    const TLentPoints lent(*this);
+    TPrimitive2D::SaveToStream(stream);
+}
+
+void TPolyline2D::CreatePointsSet(int32_t capacity)
+{
+    FPath.reset();
+    TPrimitive2D::CreatePointsSet(capacity);
+}
+
+bool TPolyline2D::IsClosed()
+{
+    const TLentPoints lent(*this);
+    return TOutline2D::IsClosed();
+}
+
+int32_t TPolyline2D::GetProfileCount() const
+{
+    if (FPath && PointSet().Count() == 0)
+        return static_cast<int32_t>(BulgedPathPointCount(*FPath));
+    return PointSet().Count();
+}
+
+bool TPolyline2D::BoxFollowsPlacement() const { return FPath || TPrimitive2D::BoxFollowsPlacement(); }
+
+void TPolyline2D::PutPathPoints()
+{
+    std::vector<TPoint2D> points;
+    BulgedPathToPoints(*FPath, points);
+    // Sized as a polyline made of the points is.
+    PointSet().SetCapacity(static_cast<int>(points.size()));
+    AppendPoints(points);
+}
+
+void TPolyline2D::FillDeferredPoints()
+{
+    if (!FPath)
+        return;
+    PutPathPoints();
+    FPath.reset();
+}
+
+TPolyline2D::TLentPoints::TLentPoints(const TPolyline2D& polyline)
+    : Polyline(const_cast<TPolyline2D&>(polyline)), Lent(polyline.FPath && polyline.PointSet().Count() == 0)
+{
+    if (Lent)
+        Polyline.PutPathPoints();
+}
+
+TPolyline2D::TLentPoints::~TLentPoints()
+{
+    if (!Lent)
+        return;
+    // Back to an empty set of no capacity, its flags as they were.
+    TPointsSet2D& set = Polyline.PointSet();
+    const bool growable = set.Growable, eventsOff = set.DisableEvents;
+    set.Reset(0);
+    set.Growable = growable;
+    set.DisableEvents = eventsOff;
 }
 
 // TPolygon2D
