@@ -5,6 +5,7 @@
 #include "QVStream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -263,7 +264,7 @@ TPolyline2D::TPolyline2D(int32_t id, std::span<const TPoint2D> points, int32_t c
 }
 
 TPolyline2D::TPolyline2D(int32_t id, TBulgedPath path)
-    : TOutline2D(id), FPath(std::make_unique<TBulgedPath>(std::move(path)))
+    : TOutline2D(id), FPath(std::make_unique<TKeptPath>(TKeptPath{std::move(path)}))
 {
     UpdateBox();
 }
@@ -282,7 +283,7 @@ void TPolyline2D::Assign(const TGraphicObject& source)
     const auto* polyline = dynamic_cast<const TPolyline2D*>(&source);
     if (polyline && polyline->FPath) {
         // A copy keeps the path too, as lean as its source.
-        FPath = std::make_unique<TBulgedPath>(*polyline->FPath);
+        FPath = std::make_unique<TKeptPath>(TKeptPath{polyline->FPath->Path});
         PointSet().Growable = true;
         UpdateBox();
     } else if (polyline || dynamic_cast<const TLine2D*>(&source)) {
@@ -314,16 +315,10 @@ void TPolyline2D::CreatePointsSet(int32_t capacity)
     TPrimitive2D::CreatePointsSet(capacity);
 }
 
-bool TPolyline2D::IsClosed()
-{
-    const TLentPoints lent(*this);
-    return TOutline2D::IsClosed();
-}
-
 int32_t TPolyline2D::GetProfileCount() const
 {
     if (FPath && PointSet().Count() == 0)
-        return static_cast<int32_t>(BulgedPathPointCount(*FPath));
+        return static_cast<int32_t>(BulgedPathPointCount(FPath->Path));
     return PointSet().Count();
 }
 
@@ -332,7 +327,7 @@ bool TPolyline2D::BoxFollowsPlacement() const { return FPath || TPrimitive2D::Bo
 void TPolyline2D::PutPathPoints()
 {
     std::vector<TPoint2D> points;
-    BulgedPathToPoints(*FPath, points);
+    BulgedPathToPoints(FPath->Path, points);
     // Sized as a polyline made of the points is.
     PointSet().SetCapacity(static_cast<int>(points.size()));
     AppendPoints(points);
@@ -355,14 +350,44 @@ TPolyline2D::TLentPoints::TLentPoints(const TPolyline2D& polyline)
 
 TPolyline2D::TLentPoints::~TLentPoints()
 {
-    if (!Lent)
-        return;
-    // Back to an empty set of no capacity, its flags as they were.
-    TPointsSet2D& set = Polyline.PointSet();
+    if (Lent)
+        Polyline.DropLentPoints();
+}
+
+void TPolyline2D::DropLentPoints()
+{
+    TPointsSet2D& set = PointSet();
     const bool growable = set.Growable, eventsOff = set.DisableEvents;
     set.Reset(0);
     set.Growable = growable;
     set.DisableEvents = eventsOff;
+}
+
+void TPolyline2D::BeginUseProfilePoints()
+{
+    if (!FPath || FPath->ProfileUses++ > 0 || PointSet().Count() > 0)
+        return;
+    PutPathPoints();
+    FPath->LentForUses = true;
+}
+
+void TPolyline2D::EndUseProfilePoints()
+{
+    // A path put in place during the uses has none open.
+    if (!FPath || FPath->ProfileUses == 0 || --FPath->ProfileUses > 0 || !FPath->LentForUses)
+        return;
+    FPath->LentForUses = false;
+    if (PointSet().Count() == 0)
+        return;
+    std::vector<TPoint2D> points;
+    BulgedPathToPoints(FPath->Path, points);
+    const std::span<const TPoint2D> held = PointSet().Points();
+    const bool same = held.size() == points.size() &&
+                      std::memcmp(held.data(), points.data(), points.size() * sizeof(TPoint2D)) == 0;
+    if (same)
+        DropLentPoints();
+    else
+        FPath.reset();
 }
 
 // TPolygon2D

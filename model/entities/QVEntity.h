@@ -187,11 +187,14 @@ public:
     // A new set drops a kept path.
     void CreatePointsSet(int32_t capacity) override;
     TRect GetScreenRect() const override;
-    bool IsClosed() override;
 
     // The profile is the control-point set itself.
     TPointsSet2D* GetProfilePoints() override { return &Points(); }
     int32_t GetProfileCount() const override;
+    // A kept path lends its points for the uses, which nest; after the last one they go again,
+    // unless a caller changed them: then they stay and the path goes.
+    void BeginUseProfilePoints() override;
+    void EndUseProfilePoints() override;
 
     // The points are still kept as the bulged path.
     bool KeepsPath() const { return FPath != nullptr; }
@@ -215,11 +218,20 @@ private:
         bool Lent;
     };
 
+    struct TKeptPath {
+        TBulgedPath Path;
+        // Profile uses open, and whether the first of them lent the points.
+        int32_t ProfileUses = 0;
+        bool LentForUses = false;
+    };
+
     // The points of the kept path into the empty set, without change events.
     void PutPathPoints();
+    // The set back to empty and of no capacity, its flags as they were.
+    void DropLentPoints();
 
     // Null once the points are in the set.
-    std::unique_ptr<TBulgedPath> FPath;
+    std::unique_ptr<TKeptPath> FPath;
 };
 
 // A filled area. Its closing edge is implicit: the points do not repeat the first one.
