@@ -322,7 +322,10 @@ int32_t TPolyline2D::GetProfileCount() const
     return PointSet().Count();
 }
 
-bool TPolyline2D::BoxFollowsPlacement() const { return FPath || TPrimitive2D::BoxFollowsPlacement(); }
+bool TPolyline2D::BoxFollowsPlacement() const
+{
+    return FPath || TPrimitive2D::BoxFollowsPlacement();
+}
 
 void TPolyline2D::PutPathPoints()
 {

@@ -724,17 +724,23 @@ TEST(DXFImport, BulgedPolylinesKeepTheirPathAndReadAsTheirPoints)
         bool KeepsPath;
         size_t Points;
     };
-    const std::string square = "10\n0\n20\n0\n42\n0.5\n10\n2\n20\n0\n42\n-1\n10\n2\n20\n2\n42\n0.25\n10\n0\n20\n2\n";
+    const std::string square =
+        "10\n0\n20\n0\n42\n0.5\n10\n2\n20\n0\n42\n-1\n10\n2\n20\n2\n42\n0.25\n10\n0\n20\n2\n";
     const std::vector<TCase> cases = {
-        {"closed, a bulge on every segment", Entities("0\nLWPOLYLINE\n70\n1\n" + square + "42\n2\n"), true, 1 + 4 * 51},
+        {"closed, a bulge on every segment", Entities("0\nLWPOLYLINE\n70\n1\n" + square + "42\n2\n"), true,
+         1 + 4 * 51},
         {"open, one arc and straight segments", Entities("0\nLWPOLYLINE\n" + square), true, 1 + 3 * 51},
-        {"in a mirrored plane", Entities("0\nLWPOLYLINE\n70\n1\n" + square + "210\n0\n220\n0\n230\n-1\n"), true,
-         1 + 3 * 51 + 1},
+        {"in a mirrored plane", Entities("0\nLWPOLYLINE\n70\n1\n" + square + "210\n0\n220\n0\n230\n-1\n"),
+         true, 1 + 3 * 51 + 1},
         {"old polyline, closed, its arcs from the last point made",
-         Entities("0\nPOLYLINE\n70\n1\n0\nVERTEX\n10\n0\n20\n0\n42\n0.5\n0\nVERTEX\n10\n3\n20\n1\n0\nVERTEX\n10\n1\n20"
-                  "\n4\n42\n-0.3\n0\nSEQEND\n"),
+         Entities("0\nPOLYLINE\n70\n1\n"
+                  "0\nVERTEX\n10\n0\n20\n0\n42\n0.5\n"
+                  "0\nVERTEX\n10\n3\n20\n1\n"
+                  "0\nVERTEX\n10\n1\n20\n4\n42\n-0.3\n"
+                  "0\nSEQEND\n"),
          true, 1 + 51 + 1 + 51},
-        {"no bulge: plain points", Entities("0\nLWPOLYLINE\n10\n0\n20\n0\n10\n2\n20\n0\n10\n2\n20\n2\n"), false, 3},
+        {"no bulge: plain points", Entities("0\nLWPOLYLINE\n10\n0\n20\n0\n10\n2\n20\n0\n10\n2\n20\n2\n"),
+         false, 3},
         {"tilted plane: the points themselves",
          Entities("0\nLWPOLYLINE\n" + square + "210\n0\n220\n0.6\n230\n0.8\n"), false, 1 + 3 * 51},
     };
