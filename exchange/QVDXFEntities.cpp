@@ -100,8 +100,6 @@ void PlaneAxes(const TDXFPlane& Plane, double R, TVector2D& U, TVector2D& V)
     V = {y.X, y.Y};
 }
 
-bool IsZeroBulge(double B) { return IsEqual(B, 0); }
-
 // A polyline of the points; one too long for a single object becomes a container of pieces that
 // share their end points, which the entities section adds to the drawing one by one.
 std::unique_ptr<TObject2D> MakePolyline(const std::vector<TPoint2D>& Points, int32_t ID)
@@ -119,18 +117,18 @@ std::unique_ptr<TObject2D> MakePolyline(const std::vector<TPoint2D>& Points, int
     return container;
 }
 
-void AppendBulge(std::vector<TPoint2D>& Points, const TPoint2D& From, const TPoint2D& To, double Bulge,
-                 std::vector<TVector2D>& Scratch)
+// A polyline of the path's points, in the world through Plane. One with arcs whose points are
+// not moved and fit one object keeps the path instead of them.
+std::unique_ptr<TObject2D> PathPolyline(TBulgedPath Path, const TDXFPlane& Plane, double Elevation)
 {
-    Scratch.clear();
-    BulgeArcToPoints(TBulgeSegment{From.X, From.Y, To.X, To.Y, Bulge}, Scratch);
-    for (const TVector2D& v : Scratch)
-        Points.push_back(MakePoint2D(v.X, v.Y));
+    if (Plane.IsWorld() && BulgedPathHasArc(Path) &&
+        BulgedPathPointCount(Path) <= static_cast<size_t>(TPointsSetBase::MaxPoints))
+        return std::make_unique<TPolyline2D>(0, std::move(Path));
+    std::vector<TPoint2D> points;
+    BulgedPathToPoints(Path, points);
+    PointsToWorld(points, Plane, Elevation);
+    return MakePolyline(points, 0);
 }
-
-struct TLWVertex {
-    double X = 0, Y = 0, Bulge = 0;
-};
 
 } // namespace
 
@@ -567,50 +565,39 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadPolyline(const TDXFRecord& R)
         return mesh;
     }
     const bool closed = (flags & 1) != 0;
+    // A 2D polyline lies in the plane of its extrusion direction, at the elevation of its 30.
+    const TDXFPlane plane = (flags & Poly3D) == 0 ? PlaneOf(R) : TDXFPlane();
+    const double elevation = Real(R, 30);
     // Spline-fitted polylines are drawn through their fit vertices; curve-fitted ones keep all
     // their vertices, as plain polylines do.
-    const bool splineFit = (flags & 4) != 0;
-    std::vector<TPoint2D> points, frame;
-    std::vector<TVector2D> scratch;
-    double pb = 0;
-    for (const TPolyVertex& v : vertices) {
-        if (splineFit) {
-            if ((v.Flags & VertexSplineFit) != 0)
-                points.push_back(v.P);
-            else
-                frame.push_back(v.P);
-            continue;
+    if ((flags & 4) != 0) {
+        std::vector<TPoint2D> points, frame;
+        for (const TPolyVertex& v : vertices)
+            ((v.Flags & VertexSplineFit) != 0 ? points : frame).push_back(v.P);
+        if (points.empty() && !frame.empty()) {
+            // Group 75 names the kind: 5 quadratic, 6 cubic (also when not given).
+            const int32_t kind = Has(R, 75) ? AsInteger(R.Group(75)) : 6;
+            PointsToWorld(frame, plane, elevation);
+            ++PolylinesCount;
+            return FrameSpline(frame, kind == 5 ? 2 : 3, closed);
         }
-        if (IsZeroBulge(pb) || points.empty())
-            points.push_back(v.P);
-        else
-            AppendBulge(points, points.back(), v.P, pb, scratch);
-        pb = v.Bulge;
-    }
-    // A 2D polyline lies in the plane of its extrusion direction, at the elevation of its 30.
-    const auto toWorld = [&](std::vector<TPoint2D>& Points) {
-        if ((flags & Poly3D) == 0)
-            PointsToWorld(Points, PlaneOf(R), Real(R, 30));
-    };
-    if (splineFit && points.empty() && !frame.empty()) {
-        // Group 75 names the kind: 5 quadratic, 6 cubic (also when not given).
-        const int32_t kind = Has(R, 75) ? AsInteger(R.Group(75)) : 6;
-        toWorld(frame);
+        if (points.empty())
+            return nullptr;
+        PointsToWorld(points, plane, elevation);
         ++PolylinesCount;
-        return FrameSpline(frame, kind == 5 ? 2 : 3, closed);
+        return MakePolyline(points, 0);
     }
-    if (points.empty())
+    if (vertices.empty())
         return nullptr;
-    if (closed && !splineFit) {
-        const TPoint2D first = points.front();
-        if (IsZeroBulge(pb))
-            points.push_back(first);
-        else
-            AppendBulge(points, points.back(), first, pb, scratch);
-    }
-    toWorld(points);
+    // Each arc runs from the last point of the one before, as the points are made one by one.
+    TBulgedPath path;
+    path.ArcFromLastPoint = true;
+    for (const TPolyVertex& v : vertices)
+        path.Vertices.push_back({v.P.X, v.P.Y, v.Bulge});
+    if (closed)
+        path.Vertices.push_back({vertices.front().P.X, vertices.front().P.Y, 0});
     ++PolylinesCount;
-    return MakePolyline(points, 0);
+    return PathPolyline(std::move(path), plane, elevation);
 }
 
 std::unique_ptr<TObject2D> TDXF2DImport::ReadLWPolyline(bool AsLinesArcs)
@@ -623,7 +610,7 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadLWPolyline(bool AsLinesArcs)
     TVector3D normal;
     bool hasNormal = false;
     TDXFValue colour;
-    std::vector<TLWVertex> vertices;
+    std::vector<TBulgeVertex> vertices;
     while (Reader->ReadGroupInRecord()) {
         switch (Reader->Code) {
         case 8: LayerLookup(Reader->Value); break;
@@ -654,7 +641,7 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadLWPolyline(bool AsLinesArcs)
     const TDXFPlane plane = hasNormal ? TDXFPlane(normal) : TDXFPlane();
     if (plane.IsMirrored()) {
         // Seen from above the vertices are mirrored, and each bulge turns the other way.
-        for (TLWVertex& v : vertices) {
+        for (TBulgeVertex& v : vertices) {
             v.X = -v.X;
             v.Bulge = -v.Bulge;
         }
@@ -663,18 +650,12 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadLWPolyline(bool AsLinesArcs)
     const auto pointOf = [&](size_t i) { return MakePoint2D(vertices[i].X, vertices[i].Y); };
     // In a tilted plane the bulges are elliptic: the polyline of their points is all there is.
     if (!AsLinesArcs || !plane.IsFlat()) {
-        std::vector<TPoint2D> points{pointOf(0)};
-        std::vector<TVector2D> scratch;
-        for (size_t i = 0; i < segments; ++i) {
-            const TPoint2D to = pointOf((i + 1) % vertices.size());
-            if (IsZeroBulge(vertices[i].Bulge))
-                points.push_back(to);
-            else
-                AppendBulge(points, pointOf(i), to, vertices[i].Bulge, scratch);
-        }
-        if (!plane.IsFlat())
-            PointsToWorld(points, plane, elevation);
-        return MakePolyline(points, 0);
+        TBulgedPath path;
+        path.Vertices = std::move(vertices);
+        if (closed)
+            path.Vertices.push_back({path.Vertices.front().X, path.Vertices.front().Y, 0});
+        // A flat plane only mirrors, which the vertices have taken already.
+        return PathPolyline(std::move(path), plane.IsFlat() ? TDXFPlane() : plane, elevation);
     }
     auto container = std::make_unique<TContainer2D>(-1);
     for (size_t i = 0; i < segments; ++i) {

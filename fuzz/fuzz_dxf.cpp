@@ -3,12 +3,14 @@
 // records, then through the whole import into a drawing and into a free container. The first
 // byte is the setting "LWPOLYLINE as lines and arcs" (its lowest bit), the rest the file. The
 // seeds reach entities in mirrored and tilted planes, meshes, fit-point splines, code pages,
-// binary DXF, cut files and a bulged LWPOLYLINE of more than 65,535 points.
+// binary DXF, cut files and a bulged LWPOLYLINE of more than 65,535 points. A polyline that keeps
+// its bulged path must save what its points give.
 #include "CADExceptions.h"
 #include "QVCmp.h"
 #include "QVContainer.h"
 #include "QVDXF.h"
 #include "QVDXFImport.h"
+#include "QVEntity.h"
 #include "QVFonts.h"
 #include "QuietWindow.h"
 #include "UnitConfig.h"
@@ -77,6 +79,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The warning is built from names the file gives: it stays a message, not a dump.
         if (imp->ReportText().size() > 4096)
             std::abort();
+        // A polyline that keeps its bulged path saves the bytes its points give.
+        auto it = drawing.ObjectsIterator();
+        for (TGraphicObject* o = it.First(); o; o = it.Next()) {
+            auto* polyline = dynamic_cast<TPolyline2D*>(o);
+            if (!polyline || !polyline->KeepsPath())
+                continue;
+            TStreamWriter kept, taken;
+            polyline->SaveToStream(kept);
+            const int32_t count = polyline->GetProfileCount();
+            if (!polyline->KeepsPath() || polyline->Points().Count() != count)
+                std::abort();
+            polyline->SaveToStream(taken);
+            if (kept.Bytes() != taken.Bytes())
+                std::abort();
+        }
     }
     {
         TQV_01Cmp2D drawing;

@@ -5,6 +5,7 @@
 #include "QVStream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -262,6 +263,12 @@ TPolyline2D::TPolyline2D(int32_t id, std::span<const TPoint2D> points, int32_t c
     FillPoints(points, true);
 }
 
+TPolyline2D::TPolyline2D(int32_t id, TBulgedPath path)
+    : TOutline2D(id), FPath(std::make_unique<TKeptPath>(TKeptPath{std::move(path)}))
+{
+    UpdateBox();
+}
+
 std::unique_ptr<TGraphicObject> TPolyline2D::CreateSameClass(int32_t id) const
 {
     return std::make_unique<TPolyline2D>(id);
@@ -271,14 +278,119 @@ void TPolyline2D::Assign(const TGraphicObject& source)
 {
     if (&source == this)
         return;
+    FPath.reset();
     TPrimitive2D::Assign(source);
-    if (dynamic_cast<const TLine2D*>(&source) || dynamic_cast<const TPolyline2D*>(&source))
+    const auto* polyline = dynamic_cast<const TPolyline2D*>(&source);
+    if (polyline && polyline->FPath) {
+        // A copy keeps the path too, as lean as its source.
+        FPath = std::make_unique<TKeptPath>(TKeptPath{polyline->FPath->Path});
+        PointSet().Growable = true;
+        UpdateBox();
+    } else if (polyline || dynamic_cast<const TLine2D*>(&source)) {
         CopyPointsFrom(static_cast<const TPrimitive2D&>(source), -1, true);
+    }
 }
 
 int32_t TPolyline2D::HitTest(const TPoint2D& pt, double& dist, double aperture)
 {
+    const TLentPoints lent(*this);
     return HitTestOpenLine(pt, dist, aperture);
+}
+
+void TPolyline2D::ComputeBox()
+{
+    const TLentPoints lent(*this);
+    TPrimitive2D::ComputeBox();
+}
+
+void TPolyline2D::SaveToStream(TStreamWriter& stream)
+{
+    const TLentPoints lent(*this);
+    TPrimitive2D::SaveToStream(stream);
+}
+
+void TPolyline2D::CreatePointsSet(int32_t capacity)
+{
+    FPath.reset();
+    TPrimitive2D::CreatePointsSet(capacity);
+}
+
+int32_t TPolyline2D::GetProfileCount() const
+{
+    if (FPath && PointSet().Count() == 0)
+        return static_cast<int32_t>(BulgedPathPointCount(FPath->Path));
+    return PointSet().Count();
+}
+
+bool TPolyline2D::BoxFollowsPlacement() const
+{
+    return FPath || TPrimitive2D::BoxFollowsPlacement();
+}
+
+void TPolyline2D::PutPathPoints()
+{
+    std::vector<TPoint2D> points;
+    BulgedPathToPoints(FPath->Path, points);
+    // Sized as a polyline made of the points is.
+    PointSet().SetCapacity(static_cast<int>(points.size()));
+    AppendPoints(points);
+}
+
+void TPolyline2D::FillDeferredPoints()
+{
+    if (!FPath)
+        return;
+    PutPathPoints();
+    FPath.reset();
+}
+
+TPolyline2D::TLentPoints::TLentPoints(const TPolyline2D& polyline)
+    : Polyline(const_cast<TPolyline2D&>(polyline)), Lent(polyline.FPath && polyline.PointSet().Count() == 0)
+{
+    if (Lent)
+        Polyline.PutPathPoints();
+}
+
+TPolyline2D::TLentPoints::~TLentPoints()
+{
+    if (Lent)
+        Polyline.DropLentPoints();
+}
+
+void TPolyline2D::DropLentPoints()
+{
+    TPointsSet2D& set = PointSet();
+    const bool growable = set.Growable, eventsOff = set.DisableEvents;
+    set.Reset(0);
+    set.Growable = growable;
+    set.DisableEvents = eventsOff;
+}
+
+void TPolyline2D::BeginUseProfilePoints()
+{
+    if (!FPath || FPath->ProfileUses++ > 0 || PointSet().Count() > 0)
+        return;
+    PutPathPoints();
+    FPath->LentForUses = true;
+}
+
+void TPolyline2D::EndUseProfilePoints()
+{
+    // A path put in place during the uses has none open.
+    if (!FPath || FPath->ProfileUses == 0 || --FPath->ProfileUses > 0 || !FPath->LentForUses)
+        return;
+    FPath->LentForUses = false;
+    if (PointSet().Count() == 0)
+        return;
+    std::vector<TPoint2D> points;
+    BulgedPathToPoints(FPath->Path, points);
+    const std::span<const TPoint2D> held = PointSet().Points();
+    const bool same = held.size() == points.size() &&
+                      std::memcmp(held.data(), points.data(), points.size() * sizeof(TPoint2D)) == 0;
+    if (same)
+        DropLentPoints();
+    else
+        FPath.reset();
 }
 
 // TPolygon2D

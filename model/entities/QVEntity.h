@@ -49,15 +49,28 @@ public:
     // The screen rectangle of the control points through the combined transform.
     TRect GetScreenRect() const override;
 
-    // Every change made through the set recomputes the box and calls the change handler.
-    TPointsSet2D& Points() { return FPoints; }
-    const TPointsSet2D& Points() const { return FPoints; }
+    // Every change made through the set recomputes the box and calls the change handler. A
+    // primitive that keeps its points in a shorter form makes them here, and keeps them from then on.
+    TPointsSet2D& Points()
+    {
+        if (FPoints.Count() == 0) [[unlikely]]
+            FillDeferredPoints();
+        return FPoints;
+    }
+    const TPointsSet2D& Points() const { return const_cast<TPrimitive2D*>(this)->Points(); }
 
 protected:
     // Every primitive picks its control points through the shared handler.
     const TObject2DHandler* ClassHandler() const override { return PrimitiveHandler(); }
     // Without points the box is the zero box wherever the primitive is placed.
     bool BoxFollowsPlacement() const override { return FPoints.Count() > 0; }
+    // While the set is empty, a primitive that keeps its points in a shorter form puts them into
+    // it (without change events: the box stays) and from then on keeps only the set. Nothing by
+    // default.
+    virtual void FillDeferredPoints() {}
+    // The set itself, without making deferred points.
+    TPointsSet2D& PointSet() { return FPoints; }
+    const TPointsSet2D& PointSet() const { return FPoints; }
     // Reads the record, refusing more than maxPoints control points: a class with a fixed number
     // of points never writes more, so more means the record is not one of ours.
     TPrimitive2D(TStreamReader& stream, const std::string& versionTag, int maxPoints, const char* className);
@@ -143,10 +156,17 @@ private:
 };
 
 // An open chain of segments through its control points.
+//
+// One made from a bulged path keeps the path instead of its points, which are 25 times as many:
+// reads that keep nothing (box, drawing, picking, saving) have the points made for them and
+// dropped again, and the first caller that takes the point set itself has them kept from then on.
+// Either way the points, the box and the saved bytes are those of the path's points.
 class TPolyline2D : public TOutline2D {
 public:
     explicit TPolyline2D(int32_t id) : TOutline2D(id) {}
     TPolyline2D(int32_t id, std::span<const TPoint2D> points);
+    // The path must give at most MaxPoints points.
+    TPolyline2D(int32_t id, TBulgedPath path);
     TPolyline2D(int32_t id, std::span<const TPoint2D> points, int32_t color, uint8_t lineWidth,
                 const TMatrix4& transform);
     TPolyline2D(TStreamReader& stream, const std::string& versionTag) : TOutline2D(stream, versionTag) {}
@@ -161,9 +181,57 @@ public:
     void DrawOverlay(TCanvas2D& canvas, bool showControlPoints) override;
     void DrawOverlayAt(TCanvas2D& canvas, const TMatrix4& placement) override;
 
+    // A kept path counts in the box through its points.
+    void ComputeBox() override;
+    void SaveToStream(TStreamWriter& stream) override;
+    // A new set drops a kept path.
+    void CreatePointsSet(int32_t capacity) override;
+    TRect GetScreenRect() const override;
+
     // The profile is the control-point set itself.
     TPointsSet2D* GetProfilePoints() override { return &Points(); }
-    int32_t GetProfileCount() const override { return Points().Count(); }
+    int32_t GetProfileCount() const override;
+    // A kept path lends its points for the uses, which nest; after the last one they go again,
+    // unless a caller changed them: then they stay and the path goes.
+    void BeginUseProfilePoints() override;
+    void EndUseProfilePoints() override;
+
+    // The points are still kept as the bulged path.
+    bool KeepsPath() const { return FPath != nullptr; }
+
+protected:
+    bool BoxFollowsPlacement() const override;
+    void FillDeferredPoints() override;
+
+private:
+    // The path's points in the set for one read that keeps nothing, dropped again when it ends;
+    // nothing happens when the set holds points already.
+    class TLentPoints {
+    public:
+        explicit TLentPoints(const TPolyline2D& polyline);
+        ~TLentPoints();
+        TLentPoints(const TLentPoints&) = delete;
+        TLentPoints& operator=(const TLentPoints&) = delete;
+
+    private:
+        TPolyline2D& Polyline;
+        bool Lent;
+    };
+
+    struct TKeptPath {
+        TBulgedPath Path;
+        // Profile uses open, and whether the first of them lent the points.
+        int32_t ProfileUses = 0;
+        bool LentForUses = false;
+    };
+
+    // The points of the kept path into the empty set, without change events.
+    void PutPathPoints();
+    // The set back to empty and of no capacity, its flags as they were.
+    void DropLentPoints();
+
+    // Null once the points are in the set.
+    std::unique_ptr<TKeptPath> FPath;
 };
 
 // A filled area. Its closing edge is implicit: the points do not repeat the first one.

@@ -91,18 +91,34 @@ void TLine2D::DrawOverlayAt(TCanvas2D& canvas, const TMatrix4& placement)
     DrawWorldPolyline(canvas, ControlPoints(*this), placement);
 }
 
-TSceneNode* TPolyline2D::BuildGLIn(TSceneGroup& group) { return ControlPointStrip(*this, group); }
+TSceneNode* TPolyline2D::BuildGLIn(TSceneGroup& group)
+{
+    const TLentPoints lent(*this);
+    return ControlPointStrip(*this, group);
+}
 
-TSceneNode* TPolyline2D::BuildGLHighlightIn(TSceneGroup& group) { return ControlPointStrip(*this, group); }
+TSceneNode* TPolyline2D::BuildGLHighlightIn(TSceneGroup& group)
+{
+    const TLentPoints lent(*this);
+    return ControlPointStrip(*this, group);
+}
 
 void TPolyline2D::DrawOverlay(TCanvas2D& canvas, bool showControlPoints)
 {
+    const TLentPoints lent(*this);
     DrawMarkersAndLine(*this, canvas, showControlPoints);
 }
 
 void TPolyline2D::DrawOverlayAt(TCanvas2D& canvas, const TMatrix4& placement)
 {
+    const TLentPoints lent(*this);
     DrawWorldPolyline(canvas, ControlPoints(*this), placement);
+}
+
+TRect TPolyline2D::GetScreenRect() const
+{
+    const TLentPoints lent(*this);
+    return TPrimitive2D::GetScreenRect();
 }
 
 TSceneNode* TPolygon2D::BuildGLIn(TSceneGroup& group)

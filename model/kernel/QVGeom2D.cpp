@@ -171,6 +171,45 @@ void BulgeArcToPoints(const TBulgeSegment& Segment, std::vector<TVector2D>& List
     List.push_back({c.X + r * std::cos(last), c.Y + r * std::sin(last)});
 }
 
+void BulgedPathToPoints(const TBulgedPath& Path, std::vector<TPoint2D>& Points)
+{
+    const std::vector<TBulgeVertex>& v = Path.Vertices;
+    if (v.empty())
+        return;
+    Points.reserve(Points.size() + BulgedPathPointCount(Path));
+    Points.push_back({v[0].X, v[0].Y, 1});
+    std::vector<TVector2D> arc;
+    for (size_t i = 0; i + 1 < v.size(); ++i) {
+        if (IsEqual(v[i].Bulge, 0)) {
+            Points.push_back({v[i + 1].X, v[i + 1].Y, 1});
+            continue;
+        }
+        const TPoint2D from = Path.ArcFromLastPoint ? Points.back() : TPoint2D{v[i].X, v[i].Y, 1};
+        arc.clear();
+        BulgeArcToPoints(TBulgeSegment{from.X, from.Y, v[i + 1].X, v[i + 1].Y, v[i].Bulge}, arc);
+        for (const TVector2D& p : arc)
+            Points.push_back({p.X, p.Y, 1});
+    }
+}
+
+size_t BulgedPathPointCount(const TBulgedPath& Path)
+{
+    const std::vector<TBulgeVertex>& v = Path.Vertices;
+    size_t count = v.empty() ? 0 : 1;
+    for (size_t i = 0; i + 1 < v.size(); ++i)
+        count += IsEqual(v[i].Bulge, 0) ? 1 : BulgeArcSteps;
+    return count;
+}
+
+bool BulgedPathHasArc(const TBulgedPath& Path)
+{
+    const std::vector<TBulgeVertex>& v = Path.Vertices;
+    for (size_t i = 0; i + 1 < v.size(); ++i)
+        if (!IsEqual(v[i].Bulge, 0))
+            return true;
+    return false;
+}
+
 bool PointSegmentDistance(const TPoint2D& P, const TPoint2D& A, const TPoint2D& B, double& Dist)
 {
     Dist = NoHitDistance;

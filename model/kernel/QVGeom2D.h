@@ -50,6 +50,30 @@ bool BulgeToArc(const TBulgeSegment& Segment, TVector2D& Centre, double& Radius,
 // its two ends.
 void BulgeArcToPoints(const TBulgeSegment& Segment, std::vector<TVector2D>& List);
 
+// A vertex of a polyline with the bulge of the segment it starts.
+struct TBulgeVertex {
+    double X = 0, Y = 0, Bulge = 0;
+};
+
+// A polyline as a DXF file gives it: a few vertices and bulges stand for the hundreds of points
+// its arcs are drawn with.
+struct TBulgedPath {
+    // The last vertex ends the path and its bulge is not used; a closed path repeats its first
+    // vertex at the end.
+    std::vector<TBulgeVertex> Vertices;
+    // An arc starts at the last point made (where the arc before it ended, which is its vertex
+    // only up to rounding) instead of at its own vertex.
+    bool ArcFromLastPoint = false;
+};
+
+// Appends the points of the path: its first vertex, then for each segment its end vertex, or
+// all the points of its bulge arc (BulgeArcToPoints), W = 1.
+void BulgedPathToPoints(const TBulgedPath& Path, std::vector<TPoint2D>& Points);
+// How many points BulgedPathToPoints makes of the path.
+size_t BulgedPathPointCount(const TBulgedPath& Path);
+// Some segment of the path has a bulge.
+bool BulgedPathHasArc(const TBulgedPath& Path);
+
 // Perpendicular distance to segment AB when the foot falls on it; otherwise false and
 // Dist = NoHitDistance.
 bool PointSegmentDistance(const TPoint2D& P, const TPoint2D& A, const TPoint2D& B, double& Dist);

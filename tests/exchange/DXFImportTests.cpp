@@ -706,6 +706,110 @@ TEST(DXFImport, LightweightPolylinesAsLinesAndArcs)
     ::unsetenv("RASTREL_DATA_DIR");
 }
 
+std::vector<uint8_t> SavedBytes(TGraphicObject& Obj)
+{
+    TStreamWriter w;
+    Obj.SaveToStream(w);
+    return w.TakeBytes();
+}
+
+// A bulged polyline keeps its vertices and bulges in place of its points: every read that keeps
+// nothing (box, pick, profile, saving, a copy) must give what its points give, and leave it
+// lean; the point set taken makes the points stay.
+TEST(DXFImport, BulgedPolylinesKeepTheirPathAndReadAsTheirPoints)
+{
+    struct TCase {
+        const char* Name;
+        std::string Text;
+        bool KeepsPath;
+        size_t Points;
+    };
+    const std::string square =
+        "10\n0\n20\n0\n42\n0.5\n10\n2\n20\n0\n42\n-1\n10\n2\n20\n2\n42\n0.25\n10\n0\n20\n2\n";
+    const std::vector<TCase> cases = {
+        {"closed, a bulge on every segment", Entities("0\nLWPOLYLINE\n70\n1\n" + square + "42\n2\n"), true,
+         1 + 4 * 51},
+        {"open, one arc and straight segments", Entities("0\nLWPOLYLINE\n" + square), true, 1 + 3 * 51},
+        {"in a mirrored plane", Entities("0\nLWPOLYLINE\n70\n1\n" + square + "210\n0\n220\n0\n230\n-1\n"),
+         true, 1 + 3 * 51 + 1},
+        {"old polyline, closed, its arcs from the last point made",
+         Entities("0\nPOLYLINE\n70\n1\n"
+                  "0\nVERTEX\n10\n0\n20\n0\n42\n0.5\n"
+                  "0\nVERTEX\n10\n3\n20\n1\n"
+                  "0\nVERTEX\n10\n1\n20\n4\n42\n-0.3\n"
+                  "0\nSEQEND\n"),
+         true, 1 + 51 + 1 + 51},
+        {"no bulge: plain points", Entities("0\nLWPOLYLINE\n10\n0\n20\n0\n10\n2\n20\n0\n10\n2\n20\n2\n"),
+         false, 3},
+        {"tilted plane: the points themselves",
+         Entities("0\nLWPOLYLINE\n" + square + "210\n0\n220\n0.6\n230\n0.8\n"), false, 1 + 3 * 51},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQV_01Cmp2D d;
+        const auto objs = ImportText(d, c.Text);
+        ASSERT_EQ(objs.size(), 1u);
+        auto* poly = dynamic_cast<TPolyline2D*>(objs[0]);
+        ASSERT_NE(poly, nullptr);
+        EXPECT_EQ(poly->KeepsPath(), c.KeepsPath);
+        const TRect2D box = poly->Box;
+        const std::vector<uint8_t> saved = SavedBytes(*poly);
+        const std::vector<TPoint2D> profile = Profile(*poly);
+        const int32_t count = poly->GetProfileCount();
+        const bool closed = poly->IsClosed();
+        const TPoint2D near = MakePoint2D(1, -0.45);
+        double dist = 1e9;
+        const int32_t hit = poly->HitTest(near, dist, 0.3);
+        if (c.KeepsPath && c.Text.find("230\n-1") == std::string::npos) {
+            // Near the first arc: its points are picked, not just the box.
+            EXPECT_GE(hit, HitOutline);
+        }
+        auto copy = CopyGraphicObject(*poly);
+        EXPECT_EQ(dynamic_cast<TPolyline2D&>(*copy).KeepsPath(), c.KeepsPath);
+        EXPECT_EQ(SavedBytes(*copy), saved);
+        EXPECT_EQ(poly->KeepsPath(), c.KeepsPath) << "a read kept the points";
+
+        // The point set taken: the points stay, and they are what every read gave.
+        const std::vector<TPoint2D> points(poly->Points().Points().begin(), poly->Points().Points().end());
+        EXPECT_FALSE(poly->KeepsPath());
+        ASSERT_EQ(points.size(), c.Points);
+        EXPECT_EQ(count, static_cast<int32_t>(c.Points));
+        EXPECT_EQ(profile.size(), c.Points);
+        TPolyline2D plain(poly->ID, points);
+        EXPECT_EQ(SavedBytes(plain), saved);
+        EXPECT_EQ(SavedBytes(*poly), saved);
+        poly->UpdateBox();
+        for (const TRect2D& b : {static_cast<TRect2D>(plain.Box), static_cast<TRect2D>(poly->Box)}) {
+            EXPECT_EQ(b.First.X, box.First.X);
+            EXPECT_EQ(b.First.Y, box.First.Y);
+            EXPECT_EQ(b.Second.X, box.Second.X);
+            EXPECT_EQ(b.Second.Y, box.Second.Y);
+        }
+        EXPECT_EQ(plain.IsClosed(), closed);
+        double plainDist = 1e9;
+        EXPECT_EQ(plain.HitTest(near, plainDist, 0.3), hit);
+        EXPECT_EQ(plainDist, dist);
+    }
+}
+
+// A point changed while a profile use had the points lent stays, and the path goes.
+TEST(DXFImport, ABulgedPolylineChangedDuringAProfileUseKeepsTheChange)
+{
+    TQV_01Cmp2D d;
+    const auto objs = ImportText(d, Entities("0\nLWPOLYLINE\n10\n0\n20\n0\n42\n1\n10\n2\n20\n0\n"));
+    auto* poly = dynamic_cast<TPolyline2D*>(objs.at(0));
+    ASSERT_TRUE(poly && poly->KeepsPath());
+    poly->BeginUseProfilePoints();
+    poly->BeginUseProfilePoints();
+    poly->GetProfilePoints()->SetPoint(0, MakePoint2D(-5, 0));
+    poly->EndUseProfilePoints();
+    poly->EndUseProfilePoints();
+    EXPECT_FALSE(poly->KeepsPath());
+    ExpectPoint(poly->Points().Get(0), -5, 0);
+    EXPECT_EQ(poly->Points().Count(), 52);
+    EXPECT_EQ(poly->Box.First.X, -5);
+}
+
 TEST(DXFImport, AsContainerNumbersItsChildrenAndLeavesTheDrawingAlone)
 {
     const std::string text = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n0\nPOINT\n0\nENDBLK\n0\nENDSEC\n" +
