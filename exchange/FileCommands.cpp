@@ -14,6 +14,7 @@
 #include "QVStream.h"
 #include "QVSurf3D.h"
 #include "QVVariabili.h"
+#include "UndoRedo.h"
 #include "UnitConfig.h"
 #include "UnitSVG.h"
 #include "VecRasInfo.h"
@@ -107,7 +108,15 @@ public:
     {
         if (HasContent) {
             TStreamReader r(Content);
-            Drawing.LoadFromStream(r, false);
+            // The objects come back under their IDs: the undo log's records name them.
+            Drawing.ReadKeepsIDs = true;
+            try {
+                Drawing.LoadFromStream(r, false);
+            } catch (...) {
+                Drawing.ReadKeepsIDs = false;
+                throw;
+            }
+            Drawing.ReadKeepsIDs = false;
         } else {
             Drawing.DeleteAllObjects();
             Drawing.DeleteDrawingBlocks();
@@ -359,6 +368,10 @@ bool TFileCommands::OpenGeo(std::string FileName, bool Merge)
         const TViewSnapshot view;
         const std::shared_ptr<const TBitmap32> picture = FSourceBitmap;
         const int32_t pictureID = CurrentBitmap ? CurrentBitmap->ID : -1;
+        // So is its undo history, which the clear before the read would drop.
+        TUndoRedo* log = UndoRedo && UndoRedo->AttachedDrawing() == &Drawing ? UndoRedo : nullptr;
+        TUndoRedo::TTakenRecords history = log ? log->TakeRecords() : TUndoRedo::TTakenRecords();
+        bool restored = false;
         // Flat files are seen without the depth test; an STL surface switches it on when shown.
         if (DrawingView)
             DrawingView->Scene->SetDepthTest(false);
@@ -369,17 +382,23 @@ bool TFileCommands::OpenGeo(std::string FileName, bool Merge)
             opened = true;
         } catch (const EToldAlready&) {
             snapshot.Restore();
+            restored = true;
         } catch (const EUserBreak&) {
             snapshot.Restore();
+            restored = true;
         } catch (const std::exception& e) {
             // Whatever the reader added goes: the drawing is as it was before the command.
             try {
                 snapshot.Restore();
+                restored = true;
             } catch (const std::exception&) {
                 Drawing.DeleteAllObjects();
             }
             Tell(Host, FileName + "\n" + e.what(), 450, TMsgIcon::Warning);
         }
+        // A drawing read in place of the old one starts a history of its own.
+        if (log && (restored || (opened && !log->ClearedSince(history))))
+            log->PutBack(std::move(history));
         if (!opened) {
             view.Restore();
             if (replace) {

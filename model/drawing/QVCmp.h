@@ -306,6 +306,10 @@ public:
     TBadVersionEvent OnInvalidFileVersion;
     TOnLoadProgress OnLoadProgress;
     TOnSaveProgress OnSaveProgress;
+    // While true, objects read from a stream keep the IDs they were written with, as a drawing
+    // put back as it was must (its undo records name them); otherwise each takes the next free
+    // ID. Only for a stream of this program's own drawing: a file's IDs are not trusted.
+    bool ReadKeepsIDs = false;
 
 protected:
     // Tells every free listener that Obj is about to be freed.

@@ -357,7 +357,8 @@ void TQV_01Cmp2D::LoadObjectsFromStream(TStreamReader& Stream, const std::string
             static_cast<void>(budget.Take(weight));
         }
         CurrentLayer = obj->Layer;
-        TGraphicObject* added = AddObject(-1, std::move(obj));
+        const int32_t id = ReadKeepsIDs ? obj->ID : -1;
+        TGraphicObject* added = AddObject(id, std::move(obj));
         if (index == LabelClassIndex && DocumentContext().OnDrawingLabelRead)
             DocumentContext().OnDrawingLabelRead(*added);
         // The image read last is the one tracing works on.

@@ -93,6 +93,7 @@ void TUndoRedo::ObjectsCleared()
 {
     // The IDs start again at 0: a record kept now would name the next drawing's objects.
     Clear();
+    ++Clears;
 }
 
 void TUndoRedo::Clear()
@@ -103,6 +104,29 @@ void TUndoRedo::Clear()
     NextIDs = {};
     Kept = decltype(Kept)();
     static_cast<void>(Stream.TakeBytes());
+}
+
+TUndoRedo::TTakenRecords TUndoRedo::TakeRecords()
+{
+    TTakenRecords taken;
+    taken.Records = std::exchange(Records, {});
+    taken.RecordTotal = std::exchange(RecordTotal, 0);
+    taken.NextIDs = std::exchange(NextIDs, {});
+    taken.Kept = std::exchange(Kept, {});
+    taken.Bytes = Stream.TakeBytes();
+    taken.ClearsBefore = Clears;
+    return taken;
+}
+
+void TUndoRedo::PutBack(TTakenRecords&& Taken)
+{
+    Clear();
+    Records = std::move(Taken.Records);
+    RecordTotal = Taken.RecordTotal;
+    NextIDs = std::move(Taken.NextIDs);
+    Kept = std::move(Taken.Kept);
+    Stream.WriteBytes(Taken.Bytes.data(), Taken.Bytes.size());
+    Taken = {};
 }
 
 void TUndoRedo::MakeRoom(size_t More)

@@ -61,6 +61,10 @@ struct TUndoObj {
 };
 
 class TUndoRedo : private TDrawingObserver {
+    // A large edit pushes a record per object (a delete of half a million): the records and
+    // their next IDs are kept in arrays of their own, not one allocation each.
+    template <class T> using TArray = std::vector<T, TLargeArrayAllocator<T>>;
+
 public:
     // The kinds of record; an edit tool always pushes the same one.
     static constexpr uint8_t LastKind = 21;
@@ -118,6 +122,27 @@ public:
     std::function<void()> OnUndo;
     // Drops every record.
     void Clear();
+
+    // Every record, taken out of the log whole: kept aside while the drawing they name is
+    // replaced, and put back when it comes back as it was, with the same IDs (an open that
+    // failed). Only the log reads them.
+    class TTakenRecords {
+    private:
+        friend class TUndoRedo;
+        TArray<TUndoObj> Records;
+        size_t RecordTotal = 0;
+        TArray<int32_t> NextIDs;
+        TArray<std::unique_ptr<TGraphicObject>> Kept;
+        std::vector<uint8_t> Bytes;
+        uint64_t ClearsBefore = 0;
+    };
+    // Takes every record out; the log is left empty, as Clear leaves it.
+    TTakenRecords TakeRecords();
+    // The drawing has emptied itself since Taken was taken out: its records would name the
+    // objects of another drawing.
+    bool ClearedSince(const TTakenRecords& Taken) const { return Clears != Taken.ClearsBefore; }
+    // Taken's records become the log's, in place of whatever it holds.
+    void PutBack(TTakenRecords&& Taken);
 
     int32_t RecordCount() const { return static_cast<int32_t>(RecordTotal); }
     // Record Index (from 0, the oldest) as it was pushed, with a Repeat of 1; found by walking
@@ -189,9 +214,8 @@ private:
     void ObjectsCleared() override;
 
     TQV_01Cmp2D* FDrawing = nullptr;
-    // A large edit pushes a record per object (a delete of half a million): the records and
-    // their next IDs are kept in arrays of their own, not one allocation each.
-    template <class T> using TArray = std::vector<T, TLargeArrayAllocator<T>>;
+    // How often the drawing has emptied itself.
+    uint64_t Clears = 0;
     // The log's entries, each one record or a run of them (TUndoObj::Repeat), and the records
     // they stand for.
     TArray<TUndoObj> Records;

@@ -21,6 +21,7 @@
 #include "StlFixtures.h"
 #include "SvgFixtures.h"
 #include "TempFolder.h"
+#include "UndoRedo.h"
 #include "VecRasInfo.h"
 
 #include <gtest/gtest.h>
@@ -784,6 +785,87 @@ TEST_F(TCommandsFixture, AFailedOpenPutsBackTheDrawingItWasToReplace)
     Host.SaveAnswer = TUnsavedAnswer::Cancel;
     EXPECT_FALSE(Commands.OpenGeo(WriteDrawing("fine.pnc"), false));
     EXPECT_EQ(Drawing.ObjectsCount(), 2);
+}
+
+// A failed open put the drawing back without its undo history: the edits made before it could
+// no longer be taken back. The objects come back under their own IDs (the deleted first one leaves
+// a gap), which the records name. An open that replaces the drawing starts a history of its own.
+TEST_F(TCommandsFixture, AFailedOpenKeepsTheUndoHistory)
+{
+    TUndoRedo log;
+    log.AttachDrawing(&Drawing);
+    struct TProgramLog {
+        TUndoRedo* Kept;
+        explicit TProgramLog(TUndoRedo& Log) : Kept(std::exchange(UndoRedo, &Log)) {}
+        ~TProgramLog() { UndoRedo = Kept; }
+    } programLog(log);
+
+    std::vector<uint8_t> jpeg = EncodeJpeg(32, 32, [](int x, int) { return x * 0x070707u; });
+    jpeg.resize(jpeg.size() / 2);
+    std::vector<uint8_t> pnc = Bytes(WriteDrawing("good.pnc"));
+    pnc.resize(pnc.size() - 20);
+    const std::string dxfText = DxfTwoLines.substr(0, DxfTwoLines.size() / 2) + "0\nLINE\n10\nnot a number\n";
+    const std::string cutJpeg = Write("cut.jpg", jpeg), cutDrawing = Write("cut.pnc", pnc),
+                      badDxf = Write("bad.dxf", dxfText), badSvg = Write("picture.svg", "<s"),
+                      cutStl =
+                          Write("cut.stl", std::vector<uint8_t>(StlBytes().begin(), StlBytes().end() - 30)),
+                      fine = WriteDrawing("fine.pnc");
+    struct TCase {
+        std::string Name; // empty: the dialog is cancelled
+        bool Merge;
+        TUnsavedAnswer Answer;
+        bool Opened;
+        bool HistoryKept;
+    };
+    const std::vector<TCase> cases = {
+        {cutJpeg, false, TUnsavedAnswer::Discard, false, true},
+        {cutDrawing, false, TUnsavedAnswer::Discard, false, true},
+        {cutDrawing, true, TUnsavedAnswer::Discard, false, true},
+        {badDxf, false, TUnsavedAnswer::Discard, false, true},
+        {badSvg, false, TUnsavedAnswer::Discard, false, true},
+        {cutStl, false, TUnsavedAnswer::Discard, false, true},
+        {"", false, TUnsavedAnswer::Discard, false, true},
+        {fine, false, TUnsavedAnswer::Cancel, false, true},
+        {fine, true, TUnsavedAnswer::Discard, true, true},
+        {fine, false, TUnsavedAnswer::Discard, true, false},
+    };
+    // Each object's ID and the left of its box, in the drawing's order.
+    const auto shape = [this] {
+        std::vector<std::pair<int32_t, double>> objects;
+        auto it = Drawing.ObjectsIterator();
+        for (TGraphicObject* obj = it.First(); obj; obj = it.Next())
+            objects.emplace_back(obj->ID, static_cast<TObject2D*>(obj)->Box.First.X);
+        return objects;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name + (c.Merge ? " merged" : ""));
+        Drawing.DeleteAllObjects();
+        AddLine(0, 0, 1, 1);
+        AddLine(1, 1, 2, 2);
+        AddLine(2, 2, 3, 3);
+        const auto before = shape();
+        // Two edits: the first line deleted, a line added.
+        log.DeleteObject(Drawing, *Drawing.GetObject(0));
+        AddLine(10, 10, 11, 11);
+        log.AddUndo(13, {3});
+        ASSERT_EQ(log.RecordCount(), 2);
+
+        Host.OpenName = c.Name;
+        Host.SaveAnswer = c.Answer;
+        Host.Reports.clear();
+        EXPECT_EQ(Commands.OpenGeo({}, c.Merge), c.Opened);
+        EXPECT_EQ(Host.Reports.empty(), c.Opened || c.Name.empty() || c.Answer == TUnsavedAnswer::Cancel);
+        if (!c.HistoryKept) {
+            EXPECT_EQ(log.RecordCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(log.RecordCount(), 2);
+        if (c.Opened)
+            continue;
+        EXPECT_TRUE(log.Undo().empty());
+        EXPECT_TRUE(log.Undo().empty());
+        EXPECT_EQ(shape(), before);
+    }
 }
 
 TEST_F(TCommandsFixture, AStalePictureIsNeverTraced)

@@ -475,6 +475,32 @@ TEST_F(FileCommandsFromButtons, ADamagedFileIsToldWithItsNameAndChangesNothing)
     EXPECT_FALSE(ToolWin().isVisible());
 }
 
+// A damaged drawing opened in place of the drawing put the drawing back without its undo
+// history: Ctrl+Z then did nothing.
+TEST_F(FileCommandsFromButtons, CtrlZAfterAFailedOpenTakesBackTheEditBeforeIt)
+{
+    Start();
+    ASSERT_NE(UndoRedo, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        auto line = std::make_unique<TLine2D>(-1, TPoint2D{0, 5.0 * i, 1}, TPoint2D{10, 5.0 * i, 1});
+        TUndoRecord(TUndoKind::NewObjects).Added(*::Drawing->AddObject(-1, std::move(line))).Push(*UndoRedo);
+    }
+    const std::string bad = Write(Data.Path() + "/cut.pnc", "not a drawing at all");
+    Names.push_back(bad);
+    Answers.push_back(TMsgResult::Discard);
+    Main().Viewer()->setFocus();
+    QTest::keyClick(Main().Viewer(), Qt::Key_O, Qt::ControlModifier);
+    QApplication::processEvents();
+    // The question about the changes, then the refusal.
+    ASSERT_EQ(Boxes.size(), 2U);
+    EXPECT_NE(Boxes.back().Text.find(bad), std::string::npos) << Boxes.back().Text;
+    EXPECT_EQ(::Drawing->ObjectsCount(), 2);
+
+    QTest::keyClick(Main().Viewer(), Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(::Drawing->ObjectsCount(), 1);
+}
+
 TEST_F(FileCommandsFromButtons, SaveAsWritesAndRenamesOnlyWhenWritten)
 {
     Start();
