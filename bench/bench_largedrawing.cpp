@@ -3,7 +3,7 @@
 // a reference measured in the same run.
 // - memory per object held by a drawing (lines, circles, arcs, 8-vertex polylines with bulges),
 //   against the bytes of the data that defines the object (goal: a line under 100 bytes, a
-//   circle or an arc under 200);
+//   circle or an arc under 150);
 // - the first load of a drawing of 1,000,000 lines and 100,000 polylines of 50 points, against a
 //   plain read of the file plus touching the memory the drawing needs at 100 bytes per line
 //   (and its points for a polyline) (goal: within 5x);
@@ -12,6 +12,7 @@
 #include "BenchMemory.h"
 #include "BulgedPolylines.h"
 #include "FreshProcess.h"
+#include "ObjectMemory.h"
 #include "QVCmp.h"
 #include "QVCurves.h"
 #include "QVDXFImport.h"
@@ -74,6 +75,9 @@ double BytesPerObject(const TMemoryCase& c)
     const TFirstUse r = InFreshProcess([&c] {
         RegisterDrawingClasses();
         auto drawing = std::make_unique<TQV_01Cmp2D>();
+        // The object memory's first use starts its supplier, which keeps chunks ready: they are
+        // memory of the process, not of the objects, so they are there before the count starts.
+        FreeObjectMemory(AllocateObjectMemory(ObjectMemoryAlignment), ObjectMemoryAlignment);
         const double before = SettledRssBytes();
         c.Fill(*drawing, c.Count);
         TFirstUse m;

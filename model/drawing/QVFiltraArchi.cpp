@@ -55,7 +55,7 @@ void TFiltraInArchi::Execute(TGraphicObjIterator It)
 
 std::unique_ptr<TACurva> TFiltraInArchi::PolylineToCurve(const TPolyline2D& P)
 {
-    const std::span<const TPoint2D> points = P.Points().Points();
+    const TPointsView points = P.Points().Points();
     PointsRead += static_cast<int32_t>(points.size());
     if (points.size() < 2)
         return nullptr;

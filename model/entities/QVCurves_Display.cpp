@@ -7,14 +7,14 @@
 
 namespace {
 
-std::span<const TPoint2D> ProfileOf(TCurve2D& curve)
+TPointsView ProfileOf(TCurve2D& curve)
 {
     const TPointsSet2D* profile = curve.GetProfilePoints();
-    return profile ? profile->Points() : std::span<const TPoint2D>();
+    return profile ? profile->Points() : TPointsView();
 }
 
 // A new polyline through the points mapped by M.
-std::unique_ptr<TPolyline2D> PolylineThrough(std::span<const TPoint2D> points, const TMatrix4& m)
+std::unique_ptr<TPolyline2D> PolylineThrough(TPointsView points, const TMatrix4& m)
 {
     std::vector<TPoint2D> world;
     world.reserve(points.size());
@@ -82,7 +82,7 @@ TSceneNode* TJustifiedVectText2D::BuildGLIn(TSceneGroup& group)
 {
     // Strokes take the line object's own colour and width, not the layer's pen; none of them is
     // the text's display object.
-    BuildTextGL([&group](std::span<const TPoint2D> stroke) { AddLineStrip(group, stroke, IdentityMatrix, {}); });
+    BuildTextGL([&group](TPointsView stroke) { AddLineStrip(group, stroke, IdentityMatrix, {}); });
     return nullptr;
 }
 

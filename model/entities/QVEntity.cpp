@@ -33,7 +33,7 @@ int32_t TPrimitive2DHandler::PickControlPoint(const TObject2D& Obj, const TPoint
     const bool transformed = Obj.HasTransform();
     const TMatrix4 m = transformed ? Obj.GetModelTransform() : IdentityMatrix;
     int32_t result = HitMiss;
-    const std::span<const TPoint2D> points = prim->Points().Points();
+    const TPointsView points = prim->Points().Points();
     for (size_t j = 0; j < points.size(); ++j) {
         const TPoint2D p = transformed ? m.TransformPoint2D(points[j]) : points[j];
         double d;
@@ -131,7 +131,7 @@ void TPrimitive2D::CreatePointsSet(int32_t capacity)
     FPoints.OwnerObject = this;
 }
 
-void TPrimitive2D::AppendPoints(std::span<const TPoint2D> points)
+void TPrimitive2D::AppendPoints(TPointsView points)
 {
     // One by one rather than AddPoints, which would reserve room for as many points again and
     // let a fixed set take more than its class holds.
@@ -139,7 +139,7 @@ void TPrimitive2D::AppendPoints(std::span<const TPoint2D> points)
         FPoints.Put(FPoints.Count(), p);
 }
 
-void TPrimitive2D::FillPoints(std::span<const TPoint2D> points, bool growable)
+void TPrimitive2D::FillPoints(TPointsView points, bool growable)
 {
     {
         TEventsOff off(FPoints);
@@ -151,7 +151,7 @@ void TPrimitive2D::FillPoints(std::span<const TPoint2D> points, bool growable)
 
 void TPrimitive2D::CopyPointsFrom(const TPrimitive2D& source, int maxPoints, bool growable)
 {
-    std::span<const TPoint2D> points = source.Points().Points();
+    TPointsView points = source.Points().Points();
     if (maxPoints >= 0 && points.size() > static_cast<size_t>(maxPoints))
         points = points.first(static_cast<size_t>(maxPoints));
     FPoints.Clear();
@@ -179,7 +179,7 @@ int32_t TPrimitive2D::HitTestOpenLine(const TPoint2D& pt, double& dist, double a
 
 TPunto2D::TPunto2D(int32_t id, const TPoint2D& p) : TPrimitive2D(id, 1)
 {
-    FillPoints({&p, 1}, false);
+    FillPoints(std::span<const TPoint2D>(&p, 1), false);
 }
 
 std::unique_ptr<TGraphicObject> TPunto2D::CreateSameClass(int32_t id) const
@@ -249,13 +249,13 @@ bool TOutline2D::IsClosed()
 
 // TPolyline2D
 
-TPolyline2D::TPolyline2D(int32_t id, std::span<const TPoint2D> points)
+TPolyline2D::TPolyline2D(int32_t id, TPointsView points)
     : TOutline2D(id, static_cast<int>(std::min<size_t>(points.size(), TPointsSetBase::MaxPoints)))
 {
     FillPoints(points, true);
 }
 
-TPolyline2D::TPolyline2D(int32_t id, std::span<const TPoint2D> points, int32_t color, uint8_t lineWidth,
+TPolyline2D::TPolyline2D(int32_t id, TPointsView points, int32_t color, uint8_t lineWidth,
                          const TMatrix4& transform)
     : TOutline2D(id, static_cast<int>(std::min<size_t>(points.size(), TPointsSetBase::MaxPoints)), color,
                  lineWidth, transform)
@@ -384,9 +384,12 @@ void TPolyline2D::EndUseProfilePoints()
         return;
     std::vector<TPoint2D> points;
     BulgedPathToPoints(FPath->Path, points);
-    const std::span<const TPoint2D> held = PointSet().Points();
-    const bool same = held.size() == points.size() &&
-                      std::memcmp(held.data(), points.data(), points.size() * sizeof(TPoint2D)) == 0;
+    const TPointsView held = PointSet().Points();
+    bool same = held.size() == points.size();
+    for (size_t i = 0; same && i < points.size(); ++i) {
+        const TPoint2D p = held[i];
+        same = std::memcmp(&p, &points[i], sizeof(TPoint2D)) == 0;
+    }
     if (same)
         DropLentPoints();
     else

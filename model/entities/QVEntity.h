@@ -76,9 +76,9 @@ protected:
     TPrimitive2D(TStreamReader& stream, const std::string& versionTag, int maxPoints, const char* className);
 
     // Appends the points without notifying.
-    void AppendPoints(std::span<const TPoint2D> points);
+    void AppendPoints(TPointsView points);
     // Appends the points with change events off, sets Growable, and computes the box once.
-    void FillPoints(std::span<const TPoint2D> points, bool growable);
+    void FillPoints(TPointsView points, bool growable);
     // The source's first maxPoints points (all when negative) replace the own ones.
     void CopyPointsFrom(const TPrimitive2D& source, int maxPoints, bool growable);
     // The pick of points, lines and polylines: the box and control points first; inside the box
@@ -164,11 +164,10 @@ private:
 class TPolyline2D : public TOutline2D {
 public:
     explicit TPolyline2D(int32_t id) : TOutline2D(id) {}
-    TPolyline2D(int32_t id, std::span<const TPoint2D> points);
+    TPolyline2D(int32_t id, TPointsView points);
     // The path must give at most MaxPoints points.
     TPolyline2D(int32_t id, TBulgedPath path);
-    TPolyline2D(int32_t id, std::span<const TPoint2D> points, int32_t color, uint8_t lineWidth,
-                const TMatrix4& transform);
+    TPolyline2D(int32_t id, TPointsView points, int32_t color, uint8_t lineWidth, const TMatrix4& transform);
     TPolyline2D(TStreamReader& stream, const std::string& versionTag) : TOutline2D(stream, versionTag) {}
 
     std::string_view ClassName() const override { return "TPolyline2D"; }

@@ -6,7 +6,10 @@
 
 namespace {
 
-std::span<const TPoint2D> ControlPoints(const TPrimitive2D& prim) { return prim.Points().Points(); }
+TPointsView ControlPoints(const TPrimitive2D& prim)
+{
+    return prim.Points().Points();
+}
 
 // The scene points of a primitive: its control points through its combined transform.
 TLineStrip* ControlPointStrip(TPrimitive2D& prim, TSceneGroup& group)

@@ -106,8 +106,9 @@ void TVector3DList::FillFrom(const TPointsSet2D& points)
 
 TBSpline2D::TBSpline2D(int32_t id) : TCurve2D(id, 0, ShapePrecision) {}
 
-TBSpline2D::TBSpline2D(int32_t id, std::span<const TPoint2D> points)
-    : TCurve2D(id, static_cast<int>(std::min<size_t>(points.size(), TPointsSetBase::MaxPoints)), ShapePrecision)
+TBSpline2D::TBSpline2D(int32_t id, TPointsView points)
+    : TCurve2D(id, static_cast<int>(std::min<size_t>(points.size(), TPointsSetBase::MaxPoints)),
+               ShapePrecision)
 {
     FillPoints(points, true);
 }
@@ -196,7 +197,7 @@ uint16_t CurveSegmentsSetting() { return static_cast<uint16_t>(std::clamp<int32_
 
 TQVBSpline2D::TQVBSpline2D(int32_t id) : TCurve2D(id, 0, CurveSegmentsSetting()) {}
 
-TQVBSpline2D::TQVBSpline2D(int32_t id, std::span<const TPoint2D> points)
+TQVBSpline2D::TQVBSpline2D(int32_t id, TPointsView points)
     : TCurve2D(id, static_cast<int>(std::min<size_t>(points.size(), TPointsSetBase::MaxPoints)),
                CurveSegmentsSetting())
 {

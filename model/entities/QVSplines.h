@@ -69,7 +69,7 @@ public:
     static constexpr uint8_t MaxBSplineOrder = 10;
 
     explicit TBSpline2D(int32_t id);
-    TBSpline2D(int32_t id, std::span<const TPoint2D> points);
+    TBSpline2D(int32_t id, TPointsView points);
     TBSpline2D(TStreamReader& stream, const std::string& versionTag);
 
     std::string_view ClassName() const override { return "TBSpline2D"; }
@@ -96,7 +96,7 @@ public:
     static constexpr int32_t MaxDegree = 25;
 
     explicit TQVBSpline2D(int32_t id);
-    TQVBSpline2D(int32_t id, std::span<const TPoint2D> points);
+    TQVBSpline2D(int32_t id, TPointsView points);
     TQVBSpline2D(TStreamReader& stream, const std::string& versionTag);
     // ID -1 and one point (0, 0), for the DXF reader to fill.
     static std::unique_ptr<TQVBSpline2D> CreateEmpty();

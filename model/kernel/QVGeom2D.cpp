@@ -237,7 +237,7 @@ bool NearPoint2D(const TPoint2D& P0, const TPoint2D& P, double& Dist, double Ape
     return true;
 }
 
-int32_t PolylineHitTest(std::span<const TPoint2D> Points, const TPoint2D& Pt, bool Closed, const TMatrix4& M,
+int32_t PolylineHitTest(TPointsView Points, const TPoint2D& Pt, bool Closed, const TMatrix4& M,
                         double Aperture, double& Dist)
 {
     int32_t result = HitMiss;
@@ -260,8 +260,8 @@ int32_t PolylineHitTest(std::span<const TPoint2D> Points, const TPoint2D& Pt, bo
     return result;
 }
 
-int32_t PointInPolygonHitTest(std::span<const TPoint2D> Points, const TPoint2D& Pt, const TMatrix4& M,
-                              double Aperture, double& Dist)
+int32_t PointInPolygonHitTest(TPointsView Points, const TPoint2D& Pt, const TMatrix4& M, double Aperture,
+                              double& Dist)
 {
     int32_t result = HitMiss;
     Dist = Aperture;

@@ -80,8 +80,8 @@ bool PointSegmentDistance(const TPoint2D& P, const TPoint2D& A, const TPoint2D& 
 // P within the square of half-width Aperture around P0; Dist the Euclidean distance.
 bool NearPoint2D(const TPoint2D& P0, const TPoint2D& P, double& Dist, double Aperture);
 // HitOutline when Pt is within Aperture of a segment of the points under M, else HitMiss.
-int32_t PolylineHitTest(std::span<const TPoint2D> Points, const TPoint2D& Pt, bool Closed, const TMatrix4& M,
+int32_t PolylineHitTest(TPointsView Points, const TPoint2D& Pt, bool Closed, const TMatrix4& M,
                         double Aperture, double& Dist);
 // The points as a closed outline: HitOutline near an edge, HitInside within, else HitMiss.
-int32_t PointInPolygonHitTest(std::span<const TPoint2D> Points, const TPoint2D& Pt, const TMatrix4& M,
-                              double Aperture, double& Dist);
+int32_t PointInPolygonHitTest(TPointsView Points, const TPoint2D& Pt, const TMatrix4& M, double Aperture,
+                              double& Dist);

@@ -56,7 +56,12 @@ protected:
     // Only the 2D and 3D sets are made and freed, never through this base.
     ~TPointsSetBase() = default;
 
+    // The capacity for a point stored at Index, or -1 when the set may not hold it: a growable
+    // set at least doubles (up to MaxPoints), a fixed one stays.
+    int CapacityFor(int Index) const;
+
     // Beside the two flags, in the same eight bytes as them.
+    bool FWhole = false; // a 2D set's points are kept with their W (TPoint2DStorage)
     uint16_t FCount = 0;
     uint16_t FCapacity = 0;
 };
@@ -109,7 +114,63 @@ private:
     };
 };
 
-// What the 2D and 3D sets share; TPointT is TPoint2D or TPoint3D.
+// The storage of a 2D set's points. A point's W is 1 in every object the program makes, so the
+// points are kept as X and Y: up to two in the set itself, more in one array from the object
+// memory pool whose address takes their place. A file may still carry another W, and it is
+// written back as it was read: a set given such a point keeps all its points whole, in an array
+// of its own, from then on (the set's FWhole). Like TPointStorage, the storage is told the
+// capacity and the mode on every access.
+class TPoint2DStorage {
+public:
+    TPoint2DStorage() : Heap(nullptr) {}
+    TPoint2DStorage(const TPoint2DStorage&) = delete;
+    TPoint2DStorage& operator=(const TPoint2DStorage&) = delete;
+
+    TPoint2D Get(int Capacity, bool Whole, int Index) const
+    {
+        if (Whole)
+            return WholeHeap[Index];
+        const TVector2D& p = Plain(Capacity)[Index];
+        return {p.X, p.Y, 1};
+    }
+    // Turns the storage whole first when P's W is not 1.
+    void Set(int Capacity, bool& Whole, int Index, const TPoint2D& P)
+    {
+        if (!Whole && P.W != 1)
+            MakeWhole(Capacity, Whole);
+        if (Whole)
+            WholeHeap[Index] = P;
+        else
+            Plain(Capacity)[Index] = {P.X, P.Y};
+    }
+    TPointsView View(int Capacity, bool Whole, int Count) const
+    {
+        if (Whole)
+            return std::span<const TPoint2D>(WholeHeap, static_cast<size_t>(Count));
+        return {Plain(Capacity), static_cast<size_t>(Count)};
+    }
+    // Count points from From to To (the ranges may overlap).
+    void Move(int Capacity, bool Whole, int From, int To, int Count);
+    // As TPointStorage::Grow; the new slots hold the origin with W = 1.
+    void Grow(int OldSize, int NewSize, bool Whole);
+    void Release(int Capacity, bool Whole);
+
+private:
+    void MakeWhole(int Capacity, bool& Whole);
+    static bool OnHeap(int Capacity) { return Capacity > InlinePoints; }
+    TVector2D* Plain(int Capacity) { return OnHeap(Capacity) ? PlainHeap : Inline; }
+    const TVector2D* Plain(int Capacity) const { return OnHeap(Capacity) ? PlainHeap : Inline; }
+
+    static constexpr int InlinePoints = 2;
+    union {
+        TVector2D* PlainHeap; // owned: the points of a set above InlinePoints
+        TPoint2D* WholeHeap;  // owned: the whole points of a set that keeps W, of any capacity
+        void* Heap;
+        TVector2D Inline[InlinePoints];
+    };
+};
+
+// What the 3D sets are made of; TPointT is TPoint3D.
 template <typename TPointT> class TPointsSetOf : public TPointsSetBase {
 public:
     explicit TPointsSetOf(int Capacity);
@@ -141,14 +202,30 @@ protected:
     TPointStorage<TPointT, 2> Buffer;
 };
 
-class TPointsSet2D final : public TPointsSetOf<TPoint2D> {
+class TPointsSet2D final : public TPointsSetBase {
 public:
-    explicit TPointsSet2D(int Capacity) : TPointsSetOf(Capacity) {}
+    explicit TPointsSet2D(int Capacity);
+    ~TPointsSet2D() { Buffer.Release(FCapacity, FWhole); }
     static std::unique_ptr<TPointsSet2D> CreateFromStream(TStreamReader& R);
+
+    TPoint2D Get(int Index) const;
+    // Stores without notifying, as TPointsSetOf::Put.
+    void Put(int Index, const TPoint2D& P);
+    void SetPoint(int Index, const TPoint2D& P);
+    // Only grows; new slots hold the origin with W = 1. Does not notify.
+    void SetCapacity(int N);
+    // The points in use, read by value.
+    TPointsView Points() const { return Buffer.View(FCapacity, FWhole, FCount); }
+
+    // UInt16 count, the points as little-endian Doubles (X, Y, W), the Growable byte.
+    void SaveToStream(TStreamWriter& W) const;
+    void ReadFromStream(TStreamReader& R);
+    // As TPointsSetOf::Reset.
+    void Reset(int Capacity);
 
     void Add(const TPoint2D& P) { SetPoint(FCount, P); }
     // Appends all points and notifies once. A fixed set refuses them unless they fit.
-    void AddPoints(std::span<const TPoint2D> NewPoints);
+    void AddPoints(TPointsView NewPoints);
     // Index must hold a point already; appending is Add's job.
     void Insert(int Index, const TPoint2D& P);
     void Delete(int Index);
@@ -167,6 +244,11 @@ public:
     void DrawPolyline(TCanvas2D& Canvas) const;
     // The smallest screen rectangle holding the points; all zero when empty.
     TRect GetScreenRect() const;
+
+private:
+    [[noreturn]] void OutOfBound(const char* Operation, const char* What) const;
+
+    TPoint2DStorage Buffer;
 };
 
 class TPointsSet3D final : public TPointsSetOf<TPoint3D> {

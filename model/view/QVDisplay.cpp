@@ -76,7 +76,7 @@ TPoint2D ScenePoint(const TPoint2D& p, const TMatrix4& m, bool moved)
 }
 
 // The points mapped by M as the scene's single-precision nodes.
-template <class TAdd> void ForEachScenePoint(std::span<const TPoint2D> points, const TMatrix4& m, TAdd add)
+template <class TAdd> void ForEachScenePoint(TPointsView points, const TMatrix4& m, TAdd add)
 {
     const bool moved = !m.IsEqual(IdentityMatrix);
     for (const TPoint2D& p : points) {
@@ -87,8 +87,7 @@ template <class TAdd> void ForEachScenePoint(std::span<const TPoint2D> points, c
 
 } // namespace
 
-TLineStrip* AddLineStrip(TSceneGroup& group, std::span<const TPoint2D> points, const TMatrix4& m,
-                         const TLineStyle& style)
+TLineStrip* AddLineStrip(TSceneGroup& group, TPointsView points, const TMatrix4& m, const TLineStyle& style)
 {
     if (group.BatchShapes) {
         const bool moved = !m.IsEqual(IdentityMatrix);
@@ -111,7 +110,7 @@ TLineStrip* AddLineStrip(TSceneGroup& group, std::span<const TPoint2D> points, c
     return strip;
 }
 
-TPolygonNode* AddFilledPolygon(TSceneGroup& group, std::span<const TPoint2D> points, const TMatrix4& m,
+TPolygonNode* AddFilledPolygon(TSceneGroup& group, TPointsView points, const TMatrix4& m,
                                const TSceneColor& color)
 {
     if (group.BatchShapes) {
@@ -151,7 +150,7 @@ TSceneColor FillColor(const TObject2D& obj, float ownAlpha)
     return obj.UseLayerStyle ? LayerSceneColor(obj) : SceneColorFromTColor(uint32_t(obj.Color), ownAlpha);
 }
 
-void DrawWorldPolyline(TCanvas2D& canvas, std::span<const TPoint2D> points, const TMatrix4& m)
+void DrawWorldPolyline(TCanvas2D& canvas, TPointsView points, const TMatrix4& m)
 {
     std::vector<TPoint> screen;
     screen.reserve(points.size());
@@ -160,7 +159,7 @@ void DrawWorldPolyline(TCanvas2D& canvas, std::span<const TPoint2D> points, cons
     canvas.Polyline(screen);
 }
 
-void DrawPointMarkers(TCanvas2D& canvas, std::span<const TPoint2D> points, const TMatrix4& m)
+void DrawPointMarkers(TCanvas2D& canvas, TPointsView points, const TMatrix4& m)
 {
     for (const TPoint2D& p : points) {
         const TPoint s = ViewWorldToScreen(MapPoint(m, p));
@@ -170,7 +169,7 @@ void DrawPointMarkers(TCanvas2D& canvas, std::span<const TPoint2D> points, const
     }
 }
 
-TRect ScreenRectOf(std::span<const TPoint2D> points, const TMatrix4& m)
+TRect ScreenRectOf(TPointsView points, const TMatrix4& m)
 {
     if (points.empty())
         return {};

@@ -39,11 +39,10 @@ TPoint2D MapPoint(const TMatrix4& m, const TPoint2D& p);
 // and they answer null.
 
 // A line strip through the points mapped by M (node markers hidden).
-TLineStrip* AddLineStrip(TSceneGroup& group, std::span<const TPoint2D> points, const TMatrix4& m,
-                         const TLineStyle& style);
+TLineStrip* AddLineStrip(TSceneGroup& group, TPointsView points, const TMatrix4& m, const TLineStyle& style);
 
 // A blended filled polygon through the points mapped by M.
-TPolygonNode* AddFilledPolygon(TSceneGroup& group, std::span<const TPoint2D> points, const TMatrix4& m,
+TPolygonNode* AddFilledPolygon(TSceneGroup& group, TPointsView points, const TMatrix4& m,
                                const TSceneColor& color);
 
 // A round point of Size pixels at the point mapped by M.
@@ -53,10 +52,10 @@ TPointCloud* AddRoundPoint(TSceneGroup& group, const TPoint2D& point, const TMat
 TSceneColor FillColor(const TObject2D& obj, float ownAlpha);
 
 // The points mapped by M, then to the screen, as one polyline with the canvas's pen.
-void DrawWorldPolyline(TCanvas2D& canvas, std::span<const TPoint2D> points, const TMatrix4& m);
+void DrawWorldPolyline(TCanvas2D& canvas, TPointsView points, const TMatrix4& m);
 // A 7 x 7 pixel square outline on each point mapped by M.
-void DrawPointMarkers(TCanvas2D& canvas, std::span<const TPoint2D> points, const TMatrix4& m);
+void DrawPointMarkers(TCanvas2D& canvas, TPointsView points, const TMatrix4& m);
 // The smallest screen rectangle holding the points mapped by M; all zero when empty.
-TRect ScreenRectOf(std::span<const TPoint2D> points, const TMatrix4& m);
+TRect ScreenRectOf(TPointsView points, const TMatrix4& m);
 // The four corners of the box P0-P1 (P0, (P0.X, P1.Y), P1, (P1.X, P0.Y)) and P0 again.
 std::array<TPoint2D, 5> BoxOutline(const TPoint2D& p0, const TPoint2D& p1);

@@ -26,7 +26,7 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 std::vector<TPoint2D> Profile(TCurve2D& c)
 {
     TProfileUse use(c);
-    const std::span<const TPoint2D> p = c.GetProfilePoints()->Points();
+    const TPointsView p = c.GetProfilePoints()->Points();
     return {p.begin(), p.end()};
 }
 

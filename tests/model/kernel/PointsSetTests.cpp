@@ -321,6 +321,97 @@ TEST(PointsSet, StreamForm)
     EXPECT_FALSE(back3->Growable);
 }
 
+TEST(PointsSet, AnOddWStaysThroughEveryChange)
+{
+    // Points are kept without their W while it is 1; the first other W, at any count and on
+    // either side of the move out of the set itself, must not lose the points before it or the
+    // W of any point after it.
+    struct Case {
+        const char* name;
+        std::function<void(TPointsSet2D&)> change;
+        std::vector<TPoint2D> expected;
+    };
+    const TPoint2D a{1, 2, 1}, b{3, 4, 1}, odd{5, 6, 0.5}, c{7, 8, 1};
+    const std::vector<Case> cases = {
+        {"added first", [&](TPointsSet2D& s) { s.Add(odd); }, {odd}},
+        {"added inline",
+         [&](TPointsSet2D& s) {
+             s.Add(a);
+             s.Add(odd);
+         },
+         {a, odd}},
+        {"added on the heap",
+         [&](TPointsSet2D& s) {
+             s.Add(a);
+             s.Add(b);
+             s.Add(odd);
+             s.Add(c);
+         },
+         {a, b, odd, c}},
+        {"put far",
+         [&](TPointsSet2D& s) {
+             s.Add(a);
+             s.Put(4, odd);
+         },
+         {a, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}, odd}},
+        {"added as a run",
+         [&](TPointsSet2D& s) {
+             s.AddPoints(std::vector<TPoint2D>{a, odd, b});
+         },
+         {a, odd, b}},
+        {"inserted",
+         [&](TPointsSet2D& s) {
+             s.Add(a);
+             s.Add(b);
+             s.Insert(1, odd);
+             s.Insert(0, c);
+         },
+         {c, a, odd, b}},
+        {"deleted before",
+         [&](TPointsSet2D& s) {
+             s.AddPoints(std::vector<TPoint2D>{a, odd, b});
+             s.Delete(0);
+         },
+         {odd, b}},
+        {"copied",
+         [&](TPointsSet2D& s) {
+             TPointsSet2D source(0);
+             source.AddPoints(std::vector<TPoint2D>{a, odd, b});
+             s.Add(c);
+             s.CopyFrom(source, 1, 5);
+         },
+         {c, odd, b}},
+        {"reset to plain",
+         [&](TPointsSet2D& s) {
+             s.Add(odd);
+             s.Reset(1);
+             s.Add(a);
+         },
+         {a}},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        TPointsSet2D set(0);
+        t.change(set);
+        const std::vector<TPoint2D> got(set.Points().begin(), set.Points().end());
+        ASSERT_EQ(got.size(), t.expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].X, t.expected[i].X) << i;
+            EXPECT_EQ(got[i].Y, t.expected[i].Y) << i;
+            EXPECT_EQ(got[i].W, t.expected[i].W) << i;
+            EXPECT_EQ(set.Get(static_cast<int>(i)).W, t.expected[i].W) << i;
+        }
+        // The stream form is the points with their W, whatever the set keeps.
+        TStreamWriter w;
+        set.SaveToStream(w);
+        TStreamReader r(w.Bytes());
+        TStreamWriter again;
+        TPointsSet2D::CreateFromStream(r)->SaveToStream(again);
+        EXPECT_EQ(again.Bytes(), w.Bytes());
+        ASSERT_EQ(w.Size(), 2u + 24 * got.size() + 1);
+    }
+}
+
 TEST(PointsSet, BadStreamsAreRefused)
 {
     struct Case {
