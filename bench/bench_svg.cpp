@@ -198,24 +198,22 @@ int main(int argc, char** argv)
         m.push_back(import[size_t(i)].PeakMiB);
     }
     std::printf("import / rsvg-convert: %.2fx (goal <= 1x)\n", Median(a) / Median(b));
-    // Each drawing point is three doubles: what taking that much new memory alone costs.
-    const size_t pointBytes = size_t(g.DrawingPoints()) * 24;
+    // A drawing point whose W is 1 is kept as X and Y: what taking that much new memory alone costs.
+    const size_t pointBytes = size_t(g.DrawingPoints()) * 16;
     std::printf(
         "the drawing's %ld points: touching their %zu MB of new memory in 4 KiB pages takes %.0f ms\n",
         g.DrawingPoints(), pointBytes >> 20, FreshMemorySeconds(pointBytes) * 1e3);
     std::printf("import peak memory per path point: %.0f bytes (the file: %.1f bytes per path point)\n",
                 Median(m) * 1024 * 1024 / double(g.PathPoints()), double(bytes) / double(g.PathPoints()));
-    // The points are the drawing the import must make: what they weigh alone, beside both peaks,
-    // at three doubles a point and at the two of X and Y.
+    // The points are the drawing the import must make: what they weigh alone, beside both peaks.
     std::vector<double> r;
     for (const TRun& run : rsvg)
         r.push_back(run.PeakMiB);
     const double pointsMiB = double(pointBytes) / (1024 * 1024);
     std::printf(
-        "the drawing's points alone: %.0f MiB, %.0f%% of the import's peak, %.2fx rsvg-convert's peak "
-        "(%.2fx at 16 bytes a point); the rest of the import's peak: %.0f MiB\n",
-        pointsMiB, 100 * pointsMiB / Median(m), pointsMiB / Median(r), pointsMiB * 2 / 3 / Median(r),
-        Median(m) - pointsMiB);
+        "the drawing's points alone: %.0f MiB, %.0f%% of the import's peak, %.2fx rsvg-convert's peak; "
+        "the rest of the import's peak: %.0f MiB\n",
+        pointsMiB, 100 * pointsMiB / Median(m), pointsMiB / Median(r), Median(m) - pointsMiB);
     std::remove(svg.c_str());
     std::remove(png.c_str());
     return 0;
