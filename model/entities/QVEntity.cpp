@@ -5,7 +5,7 @@
 #include "QVStream.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 #include <string>
 
 namespace {
@@ -386,9 +386,12 @@ void TPolyline2D::EndUseProfilePoints()
     BulgedPathToPoints(FPath->Path, points);
     const TPointsView held = PointSet().Points();
     bool same = held.size() == points.size();
+    // Bit for bit, so that a changed sign of zero counts as a change: the saved bytes would differ.
+    const auto bits = [](double V) { return std::bit_cast<uint64_t>(V); };
     for (size_t i = 0; same && i < points.size(); ++i) {
         const TPoint2D p = held[i];
-        same = std::memcmp(&p, &points[i], sizeof(TPoint2D)) == 0;
+        same = bits(p.X) == bits(points[i].X) && bits(p.Y) == bits(points[i].Y) &&
+               bits(p.W) == bits(points[i].W);
     }
     if (same)
         DropLentPoints();
