@@ -10,6 +10,7 @@
 #include "TraceDots.h"
 #include "TraceFit.h"
 #include "TraceOutput.h"
+#include "TracePixelSides.h"
 #include "TracePolygon.h"
 #include "TraceRoughness.h"
 #include "TraceWander.h"
@@ -41,16 +42,34 @@ std::vector<TVector2D> FitChain(std::vector<TVector2D> points, bool closed, cons
     return FitWithin(points, corner, closed, params.ErrorThreshold);
 }
 
+// Twice the signed area a closed outline encloses: above 0 where it runs as outer boundaries
+// do, clockwise on screen.
+template <class TPoints> double TwiceSignedArea(const TPoints& points)
+{
+    double area = 0;
+    for (size_t i = 0, n = points.size(); i < n; ++i) {
+        const auto a = points[i], b = points[(i + 1) % n];
+        area += double(a.X) * b.Y - double(b.X) * a.Y;
+    }
+    return area;
+}
+
 // Twice the area a boundary encloses over its length: about the width of a stroke, the radius
 // of a disc.
 double Thickness(const TCrackPath& path)
 {
-    double area = 0;
-    for (size_t i = 0, n = path.size(); i < n; ++i) {
-        const TPixelPoint a = path[i], b = path[(i + 1) % n];
-        area += double(a.X) * b.Y - double(b.X) * a.Y;
-    }
-    return std::abs(area) / double(std::max<size_t>(1, path.size()));
+    return std::abs(TwiceSignedArea(path)) / double(std::max<size_t>(1, path.size()));
+}
+
+// Whether a scan's noise is light and from pixel to pixel, so that its pixels are right but for
+// stray ones: one-pixel spikes and notches outnumber the gentle wiggles several times over (noise
+// correlated along the edge, or edges that wander, give more wiggles than spikes), and the
+// spread of the shortest windows stays near a clean edge's (about 0.1 px).
+bool LightPixelNoise(const TEdgeRoughness& roughness, const TWanderScales& wander)
+{
+    constexpr double SpikesPerWiggle = 3, LightNoise = 0.15;
+    return roughness.StrayBumpsPerHundred() > SpikesPerWiggle * roughness.WigglesPerHundred() &&
+           wander.Noise <= LightNoise;
 }
 
 // Outlines, in two passes over the boundaries. How rough the edges are, and how far they
@@ -87,6 +106,8 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
         part(0, 0.25), sampled);
     const double tolerance = roughness.Tolerance();
     const TWanderScales wander = wanderEstimate.Scales();
+    // Under light noise from pixel to pixel the smoothed outlines keep the pixels' sides.
+    const bool keepPixels = tolerance > 0 && LightPixelNoise(roughness, wander);
     size_t next = 0; // the next of the sample, whose boundaries come again in the same order
     DecomposeOutlines(
         bitmap,
@@ -96,8 +117,18 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
             // corners on so short a boundary, where its wandering turns it sharply.
             if (TDot dot; tolerance > 0 && FindRoundBoundary(path, dot)) {
                 next += sampled(path[0].Y);
-                const std::vector<TVector2D> circle = CirclePoints(dot);
-                const std::vector<char> noCorners(circle.size(), 0);
+                std::vector<TVector2D> circle = CirclePoints(dot);
+                std::vector<char> noCorners(circle.size(), 0);
+                if (keepPixels) {
+                    // The circle runs as outer boundaries do: round a hole it is walked the
+                    // other way, ink on its right, and then turned back.
+                    const bool hole = TwiceSignedArea(path) < 0;
+                    if (hole)
+                        std::reverse(circle.begin(), circle.end());
+                    KeepPixelSides(circle, noCorners, true, bitmap);
+                    if (hole)
+                        std::reverse(circle.begin(), circle.end());
+                }
                 EmitPolyline(result, FitWithin(circle, noCorners, true, params.ErrorThreshold), true, h);
                 return;
             }
@@ -108,6 +139,8 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
                 // Already smooth: only the fit within the error threshold is left.
                 std::vector<char> corner;
                 polygon = WanderFreePolygon(path, wander, params.CornerThreshold, corner);
+                if (keepPixels)
+                    KeepPixelSides(polygon, corner, true, bitmap);
                 next += sampled(path[0].Y);
                 EmitPolyline(result, FitWithin(polygon, corner, true, params.ErrorThreshold), true, h);
                 return;

@@ -1,0 +1,92 @@
+#include "TracePixelSides.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Points no further apart than this along the outline, each answering for the pixel centres
+// within half of it along the outline from itself.
+constexpr double Spacing = 0.5;
+// How far a centre must lie on its own side: beyond the fit's error threshold (0.1 px by
+// default), which may move the outline again by that much.
+constexpr double Clearance = 0.15;
+// No point moves further than a pixel: a pixel centre further off is no pixel of this edge.
+constexpr double MostShift = 1;
+
+// A pixel with at most one of its four neighbours of its own kind sticks out of an edge or is
+// bitten out of it by one pixel: the noise's, not the drawing's.
+bool OnePixelSpike(const TMonoBitmap& bitmap, int x, int y)
+{
+    const bool ink = bitmap.Ink(x, y);
+    return (bitmap.Ink(x - 1, y) == ink) + (bitmap.Ink(x + 1, y) == ink) + (bitmap.Ink(x, y - 1) == ink) +
+               (bitmap.Ink(x, y + 1) == ink) <=
+           1;
+}
+
+// The points of the outline no further apart than Spacing, with their corner flags.
+void MakeDense(std::vector<TVector2D>& p, std::vector<char>& corner, bool closed)
+{
+    const size_t n = p.size();
+    std::vector<TVector2D> dense;
+    std::vector<char> denseCorner;
+    for (size_t i = 0; i < (closed ? n : n - 1); ++i) {
+        const TVector2D a = p[i], b = p[(i + 1) % n];
+        dense.push_back(a);
+        denseCorner.push_back(corner[i]);
+        const int parts = int(std::ceil(std::hypot(b.X - a.X, b.Y - a.Y) / Spacing));
+        for (int k = 1; k < parts; ++k) {
+            const double f = double(k) / parts;
+            dense.push_back({a.X + (b.X - a.X) * f, a.Y + (b.Y - a.Y) * f});
+            denseCorner.push_back(0);
+        }
+    }
+    if (!closed) {
+        dense.push_back(p.back());
+        denseCorner.push_back(corner.back());
+    }
+    p.swap(dense);
+    corner.swap(denseCorner);
+}
+
+} // namespace
+
+void KeepPixelSides(std::vector<TVector2D>& p, std::vector<char>& corner, bool closed, const TMonoBitmap& bitmap)
+{
+    if (p.size() < 3)
+        return;
+    MakeDense(p, corner, closed);
+    const int n = int(p.size());
+    // Each point's move along its outward normal, from the outline as it was.
+    std::vector<TVector2D> move(static_cast<size_t>(n), TVector2D{0, 0});
+    for (int i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
+        const TVector2D a = p[size_t((i + n - 1) % n)], b = p[size_t((i + 1) % n)], at = p[size_t(i)];
+        const double length = std::hypot(b.X - a.X, b.Y - a.Y);
+        if (length < 1e-9)
+            continue;
+        const double tx = (b.X - a.X) / length, ty = (b.Y - a.Y) / length;
+        // Ink lies on the right of the walk on screen (Y down): outward is to the left.
+        const double nx = ty, ny = -tx;
+        // The point must move outward by at least least and at most most.
+        double least = -MostShift, most = MostShift;
+        const int px = int(std::floor(at.X)), py = int(std::floor(at.Y));
+        for (int y = py - 1; y <= py + 1; ++y)
+            for (int x = px - 1; x <= px + 1; ++x) {
+                const double dx = x + 0.5 - at.X, dy = y + 0.5 - at.Y;
+                if (std::abs(dx * tx + dy * ty) > 0.5 * Spacing || OnePixelSpike(bitmap, x, y))
+                    continue;
+                const double outward = dx * nx + dy * ny;
+                if (bitmap.Ink(x, y))
+                    least = std::max(least, outward + Clearance);
+                else
+                    most = std::min(most, outward - Clearance);
+            }
+        // Ink and background centres too close for both to keep their clearance: midway.
+        const double shift = least > most ? 0.5 * (least + most) : std::clamp(0.0, least, most);
+        move[size_t(i)] = {nx * shift, ny * shift};
+    }
+    for (int i = 0; i < n; ++i) {
+        p[size_t(i)].X += move[size_t(i)].X;
+        p[size_t(i)].Y += move[size_t(i)].Y;
+    }
+}
