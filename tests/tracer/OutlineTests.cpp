@@ -357,6 +357,29 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
           .JpegQuality = 75,
           .Seed = 2},
          240},
+        // Light noise from pixel to pixel leaves the scan's pixels right but for stray spikes and
+        // notches: smoothing the outlines as far as their wandering allowed moved them across
+        // pixel centres along the sides, round the small radii and past the obtuse vertices,
+        // and lost more pixels of the drawing than the noise had.
+        {"small marks with obtuse corners and small radii under light noise from pixel to pixel",
+         [&](double x, double y) {
+             const double u = x - 110, v = y - 40;
+             const double c = std::cos(0.4), s = std::sin(0.4);
+             const double ru = std::abs(u * c + v * s) - 24, rv = std::abs(-u * s + v * c) - 14;
+             const bool rounded = (ru <= 0 && rv <= 4) || (rv <= 0 && ru <= 4) ||
+                                  (ru > 0 && rv > 0 && ru * ru + rv * rv <= 16);
+             return InRegularPolygon(x, y, 40, 40, 26, 7, 0.3) || rounded ||
+                    (InRegularPolygon(x, y, 180, 42, 30, 9, 0.5) && !InRegularPolygon(x, y, 180, 42, 22, 9, 0.5)) ||
+                    (InDisc(x, y, 45, 115, 28) && !InDisc(x, y, 45, 115, 22)) ||
+                    InRegularPolygon(x, y, 45, 115, 17, 5, 0.2) ||
+                    (InRegularPolygon(x, y, 120, 115, 30, 6, 0.1) && !InRegularPolygon(x, y, 120, 115, 19, 6, 0.1));
+         },
+         {.Name = "light noise from pixel to pixel",
+          .BlurSigma = 1.0,
+          .JpegQuality = 90,
+          .Seed = 2,
+          .PageNoise = 0.12},
+         240},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
