@@ -1,6 +1,7 @@
 #include "TracePixelSides.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -16,12 +17,11 @@ constexpr double MostShift = 1;
 
 // A pixel with at most one of its four neighbours of its own kind sticks out of an edge or is
 // bitten out of it by one pixel: the noise's, not the drawing's.
-bool OnePixelSpike(const TMonoBitmap& bitmap, int x, int y)
+bool OnePixelSpike(unsigned block)
 {
-    const bool ink = bitmap.Ink(x, y);
-    return (bitmap.Ink(x - 1, y) == ink) + (bitmap.Ink(x + 1, y) == ink) + (bitmap.Ink(x, y - 1) == ink) +
-               (bitmap.Ink(x, y + 1) == ink) <=
-           1;
+    constexpr unsigned Centre = 1u << 4, FourNeighbours = 1u << 1 | 1u << 3 | 1u << 5 | 1u << 7;
+    const int inkNeighbours = std::popcount(block & FourNeighbours);
+    return (block & Centre ? inkNeighbours : 4 - inkNeighbours) <= 1;
 }
 
 // The points of the outline no further apart than Spacing, with their corner flags.
@@ -30,14 +30,17 @@ void MakeDense(std::vector<TVector2D>& p, std::vector<char>& corner, bool closed
     const size_t n = p.size();
     std::vector<TVector2D> dense;
     std::vector<char> denseCorner;
+    dense.reserve(4 * n);
+    denseCorner.reserve(4 * n);
     for (size_t i = 0; i < (closed ? n : n - 1); ++i) {
         const TVector2D a = p[i], b = p[(i + 1) % n];
         dense.push_back(a);
         denseCorner.push_back(corner[i]);
-        const int parts = int(std::ceil(std::hypot(b.X - a.X, b.Y - a.Y) / Spacing));
+        const double dx = b.X - a.X, dy = b.Y - a.Y;
+        const int parts = int(std::ceil(std::sqrt(dx * dx + dy * dy) / Spacing));
         for (int k = 1; k < parts; ++k) {
             const double f = double(k) / parts;
-            dense.push_back({a.X + (b.X - a.X) * f, a.Y + (b.Y - a.Y) * f});
+            dense.push_back({a.X + dx * f, a.Y + dy * f});
             denseCorner.push_back(0);
         }
     }
@@ -61,7 +64,7 @@ void KeepPixelSides(std::vector<TVector2D>& p, std::vector<char>& corner, bool c
     std::vector<TVector2D> move(static_cast<size_t>(n), TVector2D{0, 0});
     for (int i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
         const TVector2D a = p[size_t((i + n - 1) % n)], b = p[size_t((i + 1) % n)], at = p[size_t(i)];
-        const double length = std::hypot(b.X - a.X, b.Y - a.Y);
+        const double length = std::sqrt((b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y));
         if (length < 1e-9)
             continue;
         const double tx = (b.X - a.X) / length, ty = (b.Y - a.Y) / length;
@@ -73,10 +76,13 @@ void KeepPixelSides(std::vector<TVector2D>& p, std::vector<char>& corner, bool c
         for (int y = py - 1; y <= py + 1; ++y)
             for (int x = px - 1; x <= px + 1; ++x) {
                 const double dx = x + 0.5 - at.X, dy = y + 0.5 - at.Y;
-                if (std::abs(dx * tx + dy * ty) > 0.5 * Spacing || OnePixelSpike(bitmap, x, y))
+                if (std::abs(dx * tx + dy * ty) > 0.5 * Spacing)
+                    continue;
+                const unsigned block = bitmap.Block(x, y);
+                if (OnePixelSpike(block))
                     continue;
                 const double outward = dx * nx + dy * ny;
-                if (bitmap.Ink(x, y))
+                if (block & 1u << 4)
                     least = std::max(least, outward + Clearance);
                 else
                     most = std::min(most, outward - Clearance);
