@@ -15,13 +15,15 @@ constexpr double Clearance = 0.15;
 // No point moves further than a pixel: a pixel centre further off is no pixel of this edge.
 constexpr double MostShift = 1;
 
+// Bits of a pixel's 3x3 block (TMonoBitmap::Block): the pixel, and its four neighbours.
+constexpr unsigned Centre = 1u << 4, FourNeighbours = 1u << 1 | 1u << 3 | 1u << 5 | 1u << 7;
+
 // A pixel with at most one of its four neighbours of its own kind sticks out of an edge or is
 // bitten out of it by one pixel: the noise's, not the drawing's.
 bool OnePixelSpike(unsigned block)
 {
-    constexpr unsigned Centre = 1u << 4, FourNeighbours = 1u << 1 | 1u << 3 | 1u << 5 | 1u << 7;
     const int inkNeighbours = std::popcount(block & FourNeighbours);
-    return (block & Centre ? inkNeighbours : 4 - inkNeighbours) <= 1;
+    return ((block & Centre) != 0 ? inkNeighbours : 4 - inkNeighbours) <= 1;
 }
 
 // The points of the outline no further apart than Spacing, with their corner flags.
@@ -54,7 +56,8 @@ void MakeDense(std::vector<TVector2D>& p, std::vector<char>& corner, bool closed
 
 } // namespace
 
-void KeepPixelSides(std::vector<TVector2D>& p, std::vector<char>& corner, bool closed, const TMonoBitmap& bitmap)
+void KeepPixelSides(std::vector<TVector2D>& p, std::vector<char>& corner, bool closed,
+                    const TMonoBitmap& bitmap)
 {
     if (p.size() < 3)
         return;
@@ -82,7 +85,7 @@ void KeepPixelSides(std::vector<TVector2D>& p, std::vector<char>& corner, bool c
                 if (OnePixelSpike(block))
                     continue;
                 const double outward = dx * nx + dy * ny;
-                if (block & 1u << 4)
+                if ((block & Centre) != 0)
                     least = std::max(least, outward + Clearance);
                 else
                     most = std::min(most, outward - Clearance);

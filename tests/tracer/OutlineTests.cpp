@@ -369,10 +369,12 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
              const bool rounded = (ru <= 0 && rv <= 4) || (rv <= 0 && ru <= 4) ||
                                   (ru > 0 && rv > 0 && ru * ru + rv * rv <= 16);
              return InRegularPolygon(x, y, 40, 40, 26, 7, 0.3) || rounded ||
-                    (InRegularPolygon(x, y, 180, 42, 30, 9, 0.5) && !InRegularPolygon(x, y, 180, 42, 22, 9, 0.5)) ||
+                    (InRegularPolygon(x, y, 180, 42, 30, 9, 0.5) &&
+                     !InRegularPolygon(x, y, 180, 42, 22, 9, 0.5)) ||
                     (InDisc(x, y, 45, 115, 28) && !InDisc(x, y, 45, 115, 22)) ||
                     InRegularPolygon(x, y, 45, 115, 17, 5, 0.2) ||
-                    (InRegularPolygon(x, y, 120, 115, 30, 6, 0.1) && !InRegularPolygon(x, y, 120, 115, 19, 6, 0.1));
+                    (InRegularPolygon(x, y, 120, 115, 30, 6, 0.1) &&
+                     !InRegularPolygon(x, y, 120, 115, 19, 6, 0.1));
          },
          {.Name = "light noise from pixel to pixel",
           .BlurSigma = 1.0,
