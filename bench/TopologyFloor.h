@@ -79,7 +79,8 @@ inline TMonoBitmap TopologyPlaces(const TMonoBitmap& clean, const TMonoBitmap& b
                 const TPixel p = stack.back();
                 stack.pop_back();
                 piece.push_back(p);
-                x0 = std::min(x0, p.X), x1 = std::max(x1, p.X), y0 = std::min(y0, p.Y), y1 = std::max(y1, p.Y);
+                x0 = std::min(x0, p.X), x1 = std::max(x1, p.X), y0 = std::min(y0, p.Y),
+                y1 = std::max(y1, p.Y);
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx) {
                         const int qx = p.X + dx, qy = p.Y + dy;

@@ -38,9 +38,9 @@
 #include "ScanPages.h"
 #include "ScanSimulation.h"
 #include "StrokePictures.h"
+#include "TopologyFloor.h"
 #include "TraceFit.h"
 #include "TraceThinning.h"
-#include "TopologyFloor.h"
 #include "TracerTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -435,7 +435,8 @@ std::string FloorLine(const TMonoBitmap& clean, const std::vector<TMonoBitmap>& 
     size_t placeInk = 0;
     places.ForEachInk([&](int x, int y) { placeInk += clean.Ink(x, y); });
     char cell[200];
-    std::snprintf(cell, sizeof cell, "%-9s %-9s %-16s %7.4f ", set, pageName, degradation, double(placeInk) / ink);
+    std::snprintf(cell, sizeof cell, "%-9s %-9s %-16s %7.4f ", set, pageName, degradation,
+                  double(placeInk) / ink);
     std::string line = cell;
     std::vector<TSplitError> split;
     double leastInside = 1e300;
@@ -523,7 +524,8 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
         std::printf(" %9.3f %11.2f %s\n", firstError / potraceError, firstTime / potraceTime,
                     ok ? "met" : "MISSED");
         topologyPlaces = topology_floor::TopologyPlaces(clean, scan);
-        floorLines.push_back(FloorLine(clean, results, noiseFree, topologyPlaces, set, pageName, degradation));
+        floorLines.push_back(
+            FloorLine(clean, results, noiseFree, topologyPlaces, set, pageName, degradation));
         return results;
     };
     for (const bool heldOut : {false, true})
@@ -535,8 +537,8 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
             for (const TScanDegradation& d : ScanRange(heldOut)) {
                 TMonoBitmap scan = DegradeScan(clean, d);
                 Despeckle(scan, SpeckBelow - 1);
-                traceRow(clean, scan, NoiseFree(clean, d, SpeckBelow), heldOut ? "held-out" : "tuning", curved ? "logos" : "straight", d.Name,
-                         false);
+                traceRow(clean, scan, NoiseFree(clean, d, SpeckBelow), heldOut ? "held-out" : "tuning",
+                         curved ? "logos" : "straight", d.Name, false);
             }
         }
     // Pages of marks: each row's error by size of mark, and each set's by kind of mark.
@@ -552,8 +554,8 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
         for (const TScanDegradation& d : MarkScanRange(heldOut)) {
             TMonoBitmap scan = DegradeScan(page.Bits, d);
             Despeckle(scan, SpeckBelow - 1);
-            const std::vector<TMonoBitmap> results = traceRow(page.Bits, scan, NoiseFree(page.Bits, d, SpeckBelow), set,
-                                                              "marks", d.Name, true);
+            const std::vector<TMonoBitmap> results =
+                traceRow(page.Bits, scan, NoiseFree(page.Bits, d, SpeckBelow), set, "marks", d.Name, true);
             std::string line = std::string(set) + " marks " + d.Name + ":";
             std::vector<std::vector<TBandError>> bySize(tracers,
                                                         std::vector<TBandError>(std::size(SizeBandNames)));
@@ -587,13 +589,14 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
             std::printf("\n");
         }
     }
-    std::printf("\nThe floor: error where the bitmap's topology differs from the clean page's (a: gaps merged, "
-                "holes lost, strokes broken, specks; every tracer of the bitmap keeps its topology) and elsewhere "
-                "(b), per ink pixel; bitmap, potrace, then each doru. optics b: the (b) error of the same "
-                "degradation without noise or specks (blur and JPEG alone). floor/potrace: the least error in (a) "
-                "over potrace's whole error, what a tracer perfect on (b) would reach; +optics: the same with the "
-                "optics' (b) error added, what a tracer that took out all the noise and none of the blur would "
-                "reach; b/potrace: the first doru's (b) over potrace's (b)\n");
+    std::printf(
+        "\nThe floor: error where the bitmap's topology differs from the clean page's (a: gaps merged, "
+        "holes lost, strokes broken, specks; every tracer of the bitmap keeps its topology) and elsewhere "
+        "(b), per ink pixel; bitmap, potrace, then each doru. optics b: the (b) error of the same "
+        "degradation without noise or specks (blur and JPEG alone). floor/potrace: the least error in (a) "
+        "over potrace's whole error, what a tracer perfect on (b) would reach; +optics: the same with the "
+        "optics' (b) error added, what a tracer that took out all the noise and none of the blur would "
+        "reach; b/potrace: the first doru's (b) over potrace's (b)\n");
     std::printf("%-9s %-9s %-16s %7s  %-15s %-15s", "set", "page", "degradation", "(a)ink", "bitmap a  b",
                 "potrace a  b");
     for (const std::string& l : labels)
