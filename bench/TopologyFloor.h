@@ -118,18 +118,74 @@ inline TMonoBitmap TopologyPlaces(const TMonoBitmap& clean, const TMonoBitmap& b
     return places;
 }
 
-// Pixels of a result that differ from the clean page inside the places and outside them.
+// A mask filtered along rows, then along columns, by a window of 2 reach + 1 pixels: a pixel
+// stays set where every pixel of its square is (all, with pixels outside the picture counted as
+// outside) or where any is (!all).
+inline std::vector<char> SquareFilter(const std::vector<char>& v, int w, int h, int reach, bool all,
+                                      bool outside)
+{
+    std::vector<char> across(v.size()), out(v.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::vector<char>& from = pass == 0 ? v : across;
+        std::vector<char>& to = pass == 0 ? across : out;
+        const int len = pass == 0 ? w : h, lines = pass == 0 ? h : w;
+        for (int l = 0; l < lines; ++l) {
+            auto at = [&](int i) { return size_t(pass == 0 ? l * w + i : i * w + l); };
+            // The set pixels in the window, kept as it slides.
+            int set = 0;
+            auto value = [&](int i) { return i < 0 || i >= len ? outside : from[at(i)] != 0; };
+            for (int i = -reach; i <= reach; ++i)
+                set += value(i);
+            for (int i = 0; i < len; ++i) {
+                to[at(i)] = all ? set == 2 * reach + 1 : set > 0;
+                set += value(i + reach + 1) - value(i - reach);
+            }
+        }
+    }
+    return out;
+}
+
+// The clean page's thin parts: ink of strokes and paper of gaps narrower than a square of side
+// narrow (what an opening by that square takes away), grown by a pixel so that an edge moved
+// off a thin stroke counts with it.
+inline TMonoBitmap ThinParts(const TMonoBitmap& clean, int narrow)
+{
+    const int w = clean.Width(), h = clean.Height(), reach = narrow / 2;
+    std::vector<char> thin(size_t(w) * size_t(h), 0);
+    for (const bool ink : {true, false}) {
+        std::vector<char> v(thin.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                v[size_t(y) * w + x] = clean.Ink(x, y) == ink;
+        const std::vector<char> opened =
+            SquareFilter(SquareFilter(v, w, h, reach, true, !ink), w, h, reach, false, false);
+        for (size_t i = 0; i < v.size(); ++i)
+            thin[i] = thin[i] || (v[i] && !opened[i]);
+    }
+    const std::vector<char> grown = SquareFilter(thin, w, h, 1, false, false);
+    TMonoBitmap out(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (grown[size_t(y) * w + x])
+                out.Set(x, y, true);
+    return out;
+}
+
+// Pixels of a result that differ from the clean page: inside the topology places, and outside
+// them on the thin parts and elsewhere.
 struct TSplitError {
-    size_t Inside = 0, Outside = 0;
+    size_t Inside = 0, Thin = 0, Wide = 0;
+    size_t Outside() const { return Thin + Wide; }
 };
 
-inline TSplitError SplitError(const TMonoBitmap& clean, const TMonoBitmap& result, const TMonoBitmap& places)
+inline TSplitError SplitError(const TMonoBitmap& clean, const TMonoBitmap& result, const TMonoBitmap& places,
+                              const TMonoBitmap& thin)
 {
     TSplitError e;
     for (int y = 0; y < clean.Height(); ++y)
         for (int x = 0; x < clean.Width(); ++x)
             if (clean.Ink(x, y) != result.Ink(x, y))
-                ++(places.Ink(x, y) ? e.Inside : e.Outside);
+                ++(places.Ink(x, y) ? e.Inside : thin.Ink(x, y) ? e.Thin : e.Wide);
     return e;
 }
 

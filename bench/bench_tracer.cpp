@@ -423,36 +423,57 @@ void AddMarkErrors(const TMarkPage& page, const TMonoBitmap& result, const TMono
     }
 }
 
-// One row of the floor table: the share of the clean ink the topology places cover; each
-// result's error inside them (a) and outside (b); the least (a) over potrace's whole error; the
-// first doru's (b) over potrace's (b). results: the bitmap, potrace, then each doru.
-std::string FloorLine(const TMonoBitmap& clean, const std::vector<TMonoBitmap>& results,
-                      const TMonoBitmap& noiseFree, const TMonoBitmap& places, const char* set,
-                      const char* pageName, const char* degradation)
+// Strokes and gaps narrower than this many pixels are the thin parts of a page.
+constexpr int ThinBelow = 7;
+
+// The lines of one row in the floor tables. Floor: the share of the clean ink the topology
+// places cover; each result's error inside them (a) and outside (b); the error of the blur alone
+// outside them; the least (a), and that with the blur's, over potrace's whole error; the first
+// doru's (b) over potrace's (b). Width: the share of the clean ink in thin parts, each result's
+// (b) on thin parts and elsewhere, and the first doru's over potrace's for each. results: the
+// bitmap, potrace, then each doru.
+struct TFloorLines {
+    std::string Floor, Width;
+};
+
+TFloorLines FloorLines(const TMonoBitmap& clean, const std::vector<TMonoBitmap>& results,
+                       const TMonoBitmap& noiseFree, const TMonoBitmap& places, const char* set,
+                       const char* pageName, const char* degradation)
 {
     using namespace topology_floor;
+    const TMonoBitmap thin = ThinParts(clean, ThinBelow);
     const double ink = double(std::max<size_t>(1, clean.InkCount()));
-    size_t placeInk = 0;
+    size_t placeInk = 0, thinInk = 0;
     places.ForEachInk([&](int x, int y) { placeInk += clean.Ink(x, y); });
+    thin.ForEachInk([&](int x, int y) { thinInk += clean.Ink(x, y) && !places.Ink(x, y); });
     char cell[200];
     std::snprintf(cell, sizeof cell, "%-9s %-9s %-16s %7.4f ", set, pageName, degradation,
                   double(placeInk) / ink);
-    std::string line = cell;
+    TFloorLines lines{cell, {}};
+    std::snprintf(cell, sizeof cell, "%-9s %-9s %-16s %7.4f ", set, pageName, degradation,
+                  double(thinInk) / ink);
+    lines.Width = cell;
     std::vector<TSplitError> split;
     double leastInside = 1e300;
     for (const TMonoBitmap& r : results) {
-        split.push_back(SplitError(clean, r, places));
-        leastInside = std::min(leastInside, double(split.back().Inside));
-        std::snprintf(cell, sizeof cell, " %.4f %.4f ", double(split.back().Inside) / ink,
-                      double(split.back().Outside) / ink);
-        line += cell;
+        split.push_back(SplitError(clean, r, places, thin));
+        const TSplitError& e = split.back();
+        leastInside = std::min(leastInside, double(e.Inside));
+        std::snprintf(cell, sizeof cell, " %.4f %.4f ", double(e.Inside) / ink, double(e.Outside()) / ink);
+        lines.Floor += cell;
+        std::snprintf(cell, sizeof cell, " %.4f %.4f ", double(e.Thin) / ink, double(e.Wide) / ink);
+        lines.Width += cell;
     }
-    const double potrace = std::max(1.0, double(split[1].Inside + split[1].Outside));
-    const double optics = double(SplitError(clean, noiseFree, places).Outside);
+    const double potrace = std::max(1.0, double(split[1].Inside + split[1].Outside()));
+    const double optics = double(SplitError(clean, noiseFree, places, thin).Outside());
+    auto ratio = [](size_t a, size_t b) { return double(a) / std::max(1.0, double(b)); };
     std::snprintf(cell, sizeof cell, " %7.4f %13.3f %13.3f %10.3f", optics / ink, leastInside / potrace,
-                  (leastInside + optics) / potrace,
-                  double(split[2].Outside) / std::max<double>(1, double(split[1].Outside)));
-    return line + cell;
+                  (leastInside + optics) / potrace, ratio(split[2].Outside(), split[1].Outside()));
+    lines.Floor += cell;
+    std::snprintf(cell, sizeof cell, " %10.3f %10.3f", ratio(split[2].Thin, split[1].Thin),
+                  ratio(split[2].Wide, split[1].Wide));
+    lines.Width += cell;
+    return lines;
 }
 
 // The same degradation without its noise and specks, blur and JPEG alone, despeckled alike:
@@ -483,7 +504,7 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
     int failed = 0;
     // Per row, each tracer's error split at the places where the bitmap's topology differs from
     // the clean page's, printed after the table.
-    std::vector<std::string> floorLines;
+    std::vector<TFloorLines> floorLines;
     TMonoBitmap topologyPlaces; // the last row's
     // Tracers' results filled back into pixels: [0] the bitmap, [1] potrace, [2 + i] doru i.
     auto traceRow = [&](const TMonoBitmap& clean, const TMonoBitmap& scan, const TMonoBitmap& noiseFree,
@@ -525,7 +546,7 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
                     ok ? "met" : "MISSED");
         topologyPlaces = topology_floor::TopologyPlaces(clean, scan);
         floorLines.push_back(
-            FloorLine(clean, results, noiseFree, topologyPlaces, set, pageName, degradation));
+            FloorLines(clean, results, noiseFree, topologyPlaces, set, pageName, degradation));
         return results;
     };
     for (const bool heldOut : {false, true})
@@ -602,8 +623,20 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
     for (const std::string& l : labels)
         std::printf(" %-15s", (l + " a  b").c_str());
     std::printf(" %7s %13s %13s %10s\n", "optics", "floor/potrace", "+optics", "b/potrace");
-    for (const std::string& l : floorLines)
-        std::printf("%s\n", l.c_str());
+    for (const TFloorLines& l : floorLines)
+        std::printf("%s\n", l.Floor.c_str());
+    std::printf(
+        "\nThe (b) error by width, per ink pixel: on the clean page's thin parts (ink and paper narrower "
+        "than %d px, and a pixel beside them) and elsewhere; thin: their share of the ink. Bitmap, "
+        "potrace, then each doru; the first doru's over potrace's\n",
+        ThinBelow);
+    std::printf("%-9s %-9s %-16s %7s  %-15s %-15s", "set", "page", "degradation", "thin", "bitmap t  w",
+                "potrace t  w");
+    for (const std::string& l : labels)
+        std::printf(" %-15s", (l + " t  w").c_str());
+    std::printf(" %10s %10s\n", "thin/potr", "wide/potr");
+    for (const TFloorLines& l : floorLines)
+        std::printf("%s\n", l.Width.c_str());
     std::printf("goals: %s error below potrace's and the bitmap's own (marks: at most 0.85 of potrace's), "
                 "time at most 0.5 of potrace's: %d rows missed\n",
                 labels[0].c_str(), failed);
