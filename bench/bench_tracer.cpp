@@ -20,7 +20,9 @@
 //                                            marks under page-wide noise and sharp specks, tuning
 //                                            and held-out sets: error against the clean page of the
 //                                            bitmap, potrace and each doru, the ratios to potrace,
-//                                            and for the marks the error by size and by kind
+//                                            and for the marks the error by size and by kind;
+//                                            then each row's error split at the places where
+//                                            the bitmap's topology differs from the clean page
 //   bench_tracer --cline-sets WORK [LABEL=]DORU...
 //                                            centre lines of stroke icons and Hershey words,
 //                                            tuning and held-out sets, beside the skeleton
@@ -36,6 +38,7 @@
 #include "ScanPages.h"
 #include "ScanSimulation.h"
 #include "StrokePictures.h"
+#include "TopologyFloor.h"
 #include "TraceFit.h"
 #include "TraceThinning.h"
 #include "TracerTestSupport.h"
@@ -377,9 +380,11 @@ double LeastTime(const std::vector<std::string>& args)
 
 // Differing pixels against the clean page and the clean page's ink, within the boxes of the
 // marks of one band of sizes (or of one kind).
+// Outside: those outside the places where the bitmap's topology differs from the clean page's.
 struct TBandError {
-    double Differing = 0, Ink = 0;
+    double Differing = 0, Outside = 0, Ink = 0;
     double Error() const { return Differing / std::max(1.0, Ink); }
+    double OutsideError() const { return Outside / std::max(1.0, Ink); }
 };
 
 // Bands of mark sizes, px across.
@@ -396,23 +401,89 @@ size_t SizeBand(double across)
 
 // Per band of sizes and per kind of mark: the differing pixels of a result against the clean
 // page within each mark's box.
-void AddMarkErrors(const TMarkPage& page, const TMonoBitmap& result, std::vector<TBandError>& bySize,
-                   std::vector<TBandError>& byKind)
+void AddMarkErrors(const TMarkPage& page, const TMonoBitmap& result, const TMonoBitmap& topologyPlaces,
+                   std::vector<TBandError>& bySize, std::vector<TBandError>& byKind)
 {
     for (const TMark& m : page.Marks) {
-        double differing = 0, ink = 0;
+        double differing = 0, outside = 0, ink = 0;
         for (int y = std::max(0, m.Y0); y < std::min(page.Bits.Height(), m.Y1); ++y)
             for (int x = std::max(0, m.X0); x < std::min(page.Bits.Width(), m.X1); ++x) {
-                differing += page.Bits.Ink(x, y) != result.Ink(x, y);
+                const bool differs = page.Bits.Ink(x, y) != result.Ink(x, y);
+                differing += differs;
+                outside += differs && !topologyPlaces.Ink(x, y);
                 ink += page.Bits.Ink(x, y);
             }
         for (TBandError* e : {&bySize[SizeBand(m.Across)],
                               &byKind[size_t(std::find(MarkKinds().begin(), MarkKinds().end(), m.Kind) -
                                              MarkKinds().begin())]}) {
             e->Differing += differing;
+            e->Outside += outside;
             e->Ink += ink;
         }
     }
+}
+
+// Strokes and gaps narrower than this many pixels are the thin parts of a page.
+constexpr int ThinBelow = 7;
+
+// The lines of one row in the floor tables. Floor: the share of the clean ink the topology
+// places cover; each result's error inside them (a) and outside (b); the error of the blur alone
+// outside them; the least (a), and that with the blur's, over potrace's whole error; the first
+// doru's (b) over potrace's (b). Width: the share of the clean ink in thin parts, each result's
+// (b) on thin parts and elsewhere, and the first doru's over potrace's for each. results: the
+// bitmap, potrace, then each doru.
+struct TFloorLines {
+    std::string Floor, Width;
+};
+
+TFloorLines FloorLines(const TMonoBitmap& clean, const std::vector<TMonoBitmap>& results,
+                       const TMonoBitmap& noiseFree, const TMonoBitmap& places, const char* set,
+                       const char* pageName, const char* degradation)
+{
+    using namespace topology_floor;
+    const TMonoBitmap thin = ThinParts(clean, ThinBelow);
+    const double ink = double(std::max<size_t>(1, clean.InkCount()));
+    size_t placeInk = 0, thinInk = 0;
+    places.ForEachInk([&](int x, int y) { placeInk += clean.Ink(x, y); });
+    thin.ForEachInk([&](int x, int y) { thinInk += clean.Ink(x, y) && !places.Ink(x, y); });
+    char cell[200];
+    std::snprintf(cell, sizeof cell, "%-9s %-9s %-16s %7.4f ", set, pageName, degradation,
+                  double(placeInk) / ink);
+    TFloorLines lines{cell, {}};
+    std::snprintf(cell, sizeof cell, "%-9s %-9s %-16s %7.4f ", set, pageName, degradation,
+                  double(thinInk) / ink);
+    lines.Width = cell;
+    std::vector<TSplitError> split;
+    double leastInside = 1e300;
+    for (const TMonoBitmap& r : results) {
+        split.push_back(SplitError(clean, r, places, thin));
+        const TSplitError& e = split.back();
+        leastInside = std::min(leastInside, double(e.Inside));
+        std::snprintf(cell, sizeof cell, " %.4f %.4f ", double(e.Inside) / ink, double(e.Outside()) / ink);
+        lines.Floor += cell;
+        std::snprintf(cell, sizeof cell, " %.4f %.4f ", double(e.Thin) / ink, double(e.Wide) / ink);
+        lines.Width += cell;
+    }
+    const double potrace = std::max(1.0, double(split[1].Inside + split[1].Outside()));
+    const double optics = double(SplitError(clean, noiseFree, places, thin).Outside());
+    auto ratio = [](size_t a, size_t b) { return double(a) / std::max(1.0, double(b)); };
+    std::snprintf(cell, sizeof cell, " %7.4f %13.3f %13.3f %10.3f", optics / ink, leastInside / potrace,
+                  (leastInside + optics) / potrace, ratio(split[2].Outside(), split[1].Outside()));
+    lines.Floor += cell;
+    std::snprintf(cell, sizeof cell, " %10.3f %10.3f", ratio(split[2].Thin, split[1].Thin),
+                  ratio(split[2].Wide, split[1].Wide));
+    lines.Width += cell;
+    return lines;
+}
+
+// The same degradation without its noise and specks, blur and JPEG alone, despeckled alike:
+// what the optics take from the page whatever a tracer does about the noise.
+TMonoBitmap NoiseFree(const TMonoBitmap& clean, TScanDegradation d, int speckBelow)
+{
+    d.NoiseAmplitude = d.PageNoise = d.SpecksPerKilopixel = d.SharpSpecksPerKilopixel = 0;
+    TMonoBitmap out = DegradeScan(clean, d);
+    Despeckle(out, speckBelow - 1);
+    return out;
 }
 
 // Pages of logos (curved) and of straight shapes, each through the range of degradations and
@@ -431,9 +502,13 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
         std::printf(" %12s", l.c_str());
     std::printf(" %9s %11s %s\n", "/potrace", "cpu/potrace", "goals");
     int failed = 0;
+    // Per row, each tracer's error split at the places where the bitmap's topology differs from
+    // the clean page's, printed after the table.
+    std::vector<TFloorLines> floorLines;
+    TMonoBitmap topologyPlaces; // the last row's
     // Tracers' results filled back into pixels: [0] the bitmap, [1] potrace, [2 + i] doru i.
-    auto traceRow = [&](const TMonoBitmap& clean, const TMonoBitmap& scan, const char* set,
-                        const char* pageName, const char* degradation, bool markGoal) {
+    auto traceRow = [&](const TMonoBitmap& clean, const TMonoBitmap& scan, const TMonoBitmap& noiseFree,
+                        const char* set, const char* pageName, const char* degradation, bool markGoal) {
         const std::string scanBmp = work + "/scan.bmp";
         WriteBmp1(scan, scanBmp.c_str());
         const double ink = double(std::max<size_t>(1, clean.InkCount()));
@@ -469,6 +544,9 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
         failed += !ok;
         std::printf(" %9.3f %11.2f %s\n", firstError / potraceError, firstTime / potraceTime,
                     ok ? "met" : "MISSED");
+        topologyPlaces = topology_floor::TopologyPlaces(clean, scan);
+        floorLines.push_back(
+            FloorLines(clean, results, noiseFree, topologyPlaces, set, pageName, degradation));
         return results;
     };
     for (const bool heldOut : {false, true})
@@ -480,8 +558,8 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
             for (const TScanDegradation& d : ScanRange(heldOut)) {
                 TMonoBitmap scan = DegradeScan(clean, d);
                 Despeckle(scan, SpeckBelow - 1);
-                traceRow(clean, scan, heldOut ? "held-out" : "tuning", curved ? "logos" : "straight", d.Name,
-                         false);
+                traceRow(clean, scan, NoiseFree(clean, d, SpeckBelow), heldOut ? "held-out" : "tuning",
+                         curved ? "logos" : "straight", d.Name, false);
             }
         }
     // Pages of marks: each row's error by size of mark, and each set's by kind of mark.
@@ -497,12 +575,13 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
         for (const TScanDegradation& d : MarkScanRange(heldOut)) {
             TMonoBitmap scan = DegradeScan(page.Bits, d);
             Despeckle(scan, SpeckBelow - 1);
-            const std::vector<TMonoBitmap> results = traceRow(page.Bits, scan, set, "marks", d.Name, true);
+            const std::vector<TMonoBitmap> results =
+                traceRow(page.Bits, scan, NoiseFree(page.Bits, d, SpeckBelow), set, "marks", d.Name, true);
             std::string line = std::string(set) + " marks " + d.Name + ":";
             std::vector<std::vector<TBandError>> bySize(tracers,
                                                         std::vector<TBandError>(std::size(SizeBandNames)));
             for (size_t t = 0; t < tracers; ++t)
-                AddMarkErrors(page, results[t], bySize[t], byKind[t]);
+                AddMarkErrors(page, results[t], topologyPlaces, bySize[t], byKind[t]);
             for (size_t b = 0; b < std::size(SizeBandNames); ++b) {
                 char cell[160];
                 std::snprintf(cell, sizeof cell, "  %s %.4f %.4f", SizeBandNames[b], bySize[0][b].Error(),
@@ -518,14 +597,46 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
         std::printf("  by size of mark (bitmap, potrace, then each doru):\n");
         for (const std::string& l : sizeLines)
             std::printf("  %s\n", l.c_str());
-        std::printf("  %s marks by kind over its degradations (bitmap, potrace, then each doru):\n", set);
+        std::printf("  %s marks by kind over its degradations (bitmap, potrace, then each doru; whole error, "
+                    "then outside the topology places (b)):\n",
+                    set);
         for (size_t k = 0; k < MarkKinds().size(); ++k) {
             std::printf("    %-8s", MarkKinds()[k].c_str());
             for (size_t t = 0; t < tracers; ++t)
                 std::printf(" %.4f", byKind[t][k].Error());
+            std::printf("  (b)");
+            for (size_t t = 0; t < tracers; ++t)
+                std::printf(" %.4f", byKind[t][k].OutsideError());
             std::printf("\n");
         }
     }
+    std::printf(
+        "\nThe floor: error where the bitmap's topology differs from the clean page's (a: gaps merged, "
+        "holes lost, strokes broken, specks; every tracer of the bitmap keeps its topology) and elsewhere "
+        "(b), per ink pixel; bitmap, potrace, then each doru. optics b: the (b) error of the same "
+        "degradation without noise or specks (blur and JPEG alone). floor/potrace: the least error in (a) "
+        "over potrace's whole error, what a tracer perfect on (b) would reach; +optics: the same with the "
+        "optics' (b) error added, what a tracer that took out all the noise and none of the blur would "
+        "reach; b/potrace: the first doru's (b) over potrace's (b)\n");
+    std::printf("%-9s %-9s %-16s %7s  %-15s %-15s", "set", "page", "degradation", "(a)ink", "bitmap a  b",
+                "potrace a  b");
+    for (const std::string& l : labels)
+        std::printf(" %-15s", (l + " a  b").c_str());
+    std::printf(" %7s %13s %13s %10s\n", "optics", "floor/potrace", "+optics", "b/potrace");
+    for (const TFloorLines& l : floorLines)
+        std::printf("%s\n", l.Floor.c_str());
+    std::printf(
+        "\nThe (b) error by width, per ink pixel: on the clean page's thin parts (ink and paper narrower "
+        "than %d px, and a pixel beside them) and elsewhere; thin: their share of the ink. Bitmap, "
+        "potrace, then each doru; the first doru's over potrace's\n",
+        ThinBelow);
+    std::printf("%-9s %-9s %-16s %7s  %-15s %-15s", "set", "page", "degradation", "thin", "bitmap t  w",
+                "potrace t  w");
+    for (const std::string& l : labels)
+        std::printf(" %-15s", (l + " t  w").c_str());
+    std::printf(" %10s %10s\n", "thin/potr", "wide/potr");
+    for (const TFloorLines& l : floorLines)
+        std::printf("%s\n", l.Width.c_str());
     std::printf("goals: %s error below potrace's and the bitmap's own (marks: at most 0.85 of potrace's), "
                 "time at most 0.5 of potrace's: %d rows missed\n",
                 labels[0].c_str(), failed);
