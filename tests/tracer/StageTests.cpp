@@ -5,6 +5,7 @@
 #include "TraceDots.h"
 #include "TraceFit.h"
 #include "TraceOutput.h"
+#include "TracePixelSides.h"
 #include "TracePolygon.h"
 #include "TraceRoughness.h"
 #include "TraceSkeletonGraph.h"
@@ -12,6 +13,9 @@
 #include "TracerTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -227,6 +231,49 @@ TEST(Fit, DropsOnlyPointsWithinTheTolerance)
                 best = std::min(best, SegmentDistance(q.X, q.Y, f[i].X, f[i].Y, f[i + 1].X, f[i + 1].Y));
             EXPECT_LE(best, tol + 1e-9);
         }
+    }
+}
+
+TEST(PixelSides, AnOutlineCuttingIntoItsPixelsIsMovedBackOverThem)
+{
+    // A disc's outline run inside it, and a ring's hole outline run into its ink, each by 0.8 px
+    // all round: afterwards every pixel centre near the outline lies on its own side, for an
+    // outer boundary and for a hole alike (they run opposite ways, ink on their right).
+    struct TCase {
+        const char* Name;
+        double Inner, Outer; // the ink between these radii round (8, 8)
+        double Outline;      // the radius of the outline given
+        bool Hole;
+    };
+    const std::vector<TCase> cases = {{"disc", 0, 5.2, 4.4, false}, {"ring's hole", 3.2, 7.5, 4.0, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TMonoBitmap bits = MakeImage(16, 16, [&](double x, double y) {
+            return InDisc(x, y, 8, 8, c.Outer) && !InDisc(x, y, 8, 8, c.Inner);
+        });
+        std::vector<TVector2D> outline;
+        for (int i = 0; i < 40; ++i) {
+            // Clockwise on screen (Y down) round an outer boundary, the other way round a hole.
+            const double a = (c.Hole ? -1 : 1) * 2 * std::numbers::pi * i / 40;
+            outline.push_back({8 + c.Outline * std::cos(a), 8 + c.Outline * std::sin(a)});
+        }
+        std::vector<char> corner(outline.size(), 0);
+        KeepPixelSides(outline, corner, true, bits);
+        ASSERT_EQ(corner.size(), outline.size());
+        const double edge = c.Hole ? c.Inner : c.Outer;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                if (std::abs(std::hypot(px - 8, py - 8) - edge) > 1.5)
+                    continue;
+                bool inside = false;
+                for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++)
+                    if ((outline[i].Y > py) != (outline[j].Y > py) &&
+                        px < outline[j].X + (py - outline[j].Y) * (outline[i].X - outline[j].X) /
+                                                (outline[i].Y - outline[j].Y))
+                        inside = !inside;
+                EXPECT_EQ(inside, bits.Ink(x, y) != c.Hole) << x << ", " << y;
+            }
     }
 }
 
