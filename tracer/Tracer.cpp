@@ -1,6 +1,7 @@
 // The tracing pipeline. Outline mode: decompose into crack boundaries, straight polygon (or,
-// where the picture's edges wander as a scan's do, a polygon that averages the wandering out),
-// corners, smoothing and fitting, output. Centre-line mode: thinning to a skeleton, then the
+// where the picture's edges wander as a scan's do, a polygon that averages the wandering out,
+// kept on the pixels' sides where the scan's noise is light and from pixel to pixel), corners,
+// smoothing and fitting, output. Centre-line mode: thinning to a skeleton, then the
 // same corners, smoothing and fitting on its branches; a dot becomes a point.
 #include "Tracer.h"
 
