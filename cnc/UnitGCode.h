@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -221,6 +222,8 @@ public:
         int64_t Speed = 0;
         int32_t Direction = 0; // 0 stopped, 1 clockwise, 2 counter-clockwise
         bool Coolant = false;
+        // A laser's powers as its power words last wrote them ([power1], [power2]).
+        std::optional<std::string> Power1, Power2;
     };
     TSpindleState Told;
 
@@ -258,7 +261,13 @@ private:
     // Tells the machine the operation's spindle speed, direction and coolant where they differ
     // from what it was last told, with the spindle and coolant lines of the post's tool change.
     void RestateSpindle(const TAVertice3d& Vertex);
+    // The operation's speed differs from the one a [speed] word told the machine.
+    bool SpeedToTell() const;
     bool SpindleLineNeeded(std::string_view Line) const;
+    // Tells the laser the operation's powers where they differ from what it was last told: a
+    // laser record shares its tool number with the one before, so no tool change tells it.
+    void RestateLaserPower(const TAVertice3d& Vertex);
+    bool PowerLineNeeded(std::string_view Line) const;
     void TellSpindle(int32_t Direction);
     void TellCoolant(bool On);
     void Approach(const TAVertice3d& S, bool ViaRetract);

@@ -101,9 +101,11 @@ std::string TScriveGCode::OperationKeyword(int Index)
     case 42:
         return o.Gas ? PrefixedValue(GasDelayPref, DwellFormat, o.GasDelay) : std::string();
     case 44:
-        return PrefixedValue(Power1Pref, DwellFormat, o.Speed);
+        Told.Power1 = PrefixedValue(Power1Pref, DwellFormat, o.Speed);
+        return *Told.Power1;
     case 45:
-        return PrefixedValue(Power2Pref, DwellFormat, o.Spindle);
+        Told.Power2 = PrefixedValue(Power2Pref, DwellFormat, o.Spindle);
+        return *Told.Power2;
     case 46:
         return ZWord(o.ZDepthTot);
     case 47:
