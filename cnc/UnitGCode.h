@@ -272,6 +272,7 @@ private:
     // laser record shares its tool number with the one before, so no tool change tells it.
     void RestateLaserPower(const TAVertice3d& Vertex);
     bool PowerLineNeeded(std::string_view Line) const;
+    void PowerOverwritten();
     void TellSpindle(int32_t Direction);
     void TellCoolant(bool On);
     void Approach(const TAVertice3d& S, bool ViaRetract);
