@@ -230,9 +230,8 @@ void TScriveGCode::RestateLaserPower(const TAVertice3d& Vertex)
             write(line);
     const TStringList& beforeCut = Section(psBeforeFirstFeedMove);
     for (const char* word : {"speed", "power1"}) {
-        const bool toldByCut = std::any_of(beforeCut.begin(), beforeCut.end(), [&](const std::string& l) {
-            return Has(LineKeywords(l), word);
-        });
+        const bool toldByCut = std::any_of(beforeCut.begin(), beforeCut.end(),
+                                           [&](const std::string& l) { return Has(LineKeywords(l), word); });
         if (!toldByCut)
             write("[n][" + std::string(word) + "]");
     }

@@ -405,8 +405,8 @@ TEST(SharedToolPeers, EachLaserCutCutsAtItsOwnPower)
         {"GRBL.pst", ""},
         {"power at each tool change", laser + "[Tool_change]\n1=M5\n2=[tool] M6\n3=M3 [power1]\n"},
         {"power at the start only", laser + "[Tool_change]\n1=[tool] M6\n"},
-        {"power before every cut", laser + "[Tool_change]\n1=[tool] M6\n[BeforeFirstFeedMove]\n1=M3 [power1]\n",
-         1},
+        {"power before every cut",
+         laser + "[Tool_change]\n1=[tool] M6\n[BeforeFirstFeedMove]\n1=M3 [power1]\n", 1},
     };
     for (const TPost& post : posts) {
         SCOPED_TRACE(post.Name);
@@ -452,7 +452,8 @@ TEST(SharedToolPeers, EachLaserCutCutsAtItsOwnPower)
         for (const std::string& line : w.Output)
             program += line + "\n";
         EXPECT_EQ(std::count(written[1].begin(), written[1].end(), 'S'), post.PowerLinesEachCut)
-            << "the same power told again:\n" << written[1];
+            << "the same power told again:\n"
+            << written[1];
         const TPeerReading rs274 =
             ReadWithRs274(program, w.ArcCenter == 1 ? TArcCentres::Absolute : TArcCentres::Relative);
         ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << program;

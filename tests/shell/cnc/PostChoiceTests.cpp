@@ -81,7 +81,8 @@ TEST_F(PostChoice, APostsOwnTextsGoOnTheToolWindowUntilAnotherPostIsChosen)
         std::string Group, Extension, Offset;
     };
     const auto shown = [&] {
-        return TTexts{group->title().toStdString(), extension->text().toStdString(), offset->title().toStdString()};
+        return TTexts{group->title().toStdString(), extension->text().toStdString(),
+                      offset->title().toStdString()};
     };
     const TTexts language = shown();
     ASSERT_EQ(language.Group, GetLangText("frmToolWin", "grpCnc1a.Caption"));
