@@ -36,6 +36,8 @@ public:
     virtual std::string FileExtension() const { return "nc"; }
 
     // The loaded post-processor.
+    // Why no program can be written with it (it could not be read); empty when one can.
+    virtual std::string PostFault() const { return {}; }
     virtual TPostDialect Dialect() const = 0;
     // The post writes no Z moves (Omit_Z), or is the LPJ post: one pass at any depth.
     virtual bool OneDepthPass() const = 0;

@@ -412,8 +412,10 @@ std::string TScriveGCode::EvalKeyword(std::string_view Keyword)
     case 35:
         return FormatCoord(FiniteOrRefused(Values.Diameter, "tool diameter"));
     case 37:
+        PowerOverwritten();
         return std::string("S").append(std::to_string(v.Tag));
     case 38:
+        PowerOverwritten();
         return "S0";
     case 43:
         return std::string(Keyword);

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -128,7 +129,11 @@ public:
     // Starts a program with Op: the memory of the words reset, [Start_of_file] written. False,
     // and nothing else done, when the operation has no toolpath vertex. A line of the section (or
     // of [End_of_file] in EndProgram) that cannot be written raises EGCodeError naming Op.
+    // EGCodeError with PostFault when the post could not be read.
     bool BeginProgram(const TGCodeOperation& AOp);
+    // Why no program can be written: the post asked for could not be read, and the defaults in
+    // its place are no machine's dialect. Empty when a program can be written.
+    std::string PostFault() const;
     void EndProgram(const TGCodeOperation& AOp);
     // Checks the operation and writes it with the writer of its type; Index is its place among
     // the operations the program writes (0 for the first, and for a program of one operation). Raises
@@ -221,6 +226,8 @@ public:
         int64_t Speed = 0;
         int32_t Direction = 0; // 0 stopped, 1 clockwise, 2 counter-clockwise
         bool Coolant = false;
+        // A laser's powers as its power words last wrote them ([power1], [power2]).
+        std::optional<std::string> Power1, Power2;
     };
     TSpindleState Told;
 
@@ -258,7 +265,14 @@ private:
     // Tells the machine the operation's spindle speed, direction and coolant where they differ
     // from what it was last told, with the spindle and coolant lines of the post's tool change.
     void RestateSpindle(const TAVertice3d& Vertex);
+    // The operation's speed differs from the one a [speed] word told the machine.
+    bool SpeedToTell() const;
     bool SpindleLineNeeded(std::string_view Line) const;
+    // Tells the laser the operation's powers where they differ from what it was last told: a
+    // laser record shares its tool number with the one before, so no tool change tells it.
+    void RestateLaserPower(const TAVertice3d& Vertex);
+    bool PowerLineNeeded(std::string_view Line) const;
+    void PowerOverwritten();
     void TellSpindle(int32_t Direction);
     void TellCoolant(bool On);
     void Approach(const TAVertice3d& S, bool ViaRetract);

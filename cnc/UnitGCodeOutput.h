@@ -37,6 +37,7 @@ public:
     void SetOutputFileName(const std::string& Name) override { Writer.SetFileName(Name); }
     std::string FileExtension() const override { return Writer.FileExtension; }
 
+    std::string PostFault() const override { return Writer.PostFault(); }
     TPostDialect Dialect() const override { return Writer.Dialect; }
     bool OneDepthPass() const override { return Writer.OmitZ || Writer.LPJPost; }
     double HomeX() const override { return Writer.HomeX; }

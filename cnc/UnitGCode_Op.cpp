@@ -5,6 +5,7 @@
 #include "QVVariabili.h"
 
 #include <cmath>
+#include <limits>
 
 // A post that writes a start word manages that item: the machine's spindle and coolant are off
 // until a start word turns them on, and a tool that asks for none leaves them as they were.
@@ -24,6 +25,19 @@ void TScriveGCode::TellCoolant(bool On)
     else if (!Told.CoolantKnown)
         Told.Coolant = false;
     Told.CoolantKnown = true;
+}
+
+// An engraving's power words leave the laser at another power than the one last told: the next
+// operation tells its own again.
+void TScriveGCode::PowerOverwritten()
+{
+    if (Told.SpeedKnown)
+        Told.Speed = std::numeric_limits<int64_t>::min();
+    // No power word is a line break.
+    if (Told.Power1)
+        Told.Power1 = "\n";
+    if (Told.Power2)
+        Told.Power2 = "\n";
 }
 
 std::string TScriveGCode::OperationKeyword(int Index)
@@ -101,9 +115,11 @@ std::string TScriveGCode::OperationKeyword(int Index)
     case 42:
         return o.Gas ? PrefixedValue(GasDelayPref, DwellFormat, o.GasDelay) : std::string();
     case 44:
-        return PrefixedValue(Power1Pref, DwellFormat, o.Speed);
+        Told.Power1 = PrefixedValue(Power1Pref, DwellFormat, o.Speed);
+        return *Told.Power1;
     case 45:
-        return PrefixedValue(Power2Pref, DwellFormat, o.Spindle);
+        Told.Power2 = PrefixedValue(Power2Pref, DwellFormat, o.Spindle);
+        return *Told.Power2;
     case 46:
         return ZWord(o.ZDepthTot);
     case 47:

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 const TAVertice3d* TGCodeOperation::FirstVertex() const
 {
@@ -45,8 +46,18 @@ EGCodeError Refusal(const TGCodeOperation& AOp, const std::string& Why)
 
 } // namespace
 
+std::string TScriveGCode::PostFault() const
+{
+    if (LoadFault.empty())
+        return {};
+    return LoadFault + "\nNo G-code is written until the post-processor is read: mend its file or choose "
+                       "another post-processor.";
+}
+
 bool TScriveGCode::BeginProgram(const TGCodeOperation& AOp)
 {
+    if (const std::string fault = PostFault(); !fault.empty())
+        throw EGCodeError(fault);
     SetOperation(AOp);
     ResetProgram();
     FirstMove = true;
@@ -81,8 +92,10 @@ void TScriveGCode::ToolChange(const TGCodeOperation& AOp)
         return;
     if (Values.ToolNumber != CurrentTool)
         RunSection(Output, Section(psToolChange), true, *first);
-    // A laser's speed and direction are its powers, which its own lines write.
-    if (!IsLaserType(AOp.OpType))
+    // A laser's speed and direction are its powers.
+    if (IsLaserType(AOp.OpType))
+        RestateLaserPower(*first);
+    else
         RestateSpindle(*first);
 }
 
@@ -106,36 +119,47 @@ std::vector<std::string_view> LineKeywords(std::string_view Line)
     return out;
 }
 
-bool Has(const std::vector<std::string_view>& Keywords, std::string_view Name)
+bool Has(std::span<const std::string_view> Keywords, std::string_view Name)
 {
     return std::any_of(Keywords.begin(), Keywords.end(),
                        [&](std::string_view k) { return PstSameText(k, Name); });
+}
+
+// A line of Told keywords, with Also and a block number beside them and no other keyword: the
+// literal text of a line ("M4", "G4") is kept as the post wrote it.
+bool TellsOnly(std::string_view Line, std::span<const std::string_view> Told,
+               std::span<const std::string_view> Also = {})
+{
+    bool tells = false;
+    for (std::string_view w : LineKeywords(Line)) {
+        const bool mine = Has(Told, w);
+        if (!mine && w != "n" && !Has(Also, w))
+            return false;
+        tells = tells || mine;
+    }
+    return tells;
 }
 
 // A line that says only spindle and coolant words (and a block number): a tool change's
 // "[speed][spindle_on]", not its "[tool] M6" or a stop for the operator.
 bool IsSpindleLine(std::string_view Line)
 {
-    const std::vector<std::string_view> k = LineKeywords(Line);
-    bool spindle = false;
-    for (std::string_view w : k) {
-        const bool mine = std::any_of(SpindleKeywords.begin(), SpindleKeywords.end(),
-                                      [&](std::string_view s) { return PstSameText(s, w); });
-        if (!mine && w != "n")
-            return false;
-        spindle = spindle || mine;
-    }
-    return spindle;
+    return TellsOnly(Line, SpindleKeywords);
 }
 
 } // namespace
+
+bool TScriveGCode::SpeedToTell() const
+{
+    return Told.SpeedKnown &&
+           (!(std::fabs(Values.Speed) < MaxWordValue) || std::llround(Values.Speed) != Told.Speed);
+}
 
 bool TScriveGCode::SpindleLineNeeded(std::string_view Line) const
 {
     const std::vector<std::string_view> k = LineKeywords(Line);
     const int32_t direction = Values.Spindle == 1 || Values.Spindle == 2 ? Values.Spindle : 0;
-    const bool speed = Told.SpeedKnown && (!(std::fabs(Values.Speed) < MaxWordValue) ||
-                                           std::llround(Values.Speed) != Told.Speed);
+    const bool speed = SpeedToTell();
     const bool turn = Told.DirectionKnown && Told.Direction != direction;
     const bool start = turn && direction != 0;
     const bool stop = turn && Told.Direction != 0;
@@ -167,6 +191,50 @@ void TScriveGCode::RestateSpindle(const TAVertice3d& Vertex)
     for (const char* line :
          {"[n][spindle_off]", "[n][coolant_off]", "[n][speed]", "[n][spindle_on]", "[n][coolant_on]"})
         write(line);
+}
+
+namespace {
+
+// The keywords that tell a laser its powers.
+constexpr std::array<std::string_view, 3> PowerKeywords = {"speed", "power1", "power2"};
+
+// A line that tells a laser its power, with spindle and coolant words at most beside it: "M4
+// [power1]" or "[speed][spindle_on]", not "[tool] M6".
+bool IsPowerLine(std::string_view Line)
+{
+    return TellsOnly(Line, PowerKeywords, SpindleKeywords);
+}
+
+} // namespace
+
+bool TScriveGCode::PowerLineNeeded(std::string_view Line) const
+{
+    const std::vector<std::string_view> k = LineKeywords(Line);
+    const bool speed = SpeedToTell();
+    const bool power1 = Told.Power1 && *Told.Power1 != PrefixedValue(Power1Pref, DwellFormat, Values.Speed);
+    const bool power2 = Told.Power2 && *Told.Power2 != PrefixedValue(Power2Pref, DwellFormat, Values.Spindle);
+    return (Has(k, "speed") && speed) || (Has(k, "power1") && power1) || (Has(k, "power2") && power2);
+}
+
+void TScriveGCode::RestateLaserPower(const TAVertice3d& Vertex)
+{
+    CurrentVertex = &Vertex;
+    const auto write = [&](const std::string& Line) {
+        if (IsPowerLine(Line) && PowerLineNeeded(Line))
+            AddLine(SubstituteLine(Line));
+    };
+    // The post's own lines, those of a tool change first; whatever they leave untold, the power
+    // alone, unless the post tells it before every cut anyway.
+    for (TPstSection s : {psToolChange, psStartOfFile})
+        for (const std::string& line : Section(s))
+            write(line);
+    const TStringList& beforeCut = Section(psBeforeFirstFeedMove);
+    for (const char* word : {"speed", "power1"}) {
+        const bool toldByCut = std::any_of(beforeCut.begin(), beforeCut.end(),
+                                           [&](const std::string& l) { return Has(LineKeywords(l), word); });
+        if (!toldByCut)
+            write("[n][" + std::string(word) + "]");
+    }
 }
 
 void TScriveGCode::WriteOperation(const TGCodeOperation& AOp, int32_t Index)

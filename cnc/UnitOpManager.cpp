@@ -505,11 +505,28 @@ bool TOpManager::WriteOperation(TGCodeOutput& Writer, TOpManagerField& Op, int32
     return true;
 }
 
+namespace {
+
+// False, with the reason in Reports, when the writer's post could not be read: a program in the
+// defaults' dialect is not what the machine reads.
+bool PostRead(const TGCodeOutput& Writer, TUserReports& Reports)
+{
+    const std::string fault = Writer.PostFault();
+    if (fault.empty())
+        return true;
+    Reports.push_back(Report(fault, TMsgIcon::Error, false));
+    return false;
+}
+
+} // namespace
+
 bool TOpManager::WriteAllGCode(bool Open, TUserReports& Reports)
 {
     if (Operations.empty() || !GCodeWriter)
         return false;
     TGCodeOutput& writer = *GCodeWriter;
+    if (!PostRead(writer, Reports))
+        return false;
     writer.Clear();
     if (!SameFamily()) {
         Reports.push_back(Report("445-1", TMsgIcon::Warning));
@@ -577,6 +594,8 @@ bool TOpManager::WriteCurrentGCode(bool Open, TUserReports& Reports)
         return false;
     TGCodeOutput& writer = *GCodeWriter;
     TOpManagerField& op = *CurrentOp;
+    if (!PostRead(writer, Reports))
+        return false;
     const TBusyScope busy(OnBusy);
     if (op.OpType == otLaserEngrave && writer.Dialect() != pdLASER) {
         Reports.push_back(Report("445-2", TMsgIcon::Warning));

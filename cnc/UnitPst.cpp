@@ -267,8 +267,12 @@ void TPostProcessor::LoadPost(const std::string& Dir, TUserReports& Reports)
     const bool exists = std::filesystem::exists(fileName, ec);
     if (!ini.Load() && exists) {
         ReadPost(TMemIniFile(), name, units);
-        const std::string why = ini.LastLoadError().empty() ? fileName : ini.LastLoadError();
-        Reports.push_back({GetLangString(783) + "\n" + why, GetLangString(450), TMsgIcon::Error});
+        const std::string why = !ini.LastLoadError().empty() ? ini.LastLoadError()
+                                : std::filesystem::is_regular_file(fileName, ec)
+                                    ? fileName
+                                    : "\"" + fileName + "\" is not a file.";
+        LoadFault = GetLangString(783) + "\n" + why;
+        Reports.push_back({LoadFault, GetLangString(450), TMsgIcon::Error});
         throw EPostFileError("Cannot read the post-processor file \"" + fileName + "\".");
     }
     ReadPost(ini, name, units);
@@ -295,6 +299,7 @@ void TPostProcessor::ReadPost(const TMemIniFile& Ini, const std::string& Name, u
     const bool inch = Units == 0;
     SetDefaults(Units);
     Warnings.clear();
+    LoadFault.clear();
 
     PstVersion = r.Int("Default", "PstVersion", 2);
     PostName = Name;

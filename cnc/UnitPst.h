@@ -102,8 +102,8 @@ public:
     // Loads the post named by the configuration's Pst from Dir + "/pst/": applies its ".lng"
     // overlay to the tool window (or puts the configured language back), reads every key, adds
     // the warnings of the reading to Reports as one report and tells the post page through
-    // PageHooks. A file that exists but cannot be read adds text 783 to Reports and raises
-    // EPostFileError; the fields keep their defaults.
+    // PageHooks. A file that exists but cannot be read adds text 783 to Reports, sets LoadFault
+    // and raises EPostFileError; the fields keep their defaults.
     void LoadPost(const std::string& Dir, TUserReports& Reports);
     // Reads every key from Ini; Units 0 inch, 1 millimetre. Sets the configuration's lathe flag
     // when a configuration exists. A value read as the default because the writer does not know
@@ -113,6 +113,9 @@ public:
     static std::string PostFileName(const std::string& Dir, const std::string& Name);
     // What LoadPost tells the post page (not owned; it must outlive this); null, no page is told.
     TPostPageHooks* PageHooks = nullptr;
+    // Why the post LoadPost was asked for could not be read, naming its file; empty once a post
+    // is read. The defaults in its place are not the machine's dialect: no program is written.
+    std::string LoadFault;
 
     // [Default]
     int32_t PstVersion = 2;

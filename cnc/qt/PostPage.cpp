@@ -6,6 +6,7 @@
 #include "QVGuard.h"
 #include "QVLanguage.h"
 #include "QVServices.h"
+#include "QVTranslate.h"
 #include "UnitConfig.h"
 #include "UnitPst.h"
 #include "UnitPstEdit.h"
@@ -31,11 +32,15 @@ TPostPage::TPostPage(TPostPageHooks& PageHooks, TPostWriterHooks& WriterHooks, Q
     connect(ui->txtPstExt, &QLineEdit::editingFinished, this,
             [this] { GuardedCall([&] { txtPstExtExit(); }); });
     PageHooks.Loaded = [this](const TPostProcessor& Post) { ShowPost(Post); };
+    // A post's own texts, or the language's put back after them, go on the whole window the page
+    // is on: the tool window.
+    PageHooks.Translate = [this](const TMemIniFile& Texts) { TranslateComponents({window()}, &Texts); };
 }
 
 TPostPage::~TPostPage()
 {
     PageHooks.Loaded = nullptr;
+    PageHooks.Translate = nullptr;
 }
 
 void TPostPage::showEvent(QShowEvent* Event)

@@ -18,7 +18,8 @@ struct TPostWriterHooks;
 class TPostPage : public QWidget {
 public:
     // The page shows what PageHooks are told (a post processor's, which it fills and empties
-    // again) and asks WriterHooks for the writer's work; both must outlive the page.
+    // again: a post's texts go on the window the page is on) and asks WriterHooks for the
+    // writer's work; both must outlive the page.
     TPostPage(TPostPageHooks& PageHooks, TPostWriterHooks& WriterHooks, QWidget* Parent = nullptr);
     ~TPostPage() override;
     TPostPage(const TPostPage&) = delete;

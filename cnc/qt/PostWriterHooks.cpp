@@ -26,7 +26,7 @@ void InstallPostWriterHooks(TPostWriterHooks& Hooks, TOpGCodeWriter& Writer)
         try {
             Writer.Writer.LoadPost(DataFolder(), reports);
         } catch (const EPostFileError&) {
-            // Reported; the writer keeps the defaults.
+            // Reported; the writer keeps the defaults and writes no program until a post is read.
         }
         ShowReports(reports);
     };

@@ -254,6 +254,73 @@ TEST_F(GCodeOutput, ARefusedProgramWritesNoFileAndSaysWhy)
     }
 }
 
+// A post file that is there but cannot be read leaves the writer on the defaults, which are not
+// the machine's dialect: no program is written, the old one is kept, and the user is told which
+// file could not be read and why, until a post is read again.
+TEST_F(GCodeOutput, AnUnreadablePostWritesNoProgramAndSaysWhy)
+{
+    const std::string pst = Dir.Path() + "/data/pst/";
+    std::filesystem::create_directories(pst + "Folder.pst");
+    std::ofstream(pst + "Huge.pst").flush();
+    std::filesystem::resize_file(pst + "Huge.pst", uintmax_t(2) << 30); // sparse: takes no room
+    std::filesystem::copy_file(ProgramFolder() + "/pst/ISO.pst", pst + "ISO.pst");
+    ::setenv("RASTREL_DATA_DIR", (Dir.Path() + "/data").c_str(), 1);
+    TAppConfig config;
+    ::unsetenv("RASTREL_DATA_DIR");
+    AppConfig = &config;
+    struct TCase {
+        const char* Post;
+        const char* Why;
+    };
+    const TCase cases[] = {
+        {"Folder", "Folder.pst\" is not a file."},
+        {"Huge", "Huge.pst\" holds 2048 MB"},
+    };
+    const std::string file = Dir.Path() + "/part.nc";
+    const std::string old = "G0 X1\r\nM30\r\n";
+    Writer.Writer.SetFileName(file);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Post);
+        config.Pst = c.Post;
+        Reports.clear();
+        EXPECT_THROW(Writer.Writer.LoadPost(config.DataDir, Reports), EPostFileError);
+        for (const uint8_t type : {otContour, otLaserEngrave})
+            for (const bool all : {true, false}) {
+                SCOPED_TRACE(std::to_string(type) + (all ? " all" : " current"));
+                std::ofstream(file, std::ios::binary) << old;
+                TOpManager manager;
+                TOpManagerField& op = manager.AddOperation(MakeOp(type));
+                op.Curves.front()->Code = type == otLaserEngrave ? 78 : 0;
+                CurrentOp = &op;
+                Reports.clear();
+                EXPECT_FALSE(all ? manager.WriteAllGCode(false, Reports)
+                                 : manager.WriteCurrentGCode(false, Reports));
+                CurrentOp = nullptr;
+                // The post's fault, not the engraving the defaults cannot write.
+                ASSERT_EQ(Reports.size(), 1u);
+                EXPECT_EQ(Reports[0].Icon, TMsgIcon::Error);
+                EXPECT_EQ(Reports[0].Text.rfind(GetLangString(783) + "\n", 0), 0u) << Reports[0].Text;
+                EXPECT_NE(Reports[0].Text.find(pst + c.Why), std::string::npos) << Reports[0].Text;
+                EXPECT_NE(Reports[0].Text.find("No G-code is written"), std::string::npos) << Reports[0].Text;
+                EXPECT_EQ(ReadFile(file), old);
+            }
+        // Nor by the writer when asked directly.
+        auto op = MakeOp(otContour);
+        EXPECT_THROW(Writer.Writer.BeginProgram(GCodeOperationOf(*op)), EGCodeError);
+    }
+    // A post read again writes programs again.
+    config.Pst = "ISO";
+    Reports.clear();
+    Writer.Writer.LoadPost(config.DataDir, Reports);
+    EXPECT_EQ(Writer.PostFault(), "");
+    TOpManager manager;
+    manager.AddOperation(MakeOp(otContour));
+    EXPECT_TRUE(manager.WriteAllGCode(false, Reports));
+    EXPECT_TRUE(Reports.empty());
+    EXPECT_NE(ReadFile(file), old);
+    AppConfig = nullptr;
+}
+
 // A laser engraving the user breaks off writes nothing and says nothing more: the progress has
 // asked already.
 TEST_F(GCodeOutput, ABrokenOffEngravingWritesNothing)

@@ -22,6 +22,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -366,6 +367,106 @@ TEST(SharedToolPeers, EachOperationCutsWithItsOwnSpindleAndCoolant)
             ++cuts;
         }
         EXPECT_EQ(cuts, static_cast<int>(std::size(settings)));
+    }
+}
+
+// Laser cuts one after the other, by the shipped posts and by laser posts that tell the power in
+// their tool change, at their start only, or before every cut: each cuts at its own power, whether
+// it keeps the laser of the one before or not, or follows an engraving's powers of its own; a
+// power that does not change is not told again.
+TEST(SharedToolPeers, EachLaserCutCutsAtItsOwnPower)
+{
+    struct TCut {
+        const char* Case;
+        int32_t Tool;
+        double Power;
+        uint8_t Type = okLaserCut;
+    };
+    const TCut cuts[] = {
+        {"the start", 1, 500},
+        {"same tool, same power", 1, 500},
+        {"same tool, other power", 1, 300},
+        {"other tool", 2, 800},
+        {"back to the first tool at the last power", 1, 800},
+        // Only the laser posts engrave.
+        {"an engraving at its own powers", 1, 100, okLaserEngrave},
+        {"the power before the engraving", 1, 800},
+    };
+    const std::string laser = "[Default]\nDialect=LASER\n[Start_of_file]\n1=G21 G90\n2=M3 [power1]\n"
+                              "[End_of_file]\n1=M5\n2=M2\n[LaserEngRapidMove]\n1=[gcode][x][y]\n"
+                              "[LaserEngFeedMove]\n1=[gcode][x][y][feed][laser_power]\n";
+    struct TPost {
+        const char* Name;
+        std::string Text; // empty: the shipped file of that name, which does not engrave
+        size_t PowerLinesEachCut = 0;
+    };
+    const TPost posts[] = {
+        {"ISO.pst", ""},
+        {"GRBL.pst", ""},
+        {"power at each tool change", laser + "[Tool_change]\n1=M5\n2=[tool] M6\n3=M3 [power1]\n"},
+        {"power at the start only", laser + "[Tool_change]\n1=[tool] M6\n"},
+        {"power before every cut",
+         laser + "[Tool_change]\n1=[tool] M6\n[BeforeFirstFeedMove]\n1=M3 [power1]\n", 1},
+    };
+    for (const TPost& post : posts) {
+        SCOPED_TRACE(post.Name);
+        TMemIniFile ini(ProgramFolder() + "/pst/" + post.Name);
+        if (post.Text.empty())
+            ASSERT_TRUE(ini.Load());
+        else
+            ini.Parse(post.Text);
+        TScriveGCode w;
+        w.ReadPost(ini, post.Name, 1);
+        std::vector<TCut> rows;
+        for (const TCut& c : cuts)
+            if (c.Type == okLaserCut || w.Dialect == pdLASER)
+                rows.push_back(c);
+        // Each along X from a multiple of 10, its power in its vertices' Tag for the engraving.
+        std::vector<std::vector<TAVertice3d>> curves;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            curves.push_back({V(10.0 * i, 0), V(10.0 * i + 5, 0)});
+            for (TAVertice3d& v : curves.back())
+                v.Tag = static_cast<int32_t>(rows[i].Power);
+        }
+        std::vector<TGCodeOperation> ops(rows.size());
+        for (size_t i = 0; i < ops.size(); ++i) {
+            TGCodeOperation& op = ops[i];
+            op.OpType = rows[i].Type;
+            op.Values.Title = rows[i].Case;
+            op.Values.ToolNumber = rows[i].Tool;
+            op.Values.Speed = rows[i].Power;
+            op.Values.Feed = 600;
+            op.Values.ZRapid = ZRapid;
+            op.Paths.push_back({curves[i], 0, rows[i].Type == okLaserEngrave ? 78 : 0});
+        }
+        ASSERT_TRUE(w.BeginProgram(ops.front()));
+        std::vector<std::string> written(ops.size());
+        for (size_t i = 0; i < ops.size(); ++i) {
+            const size_t from = w.Output.size();
+            w.WriteOperation(ops[i], static_cast<int32_t>(i));
+            for (size_t l = from; l < w.Output.size(); ++l)
+                written[i] += w.Output[l] + "\n";
+        }
+        w.EndProgram(ops.back());
+        std::string program;
+        for (const std::string& line : w.Output)
+            program += line + "\n";
+        EXPECT_EQ(std::count(written[1].begin(), written[1].end(), 'S'), post.PowerLinesEachCut)
+            << "the same power told again:\n"
+            << written[1];
+        const TPeerReading rs274 =
+            ReadWithRs274(program, w.ArcCenter == 1 ? TArcCentres::Absolute : TArcCentres::Relative);
+        ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << program;
+        size_t cutsRead = 0;
+        for (const TGcodeMove& m : rs274.Moves) {
+            if (m.Kind != K::Line || std::fabs(std::fmod(m.End[0], 10) - 5) > 1e-9)
+                continue; // not the cut of an operation
+            const TCut& c = rows[static_cast<size_t>(m.End[0] / 10)];
+            SCOPED_TRACE(c.Case);
+            EXPECT_EQ(m.Speed, c.Power) << program;
+            ++cutsRead;
+        }
+        EXPECT_EQ(cutsRead, rows.size());
     }
 }
 

@@ -399,7 +399,7 @@ TEST_F(LoadPostTest, UnreadablePostIsReported)
         std::string Said;
     };
     const TCase cases[] = {
-        {"Broken", Dir.Path() + "/pst/Broken.pst"},
+        {"Broken", "\"" + Dir.Path() + "/pst/Broken.pst\" is not a file."},
         {"Huge",
          "\"" + huge +
              "\" holds 2048 MB, more than any settings, language or post-processor file (at most 16 MB): it "
@@ -417,6 +417,7 @@ TEST_F(LoadPostTest, UnreadablePostIsReported)
         ASSERT_EQ(Reports.size(), 1u);
         EXPECT_EQ(Reports[0].Text, GetLangString(783) + "\n" + c.Said);
         EXPECT_EQ(post.Dialect, pdISO);
+        EXPECT_EQ(post.LoadFault, Reports[0].Text);
     }
 
     // A post that does not exist is the default post, silently.
@@ -427,4 +428,5 @@ TEST_F(LoadPostTest, UnreadablePostIsReported)
     post.LoadPost(Dir.Path(), Reports);
     EXPECT_TRUE(Reports.empty());
     EXPECT_EQ(post.FileExtension, "nc");
+    EXPECT_EQ(post.LoadFault, "");
 }
