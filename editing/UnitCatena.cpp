@@ -19,6 +19,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 TListaCatene PtAlongChains;
 std::unique_ptr<TListaCatene> SortBackupChains;
@@ -68,14 +69,15 @@ void AddProfileToChain(TOutline2D& Outline, bool Reversed, TACurva& Chain)
             Chain.AddVertex(TAVertice::CreatePoint(World(Outline, p[static_cast<size_t>(i)]), 0));
 }
 
-// The end points of the entries grouped by the cells of a grid a few ChainTol wide: every point
+// The end points of the entries sorted by the buckets of a grid a few ChainTol wide: every point
 // within ChainTol of a query point lies in one of the one to four cells that the query's square
-// of half-width ChainTol overlaps. Point K is entry K/2's start (K even) or end, so a point's
-// other end is K^1. Each point knows the other point that meets it when there is just one (as
-// along a plain chain), found for all points cell by cell: a walk along a chain then goes from
-// point to point without searching the grid. The grid is a counting sort of the point numbers
-// by cell and one number per point, so a million pieces given in random order link at about the
-// cost of sorting their ends.
+// of half-width ChainTol overlaps. Point K is entry K/2's start (K even) or end. A point's place
+// is its index in that order; cells side by side have buckets side by side, so a walk along a
+// chain goes between nearby places, and everything it reads at a step is indexed by place. Each
+// place knows the place of the other end of its entry, and the place of the other point that
+// meets it when there is just one (as along a plain chain). The sort is a radix sort of 8-byte
+// keys, and the rest are passes in place order or in point order, so a million pieces given in
+// random order link at about the cost of sorting their ends.
 class TEndPoints {
 public:
     // A number for each of millions of points: in huge pages, fresh from the kernel and written
@@ -93,33 +95,7 @@ public:
         while ((size_t{4} << Bits) < n)
             ++Bits;
         BlockBits = std::clamp((Bits - 2) / 2, 1, 15);
-        // A counting sort of the points by bucket; MeetsOf holds each point's bucket meanwhile.
-        MeetsOf.resize(n);
-        First.assign((size_t{1} << Bits) + 1, 0);
-        for (uint32_t k = 0; k < n; ++k) {
-            const TVector2D& p = Point(k);
-            MeetsOf[k] = static_cast<uint32_t>(Bucket(CellOf(p.X), CellOf(p.Y)));
-        }
-        // The counts and places, in no order, are fetched a little ahead.
-        constexpr uint32_t ahead = 32;
-        for (uint32_t k = 0; k < n; ++k) {
-            if (k + ahead < n)
-                __builtin_prefetch(&First[MeetsOf[k + ahead] + 1]);
-            ++First[MeetsOf[k] + 1];
-        }
-        for (size_t b = 1; b < First.size(); ++b)
-            First[b] += First[b - 1];
-        ByBucket.resize(n);
-        for (uint32_t k = 0; k < n; ++k) {
-            if (k + 2 * ahead < n)
-                __builtin_prefetch(&First[MeetsOf[k + 2 * ahead]]);
-            if (k + ahead < n)
-                __builtin_prefetch(&ByBucket[First[MeetsOf[k + ahead]]]);
-            ByBucket[First[MeetsOf[k]]++] = k;
-        }
-        // Each bucket's first point moved up to the next bucket's: move the starts back.
-        std::copy_backward(First.begin(), First.end() - 1, First.end());
-        First[0] = 0;
+        SortByBucket();
         FindMeetingPoints();
     }
 
@@ -129,11 +105,17 @@ public:
         return (K % 2) ? e.EndPoint : e.StartPoint;
     }
 
-    // The one other point within ChainTol of point K on both axes; NoPoint for none,
-    // SeveralPoints for more.
-    uint32_t Meets(uint32_t K) const { return MeetsOf[K]; }
+    // The point at a place, and the place of a point.
+    uint32_t PointAt(uint32_t Place) const { return static_cast<uint32_t>(Sorted[Place]); }
+    uint32_t PlaceOf(uint32_t K) const { return Places[K]; }
+    // The place of the other end of the entry at Place.
+    uint32_t OtherEnd(uint32_t Place) const { return OtherEnds[Place]; }
+    // When just one other point lies within ChainTol of the point at Place on both axes, the
+    // place of the other end of its entry: where a walk along a plain chain goes on from Place.
+    // NoPoint for no such point, SeveralPoints for more.
+    uint32_t Beyond(uint32_t Place) const { return Beyonds[Place]; }
 
-    // Calls Visit with every point within ChainTol of P on both axes.
+    // Calls Visit with the place of every point within ChainTol of P on both axes.
     template <class F> void Around(const TVector2D& P, F Visit) const
     {
         const int64_t x0 = CellOf(P.X - Reach), x1 = CellOf(P.X + Reach);
@@ -142,20 +124,66 @@ public:
             for (int64_t y = y0; y <= y1; ++y) {
                 const size_t b = Bucket(x, y);
                 for (uint32_t i = First[b]; i < First[b + 1]; ++i) {
-                    const uint32_t k = ByBucket[i];
-                    const TVector2D& q = Point(k);
+                    const TVector2D& q = Point(PointAt(i));
                     if (Near(q, P) && CellOf(q.X) == x && CellOf(q.Y) == y)
-                        Visit(k);
+                        Visit(i);
                 }
             }
     }
 
 private:
+    // Bucket in the high half, point in the low half.
+    using TKeys = std::vector<uint64_t, TZeroedArrayAllocator<uint64_t>>;
+
     // Within ChainTol on both axes. A bucket may hold other cells, so a point also counts only
     // in its own cell (broken coordinates pass this test, but lie in their own cells).
     bool Near(const TVector2D& Q, const TVector2D& P) const
     {
         return !(std::fabs(Q.X - P.X) > Tol || std::fabs(Q.Y - P.Y) > Tol);
+    }
+
+    // Sorted: the keys of the points in bucket order, each bucket's points in point order (a
+    // radix sort of the buckets' bits from the lowest digit up). First: where each bucket starts.
+    void SortByBucket()
+    {
+        const size_t n = Items.size() * 2;
+        constexpr int maxDigitBits = 11;
+        const int passes = (Bits + maxDigitBits - 1) / maxDigitBits;
+        const int digitBits = (Bits + passes - 1) / passes;
+        const uint64_t digitMask = (uint64_t{1} << digitBits) - 1;
+        std::vector<uint32_t> counts(static_cast<size_t>(passes) << digitBits, 0);
+        const auto count = [&](uint64_t Key) {
+            for (int p = 0; p < passes; ++p)
+                ++counts[(static_cast<size_t>(p) << digitBits) + ((Key >> (32 + p * digitBits)) & digitMask)];
+        };
+        Sorted.resize(n);
+        for (uint32_t i = 0; i < Items.size(); ++i) {
+            const TEntXCatena& e = Items[i];
+            const uint64_t start = uint64_t{Bucket(CellOf(e.StartPoint.X), CellOf(e.StartPoint.Y))} << 32 | (2 * i);
+            const uint64_t end = uint64_t{Bucket(CellOf(e.EndPoint.X), CellOf(e.EndPoint.Y))} << 32 | (2 * i + 1);
+            Sorted[2 * size_t{i}] = start;
+            Sorted[2 * size_t{i} + 1] = end;
+            count(start);
+            count(end);
+        }
+        TKeys spare(n);
+        for (int p = 0; p < passes; ++p) {
+            uint32_t* place = &counts[static_cast<size_t>(p) << digitBits];
+            uint32_t sum = 0;
+            for (size_t d = 0; d <= digitMask; ++d)
+                sum += std::exchange(place[d], sum);
+            for (const uint64_t key : Sorted)
+                spare[place[(key >> (32 + p * digitBits)) & digitMask]++] = key;
+            Sorted.swap(spare);
+        }
+        const size_t buckets = size_t{1} << Bits;
+        First.resize(buckets + 1);
+        size_t b = 0;
+        for (uint32_t i = 0; i < n; ++i)
+            for (const size_t at = Sorted[i] >> 32; b <= at;)
+                First[b++] = i;
+        while (b <= buckets)
+            First[b++] = static_cast<uint32_t>(n);
     }
 
     // Bucket by bucket. A point whose square lies in its own cell, as nearly all do, meets only
@@ -168,9 +196,13 @@ private:
             // The point's square of half-width ChainTol lies in its cell.
             bool Inside = false;
         };
-        // The points of a few thousand buckets at a time: fetched in a tight loop first, so that
-        // the reads of the entries, in no order, overlap.
-        constexpr uint32_t chunk = 4096;
+        const size_t n = Sorted.size();
+        Places.resize(n);
+        // The place of the meeting point first, the place beyond it once every place is known.
+        Beyonds.resize(n);
+        // The points of a few thousand buckets at a time: fetched in a tight loop first, a
+        // little ahead, as they are read in no order.
+        constexpr uint32_t chunk = 4096, ahead = 16;
         std::vector<TLocal> local;
         const size_t buckets = First.size() - 1;
         for (size_t b = 0; b < buckets;) {
@@ -179,8 +211,16 @@ private:
                 ++e;
             const uint32_t base = First[b], end = First[e];
             local.resize(end - base);
-            for (uint32_t i = base; i < end; ++i)
-                local[i - base].At = Point(ByBucket[i]);
+            for (uint32_t i = base; i < end; ++i) {
+                if (i + ahead < n) {
+                    const uint32_t k = PointAt(i + ahead);
+                    __builtin_prefetch(&Point(k));
+                    __builtin_prefetch(&Places[k], 1);
+                }
+                const uint32_t k = PointAt(i);
+                local[i - base].At = Point(k);
+                Places[k] = i;
+            }
             for (TLocal& l : local) {
                 l.X = CellOf(l.At.X);
                 l.Y = CellOf(l.At.Y);
@@ -190,25 +230,33 @@ private:
                 const uint32_t from = First[b], to = First[b + 1];
                 for (uint32_t i = from; i < to; ++i) {
                     const TLocal& p = local[i - base];
-                    const uint32_t k = ByBucket[i];
                     uint32_t meets = NoPoint;
                     const auto add = [&](uint32_t Q) {
-                        if (Q != k)
+                        if (Q != i)
                             meets = meets == NoPoint ? Q : SeveralPoints;
                     };
                     if (p.Inside) {
                         for (uint32_t j = from; j < to && meets != SeveralPoints; ++j) {
                             const TLocal& q = local[j - base];
                             if (Near(q.At, p.At) && q.X == p.X && q.Y == p.Y)
-                                add(ByBucket[j]);
+                                add(j);
                         }
                     } else {
                         Around(p.At, add);
                     }
-                    MeetsOf[k] = meets;
+                    Beyonds[i] = meets;
                 }
             }
         }
+        OtherEnds.resize(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (i + ahead < n)
+                __builtin_prefetch(&Places[PointAt(i + ahead) ^ 1]);
+            OtherEnds[i] = Places[PointAt(i) ^ 1];
+        }
+        for (uint32_t& beyond : Beyonds)
+            if (beyond < SeveralPoints)
+                beyond = OtherEnds[beyond];
     }
 
     // About as wide as an entity is long, so that a walk along a chain goes from a cell to its
@@ -248,7 +296,7 @@ private:
     // A cell's bucket. Within a block of cells the coordinates' bits interleaved, so that cells
     // side by side have buckets side by side; each block at an offset of its own, so that no
     // regular layout of far cells piles into one bucket.
-    size_t Bucket(int64_t X, int64_t Y) const
+    uint32_t Bucket(int64_t X, int64_t Y) const
     {
         const auto spread = [](uint64_t V) {
             V = (V | (V << 8)) & 0x00FF00FF;
@@ -260,8 +308,8 @@ private:
         const uint64_t mask = (uint64_t{1} << BlockBits) - 1;
         uint64_t block = (x >> BlockBits) * 0x9E3779B97F4A7C15ull ^ (y >> BlockBits) * 0xC2B2AE3D27D4EB4Full;
         block ^= block >> 29;
-        return static_cast<size_t>((spread(x & mask) | (spread(y & mask) << 1)) + block) &
-               ((size_t{1} << Bits) - 1);
+        return static_cast<uint32_t>(((spread(x & mask) | (spread(y & mask) << 1)) + block) &
+                                     ((uint64_t{1} << Bits) - 1));
     }
 
     const std::vector<TEntXCatena>& Items;
@@ -270,10 +318,13 @@ private:
     static constexpr double FarCell = 1e15;
     int Bits = 4;
     int BlockBits = 1;
-    // The first place in ByBucket of each bucket, and one past the last.
+    // By place.
+    TKeys Sorted;
+    TPointNumbers OtherEnds, Beyonds;
+    // By point.
+    TPointNumbers Places;
+    // The first place of each bucket, and one past the last.
     std::vector<uint32_t> First;
-    TPointNumbers ByBucket;
-    TPointNumbers MeetsOf;
 };
 
 // Greedy end-to-start linking over the entries' end points. Each run starts at the earliest
@@ -285,37 +336,47 @@ public:
     // one entered by its end.
     static constexpr uint32_t Turned = uint32_t{1} << 31;
 
-    explicit TLinker(const std::vector<TEntXCatena>& Items) : Ends(Items, ChainTol()), Taken(Items.size(), 0)
+    explicit TLinker(const std::vector<TEntXCatena>& Items)
+        : Ends(Items, ChainTol()), Taken(Items.size() * 2, 0)
     {
     }
 
     // Appends to Run the run from entry First: entry indices in linking order, with Turned.
     void Run(uint32_t First, TEndPoints::TPointNumbers& Run)
     {
+        // The walk keeps the place at which it left each entry, then turns them into entries.
         const size_t start = Run.size();
-        Run.push_back(First);
-        Taken[First] = 1;
-        uint32_t at = First * 2 + 1;
+        uint32_t at = Ends.PlaceOf(First * 2 + 1);
+        Take(at);
+        Run.push_back(at);
         int turns = 0;
         for (;;) {
-            uint32_t next = Ends.Meets(at);
-            if (next == TEndPoints::SeveralPoints)
+            uint32_t next = Ends.Beyond(at);
+            if (next == TEndPoints::SeveralPoints) {
                 next = Earliest(at);
-            else if (next != TEndPoints::NoPoint && Taken[next / 2])
+                if (next != TEndPoints::NoPoint)
+                    next = Ends.OtherEnd(next);
+            } else if (next != TEndPoints::NoPoint && Taken[next]) {
                 next = TEndPoints::NoPoint;
+            }
             if (next != TEndPoints::NoPoint) {
-                Taken[next / 2] = 1;
-                Run.push_back(next / 2 | (next % 2 ? Turned : 0));
-                at = next ^ 1;
+                Take(next);
+                Run.push_back(next);
+                at = next;
                 continue;
             }
             if (Run.size() - start > 1)
-                return;
+                break;
             // Nothing beyond the first entry's end: try from its other end once.
-            Run[start] ^= Turned;
-            at ^= 1;
+            at = Ends.OtherEnd(at);
+            Run[start] = at;
             if (++turns == 2)
-                return;
+                break;
+        }
+        // An entry left by its start was walked from its end.
+        for (size_t i = start; i < Run.size(); ++i) {
+            const uint32_t k = Ends.PointAt(Run[i]);
+            Run[i] = k / 2 | (k % 2 ? 0 : Turned);
         }
     }
 
@@ -331,20 +392,29 @@ public:
         return e;
     }
 
-    bool IsTaken(uint32_t I) const { return Taken[I] != 0; }
+    bool IsTaken(uint32_t I) const { return Taken[Ends.PlaceOf(I * 2)] != 0; }
 
 private:
-    // The earliest free entry's point that meets point At, its start before its end.
+    // Marks both ends of the entry at Place.
+    void Take(uint32_t Place)
+    {
+        Taken[Place] = 1;
+        Taken[Ends.OtherEnd(Place)] = 1;
+    }
+
+    // The place of the earliest free entry's point that meets the point at At, its start before
+    // its end.
     uint32_t Earliest(uint32_t At) const
     {
         uint32_t best = NoEntry, bestAt = TEndPoints::NoPoint;
-        Ends.Around(Ends.Point(At), [&](uint32_t k) {
+        Ends.Around(Ends.Point(Ends.PointAt(At)), [&](uint32_t Place) {
+            const uint32_t k = Ends.PointAt(Place);
             const uint32_t entry = k / 2;
-            if (entry > best || Taken[entry])
+            if (entry > best || Taken[Place])
                 return;
             if (entry < best || k % 2 == 0) {
                 best = entry;
-                bestAt = k;
+                bestAt = Place;
             }
         });
         return bestAt;
@@ -352,42 +422,26 @@ private:
 
     static constexpr uint32_t NoEntry = ~uint32_t{0};
     TEndPoints Ends;
-    // By entry: linked into a run.
+    // By place: the entry of the point there is linked into a run.
     std::vector<uint8_t> Taken;
 };
 
-// Puts the entries in Order in place: Items[j] becomes the old Items[Order[j]], as the walk left
-// it. Follows the cycles of the permutation, marking in Order the places filled, so that a
-// million entries need no second copy.
-void Rearrange(std::vector<TEntXCatena>& Items, TEndPoints::TPointNumbers& Order)
+// Puts the entries in Order: Items[j] becomes the old Items[Order[j]], as the walk left it. The
+// entries are read in no order, so each is fetched a little ahead, and written in order to a
+// fresh array in huge pages.
+void Rearrange(std::vector<TEntXCatena>& Items, const TEndPoints::TPointNumbers& Order)
 {
-    constexpr uint32_t filled = ~uint32_t{0};
-    const auto next = [&](size_t J) { return static_cast<size_t>(Order[J] & ~TLinker::Turned); };
-    for (size_t i = 0; i < Order.size(); ++i) {
-        if (Order[i] == filled)
-            continue;
-        const TEntXCatena held = Items[i];
-        // A lead runs ahead along the cycle through the small Order and fetches the entries the
-        // moves will read, so that the moves do not wait for memory one by one.
-        size_t lead = i;
-        for (int s = 0; s < 16 && (s == 0 || lead != i); ++s) {
-            lead = next(lead);
-            __builtin_prefetch(&Items[lead]);
-        }
-        for (size_t j = i;;) {
-            const uint32_t from = Order[j];
-            const size_t k = from & ~TLinker::Turned;
-            if (lead != i) {
-                lead = next(lead);
-                __builtin_prefetch(&Items[lead]);
-            }
-            Order[j] = filled;
-            Items[j] = TLinker::Walked(k == i ? held : Items[k], from, j == 0);
-            if (k == i)
-                break;
-            j = k;
-        }
+    constexpr size_t ahead = 16;
+    std::vector<TEntXCatena> ordered;
+    ordered.reserve(Order.size());
+    AdviseHugePages(ordered.data(), Order.size() * sizeof(TEntXCatena));
+    for (size_t j = 0; j < Order.size(); ++j) {
+        if (j + ahead < Order.size())
+            __builtin_prefetch(&Items[Order[j + ahead] & ~TLinker::Turned]);
+        const uint32_t from = Order[j];
+        ordered.push_back(TLinker::Walked(Items[from & ~TLinker::Turned], from, j == 0));
     }
+    Items.swap(ordered);
 }
 
 void AddChainNode(TLineStrip& Strip, const TVector2D& P, double Z)
