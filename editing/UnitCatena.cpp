@@ -69,15 +69,30 @@ void AddProfileToChain(TOutline2D& Outline, bool Reversed, TACurva& Chain)
             Chain.AddVertex(TAVertice::CreatePoint(World(Outline, p[static_cast<size_t>(i)]), 0));
 }
 
-// The end points of the entries sorted by the buckets of a grid a few ChainTol wide: every point
-// within ChainTol of a query point lies in one of the one to four cells that the query's square
-// of half-width ChainTol overlaps. Point K is entry K/2's start (K even) or end. A point's place
-// is its index in that order; cells side by side have buckets side by side, so a walk along a
-// chain goes between nearby places, and everything it reads at a step is indexed by place. Each
-// place knows the place of the other end of its entry, and the place of the other point that
-// meets it when there is just one (as along a plain chain). The sort is a radix sort of 8-byte
-// keys, and the rest are passes in place order or in point order, so a million pieces given in
-// random order link at about the cost of sorting their ends.
+// Room for N elements in an array for up to millions of points. From a few hundred kilobytes
+// on, at least LargeArrayMinBytes, so that the array takes huge pages: on some machines each
+// first touch of a 4 KiB page costs about as much as linking a hundred points.
+template <class V> void ReserveFor(V& Array, size_t N)
+{
+    using T = typename V::value_type;
+    Array.reserve(N * sizeof(T) >= (size_t{256} << 10) ? std::max(N, LargeArrayMinBytes / sizeof(T)) : N);
+}
+
+template <class V> void SizeFor(V& Array, size_t N)
+{
+    ReserveFor(Array, N);
+    Array.resize(N);
+}
+
+// The end points of the entries sorted by the buckets of a grid: every point within ChainTol of
+// a query point lies in one of the one to four cells that the query's square of half-width
+// ChainTol overlaps. Point K is entry K/2's start (K even) or end; a point's place is its index in
+// that order. Cells side by side have buckets side by side, so a walk along a chain goes between
+// nearby places, and what a step of it reads is indexed by place: where the walk goes on (the
+// other end of the one entry that meets the point there) and the other end of the point's own
+// entry. The sort is a radix sort of 8-byte records and the rest are passes in place order or
+// point order, in about 18 bytes a point: a million pieces given in random order link at about the
+// cost of sorting their ends.
 class TEndPoints {
 public:
     // A number for each of millions of points: in huge pages, fresh from the kernel and written
@@ -106,10 +121,10 @@ public:
     }
 
     // The point at a place, and the place of a point.
-    uint32_t PointAt(uint32_t Place) const { return static_cast<uint32_t>(Sorted[Place]); }
+    uint32_t PointAt(uint32_t Place) const { return Sorted[Place].Point; }
     uint32_t PlaceOf(uint32_t K) const { return Places[K]; }
     // The place of the other end of the entry at Place.
-    uint32_t OtherEnd(uint32_t Place) const { return OtherEnds[Place]; }
+    uint32_t OtherEnd(uint32_t Place) const { return Sorted[Place].OtherEnd; }
     // When just one other point lies within ChainTol of the point at Place on both axes, the
     // place of the other end of its entry: where a walk along a plain chain goes on from Place.
     // NoPoint for no such point, SeveralPoints for more.
@@ -132,55 +147,64 @@ public:
     }
 
 private:
-    // Bucket in the high half, point in the low half.
-    using TKeys = std::vector<uint64_t, TZeroedArrayAllocator<uint64_t>>;
+    // A point and the place of the other end of its entry; while the points are sorted, the
+    // point's bucket in place of that.
+    struct TPlace {
+        uint32_t Point;
+        uint32_t OtherEnd;
+    };
+    using TPlaces = std::vector<TPlace, TZeroedArrayAllocator<TPlace>>;
 
     // Within ChainTol on both axes. A bucket may hold other cells, so a point also counts only
     // in its own cell (broken coordinates pass this test, but lie in their own cells).
     bool Near(const TVector2D& Q, const TVector2D& P) const
     {
-        return !(std::fabs(Q.X - P.X) > Tol || std::fabs(Q.Y - P.Y) > Tol);
+        return !(std::fabs(Q.X - P.X) > Tol) & !(std::fabs(Q.Y - P.Y) > Tol);
     }
 
-    // Sorted: the keys of the points in bucket order, each bucket's points in point order (a
-    // radix sort of the buckets' bits from the lowest digit up). First: where each bucket starts.
+    // Sorted: the points in bucket order, each bucket's points in point order (a radix sort of
+    // the buckets' bits from the lowest digit up). First: where each bucket starts.
     void SortByBucket()
     {
         const size_t n = Items.size() * 2;
         constexpr int maxDigitBits = 11;
         const int passes = (Bits + maxDigitBits - 1) / maxDigitBits;
         const int digitBits = (Bits + passes - 1) / passes;
-        const uint64_t digitMask = (uint64_t{1} << digitBits) - 1;
-        std::vector<uint32_t> counts(static_cast<size_t>(passes) << digitBits, 0);
-        const auto count = [&](uint64_t Key) {
-            for (int p = 0; p < passes; ++p)
-                ++counts[(static_cast<size_t>(p) << digitBits) + ((Key >> (32 + p * digitBits)) & digitMask)];
+        const uint32_t digitMask = (uint32_t{1} << digitBits) - 1;
+        const auto digit = [&](uint32_t Bucket, int Pass) {
+            return (Bucket >> (Pass * digitBits)) & digitMask;
         };
-        Sorted.resize(n);
+        std::vector<uint32_t> counts(static_cast<size_t>(passes) << digitBits, 0);
+        const auto count = [&](uint32_t Bucket) {
+            for (int p = 0; p < passes; ++p)
+                ++counts[(static_cast<size_t>(p) << digitBits) + digit(Bucket, p)];
+        };
+        SizeFor(Sorted, n);
         for (uint32_t i = 0; i < Items.size(); ++i) {
             const TEntXCatena& e = Items[i];
-            const uint64_t start = uint64_t{Bucket(CellOf(e.StartPoint.X), CellOf(e.StartPoint.Y))} << 32 | (2 * i);
-            const uint64_t end = uint64_t{Bucket(CellOf(e.EndPoint.X), CellOf(e.EndPoint.Y))} << 32 | (2 * i + 1);
-            Sorted[2 * size_t{i}] = start;
-            Sorted[2 * size_t{i} + 1] = end;
+            const uint32_t start = Bucket(CellOf(e.StartPoint.X), CellOf(e.StartPoint.Y));
+            const uint32_t end = Bucket(CellOf(e.EndPoint.X), CellOf(e.EndPoint.Y));
+            Sorted[2 * size_t{i}] = {2 * i, start};
+            Sorted[2 * size_t{i} + 1] = {2 * i + 1, end};
             count(start);
             count(end);
         }
-        TKeys spare(n);
+        TPlaces spare;
+        SizeFor(spare, n);
         for (int p = 0; p < passes; ++p) {
             uint32_t* place = &counts[static_cast<size_t>(p) << digitBits];
             uint32_t sum = 0;
             for (size_t d = 0; d <= digitMask; ++d)
                 sum += std::exchange(place[d], sum);
-            for (const uint64_t key : Sorted)
-                spare[place[(key >> (32 + p * digitBits)) & digitMask]++] = key;
+            for (const TPlace& s : Sorted)
+                spare[place[digit(s.OtherEnd, p)]++] = s;
             Sorted.swap(spare);
         }
         const size_t buckets = size_t{1} << Bits;
-        First.resize(buckets + 1);
+        SizeFor(First, buckets + 1);
         size_t b = 0;
         for (uint32_t i = 0; i < n; ++i)
-            for (const size_t at = Sorted[i] >> 32; b <= at;)
+            for (const size_t at = Sorted[i].OtherEnd; b <= at;)
                 First[b++] = i;
         while (b <= buckets)
             First[b++] = static_cast<uint32_t>(n);
@@ -197,12 +221,12 @@ private:
             bool Inside = false;
         };
         const size_t n = Sorted.size();
-        Places.resize(n);
+        SizeFor(Places, n);
         // The place of the meeting point first, the place beyond it once every place is known.
-        Beyonds.resize(n);
+        SizeFor(Beyonds, n);
         // The points of a few thousand buckets at a time: fetched in a tight loop first, a
         // little ahead, as they are read in no order.
-        constexpr uint32_t chunk = 4096, ahead = 16;
+        constexpr uint32_t chunk = 4096, ahead = 64;
         std::vector<TLocal> local;
         const size_t buckets = First.size() - 1;
         for (size_t b = 0; b < buckets;) {
@@ -230,42 +254,47 @@ private:
                 const uint32_t from = First[b], to = First[b + 1];
                 for (uint32_t i = from; i < to; ++i) {
                     const TLocal& p = local[i - base];
-                    uint32_t meets = NoPoint;
-                    const auto add = [&](uint32_t Q) {
-                        if (Q != i)
-                            meets = meets == NoPoint ? Q : SeveralPoints;
+                    uint32_t count = 0, last = NoPoint;
+                    const auto add = [&](uint32_t Q, bool Meets) {
+                        count += Meets;
+                        last = Meets ? Q : last;
                     };
                     if (p.Inside) {
-                        for (uint32_t j = from; j < to && meets != SeveralPoints; ++j) {
+                        // Without a branch on each outcome, which is any; done at a second
+                        // meeting point, as a pile of thousands meeting at one spot is.
+                        for (uint32_t j = from; j < to && count < 2; ++j) {
                             const TLocal& q = local[j - base];
-                            if (Near(q.At, p.At) && q.X == p.X && q.Y == p.Y)
-                                add(j);
+                            add(j, (j != i) & Near(q.At, p.At) & (q.X == p.X) & (q.Y == p.Y));
                         }
                     } else {
-                        Around(p.At, add);
+                        Around(p.At, [&](uint32_t Q) { add(Q, Q != i); });
                     }
-                    Beyonds[i] = meets;
+                    Beyonds[i] = count == 0 ? NoPoint : count == 1 ? last : SeveralPoints;
                 }
             }
         }
-        OtherEnds.resize(n);
         for (uint32_t i = 0; i < n; ++i) {
             if (i + ahead < n)
                 __builtin_prefetch(&Places[PointAt(i + ahead) ^ 1]);
-            OtherEnds[i] = Places[PointAt(i) ^ 1];
+            Sorted[i].OtherEnd = Places[PointAt(i) ^ 1];
         }
         for (uint32_t& beyond : Beyonds)
             if (beyond < SeveralPoints)
-                beyond = OtherEnds[beyond];
+                beyond = OtherEnd(beyond);
     }
 
-    // About as wide as an entity is long, so that a walk along a chain goes from a cell to its
-    // neighbour, and never narrower than a few ChainTol.
+    // About twice as wide as an entity is long, so that a walk along a chain stays in a cell for
+    // a step or two and goes on to a neighbour, and never narrower than a few ChainTol. The
+    // length is the mean of some thousands of entries spread over the list: the size weighs on
+    // the time only, not worth reading all of millions of entries once more.
     static double CellSize(const std::vector<TEntXCatena>& Items, double Tol)
     {
+        constexpr size_t samples = 8192;
+        const size_t stride = std::max<size_t>(1, Items.size() / samples);
         double sum = 0;
         size_t n = 0;
-        for (const TEntXCatena& e : Items) {
+        for (size_t i = 0; i < Items.size(); i += stride) {
+            const TEntXCatena& e = Items[i];
             const double dx = e.EndPoint.X - e.StartPoint.X, dy = e.EndPoint.Y - e.StartPoint.Y;
             const double d = std::sqrt(dx * dx + dy * dy);
             if (std::isfinite(d)) {
@@ -274,7 +303,7 @@ private:
             }
         }
         const double mean = n > 0 ? sum / static_cast<double>(n) : 0;
-        return std::max({4 * Tol, mean, 1e-9});
+        return std::max({4 * Tol, 2 * mean, 1e-9});
     }
 
     // Whether CellOf(V - Reach) and CellOf(V + Reach) are both C, the cell of V: told without
@@ -319,12 +348,12 @@ private:
     int Bits = 4;
     int BlockBits = 1;
     // By place.
-    TKeys Sorted;
-    TPointNumbers OtherEnds, Beyonds;
+    TPlaces Sorted;
+    TPointNumbers Beyonds;
     // By point.
     TPointNumbers Places;
     // The first place of each bucket, and one past the last.
-    std::vector<uint32_t> First;
+    TPointNumbers First;
 };
 
 // Greedy end-to-start linking over the entries' end points. Each run starts at the earliest
@@ -336,9 +365,9 @@ public:
     // one entered by its end.
     static constexpr uint32_t Turned = uint32_t{1} << 31;
 
-    explicit TLinker(const std::vector<TEntXCatena>& Items)
-        : Ends(Items, ChainTol()), Taken(Items.size() * 2, 0)
+    explicit TLinker(const std::vector<TEntXCatena>& Items) : Ends(Items, ChainTol())
     {
+        SizeFor(Taken, Items.size() * 2);
     }
 
     // Appends to Run the run from entry First: entry indices in linking order, with Turned.
@@ -423,25 +452,24 @@ private:
     static constexpr uint32_t NoEntry = ~uint32_t{0};
     TEndPoints Ends;
     // By place: the entry of the point there is linked into a run.
-    std::vector<uint8_t> Taken;
+    std::vector<uint8_t, TZeroedArrayAllocator<uint8_t>> Taken;
 };
 
 // Puts the entries in Order: Items[j] becomes the old Items[Order[j]], as the walk left it. The
-// entries are read in no order, so each is fetched a little ahead, and written in order to a
-// fresh array in huge pages.
+// entries are read in no order, so each is fetched well ahead and copied in order to an array in
+// huge pages, which then goes back over the items in one pass.
 void Rearrange(std::vector<TEntXCatena>& Items, const TEndPoints::TPointNumbers& Order)
 {
-    constexpr size_t ahead = 16;
-    std::vector<TEntXCatena> ordered;
-    ordered.reserve(Order.size());
-    AdviseHugePages(ordered.data(), Order.size() * sizeof(TEntXCatena));
+    constexpr size_t ahead = 32;
+    std::vector<TEntXCatena, TLargeArrayAllocator<TEntXCatena>> ordered;
+    ReserveFor(ordered, Order.size());
     for (size_t j = 0; j < Order.size(); ++j) {
         if (j + ahead < Order.size())
             __builtin_prefetch(&Items[Order[j + ahead] & ~TLinker::Turned]);
         const uint32_t from = Order[j];
         ordered.push_back(TLinker::Walked(Items[from & ~TLinker::Turned], from, j == 0));
     }
-    Items.swap(ordered);
+    std::copy(ordered.begin(), ordered.end(), Items.begin());
 }
 
 void AddChainNode(TLineStrip& Strip, const TVector2D& P, double Z)
@@ -615,7 +643,7 @@ int32_t TListEntXCatena::Link()
         return 1;
     // The run, then the rest in list order.
     TEndPoints::TPointNumbers order;
-    order.reserve(Items.size());
+    ReserveFor(order, Items.size());
     int32_t length = 0;
     {
         TLinker linker(Items);
