@@ -243,7 +243,15 @@ private:
                 }
                 const uint32_t k = PointAt(i);
                 local[i - base].At = Point(k);
+                // The other end's number shares the cache line: once it is placed, both ends
+                // learn each other's place. Place 0 is taken first, so it holds the other end
+                // only once the other end is placed.
+                const uint32_t other = Places[k ^ 1];
                 Places[k] = i;
+                if (PointAt(other) == (k ^ 1)) {
+                    Sorted[i].OtherEnd = other;
+                    Sorted[other].OtherEnd = i;
+                }
             }
             for (TLocal& l : local) {
                 l.X = CellOf(l.At.X);
@@ -272,11 +280,6 @@ private:
                     Beyonds[i] = count == 0 ? NoPoint : count == 1 ? last : SeveralPoints;
                 }
             }
-        }
-        for (uint32_t i = 0; i < n; ++i) {
-            if (i + ahead < n)
-                __builtin_prefetch(&Places[PointAt(i + ahead) ^ 1]);
-            Sorted[i].OtherEnd = Places[PointAt(i) ^ 1];
         }
         for (uint32_t& beyond : Beyonds)
             if (beyond < SeveralPoints)
