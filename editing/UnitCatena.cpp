@@ -91,7 +91,7 @@ template <class V> void SizeFor(V& Array, size_t N)
 // nearby places, and what a step of it reads is indexed by place: where the walk goes on (the
 // other end of the one entry that meets the point there) and the other end of the point's own
 // entry. The sort is a radix sort of 8-byte records and the rest are passes in place order or
-// point order, in about 18 bytes a point: a million pieces given in random order link at a small
+// point order, in about 19 bytes a point: a million pieces given in random order link at a small
 // multiple of the cost of sorting their ends, the multiple not growing with their number.
 class TEndPoints {
 public:
@@ -106,8 +106,8 @@ public:
         : Items(Items), Tol(Tol), Reach(std::max(Tol, 0.0)), PerCell(1 / CellSize(Items, Tol))
     {
         const size_t n = Items.size() * 2;
-        // About four points a bucket.
-        while ((size_t{4} << Bits) < n)
+        // About two points a bucket, so that few cells share one and a walk reads few others.
+        while ((size_t{2} << Bits) < n)
             ++Bits;
         BlockBits = std::clamp((Bits - 2) / 2, 1, 15);
         SortByBucket();
