@@ -2,7 +2,9 @@
 // - Linking: N segments of one long outline, given in random order and direction, linked into one
 //   chain, beside a sort of their 2N end points in the same run (the floor of any linking by
 //   order). Reports the ratio, also of the times the thread ran (the machine may be busy with
-//   other work), and, from 100,000 to 1,000,000 segments, how the time grows.
+//   other work), and, from 100,000 to 1,000,000 segments, how the time grows. Also beside the
+//   sort: the segments copied into chain order by the order they were made in, into memory
+//   already touched, a step that any linking takes beyond a sort, as its result is the chain.
 // - Offset: a closed traced outline of 100,000 vertices offset outwards through the integer
 //   paths, beside the polygon-offset library's own offset of the same integer path.
 // - Open offset: a long curled open path that crosses itself every hundred vertices, offset on
@@ -73,7 +75,7 @@ TListEntXCatena ShuffledSegments(size_t N)
 void BM_LinkBesideSort(benchmark::State& State)
 {
     const auto n = static_cast<size_t>(State.range(0));
-    double link = 0, sort = 0, linkRun = 0, sortRun = 0;
+    double link = 0, sort = 0, linkRun = 0, sortRun = 0, order = 0;
     int32_t linked = 0;
     for (auto _ : State) {
         State.PauseTiming();
@@ -84,8 +86,18 @@ void BM_LinkBesideSort(benchmark::State& State)
             ends.push_back(e.StartPoint);
             ends.push_back(e.EndPoint);
         }
+        // Segment I of the outline has ID I.
+        std::vector<uint32_t> chainOrder(n);
+        for (size_t i = 0; i < n; ++i)
+            chainOrder[static_cast<size_t>(list.Items[i].EntityID)] = static_cast<uint32_t>(i);
+        std::vector<TEntXCatena> placed(n);
         State.ResumeTiming();
         auto t0 = TClock::now();
+        for (size_t j = 0; j < n; ++j)
+            placed[j] = list.Items[chainOrder[j]];
+        order += Seconds(t0);
+        benchmark::DoNotOptimize(placed.data());
+        t0 = TClock::now();
         double r0 = ThreadSeconds();
         linked = list.Link();
         link += Seconds(t0);
@@ -104,6 +116,7 @@ void BM_LinkBesideSort(benchmark::State& State)
     State.counters["sort_s"] = sort / static_cast<double>(State.iterations());
     State.counters["link/sort"] = link / sort;
     State.counters["run link/sort"] = linkRun / sortRun;
+    State.counters["order/sort"] = order / sort;
 }
 BENCHMARK(BM_LinkBesideSort)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

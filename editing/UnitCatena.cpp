@@ -19,6 +19,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 TListaCatene PtAlongChains;
 std::unique_ptr<TListaCatene> SortBackupChains;
@@ -68,14 +69,30 @@ void AddProfileToChain(TOutline2D& Outline, bool Reversed, TACurva& Chain)
             Chain.AddVertex(TAVertice::CreatePoint(World(Outline, p[static_cast<size_t>(i)]), 0));
 }
 
-// The end points of the entries grouped by the cells of a grid a few ChainTol wide: every point
-// within ChainTol of a query point lies in one of the one to four cells that the query's square
-// of half-width ChainTol overlaps. Point K is entry K/2's start (K even) or end, so a point's
-// other end is K^1. Each point knows the other point that meets it when there is just one (as
-// along a plain chain), found for all points cell by cell: a walk along a chain then goes from
-// point to point without searching the grid. The grid is a counting sort of the point numbers
-// by cell and one number per point, so a million pieces given in random order link at about the
-// cost of sorting their ends.
+// Room for N elements in an array for up to millions of points. From a few hundred kilobytes
+// on, at least LargeArrayMinBytes, so that the array takes huge pages: on some machines each
+// first touch of a 4 KiB page costs about as much as linking a hundred points.
+template <class V> void ReserveFor(V& Array, size_t N)
+{
+    using T = typename V::value_type;
+    Array.reserve(N * sizeof(T) >= (size_t{256} << 10) ? std::max(N, LargeArrayMinBytes / sizeof(T)) : N);
+}
+
+template <class V> void SizeFor(V& Array, size_t N)
+{
+    ReserveFor(Array, N);
+    Array.resize(N);
+}
+
+// The end points of the entries sorted by the buckets of a grid: every point within ChainTol of
+// a query point lies in one of the one to four cells that the query's square of half-width
+// ChainTol overlaps. Point K is entry K/2's start (K even) or end; a point's place is its index in
+// that order. Cells side by side have buckets side by side, so a walk along a chain goes between
+// nearby places, and what a step of it reads is indexed by place: where the walk goes on (the
+// other end of the one entry that meets the point there) and the other end of the point's own
+// entry. The sort is a radix sort of 8-byte records and the rest are passes in place order or
+// point order, in about 19 bytes a point: a million pieces given in random order link at a small
+// multiple of the cost of sorting their ends, the multiple not growing with their number.
 class TEndPoints {
 public:
     // A number for each of millions of points: in huge pages, fresh from the kernel and written
@@ -89,37 +106,11 @@ public:
         : Items(Items), Tol(Tol), Reach(std::max(Tol, 0.0)), PerCell(1 / CellSize(Items, Tol))
     {
         const size_t n = Items.size() * 2;
-        // About four points a bucket.
-        while ((size_t{4} << Bits) < n)
+        // About two points a bucket, so that few cells share one and a walk reads few others.
+        while ((size_t{2} << Bits) < n)
             ++Bits;
         BlockBits = std::clamp((Bits - 2) / 2, 1, 15);
-        // A counting sort of the points by bucket; MeetsOf holds each point's bucket meanwhile.
-        MeetsOf.resize(n);
-        First.assign((size_t{1} << Bits) + 1, 0);
-        for (uint32_t k = 0; k < n; ++k) {
-            const TVector2D& p = Point(k);
-            MeetsOf[k] = static_cast<uint32_t>(Bucket(CellOf(p.X), CellOf(p.Y)));
-        }
-        // The counts and places, in no order, are fetched a little ahead.
-        constexpr uint32_t ahead = 32;
-        for (uint32_t k = 0; k < n; ++k) {
-            if (k + ahead < n)
-                __builtin_prefetch(&First[MeetsOf[k + ahead] + 1]);
-            ++First[MeetsOf[k] + 1];
-        }
-        for (size_t b = 1; b < First.size(); ++b)
-            First[b] += First[b - 1];
-        ByBucket.resize(n);
-        for (uint32_t k = 0; k < n; ++k) {
-            if (k + 2 * ahead < n)
-                __builtin_prefetch(&First[MeetsOf[k + 2 * ahead]]);
-            if (k + ahead < n)
-                __builtin_prefetch(&ByBucket[First[MeetsOf[k + ahead]]]);
-            ByBucket[First[MeetsOf[k]]++] = k;
-        }
-        // Each bucket's first point moved up to the next bucket's: move the starts back.
-        std::copy_backward(First.begin(), First.end() - 1, First.end());
-        First[0] = 0;
+        SortByBucket();
         FindMeetingPoints();
     }
 
@@ -129,11 +120,17 @@ public:
         return (K % 2) ? e.EndPoint : e.StartPoint;
     }
 
-    // The one other point within ChainTol of point K on both axes; NoPoint for none,
-    // SeveralPoints for more.
-    uint32_t Meets(uint32_t K) const { return MeetsOf[K]; }
+    // The point at a place, and the place of a point.
+    uint32_t PointAt(uint32_t Place) const { return Sorted[Place].Point; }
+    uint32_t PlaceOf(uint32_t K) const { return Places[K]; }
+    // The place of the other end of the entry at Place.
+    uint32_t OtherEnd(uint32_t Place) const { return Sorted[Place].OtherEnd; }
+    // When just one other point lies within ChainTol of the point at Place on both axes, the
+    // place of the other end of its entry: where a walk along a plain chain goes on from Place.
+    // NoPoint for no such point, SeveralPoints for more.
+    uint32_t Beyond(uint32_t Place) const { return Beyonds[Place]; }
 
-    // Calls Visit with every point within ChainTol of P on both axes.
+    // Calls Visit with the place of every point within ChainTol of P on both axes.
     template <class F> void Around(const TVector2D& P, F Visit) const
     {
         const int64_t x0 = CellOf(P.X - Reach), x1 = CellOf(P.X + Reach);
@@ -142,20 +139,75 @@ public:
             for (int64_t y = y0; y <= y1; ++y) {
                 const size_t b = Bucket(x, y);
                 for (uint32_t i = First[b]; i < First[b + 1]; ++i) {
-                    const uint32_t k = ByBucket[i];
-                    const TVector2D& q = Point(k);
+                    const TVector2D& q = Point(PointAt(i));
                     if (Near(q, P) && CellOf(q.X) == x && CellOf(q.Y) == y)
-                        Visit(k);
+                        Visit(i);
                 }
             }
     }
 
 private:
+    // A point and the place of the other end of its entry; while the points are sorted, the
+    // point's bucket in place of that.
+    struct TPlace {
+        uint32_t Point;
+        uint32_t OtherEnd;
+    };
+    using TPlaces = std::vector<TPlace, TZeroedArrayAllocator<TPlace>>;
+
     // Within ChainTol on both axes. A bucket may hold other cells, so a point also counts only
     // in its own cell (broken coordinates pass this test, but lie in their own cells).
     bool Near(const TVector2D& Q, const TVector2D& P) const
     {
-        return !(std::fabs(Q.X - P.X) > Tol || std::fabs(Q.Y - P.Y) > Tol);
+        return !(std::fabs(Q.X - P.X) > Tol) & !(std::fabs(Q.Y - P.Y) > Tol);
+    }
+
+    // Sorted: the points in bucket order, each bucket's points in point order (a radix sort of
+    // the buckets' bits from the lowest digit up). First: where each bucket starts.
+    void SortByBucket()
+    {
+        const size_t n = Items.size() * 2;
+        constexpr int maxDigitBits = 11;
+        const int passes = (Bits + maxDigitBits - 1) / maxDigitBits;
+        const int digitBits = (Bits + passes - 1) / passes;
+        const uint32_t digitMask = (uint32_t{1} << digitBits) - 1;
+        const auto digit = [&](uint32_t Bucket, int Pass) {
+            return (Bucket >> (Pass * digitBits)) & digitMask;
+        };
+        std::vector<uint32_t> counts(static_cast<size_t>(passes) << digitBits, 0);
+        const auto count = [&](uint32_t Bucket) {
+            for (int p = 0; p < passes; ++p)
+                ++counts[(static_cast<size_t>(p) << digitBits) + digit(Bucket, p)];
+        };
+        SizeFor(Sorted, n);
+        for (uint32_t i = 0; i < Items.size(); ++i) {
+            const TEntXCatena& e = Items[i];
+            const uint32_t start = Bucket(CellOf(e.StartPoint.X), CellOf(e.StartPoint.Y));
+            const uint32_t end = Bucket(CellOf(e.EndPoint.X), CellOf(e.EndPoint.Y));
+            Sorted[2 * size_t{i}] = {2 * i, start};
+            Sorted[2 * size_t{i} + 1] = {2 * i + 1, end};
+            count(start);
+            count(end);
+        }
+        TPlaces spare;
+        SizeFor(spare, n);
+        for (int p = 0; p < passes; ++p) {
+            uint32_t* place = &counts[static_cast<size_t>(p) << digitBits];
+            uint32_t sum = 0;
+            for (size_t d = 0; d <= digitMask; ++d)
+                sum += std::exchange(place[d], sum);
+            for (const TPlace& s : Sorted)
+                spare[place[digit(s.OtherEnd, p)]++] = s;
+            Sorted.swap(spare);
+        }
+        const size_t buckets = size_t{1} << Bits;
+        SizeFor(First, buckets + 1);
+        size_t b = 0;
+        for (uint32_t i = 0; i < n; ++i)
+            for (const size_t at = Sorted[i].OtherEnd; b <= at;)
+                First[b++] = i;
+        while (b <= buckets)
+            First[b++] = static_cast<uint32_t>(n);
     }
 
     // Bucket by bucket. A point whose square lies in its own cell, as nearly all do, meets only
@@ -168,9 +220,13 @@ private:
             // The point's square of half-width ChainTol lies in its cell.
             bool Inside = false;
         };
-        // The points of a few thousand buckets at a time: fetched in a tight loop first, so that
-        // the reads of the entries, in no order, overlap.
-        constexpr uint32_t chunk = 4096;
+        const size_t n = Sorted.size();
+        SizeFor(Places, n);
+        // The place of the meeting point first, the place beyond it once every place is known.
+        SizeFor(Beyonds, n);
+        // The points of a few thousand buckets at a time: fetched in a tight loop first, a
+        // little ahead, as they are read in no order.
+        constexpr uint32_t chunk = 4096, ahead = 64;
         std::vector<TLocal> local;
         const size_t buckets = First.size() - 1;
         for (size_t b = 0; b < buckets;) {
@@ -179,8 +235,24 @@ private:
                 ++e;
             const uint32_t base = First[b], end = First[e];
             local.resize(end - base);
-            for (uint32_t i = base; i < end; ++i)
-                local[i - base].At = Point(ByBucket[i]);
+            for (uint32_t i = base; i < end; ++i) {
+                if (i + ahead < n) {
+                    const uint32_t k = PointAt(i + ahead);
+                    __builtin_prefetch(&Point(k));
+                    __builtin_prefetch(&Places[k], 1);
+                }
+                const uint32_t k = PointAt(i);
+                local[i - base].At = Point(k);
+                // The other end's number shares the cache line: once it is placed, both ends
+                // learn each other's place. Place 0 is taken first, so it holds the other end
+                // only once the other end is placed.
+                const uint32_t other = Places[k ^ 1];
+                Places[k] = i;
+                if (PointAt(other) == (k ^ 1)) {
+                    Sorted[i].OtherEnd = other;
+                    Sorted[other].OtherEnd = i;
+                }
+            }
             for (TLocal& l : local) {
                 l.X = CellOf(l.At.X);
                 l.Y = CellOf(l.At.Y);
@@ -190,34 +262,42 @@ private:
                 const uint32_t from = First[b], to = First[b + 1];
                 for (uint32_t i = from; i < to; ++i) {
                     const TLocal& p = local[i - base];
-                    const uint32_t k = ByBucket[i];
-                    uint32_t meets = NoPoint;
-                    const auto add = [&](uint32_t Q) {
-                        if (Q != k)
-                            meets = meets == NoPoint ? Q : SeveralPoints;
+                    uint32_t count = 0, last = NoPoint;
+                    const auto add = [&](uint32_t Q, bool Meets) {
+                        count += Meets;
+                        last = Meets ? Q : last;
                     };
                     if (p.Inside) {
-                        for (uint32_t j = from; j < to && meets != SeveralPoints; ++j) {
+                        // Without a branch on each outcome, which is any; done at a second
+                        // meeting point, as a pile of thousands meeting at one spot is.
+                        for (uint32_t j = from; j < to && count < 2; ++j) {
                             const TLocal& q = local[j - base];
-                            if (Near(q.At, p.At) && q.X == p.X && q.Y == p.Y)
-                                add(ByBucket[j]);
+                            add(j, (j != i) & Near(q.At, p.At) & (q.X == p.X) & (q.Y == p.Y));
                         }
                     } else {
-                        Around(p.At, add);
+                        Around(p.At, [&](uint32_t Q) { add(Q, Q != i); });
                     }
-                    MeetsOf[k] = meets;
+                    Beyonds[i] = count == 0 ? NoPoint : count == 1 ? last : SeveralPoints;
                 }
             }
         }
+        for (uint32_t& beyond : Beyonds)
+            if (beyond < SeveralPoints)
+                beyond = OtherEnd(beyond);
     }
 
-    // About as wide as an entity is long, so that a walk along a chain goes from a cell to its
-    // neighbour, and never narrower than a few ChainTol.
+    // About twice as wide as an entity is long, so that a walk along a chain stays in a cell for
+    // a step or two and goes on to a neighbour, and never narrower than a few ChainTol. The
+    // length is the mean of some thousands of entries spread over the list: the size weighs on
+    // the time only, not worth reading all of millions of entries once more.
     static double CellSize(const std::vector<TEntXCatena>& Items, double Tol)
     {
+        constexpr size_t samples = 8192;
+        const size_t stride = std::max<size_t>(1, Items.size() / samples);
         double sum = 0;
         size_t n = 0;
-        for (const TEntXCatena& e : Items) {
+        for (size_t i = 0; i < Items.size(); i += stride) {
+            const TEntXCatena& e = Items[i];
             const double dx = e.EndPoint.X - e.StartPoint.X, dy = e.EndPoint.Y - e.StartPoint.Y;
             const double d = std::sqrt(dx * dx + dy * dy);
             if (std::isfinite(d)) {
@@ -226,7 +306,7 @@ private:
             }
         }
         const double mean = n > 0 ? sum / static_cast<double>(n) : 0;
-        return std::max({4 * Tol, mean, 1e-9});
+        return std::max({4 * Tol, 2 * mean, 1e-9});
     }
 
     // Whether CellOf(V - Reach) and CellOf(V + Reach) are both C, the cell of V: told without
@@ -248,7 +328,7 @@ private:
     // A cell's bucket. Within a block of cells the coordinates' bits interleaved, so that cells
     // side by side have buckets side by side; each block at an offset of its own, so that no
     // regular layout of far cells piles into one bucket.
-    size_t Bucket(int64_t X, int64_t Y) const
+    uint32_t Bucket(int64_t X, int64_t Y) const
     {
         const auto spread = [](uint64_t V) {
             V = (V | (V << 8)) & 0x00FF00FF;
@@ -260,8 +340,8 @@ private:
         const uint64_t mask = (uint64_t{1} << BlockBits) - 1;
         uint64_t block = (x >> BlockBits) * 0x9E3779B97F4A7C15ull ^ (y >> BlockBits) * 0xC2B2AE3D27D4EB4Full;
         block ^= block >> 29;
-        return static_cast<size_t>((spread(x & mask) | (spread(y & mask) << 1)) + block) &
-               ((size_t{1} << Bits) - 1);
+        return static_cast<uint32_t>(((spread(x & mask) | (spread(y & mask) << 1)) + block) &
+                                     ((uint64_t{1} << Bits) - 1));
     }
 
     const std::vector<TEntXCatena>& Items;
@@ -270,10 +350,13 @@ private:
     static constexpr double FarCell = 1e15;
     int Bits = 4;
     int BlockBits = 1;
-    // The first place in ByBucket of each bucket, and one past the last.
-    std::vector<uint32_t> First;
-    TPointNumbers ByBucket;
-    TPointNumbers MeetsOf;
+    // By place.
+    TPlaces Sorted;
+    TPointNumbers Beyonds;
+    // By point.
+    TPointNumbers Places;
+    // The first place of each bucket, and one past the last.
+    TPointNumbers First;
 };
 
 // Greedy end-to-start linking over the entries' end points. Each run starts at the earliest
@@ -285,37 +368,47 @@ public:
     // one entered by its end.
     static constexpr uint32_t Turned = uint32_t{1} << 31;
 
-    explicit TLinker(const std::vector<TEntXCatena>& Items) : Ends(Items, ChainTol()), Taken(Items.size(), 0)
+    explicit TLinker(const std::vector<TEntXCatena>& Items) : Ends(Items, ChainTol())
     {
+        SizeFor(Taken, Items.size() * 2);
     }
 
     // Appends to Run the run from entry First: entry indices in linking order, with Turned.
     void Run(uint32_t First, TEndPoints::TPointNumbers& Run)
     {
+        // The walk keeps the place at which it left each entry, then turns them into entries.
         const size_t start = Run.size();
-        Run.push_back(First);
-        Taken[First] = 1;
-        uint32_t at = First * 2 + 1;
+        uint32_t at = Ends.PlaceOf(First * 2 + 1);
+        Take(at);
+        Run.push_back(at);
         int turns = 0;
         for (;;) {
-            uint32_t next = Ends.Meets(at);
-            if (next == TEndPoints::SeveralPoints)
+            uint32_t next = Ends.Beyond(at);
+            if (next == TEndPoints::SeveralPoints) {
                 next = Earliest(at);
-            else if (next != TEndPoints::NoPoint && Taken[next / 2])
+                if (next != TEndPoints::NoPoint)
+                    next = Ends.OtherEnd(next);
+            } else if (next != TEndPoints::NoPoint && Taken[next]) {
                 next = TEndPoints::NoPoint;
+            }
             if (next != TEndPoints::NoPoint) {
-                Taken[next / 2] = 1;
-                Run.push_back(next / 2 | (next % 2 ? Turned : 0));
-                at = next ^ 1;
+                Take(next);
+                Run.push_back(next);
+                at = next;
                 continue;
             }
             if (Run.size() - start > 1)
-                return;
+                break;
             // Nothing beyond the first entry's end: try from its other end once.
-            Run[start] ^= Turned;
-            at ^= 1;
+            at = Ends.OtherEnd(at);
+            Run[start] = at;
             if (++turns == 2)
-                return;
+                break;
+        }
+        // An entry left by its start was walked from its end.
+        for (size_t i = start; i < Run.size(); ++i) {
+            const uint32_t k = Ends.PointAt(Run[i]);
+            Run[i] = k / 2 | (k % 2 ? 0 : Turned);
         }
     }
 
@@ -331,20 +424,29 @@ public:
         return e;
     }
 
-    bool IsTaken(uint32_t I) const { return Taken[I] != 0; }
+    bool IsTaken(uint32_t I) const { return Taken[Ends.PlaceOf(I * 2)] != 0; }
 
 private:
-    // The earliest free entry's point that meets point At, its start before its end.
+    // Marks both ends of the entry at Place.
+    void Take(uint32_t Place)
+    {
+        Taken[Place] = 1;
+        Taken[Ends.OtherEnd(Place)] = 1;
+    }
+
+    // The place of the earliest free entry's point that meets the point at At, its start before
+    // its end.
     uint32_t Earliest(uint32_t At) const
     {
         uint32_t best = NoEntry, bestAt = TEndPoints::NoPoint;
-        Ends.Around(Ends.Point(At), [&](uint32_t k) {
+        Ends.Around(Ends.Point(Ends.PointAt(At)), [&](uint32_t Place) {
+            const uint32_t k = Ends.PointAt(Place);
             const uint32_t entry = k / 2;
-            if (entry > best || Taken[entry])
+            if (entry > best || Taken[Place])
                 return;
             if (entry < best || k % 2 == 0) {
                 best = entry;
-                bestAt = k;
+                bestAt = Place;
             }
         });
         return bestAt;
@@ -352,42 +454,25 @@ private:
 
     static constexpr uint32_t NoEntry = ~uint32_t{0};
     TEndPoints Ends;
-    // By entry: linked into a run.
-    std::vector<uint8_t> Taken;
+    // By place: the entry of the point there is linked into a run.
+    std::vector<uint8_t, TZeroedArrayAllocator<uint8_t>> Taken;
 };
 
-// Puts the entries in Order in place: Items[j] becomes the old Items[Order[j]], as the walk left
-// it. Follows the cycles of the permutation, marking in Order the places filled, so that a
-// million entries need no second copy.
-void Rearrange(std::vector<TEntXCatena>& Items, TEndPoints::TPointNumbers& Order)
+// Puts the entries in Order: Items[j] becomes the old Items[Order[j]], as the walk left it. The
+// entries are read in no order, so each is fetched well ahead and copied in order to an array in
+// huge pages, which then goes back over the items in one pass.
+void Rearrange(std::vector<TEntXCatena>& Items, const TEndPoints::TPointNumbers& Order)
 {
-    constexpr uint32_t filled = ~uint32_t{0};
-    const auto next = [&](size_t J) { return static_cast<size_t>(Order[J] & ~TLinker::Turned); };
-    for (size_t i = 0; i < Order.size(); ++i) {
-        if (Order[i] == filled)
-            continue;
-        const TEntXCatena held = Items[i];
-        // A lead runs ahead along the cycle through the small Order and fetches the entries the
-        // moves will read, so that the moves do not wait for memory one by one.
-        size_t lead = i;
-        for (int s = 0; s < 16 && (s == 0 || lead != i); ++s) {
-            lead = next(lead);
-            __builtin_prefetch(&Items[lead]);
-        }
-        for (size_t j = i;;) {
-            const uint32_t from = Order[j];
-            const size_t k = from & ~TLinker::Turned;
-            if (lead != i) {
-                lead = next(lead);
-                __builtin_prefetch(&Items[lead]);
-            }
-            Order[j] = filled;
-            Items[j] = TLinker::Walked(k == i ? held : Items[k], from, j == 0);
-            if (k == i)
-                break;
-            j = k;
-        }
+    constexpr size_t ahead = 32;
+    std::vector<TEntXCatena, TLargeArrayAllocator<TEntXCatena>> ordered;
+    ReserveFor(ordered, Order.size());
+    for (size_t j = 0; j < Order.size(); ++j) {
+        if (j + ahead < Order.size())
+            __builtin_prefetch(&Items[Order[j + ahead] & ~TLinker::Turned]);
+        const uint32_t from = Order[j];
+        ordered.push_back(TLinker::Walked(Items[from & ~TLinker::Turned], from, j == 0));
     }
+    std::copy(ordered.begin(), ordered.end(), Items.begin());
 }
 
 void AddChainNode(TLineStrip& Strip, const TVector2D& P, double Z)
@@ -561,7 +646,7 @@ int32_t TListEntXCatena::Link()
         return 1;
     // The run, then the rest in list order.
     TEndPoints::TPointNumbers order;
-    order.reserve(Items.size());
+    ReserveFor(order, Items.size());
     int32_t length = 0;
     {
         TLinker linker(Items);
