@@ -463,9 +463,9 @@ TEST(Simulator, RepeatedOperationAtEveryCopy)
     };
     constexpr double DX = 20, DY = 15;
     const auto heightAt = [](const TNcVisu& G, double X, double Y) {
-        return G.Cell(int32_t(std::lround((X - G.StockOrigin.X) / G.GridStep)),
-                      int32_t(std::lround((Y - G.StockOrigin.Y) / G.GridStep)))
-            .Height;
+        const auto i = int32_t(std::lround((X - G.StockOrigin.X) / G.GridStep));
+        const auto j = int32_t(std::lround((Y - G.StockOrigin.Y) / G.GridStep));
+        return G.Cell(i, j).Height;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

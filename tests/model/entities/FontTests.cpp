@@ -323,8 +323,8 @@ TEST_F(FontTest, RegistryErrors)
     Reports.clear();
     EXPECT_FALSE(CADCoreRegisterFontFromFile(3, folder, Reports));
     ASSERT_EQ(Reports.size(), 1u);
-    EXPECT_EQ(Reports[0].Text,
-              "Font file not valid!\r\n" + folder + "\r\nCannot read file \"" + folder + "\". Is a directory");
+    EXPECT_EQ(Reports[0].Text, "Font file not valid!\r\n" + folder + "\r\nCannot read file \"" + folder +
+                                   "\". Is a directory");
     EXPECT_THROW(CADCoreFindFontByIndex(3), ECADObjClassNotFound);
     Reports.clear();
 
