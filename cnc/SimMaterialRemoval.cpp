@@ -22,8 +22,8 @@ void TSimMaterialRemoval::ComputeLimits()
         return;
     Sim.ResetLimits();
     TAVertice3d from = Sim.ToolPos;
-    for (const auto& c : Sim.SimOp->Curves)
-        for (const TAVertice3d& v : c->Vertices) {
+    for (int32_t i = 0, count = Sim.CurveCount(); i < count; ++i)
+        for (const TAVertice3d& v : Sim.CurveAt(i).Vertices) {
             Sim.ExtendLimits(from, v);
             from = v;
         }
@@ -88,7 +88,7 @@ void TSimMaterialRemoval::Play()
 std::optional<uint32_t> TSimMaterialRemoval::Slice()
 {
     const double zr = Sim.RapidHeight();
-    const int32_t count = int32_t(Sim.SimOp->Curves.size());
+    const int32_t count = Sim.CurveCount();
     const auto ended = [this] {
         Sim.DrillCurve = false;
         Sim.FScene.Redraw();
@@ -97,7 +97,7 @@ std::optional<uint32_t> TSimMaterialRemoval::Slice()
     if (std::exchange(Sim.FPaused, false) && !Sim.GoOnAfterMove(count))
         return ended();
     while (Sim.CurveIndex < count) {
-        const TCurvaNci3d& c = *Sim.SimOp->Curves[size_t(Sim.CurveIndex)];
+        const TCurvaNci3d& c = Sim.CurveAt(Sim.CurveIndex);
         Sim.DrillCurve = c.Code > ncDrillCycle;
         const int32_t last = c.Count() - 1;
         if (Sim.VertexIndex > last) {

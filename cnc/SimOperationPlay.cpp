@@ -29,10 +29,7 @@ bool IsMillType(uint8_t Type)
 
 void TSimOperationPlay::CountVertices()
 {
-    Sim.TotalVertices = 0;
-    if (Sim.SimOp)
-        for (const auto& c : Sim.SimOp->Curves)
-            Sim.TotalVertices += c->Count();
+    Sim.TotalVertices = Sim.SimOp ? TSimToolpath::VertexCount(*Sim.SimOp) : 0;
 }
 
 void TSimOperationPlay::BeginLaserPoints()
@@ -82,6 +79,7 @@ void TSimOperationPlay::Prepare()
     Sim.FeedSeconds = Sim.RapidSeconds = 0;
     Sim.Finished = false;
     Sim.FirstVertex = true;
+    Sim.FToolpath.Forget();
     CountVertices();
     Sim.MoveCounter = -1;
     Sim.ShowProgress();
@@ -196,7 +194,7 @@ void TSimOperationPlay::Move(const TCurvaNci3d& Curve, int32_t Last)
 std::optional<uint32_t> TSimOperationPlay::Slice()
 {
     const bool laser = !Sim.LatheMode && Sim.SimOp->OpType == LaserEngravingType;
-    const int32_t count = int32_t(Sim.SimOp->Curves.size());
+    const int32_t count = Sim.CurveCount();
     const auto stopped = [this] {
         if (!Sim.LatheMode)
             Sim.DrillCurve = false;
@@ -205,7 +203,7 @@ std::optional<uint32_t> TSimOperationPlay::Slice()
     if (std::exchange(Sim.FPaused, false) && !Sim.GoOnAfterMove(count))
         return stopped();
     while (Sim.CurveIndex < count) {
-        const TCurvaNci3d& c = *Sim.SimOp->Curves[size_t(Sim.CurveIndex)];
+        const TCurvaNci3d& c = Sim.CurveAt(Sim.CurveIndex);
         if (laser) {
             if (Sim.VertexIndex == 0)
                 AddLaserPoints(c);
@@ -245,9 +243,9 @@ void TSimOperationPlay::Step()
 {
     if (!Sim.SimOp || Sim.Finished || Sim.Playing() || Sim.TextMode)
         return;
-    const int32_t count = int32_t(Sim.SimOp->Curves.size());
+    const int32_t count = Sim.CurveCount();
     // Empty curves make no move.
-    while (Sim.CurveIndex < count && Sim.SimOp->Curves[size_t(Sim.CurveIndex)]->Count() == 0) {
+    while (Sim.CurveIndex < count && TSimToolpath::Length(*Sim.SimOp, Sim.CurveIndex) == 0) {
         ++Sim.CurveIndex;
         Sim.VertexIndex = 0;
     }
@@ -261,7 +259,7 @@ void TSimOperationPlay::Step()
         Sim.Finished = true;
         return;
     }
-    const TCurvaNci3d& c = *Sim.SimOp->Curves[size_t(Sim.CurveIndex)];
+    const TCurvaNci3d& c = Sim.CurveAt(Sim.CurveIndex);
     const int32_t last = c.Count() - 1;
     Sim.VertexIndex = std::clamp(Sim.VertexIndex, 0, last);
     const TAVertice3d& v = c.Vertices[size_t(Sim.VertexIndex)];
@@ -367,9 +365,9 @@ void TSimOperationPlay::ShowPath(TOpManagerField& Op, bool Force)
     const bool laser = Op.OpType == LaserEngravingType;
     if (laser)
         BeginLaserPoints();
-    const size_t count = Op.Curves.size();
-    for (size_t i = 0; i < count; ++i) {
-        const TCurvaNci3d& c = *Op.Curves[i];
+    const int32_t count = Sim.CurveCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const TCurvaNci3d& c = Sim.CurveAt(i);
         Sim.LastCurve = i + 1 == count;
         if (laser) {
             AddLaserPoints(c);

@@ -86,15 +86,32 @@ struct TGCodePath {
     int32_t Code = 0;     // 0 ordinary path, 76 to 79 laser engraving, 81 to 83 drilling cycle 1 to 3
 };
 
+// The grid an operation is repeated on: CountX copies along X, DeltaX apart, in each of CountY
+// rows DeltaY apart. Copy 0 is the toolpath itself, the others its translated repeats, in the
+// order they are written (row by row, along X in each row).
+struct TCopyGrid {
+    int32_t CountX = 1, CountY = 1;
+    double DeltaX = 0, DeltaY = 0;
+
+    bool Repeated() const { return CountX != 1 || CountY != 1; }
+    // Why the grid cannot be written ("" when it can): 1 to MaxCopies copies, finite distances.
+    std::string Fault() const;
+    // The copies made; 1 for a grid with a fault.
+    int32_t Count() const { return Fault().empty() ? CountX * CountY : 1; }
+    // How far copy K lies from the toolpath.
+    double OffsetX(int32_t K) const { return (K % CountX) * DeltaX; }
+    double OffsetY(int32_t K) const { return (K / CountX) * DeltaY; }
+};
+
+// V moved by (Dx, Dy): its point and its arc centre.
+TAVertice3d ShiftedVertex(const TAVertice3d& V, double Dx, double Dy);
+
 // An operation as the writer reads it: its type, its values and its toolpath in order.
 struct TGCodeOperation {
     uint8_t OpType = okContour;
     TGCodeOpValues Values;
     std::vector<TGCodePath> Paths;
-    // The operation is written CountX times along X, DeltaX apart, in each of CountY rows DeltaY
-    // apart: the first copy is the toolpath itself, the others its translated repeats.
-    int32_t CountX = 1, CountY = 1;
-    double DeltaX = 0, DeltaY = 0;
+    TCopyGrid Copies;
 
     // The first vertex of the first path that has one; null when there is none.
     const TAVertice3d* FirstVertex() const;

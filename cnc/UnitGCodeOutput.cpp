@@ -18,6 +18,16 @@ int32_t SpindleDirection(const TDatiUtBase& Tool, uint8_t OpType)
     return Tool.Spindle == 1 || Tool.Spindle == 2 ? Tool.Spindle : 0;
 }
 
+TCopyGrid CopyGridOf(const TOpManagerField& Op)
+{
+    // The pages that repeat an operation on a grid are those of these types.
+    const TParametriOperazione& p = *Op.Params;
+    const uint8_t t = Op.OpType;
+    if (!p.Enabled || (t != otContour && t != otPocket && t != otLaserCut && t != otLaserPocket))
+        return {};
+    return {p.CountX, p.CountY, p.DeltaX, p.DeltaY};
+}
+
 TGCodeOperation GCodeOperationOf(const TOpManagerField& Op)
 {
     TGCodeOperation out;
@@ -54,14 +64,7 @@ TGCodeOperation GCodeOperationOf(const TOpManagerField& Op)
             v.GasDelay = laser->GasDelay;
         }
     }
-    // The pages that repeat an operation on a grid are those of these types.
-    const uint8_t t = Op.OpType;
-    if (p.Enabled && (t == otContour || t == otPocket || t == otLaserCut || t == otLaserPocket)) {
-        out.CountX = p.CountX;
-        out.CountY = p.CountY;
-        out.DeltaX = p.DeltaX;
-        out.DeltaY = p.DeltaY;
-    }
+    out.Copies = CopyGridOf(Op);
     v.Description = Op.Description;
     v.Title = OperationTitle(Op);
     out.Paths.reserve(Op.Curves.size());

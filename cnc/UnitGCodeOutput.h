@@ -17,6 +17,9 @@ class TOpManagerField;
 // minimum power there, which is passed on unchanged.
 int32_t SpindleDirection(const TDatiUtBase& Tool, uint8_t OpType);
 
+// The grid Op is repeated on: its repetition when it is on and Op's page offers one, else one copy.
+TCopyGrid CopyGridOf(const TOpManagerField& Op);
+
 // Op as the writer reads it. Its paths point into Op's toolpath, so Op must outlive it.
 TGCodeOperation GCodeOperationOf(const TOpManagerField& Op);
 

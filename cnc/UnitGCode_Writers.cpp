@@ -11,6 +11,27 @@
 #include <cmath>
 #include <span>
 
+std::string TCopyGrid::Fault() const
+{
+    if (!Repeated())
+        return {};
+    if (CountX < 1 || CountY < 1 || static_cast<int64_t>(CountX) * CountY > MaxCopies)
+        return "its repetition must make 1 to " + std::to_string(MaxCopies) + " copies.";
+    if (!std::isfinite(DeltaX) || !std::isfinite(DeltaY))
+        return "the distance between its copies is not a number.";
+    return {};
+}
+
+TAVertice3d ShiftedVertex(const TAVertice3d& V, double Dx, double Dy)
+{
+    TAVertice3d out = V;
+    out.Point.X += Dx;
+    out.Point.Y += Dy;
+    out.Centre.X += Dx;
+    out.Centre.Y += Dy;
+    return out;
+}
+
 const TAVertice3d* TGCodeOperation::FirstVertex() const
 {
     for (const TGCodePath& p : Paths)
@@ -254,34 +275,25 @@ void TScriveGCode::WriteOperation(const TGCodeOperation& AOp, int32_t Index)
         throw refused("its feed must be a number above 0.");
     if (plunges && bad(Values.PlungeFeed))
         throw refused("its plunge feed must be a number above 0.");
-    const bool repeated = AOp.CountX != 1 || AOp.CountY != 1;
-    if (repeated &&
-        (AOp.CountX < 1 || AOp.CountY < 1 || static_cast<int64_t>(AOp.CountX) * AOp.CountY > MaxCopies))
-        throw refused("its repetition must make 1 to " + std::to_string(MaxCopies) + " copies.");
-    if (repeated && (!std::isfinite(AOp.DeltaX) || !std::isfinite(AOp.DeltaY)))
-        throw refused("the distance between its copies is not a number.");
+    const TCopyGrid& grid = AOp.Copies;
+    if (const std::string fault = grid.Fault(); !fault.empty())
+        throw refused(fault);
     try {
-        std::vector<std::vector<TAVertice3d>> moved(repeated ? AOp.Paths.size() : 0);
-        for (int32_t j = 0; j < AOp.CountY; ++j)
-            for (int32_t i = 0; i < AOp.CountX; ++i) {
-                if (i == 0 && j == 0) {
-                    WriteCopy(AOp, Index);
-                    continue;
-                }
-                const double dx = i * AOp.DeltaX, dy = j * AOp.DeltaY;
-                TGCodeOperation copy = AOp;
-                for (size_t p = 0; p < AOp.Paths.size(); ++p) {
-                    moved[p].assign(AOp.Paths[p].Vertices.begin(), AOp.Paths[p].Vertices.end());
-                    for (TAVertice3d& v : moved[p]) {
-                        v.Point.X += dx;
-                        v.Point.Y += dy;
-                        v.Centre.X += dx;
-                        v.Centre.Y += dy;
-                    }
-                    copy.Paths[p].Vertices = moved[p];
-                }
-                WriteCopy(copy, Index);
+        WriteCopy(AOp, Index);
+        if (!grid.Repeated())
+            return;
+        std::vector<std::vector<TAVertice3d>> moved(AOp.Paths.size());
+        TGCodeOperation copy = AOp;
+        for (int32_t k = 1; k < grid.Count(); ++k) {
+            const double dx = grid.OffsetX(k), dy = grid.OffsetY(k);
+            for (size_t p = 0; p < AOp.Paths.size(); ++p) {
+                moved[p].clear();
+                for (const TAVertice3d& v : AOp.Paths[p].Vertices)
+                    moved[p].push_back(ShiftedVertex(v, dx, dy));
+                copy.Paths[p].Vertices = moved[p];
             }
+            WriteCopy(copy, Index);
+        }
     } catch (const EGCodeError& e) {
         throw refused(e.what());
     }

@@ -146,9 +146,7 @@ void TNcVisu::SetTool(int32_t Type, double Diameter, double Corner, double FlatD
     CornerRadius = Corner;
     FlatRadius = FlatDiameter * 0.5;
     // A point tool has one shape whatever its record's angle (which its page hides).
-    ConeHeight = Type == 4 ? PointToolRise(ToolRadius)
-                           : std::tan(std::numbers::pi / 2 - Angle * std::numbers::pi / 180) *
-                                 (ToolRadius - FlatRadius);
+    ConeHeight = Type == 4 ? PointToolRise(ToolRadius) : ConeFlankHeight(Angle, ToolRadius, FlatRadius);
 }
 
 void TNcVisu::LoadTool(const TDatiUtBase& Tool)

@@ -411,7 +411,7 @@ void TSimulatore2D::PlayFinished()
 // moves left: it goes on after this move next time.
 bool TSimulatore2D::GoOnAfterMove(int32_t CurveCount)
 {
-    const int32_t last = SimOp->Curves[size_t(CurveIndex)]->Count() - 1;
+    const int32_t last = TSimToolpath::Length(*SimOp, CurveIndex) - 1;
     ++VertexIndex;
     return Running || (VertexIndex > last && CurveIndex + 1 >= CurveCount);
 }

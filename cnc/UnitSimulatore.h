@@ -26,6 +26,7 @@
 #include "SimPathDrawing.h"
 #include "SimReadouts.h"
 #include "SimTextPlay.h"
+#include "SimToolpath.h"
 #include "UnitCurva3d.h"
 
 #include <cstdint>
@@ -257,6 +258,9 @@ private:
     void PlayFinished();
     std::optional<uint32_t> EndOfPlay(TNcTextSource* Editor = nullptr);
     TSceneGroup& Group();
+    // The curves SimOp's simulation replays: its toolpath once for every copy of its repetition.
+    int32_t CurveCount() const { return SimOp ? TSimToolpath::Count(*SimOp) : 0; }
+    const TCurvaNci3d& CurveAt(int32_t Index) { return FToolpath.Curve(*SimOp, Index); }
     double ToolRadius() const;
     double ToolFeed() const;
     double RapidHeight() const;
@@ -273,6 +277,7 @@ private:
     TSimSlice FPlaySlice; // the running play's
     TScriveGCode* FWriter = nullptr;
     TSimPathDrawing FPath;       // into SimOp's group
+    TSimToolpath FToolpath;      // SimOp's repeated copies
     bool FFinishPending = false; // Finish asked for during a play
     bool FPaused = false;        // the slice ended after the move at VertexIndex
     // The sections.

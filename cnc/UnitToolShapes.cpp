@@ -46,6 +46,21 @@ std::vector<TMeshTriangle> Revolve(const std::vector<TVector2D>& Profile)
 
 } // namespace
 
+double ConeFlankHeight(double Angle, double Radius, double FlatRadius)
+{
+    // Without a cone the side rises straight from the tip's edge.
+    const double angle = Angle > 0 && Angle < 180 ? Angle : 90;
+    return std::tan((90 - angle) * Rad) * (Radius - FlatRadius);
+}
+
+std::string ToolShapeFault(const TDatiUtBase& Tool)
+{
+    const auto* mill = dynamic_cast<const TDatiUtFresa*>(&Tool);
+    if (mill && mill->ToolType == mtConico && !(mill->Angle > 0 && mill->Angle < 90))
+        return "A cone tool needs an angle above 0 and below 90 degrees.";
+    return {};
+}
+
 double PointToolRise(double Radius)
 {
     return Radius * std::tan(30 * Rad);
@@ -77,9 +92,7 @@ std::vector<TVector2D> MillToolProfile(const TDatiUtFresa& Tool)
         const double f = Tool.FlatDiameter * 0.5;
         if (f > 0)
             p.push_back({f, 0});
-        // An angle of 0 (or a full 180) has no cone: the side rises straight from the tip.
-        const double angle = Tool.Angle > 0 && Tool.Angle < 180 ? Tool.Angle : 90;
-        p.push_back({r, std::tan((90 - angle) * Rad) * (r - f)});
+        p.push_back({r, ConeFlankHeight(Tool.Angle, r, f)});
         break;
     }
     case mtPunta:

@@ -4,6 +4,7 @@
 // group of its own at the tool's tip.
 #include "QVTypes.h"
 
+#include <string>
 #include <vector>
 
 class TDatiUtBase;
@@ -14,6 +15,14 @@ class TSceneGroup;
 // (0, 0) out to the tip's edge, up the side to the length and back to the axis. A cone of angle 0
 // (a new record) is drawn as a flat end, not as a wall at infinity.
 std::vector<TVector2D> MillToolProfile(const TDatiUtFresa& Tool);
+// How far a cone tool's flank rises from its flat (FlatRadius) out to Radius for an Angle between
+// the flank and the axis, in degrees: the shape drawn for it and the shape the material-removal
+// grid cuts with. An angle of 0 (or 180 and more) makes no cone: the flank is flat, as a new
+// record's is drawn, not a wall reaching to infinity.
+double ConeFlankHeight(double Angle, double Radius, double FlatRadius);
+// Why a tool record's shape cannot be made ("" when it can): a cone needs an angle above 0 and
+// below 90 degrees, so that its flank narrows to its tip.
+std::string ToolShapeFault(const TDatiUtBase& Tool);
 // How far a point tool's side rises from its tip out to its radius (a 120-degree point): the
 // shape drawn for it and the shape the material-removal grid cuts with.
 double PointToolRise(double Radius);

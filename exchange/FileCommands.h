@@ -84,10 +84,11 @@ public:
     virtual void StopOperation() {}
     // Removes every machining operation.
     virtual void DeleteOperations() {}
-    // After a clear: the view rebuilt, the geometry tree emptied.
+    // After a clear: the view rebuilt, the geometry tree emptied, the property panel emptied
+    // and hidden.
     virtual void DrawingCleared() {}
-    // After New emptied the drawing: the points-along chain emptied, the property panel hidden
-    // and the geometry tree's root back.
+    // After New emptied the drawing: the points-along chain emptied and the geometry tree's root
+    // back.
     virtual void DrawingRenewed() {}
     // Before a drawing or a surface is read: the property panel stops showing live values.
     virtual void LeavePropertyEntityMode() {}

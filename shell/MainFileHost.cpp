@@ -167,6 +167,9 @@ void TMainFileHost::DrawingCleared()
 {
     if (DrawingView)
         DrawingView->RebuildAll(false);
+    // The panel's values were the drawing's that is gone.
+    if (InfoEdit)
+        InfoEdit->Clear();
     // A drawing read or put back brings its own current layer.
     Main.CurrLayerInfo();
 }
@@ -175,8 +178,6 @@ void TMainFileHost::DrawingRenewed()
 {
     // The points-along chain named entities of the drawing that is gone.
     PtAlongChains.DeleteAll();
-    if (InfoEdit)
-        InfoEdit->SetVisible(false);
     if (Main.GeoPage())
         Main.GeoPage()->Tree().EnsureGeoTreeRoot();
 }

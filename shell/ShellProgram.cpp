@@ -5,6 +5,7 @@
 #include "CurrentOperation.h"
 #include "DocumentContext.h"
 #include "FileCommands.h"
+#include "FileRead.h"
 #include "GCodeOutput.h"
 #include "MachiningPages.h"
 #include "MainFileHost.h"
@@ -52,21 +53,8 @@
 #include <QFileInfo>
 #include <QLayout>
 
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <vector>
-
-namespace {
-
-std::vector<uint8_t> ReadWholeFile(const std::string& FileName)
-{
-    std::ifstream in(FileName, std::ios::binary);
-    if (!in)
-        throw ECADFileNotValid("Cannot open the file " + FileName + ".");
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-} // namespace
 
 TProgramObjects::TProgramObjects() : OpenDocument(OpenWithDesktop) {}
 
@@ -266,8 +254,8 @@ void TShellProgram::LoadBlockLibrary()
         return;
     // A damaged library is told and left out: the program starts without its blocks.
     try {
-        const std::vector<uint8_t> bytes = ReadWholeFile(name);
-        TStreamReader stream(bytes);
+        const std::string bytes = ReadWholeFile(name, 0, [](const TFileStart&) {});
+        TStreamReader stream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         Objects.Drawing->LoadLibrary(stream);
     } catch (const std::exception& e) {
         FMain->MessageBox(std::string("Library.blk: ") + e.what(), GetLangString(450), TMsgIcon::Warning,

@@ -43,6 +43,7 @@
 #include "UnitOpManager.h"
 #include "UnitTab.h"
 #include "UnitTabOps.h"
+#include "UnitToolShapes.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -56,6 +57,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <typeinfo>
@@ -433,9 +435,13 @@ void TMachiningPages::ToolToControls(const TDatiUtBase& Tool)
 
 bool TMachiningPages::ToolFromControls(TDatiUtBase& Tool)
 {
-    if (BindingsFromControls(ToolBindings(Tool), Tool, FRoots))
-        return true;
-    MainWindow().MessageBox(GetLangString(465), GetLangString(450), TMsgIcon::Warning, TMsgButtons::Ok);
+    // The record takes the fields only when they are numbers and make a tool.
+    const std::unique_ptr<TDatiUtBase> read = Tool.Clone();
+    const std::string fault =
+        BindingsFromControls(ToolBindings(*read), *read, FRoots) ? ToolShapeFault(*read) : GetLangString(465);
+    if (fault.empty())
+        return BindingsFromControls(ToolBindings(Tool), Tool, FRoots);
+    MainWindow().MessageBox(fault, GetLangString(450), TMsgIcon::Warning, TMsgButtons::Ok);
     return false;
 }
 
@@ -474,6 +480,10 @@ bool TMachiningPages::FromControls(TOpManagerField& Op)
     if ((tool && !BindingsFromControls(ToolBindings(*tool), *tool, FRoots)) ||
         !BindingsFromControls(OpBindings(Op.OpType), Op, FRoots)) {
         MainWindow().MessageBox(GetLangString(465), GetLangString(450), TMsgIcon::Warning, TMsgButtons::Ok);
+        return false;
+    }
+    if (const std::string fault = tool ? ToolShapeFault(*tool) : std::string(); !fault.empty()) {
+        MainWindow().MessageBox(fault, GetLangString(450), TMsgIcon::Warning, TMsgButtons::Ok);
         return false;
     }
     if (tool)

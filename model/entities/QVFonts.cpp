@@ -2,14 +2,13 @@
 
 #include "CADExceptions.h"
 #include "Cp1252.h"
+#include "FileRead.h"
 #include "QVGeometry.h"
 #include "QVStream.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -63,17 +62,6 @@ TRect2D CodesExtent(const TVectFont& Font, std::string_view Codes, double H, dou
     box.First = {0, (firstY - d) * H, 1};
     box.Second = {w * H, H, 1};
     return box;
-}
-
-std::vector<uint8_t> ReadWholeFile(const std::string& FileName)
-{
-    std::ifstream in(FileName, std::ios::binary);
-    if (!in)
-        throw ECADFileNotValid("The file cannot be opened.");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw ECADFileNotValid("The file cannot be read.");
-    return bytes;
 }
 
 TUserReport FontError(const std::string& Text)
@@ -266,8 +254,8 @@ bool SlotTakesFont(int32_t Index, const std::string& FileName, TUserReports& Rep
 std::unique_ptr<TVectFont> ReadFontFile(const std::string& FileName, std::string& Failure)
 {
     try {
-        const std::vector<uint8_t> bytes = ReadWholeFile(FileName);
-        TStreamReader reader(bytes);
+        const std::string bytes = ReadWholeFile(FileName, 0, [](const TFileStart&) {});
+        TStreamReader reader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         reader.SetContext("stroke font");
         return TVectFont::CreateFromStream(reader);
     } catch (const ECADCoreException& e) {

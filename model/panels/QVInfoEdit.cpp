@@ -227,14 +227,14 @@ void TInfoEdit::AttachDrawing(TQV_01Cmp* D)
     if (Drawing)
         FreeListener = Drawing->AddFreeListener([this](TGraphicObject& Obj) {
             if (Entity == &Obj)
-                ForgetEntity();
+                Clear();
         });
 }
 
-void TInfoEdit::ForgetEntity()
+void TInfoEdit::Clear()
 {
     // An object's values with an Apply that reaches nothing must not outlive it (an open, New,
-    // a delete or an undo frees it).
+    // a delete or an undo frees it), nor a command's values the drawing they were taken in.
     Entity = nullptr;
     BeginUpdate();
     SetRows({});

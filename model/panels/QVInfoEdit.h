@@ -158,6 +158,10 @@ public:
     void ApplyValues();
     // A click on the run-time button with that tag.
     void ButtonClick(int32_t Tag);
+    // Nothing shown stays, and the panel hides: the object, the rows and the caption of the
+    // drawing or command before go (the drawing was replaced, or the shown object freed). The
+    // commands' typed values stay.
+    void Clear();
 
     // ---- live values (TLiveInfoPanel)
     bool LiveInfo() const override { return FLiveInfo; }
@@ -200,7 +204,6 @@ private:
     // Changes between BeginUpdate and EndUpdate are told once.
     void BeginUpdate() { ++UpdateDepth; }
     void ApplyMode(TPanelMode Mode);
-    void ForgetEntity();
     void EndUpdate();
     void Changed();
     void SetCell(int32_t Row, int32_t Col, const std::string& Text);

@@ -536,10 +536,10 @@ TEST(RepetitionPeers, EveryCopyIsCut)
         TScriveGCode w;
         w.ReadPost(ini, "GRBL", 1);
         TGCodeOperation g = OperationOf(op);
-        g.CountX = 3;
-        g.CountY = 2;
-        g.DeltaX = 50;
-        g.DeltaY = -40;
+        g.Copies.CountX = 3;
+        g.Copies.CountY = 2;
+        g.Copies.DeltaX = 50;
+        g.Copies.DeltaY = -40;
         const std::string program = WholeProgram(w, g);
         std::vector<TGcodeMove> expected;
         std::array<double, 3> at{0, 0, 0};

@@ -331,16 +331,16 @@ TEST(GCodeWriter, RefusedOperations)
          {{V(0, 0, -4)}},
          [](auto& o) { o.IncPassZ = 0.0004; },
          CannedPeck},
-        {"no copies", okContour, Square(-1), [](auto&) {}, "", [](auto& o) { o.CountX = 0; }},
+        {"no copies", okContour, Square(-1), [](auto&) {}, "", [](auto& o) { o.Copies.CountX = 0; }},
         {"too many copies", okContour, Square(-1), [](auto&) {}, "",
          [](auto& o) {
-             o.CountX = 1001;
-             o.CountY = 1000;
+             o.Copies.CountX = 1001;
+             o.Copies.CountY = 1000;
          }},
         {"copies no distance apart", okContour, Square(-1), [](auto&) {}, "",
          [](auto& o) {
-             o.CountX = 2;
-             o.DeltaX = std::nan("");
+             o.Copies.CountX = 2;
+             o.Copies.DeltaX = std::nan("");
          }},
         {"a canned peck too small to tell from 0",
          okDrill,

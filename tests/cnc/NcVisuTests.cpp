@@ -165,6 +165,9 @@ TEST(NcVisu, PlungeProfiles)
         {"cone flank", 3, 10, 0, 2, 45, 1, 3, 3},
         {"cone rim", 3, 10, 0, 2, 45, 1, 5, 5},
         {"cone beyond", 3, 10, 0, 2, 45, 1, 5.2, 20},
+        // A cone without an angle has no flank: it cuts flat to its rim, as its model shows it.
+        {"cone of angle 0 inside its rim", 3, 10, 0, 2, 0, 1, 4.5, 1},
+        {"cone of angle 0 beyond its rim", 3, 10, 0, 2, 0, 1, 5.2, 20},
         {"ball", 2, 10, 0, 0, 0, 1, 3, 1 + 5 - 4},
         {"point", 4, 10, 0, 0, 0, 1, 1, 1 + PointToolRise(5) / 5},
         // The stock's bottom is the toolpath's lowest point: a cut to height 0 is a cut.
@@ -182,6 +185,25 @@ TEST(NcVisu, PlungeProfiles)
     TNcVisu cone = Stock(20, 20, 4);
     cone.SetTool(3, 10, 0, 2, 45);
     EXPECT_NEAR(cone.ConeHeight, 4, 1e-12);
+}
+
+// A cone tool cuts with the flank its model shows, whatever its record's angle.
+TEST(NcVisu, TheConeCutsTheShapeItsModelShows)
+{
+    for (const double angle : {45.0, 30.0, 89.0, 0.0, -10.0, 120.0, 180.0}) {
+        SCOPED_TRACE(angle);
+        TDatiUtFresa tool;
+        tool.ToolType = mtConico;
+        tool.Diameter = 10;
+        tool.FlatDiameter = 2;
+        tool.Angle = angle;
+        tool.Length = 30;
+        const std::vector<TVector2D> profile = MillToolProfile(tool);
+        TNcVisu g = Stock(20, 20, 4);
+        g.LoadTool(tool);
+        ASSERT_TRUE(std::isfinite(g.ConeHeight));
+        EXPECT_DOUBLE_EQ(g.ConeHeight, profile[2].Y); // the flank's top at the radius
+    }
 }
 
 // The point tool cuts with one shape, its 120-degree tip, whether it plunges, moves level or

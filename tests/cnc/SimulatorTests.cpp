@@ -5,6 +5,7 @@
 
 #include "QVGeometry.h"
 #include "UnitGCode.h"
+#include "UnitNcVisu.h"
 #include "UnitOpManager.h"
 
 #include <gtest/gtest.h>
@@ -442,6 +443,78 @@ TEST(Simulator, TrueWidthBand)
     EXPECT_NEAR(maxY, 2, 0.01);
     EXPECT_NEAR(minX, -2, 0.05);
     EXPECT_NEAR(maxX, 12, 0.05);
+}
+
+// A repeated operation is simulated copy by copy, as its program writes it: the path reaches the
+// last copy, the counter counts every copy's vertices, and the solid play cuts the stock at each
+// copy and not between them.
+TEST(Simulator, RepeatedOperationAtEveryCopy)
+{
+    const struct {
+        const char* Name;
+        uint8_t Type;
+        bool On;
+        int32_t CopiesX, CopiesY;
+    } cases[] = {
+        {"contour", 1, true, 3, 2},
+        {"pocket", 2, true, 3, 2},
+        {"repetition off", 1, false, 1, 1},
+        {"a page without repetition", 3, true, 1, 1},
+    };
+    constexpr double DX = 20, DY = 15;
+    const auto heightAt = [](const TNcVisu& G, double X, double Y) {
+        const auto i = int32_t(std::lround((X - G.StockOrigin.X) / G.GridStep));
+        const auto j = int32_t(std::lround((Y - G.StockOrigin.Y) / G.GridStep));
+        return G.Cell(i, j).Height;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto op = MakeOp(c.Type, {{V(0, 0, -1), V(4, 0, -1)}});
+        TParametriOperazione& p = *op->Params;
+        p.Enabled = c.On;
+        p.CountX = 3;
+        p.CountY = 2;
+        p.DeltaX = DX;
+        p.DeltaY = DY;
+        const int32_t copies = c.CopiesX * c.CopiesY;
+        const double lastX = 4 + (c.CopiesX - 1) * DX, lastY = (c.CopiesY - 1) * DY;
+
+        TSimRig play;
+        ASSERT_TRUE(play.Sim.SetOperation(*op));
+        EXPECT_EQ(play.Sim.TotalVertices, 2 * copies);
+        play.Sim.Play();
+        EXPECT_TRUE(play.Sim.Finished);
+        EXPECT_DOUBLE_EQ(play.Sim.ToolPos.Point.X, lastX);
+        EXPECT_DOUBLE_EQ(play.Sim.ToolPos.Point.Y, lastY);
+        EXPECT_FLOAT_EQ(play.Sim.MaxX, float(lastX));
+        EXPECT_FLOAT_EQ(play.Sim.MaxY, float(lastY));
+        play.Sim.Finish();
+
+        TSimRig whole;
+        whole.Sim.ShowPath(*op, false);
+        EXPECT_FLOAT_EQ(whole.Sim.MaxX, float(lastX));
+        EXPECT_FLOAT_EQ(whole.Sim.MaxY, float(lastY));
+
+        if (c.Type == 3)
+            continue; // no solid play for this page's type here
+        TSimRig solid;
+        solid.Sim.SolidOn = true;
+        ASSERT_TRUE(solid.Sim.SetOperation(*op));
+        const TNcVisu* g = solid.Sim.SolidSim();
+        ASSERT_NE(g, nullptr);
+        ASSERT_GE(g->StockSizeX, lastX);
+        ASSERT_GE(g->StockSizeY, lastY);
+        solid.Sim.PlaySolid();
+        EXPECT_TRUE(solid.Sim.Finished);
+        for (int32_t j = 0; j < c.CopiesY; ++j)
+            for (int32_t i = 0; i < c.CopiesX; ++i) {
+                SCOPED_TRACE(testing::Message() << "copy " << i << ", " << j);
+                EXPECT_NEAR(heightAt(*g, 2 + i * DX, j * DY), 0, 1e-9);
+            }
+        if (copies > 1) {
+            EXPECT_DOUBLE_EQ(heightAt(*g, 2 + DX / 2, DY / 2), g->StockSizeZ);
+        }
+    }
 }
 
 } // namespace

@@ -651,6 +651,37 @@ TEST_F(LibraryPage, BallToolOfSixShowsRadiusThreeAndTheOffset)
     EXPECT_EQ(Ctl<QLineEdit>("txtUtName").text().toStdString(), "b");
 }
 
+// A cone tool is made only with an angle that narrows it to its tip: the library refuses the
+// others with a message and keeps its list.
+TEST_F(LibraryPage, AConeToolNeedsAnAngleBetweenZeroAndNinety)
+{
+    Ctl<QComboBox>("cboToolType").setCurrentIndex(mtConico);
+    Type("txtDiametro", "6");
+    Type("txtUtName", "vee");
+    const struct {
+        const char* Angle;
+        bool Made;
+    } cases[] = {{"0", false}, {"90", false}, {"120", false}, {"30", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Angle);
+        Main.Boxes.clear();
+        const int before = List().count();
+        Type("txtAngolo", c.Angle);
+        QTest::mouseClick(&Ctl<QAbstractButton>("sbtAddTool"), Qt::LeftButton);
+        EXPECT_EQ(List().count(), before + (c.Made ? 1 : 0));
+        ASSERT_EQ(Main.Boxes.size(), c.Made ? 0u : 1u);
+        if (!c.Made) {
+            EXPECT_EQ(Main.Boxes[0].Text, "A cone tool needs an angle above 0 and below 90 degrees.");
+        }
+    }
+    EXPECT_EQ(P->ToolLibrary()->Record(List().count() - 1).Name, "vee");
+    // Nor does the operation take its tool whole from the pages with such an angle.
+    Type("txtAngolo", "0");
+    Main.Boxes.clear();
+    EXPECT_FALSE(P->FromControls(*Op));
+    EXPECT_EQ(Main.Boxes.size(), 1u);
+}
+
 TEST_F(LibraryPage, ThePictureAndTheFieldsFollowTheToolType)
 {
     std::vector<QImage> pictures;

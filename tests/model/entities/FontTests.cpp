@@ -317,6 +317,16 @@ TEST_F(FontTest, RegistryErrors)
     EXPECT_EQ(Reports[0].Icon, TMsgIcon::Error);
     EXPECT_EQ(Window.Boxes.size(), 0u); // told by the caller, not here
     EXPECT_THROW(CADCoreFindFontByIndex(3), ECADObjClassNotFound);
+    // A name that is there but cannot be read as a file is told as every file reader tells it.
+    const std::string folder = Folder.Path() + "/folder.fnd";
+    std::filesystem::create_directories(folder);
+    Reports.clear();
+    EXPECT_FALSE(CADCoreRegisterFontFromFile(3, folder, Reports));
+    ASSERT_EQ(Reports.size(), 1u);
+    EXPECT_EQ(Reports[0].Text, "Font file not valid!\r\n" + folder + "\r\nCannot read file \"" + folder +
+                                   "\". Is a directory");
+    EXPECT_THROW(CADCoreFindFontByIndex(3), ECADObjClassNotFound);
+    Reports.clear();
 
     CADCoreClearFontRegistry();
     EXPECT_THROW(CADCoreFindFontByIndex(0), ECADObjClassNotFound);

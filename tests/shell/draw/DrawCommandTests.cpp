@@ -7,6 +7,7 @@
 #include "QVCurves.h"
 #include "QVDrawTasks.h"
 #include "QVEntity.h"
+#include "QVFileDialog.h"
 #include "QVGeoPage.h"
 #include "QVInfoEdit.h"
 #include "QVInfoEditWidget.h"
@@ -551,6 +552,43 @@ TEST_F(DrawCommands, CommandsWithPagesOrPicksOnlyHideThePanelWhileTheyRun)
         EXPECT_FALSE(O().Prog->OperationRunning);
         EXPECT_TRUE(InfoEdit->Layout().GroupVisible);
     }
+}
+
+// A drawing opened in place of another takes with it what the property panel showed of the old
+// one: the last line's values do not stay, hidden to come back with the next command's end.
+TEST_F(DrawCommands, OpeningADrawingClearsThePanelOfTheOldOne)
+{
+    Start();
+    auto other = std::make_unique<TQV_01Cmp2D>();
+    other->AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{0, 0, 1}, TPoint2D{5, 5, 1}));
+    const std::string name = Data.Path() + "/other.pnc";
+    other->SaveToFile(name);
+    other.reset();
+
+    QTest::keyClick(&Main(), Qt::Key_F4);
+    ViewClick(10, 10);
+    ViewMouse(QTest::MouseMove, 30, 20);
+    ViewClick(30, 20);
+    ASSERT_FALSE(O().Prog->OperationRunning);
+    const TInfoEditLayout& panel = InfoEdit->Layout();
+    // The line's values, as its command left them in the panel.
+    const std::vector<std::vector<std::string>> line = panel.Cells;
+    const std::string caption = panel.Caption;
+    ASSERT_FALSE(caption.empty());
+    ASSERT_FALSE(line.empty());
+    ASSERT_FALSE(line[0][0].empty());
+
+    SetFileDialogAnswerer([&name](const TFileDialogRequest&) { return name; });
+    Answers.push_back(TMsgResult::Discard); // the old drawing's changes are not saved
+    Main().Viewer()->setFocus();
+    QTest::keyClick(Main().Viewer(), Qt::Key_O, Qt::ControlModifier);
+    QApplication::processEvents();
+    SetFileDialogAnswerer(nullptr);
+    ASSERT_EQ(Objects().size(), 1u);
+    EXPECT_EQ(CurrentFile.FileName, name);
+    EXPECT_FALSE(panel.GroupVisible);
+    EXPECT_TRUE(panel.Caption.empty());
+    EXPECT_TRUE(panel.Cells.empty());
 }
 
 } // namespace

@@ -133,6 +133,19 @@ TEST_F(StartAndClose, ABadFileOnTheCommandLineIsToldAndTheProgramRuns)
     EXPECT_TRUE(Main().isVisible());
 }
 
+// A block library that cannot be read as a file is told as every file reader tells it.
+TEST_F(StartAndClose, ABlockLibraryThatIsNoFileIsToldByName)
+{
+    TfrmMain::BlockLibraryFolder = Data.Path();
+    const std::string library = Data.Path() + "/Library.blk";
+    std::filesystem::create_directories(library);
+    Start();
+    TfrmMain::BlockLibraryFolder.clear();
+    ASSERT_EQ(Boxes.size(), 1U);
+    EXPECT_EQ(Boxes[0].Text, "Library.blk: Cannot read file \"" + library + "\". Is a directory");
+    EXPECT_NE(InfoEdit, nullptr);
+}
+
 TEST_F(StartAndClose, ADamagedBlockLibraryIsToldAndTheStartGoesOn)
 {
     TfrmMain::BlockLibraryFolder = Data.Path();
