@@ -83,13 +83,10 @@ int32_t CopyToLayer(TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Objects
         throw;
     }
     Drawing.CurrentLayer = kept;
-    if (!made.empty() && UndoRedo) {
-        TUndoRecord record(TUndoKind::CopyToLayer);
-        for (const TGraphicObject* copy : made)
-            record.Added(*copy);
-        record.Push(*UndoRedo);
-    }
-    return static_cast<int32_t>(made.size());
+    const auto count = static_cast<int32_t>(made.size());
+    if (count > 0 && UndoRedo)
+        TUndoRecord(TUndoKind::CopyToLayer).Added(std::move(made)).Push(*UndoRedo);
+    return count;
 }
 
 TQV2d_MuoveInLayer::TQV2d_MuoveInLayer(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam,

@@ -172,6 +172,10 @@ const TObject2DHandler* TObject2D::Handler() const
 
 void TObject2D::SetHandler(const TObject2DHandler* handler)
 {
+    // Nearly every object keeps its class's handler: the table and its lock stay out of it (every
+    // copy of an object sets the source's handler).
+    if (!FOwnHandler && handler == ClassHandler())
+        return;
     TOwnHandlers& table = OwnHandlers();
     const std::lock_guard lock(table.Mutex);
     if (handler == ClassHandler()) {
@@ -198,7 +202,7 @@ void TObject2D::Assign(const TGraphicObject& source)
     if (&source == this)
         return;
     TGraphicObject::Assign(source);
-    const auto* other = dynamic_cast<const TObject2D*>(&source);
+    const TObject2D* other = AssignSourceAs(*this, source);
     if (!other)
         return;
     if (other->ModelTransform())
