@@ -73,8 +73,10 @@ int32_t CopyToLayer(TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Objects
     const uint16_t kept = Drawing.CurrentLayer;
     Drawing.CurrentLayer = Layer;
     try {
-        // Room for the copies is made once, and the list's lock taken once for them all.
+        // Room for the copies is made once, and the list's lock and the object memory's taken
+        // once for them all.
         const TQV_01Cmp::TBulkAdd bulk(Drawing, Objects.size());
+        const TObjectMemoryRun memoryRun;
         for (TObject2D* o : Objects)
             if (const TGraphicObject* copy = AddTransformedCopyObject(Drawing, *o))
                 made.push_back(copy);

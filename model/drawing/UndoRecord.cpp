@@ -162,13 +162,15 @@ void TUndoRecord::Push(TUndoRedo& Log)
     }
     // Every part named belongs to the kind.
     RASTREL_ASSERT(taken == FChanged.size() + FAdded.size() + FRemoved.size() + FPairs.size());
+    // The copies of a transform, an offset's new objects and the copies to a layer: their
+    // objects are at hand, and the log need not find each of a million IDs again, nor read
+    // them into a list of IDs first.
+    if (Kind == TUndoKind::TransformCopies || Kind == TUndoKind::OffsetKeep || Kind == TUndoKind::CopyToLayer) {
+        Log.AddAdded(static_cast<uint8_t>(Kind), FAdded);
+        return;
+    }
     UndoIdList.reserve(taken);
     for (const TPart part : shape.Parts)
         append(part);
-    // The copies of a transform, an offset's new objects and the copies to a layer: their
-    // objects are at hand, and the log need not find each of a million IDs again.
-    if (Kind == TUndoKind::TransformCopies || Kind == TUndoKind::OffsetKeep || Kind == TUndoKind::CopyToLayer)
-        Log.AddAdded(static_cast<uint8_t>(Kind), FAdded);
-    else
-        Log.AddUndo(static_cast<uint8_t>(Kind), UndoIdList);
+    Log.AddUndo(static_cast<uint8_t>(Kind), UndoIdList);
 }

@@ -61,9 +61,10 @@ public:
     // An object the edit moved to another layer, from OldLayer.
     TUndoRecord& MovedToLayer(const TGraphicObject& Obj, uint8_t OldLayer);
 
-    // Fills UndoIdList in the kind's order and pushes it onto Log. A part the kind does not take,
-    // or a count its undo cannot read (a fillet is two changed objects and one arc), is a
-    // programmer's error.
+    // Fills UndoIdList in the kind's order and pushes it onto Log; a record of added objects
+    // alone (kinds 13, 17 and 21) is pushed by its objects, and leaves UndoIdList empty. A part
+    // the kind does not take, or a count its undo cannot read (a fillet is two changed objects and
+    // one arc), is a programmer's error.
     void Push(TUndoRedo& Log);
 
 private:

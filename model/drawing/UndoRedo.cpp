@@ -359,6 +359,9 @@ void TUndoRedo::AddAdded(uint8_t Kind, std::span<const TGraphicObject* const> Ob
     Push(Kind, Objects.size(), [&](TUndoObj& rec) {
         if (FDrawing)
             WriteAdded(rec, Objects.size(), [&](size_t i) -> const TGraphicObject* {
+                // Many new objects are out of the cache by now: those a few ahead are asked for.
+                if (i + 16 < Objects.size())
+                    __builtin_prefetch(Objects[i + 16]);
                 return Objects[i]->Owner == FDrawing ? Objects[i] : nullptr;
             });
     });
