@@ -418,7 +418,7 @@ void TUndoRedo::WritePlacements(TUndoObj& Rec, size_t Count, TObjectAt ObjectAt,
         const auto* obj = ObjectAt(i);
         // The objects lie far apart: those a few ahead are asked for while this one is written.
         if (i + 16 < Count)
-            __builtin_prefetch(ObjectAt(i + 16));
+            PrefetchObject(ObjectAt(i + 16));
         // Ends where an image could not be written either.
         if (!obj || StreamIndexOf(*obj) == NoObject)
             break;

@@ -456,6 +456,25 @@ void MappedAxis(double A1, double A2, double B1, double B2, double& First, doubl
     Second = A2;
 }
 
+bool Finite(double X1, double Y1, double X2, double Y2)
+{
+    return std::isfinite(X1) && std::isfinite(Y1) && std::isfinite(X2) && std::isfinite(Y2);
+}
+
+// The box of corners (X1, Y1) and (X2, Y2), both of W 1 and finite, through an affine M, without
+// the W: a finite corner takes W = 0 + 0 + 1, exactly 1, and the X and Y of TransformPoint2D to
+// the bit (1 x M[12] is M[12]).
+TRect2D AffineBox(double X1, double Y1, double X2, double Y2, const TMatrix4& M)
+{
+    const std::array<double, 16>& m = M.M;
+    const auto x = [&m](double X, double Y) { return X * m[0] + Y * m[4] + m[12]; };
+    const auto y = [&m](double X, double Y) { return X * m[1] + Y * m[5] + m[13]; };
+    TRect2D r{{0, 0, 1}, {0, 0, 1}};
+    MappedAxis(x(X1, Y1), x(X2, Y2), x(X1, Y2), x(X2, Y1), r.First.X, r.Second.X);
+    MappedAxis(y(X1, Y1), y(X2, Y2), y(X1, Y2), y(X2, Y1), r.First.Y, r.Second.Y);
+    return r;
+}
+
 } // namespace
 
 TRect2D TransformRect2D(const TRect2D& R, const TMatrix4& M)
@@ -465,28 +484,27 @@ TRect2D TransformRect2D(const TRect2D& R, const TMatrix4& M)
     // objects is mapped here.
     const TRect2D c = CartesianRect2D(R);
     const double x1 = c.First.X, y1 = c.First.Y, x2 = c.Second.X, y2 = c.Second.Y;
-    TRect2D r{{0, 0, 1}, {0, 0, 1}};
-    if (M.IsAffine() && c.First.W == 1 && c.Second.W == 1 && std::isfinite(x1) && std::isfinite(y1) &&
-        std::isfinite(x2) && std::isfinite(y2)) {
-        // The common case, without the W: an affine M gives a finite corner W = 0 + 0 + 1, which
-        // is exactly 1, and the X and Y of TransformPoint2D to the bit (1 x M[12] is M[12]).
-        const std::array<double, 16>& m = M.M;
-        const auto x = [&m](double X, double Y) { return X * m[0] + Y * m[4] + m[12]; };
-        const auto y = [&m](double X, double Y) { return X * m[1] + Y * m[5] + m[13]; };
-        MappedAxis(x(x1, y1), x(x2, y2), x(x1, y2), x(x2, y1), r.First.X, r.Second.X);
-        MappedAxis(y(x1, y1), y(x2, y2), y(x1, y2), y(x2, y1), r.First.Y, r.Second.Y);
-        return r;
-    }
+    if (M.IsAffine() && c.First.W == 1 && c.Second.W == 1 && Finite(x1, y1, x2, y2))
+        return AffineBox(x1, y1, x2, y2, M);
     const TPoint2D a1 = CartesianPoint2D(M.TransformPoint2D(c.First));
     const TPoint2D a2 = CartesianPoint2D(M.TransformPoint2D(c.Second));
     const TPoint2D b1 = CartesianPoint2D(M.TransformPoint2D({x1, y2, 1}));
     const TPoint2D b2 = CartesianPoint2D(M.TransformPoint2D({x2, y1, 1}));
+    // A corner at infinity (W 0) keeps its W, as CartesianPoint2D leaves it.
+    TRect2D r{{0, 0, a1.W}, {0, 0, a2.W}};
     MappedAxis(a1.X, a2.X, b1.X, b2.X, r.First.X, r.Second.X);
     MappedAxis(a1.Y, a2.Y, b1.Y, b2.Y, r.First.Y, r.Second.Y);
-    // A corner at infinity (W 0) keeps its W, as CartesianPoint2D leaves it.
-    r.First.W = a1.W;
-    r.Second.W = a2.W;
     return r;
+}
+
+TBox2D TransformBox2D(const TBox2D& B, const TMatrix4& M)
+{
+    // Read from the box as it is kept, not through a TRect2D made of it first: an edit of many
+    // objects maps one box after another here.
+    const double x1 = B.First.X, y1 = B.First.Y, x2 = B.Second.X, y2 = B.Second.Y;
+    if (M.IsAffine() && Finite(x1, y1, x2, y2))
+        return AffineBox(x1, y1, x2, y2, M);
+    return TransformRect2D(B, M);
 }
 
 TRect3D TransformRect3D(const TRect3D& R, const TMatrix4& M)

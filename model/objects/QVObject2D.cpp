@@ -340,7 +340,7 @@ void TObject2D::CommitTransform(std::span<TObject2D* const> objects, const TMatr
             TObject2D* o = part[i];
             // The objects lie far apart: those a few ahead are asked for while this one changes.
             if (first + i + 16 < objects.size())
-                __builtin_prefetch(objects[first + i + 16]);
+                PrefetchObject(objects[first + i + 16]);
             if (run == 0 || o->FPlacement != from) {
                 endRun();
                 from = o->FPlacement;
@@ -351,7 +351,7 @@ void TObject2D::CommitTransform(std::span<TObject2D* const> objects, const TMatr
             ++run;
             boxFound[i] = boxAfter != TBoxAfter::Compute && o->BoxFollowsPlacement();
             if (boxFound[i] && boxAfter == TBoxAfter::Map)
-                o->Box = TransformRect2D(o->Box, m);
+                o->Box = TransformBox2D(o->Box, m);
         }
         endRun();
         for (size_t i = 0; i < part.size(); ++i) {

@@ -117,6 +117,16 @@ private:
 // then Assign.
 std::unique_ptr<TGraphicObject> CopyGraphicObject(const TGraphicObject& source);
 
+// Asks for the first 128 bytes of Obj ahead of use, in all the cache lines they span: an edit of
+// many objects reads an object's placement, box and point count there, past its first line.
+inline void PrefetchObject(const TGraphicObject* Obj)
+{
+    const auto* bytes = reinterpret_cast<const char*>(Obj);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + 127);
+}
+
 // Source as a T, or null, for the Assign of Self (a T): a source of Self's own class, which is
 // what every copy assigns, needs no search of the class tree (a copy of a million objects would
 // make three such searches each).

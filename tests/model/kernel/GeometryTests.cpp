@@ -409,6 +409,9 @@ TEST_F(GeometryTest, TransformRect2DGivesTheHomogeneousBoxToTheBit)
         for (const auto& [boxName, box] : boxes) {
             SCOPED_TRACE(std::string(matrixName) + ", " + boxName);
             EXPECT_EQ(bits(TransformRect2D(box, m)), bits(HomogeneousBox(box, m)));
+            // As an object keeps it: the corners' W dropped.
+            const TBox2D kept(box);
+            EXPECT_EQ(bits(TransformBox2D(kept, m)), bits(HomogeneousBox(kept, m)));
         }
 }
 
