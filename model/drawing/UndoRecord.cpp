@@ -165,7 +165,8 @@ void TUndoRecord::Push(TUndoRedo& Log)
     // The copies of a transform, an offset's new objects and the copies to a layer: their
     // objects are at hand, and the log need not find each of a million IDs again, nor read
     // them into a list of IDs first.
-    if (Kind == TUndoKind::TransformCopies || Kind == TUndoKind::OffsetKeep || Kind == TUndoKind::CopyToLayer) {
+    if (Kind == TUndoKind::TransformCopies || Kind == TUndoKind::OffsetKeep ||
+        Kind == TUndoKind::CopyToLayer) {
         Log.AddAdded(static_cast<uint8_t>(Kind), FAdded);
         return;
     }

@@ -401,9 +401,10 @@ TEST_F(GeometryTest, TransformRect2DGivesTheHomogeneousBoxToTheBit)
         {"a corner at infinity", {{1, 1, 0}, {2, 2, 1}}},
     };
     const auto bits = [](const TRect2D& r) {
-        return std::vector<uint64_t>{std::bit_cast<uint64_t>(r.First.X),  std::bit_cast<uint64_t>(r.First.Y),
-                                     std::bit_cast<uint64_t>(r.First.W),  std::bit_cast<uint64_t>(r.Second.X),
-                                     std::bit_cast<uint64_t>(r.Second.Y), std::bit_cast<uint64_t>(r.Second.W)};
+        return std::vector<uint64_t>{
+            std::bit_cast<uint64_t>(r.First.X),  std::bit_cast<uint64_t>(r.First.Y),
+            std::bit_cast<uint64_t>(r.First.W),  std::bit_cast<uint64_t>(r.Second.X),
+            std::bit_cast<uint64_t>(r.Second.Y), std::bit_cast<uint64_t>(r.Second.W)};
     };
     for (const auto& [matrixName, m] : matrices)
         for (const auto& [boxName, box] : boxes) {
