@@ -262,7 +262,7 @@ public:
     void* Allocate(std::size_t size)
     {
         const std::size_t sizeClass = ClassOf(size);
-        std::lock_guard lock(Mutex);
+        TPoolLock lock(Mutex);
         void* p = Pop(sizeClass);
         if (!p) {
             const std::size_t stride = StrideOf(sizeClass);
@@ -281,11 +281,47 @@ public:
         // A block freed twice would sit twice in its list and later serve two objects.
         RASTREL_ASSERT(size == 0 || !__asan_address_is_poisoned(p));
 #endif
-        std::lock_guard lock(Mutex);
+        TPoolLock lock(Mutex);
         Push(static_cast<std::byte*>(p), ClassOf(size));
     }
 
+    // A run of this thread's allocations (TObjectMemoryRun) holds the lock from its first
+    // begin to its last end.
+    void BeginRun()
+    {
+        if (RunDepth++ == 0)
+            Mutex.lock();
+    }
+    void EndRun()
+    {
+        if (--RunDepth == 0)
+            Mutex.unlock();
+    }
+
 private:
+    // The runs this thread holds.
+    static thread_local int RunDepth;
+
+    // The pool's lock, unless this thread's run holds it already.
+    class TPoolLock {
+    public:
+        explicit TPoolLock(std::mutex& Mutex) : Held(RunDepth > 0 ? nullptr : &Mutex)
+        {
+            if (Held)
+                Held->lock();
+        }
+        ~TPoolLock()
+        {
+            if (Held)
+                Held->unlock();
+        }
+        TPoolLock(const TPoolLock&) = delete;
+        TPoolLock& operator=(const TPoolLock&) = delete;
+
+    private:
+        std::mutex* Held;
+    };
+
     // 0 for 0..16 bytes, 1 for 17..32, ...
     static std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / ObjectMemoryAlignment; }
     // The bytes a block of the class takes, its red zone included.
@@ -355,6 +391,8 @@ private:
     TChunkSupplier Supplier;
 };
 
+thread_local int TObjectPool::RunDepth = 0;
+
 // Never destroyed: the supplier thread runs until the process ends, and objects freed during
 // exit (static drawings) still find their pool.
 TObjectPool& Pool()
@@ -385,6 +423,22 @@ void* AllocateObjectMemory(std::size_t size)
     if (size > ObjectMemoryMaxPooledSize)
         return ::operator new(size);
     return Pool().Allocate(size);
+}
+
+TObjectMemoryRun::TObjectMemoryRun()
+{
+#ifdef RASTREL_OBJECT_MEMORY_ASAN
+    if (!PoolInUse)
+        return;
+#endif
+    Pool().BeginRun();
+    Held = true;
+}
+
+TObjectMemoryRun::~TObjectMemoryRun()
+{
+    if (Held)
+        Pool().EndRun();
 }
 
 void* AllocateLargeArray(std::size_t bytes, bool zeroed)

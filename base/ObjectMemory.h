@@ -31,6 +31,21 @@ void* AllocateObjectMemory(std::size_t size);
 // Gives back a block of AllocateObjectMemory with the size it was asked for; null is ignored.
 void FreeObjectMemory(void* p, std::size_t size) noexcept;
 
+// Held over a run of many allocations on one thread (a copy of many objects): the pool's lock is
+// taken once for the run, not for each block. Other threads that take or give back blocks wait
+// for its end meanwhile, so the thread must not wait for one of them during the run. Runs nest.
+class TObjectMemoryRun {
+public:
+    TObjectMemoryRun();
+    ~TObjectMemoryRun();
+    TObjectMemoryRun(const TObjectMemoryRun&) = delete;
+    TObjectMemoryRun& operator=(const TObjectMemoryRun&) = delete;
+
+private:
+    // False where blocks do not come from the pool (AddressSanitizer builds, by default).
+    bool Held = false;
+};
+
 // Arrays sized once for many objects (a drawing's object list and ID index). From a size of
 // LargeArrayMinBytes on they are mapped in whole 2 MiB pages that the kernel may back with huge
 // pages: on some machines each first touch of a 4 KiB page costs some ten microseconds, which

@@ -73,8 +73,10 @@ int32_t CopyToLayer(TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Objects
     const uint16_t kept = Drawing.CurrentLayer;
     Drawing.CurrentLayer = Layer;
     try {
-        // Room for the copies is made once, and the list's lock taken once for them all.
+        // Room for the copies is made once, and the list's lock and the object memory's taken
+        // once for them all.
         const TQV_01Cmp::TBulkAdd bulk(Drawing, Objects.size());
+        const TObjectMemoryRun memoryRun;
         for (TObject2D* o : Objects)
             if (const TGraphicObject* copy = AddTransformedCopyObject(Drawing, *o))
                 made.push_back(copy);
@@ -83,13 +85,10 @@ int32_t CopyToLayer(TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Objects
         throw;
     }
     Drawing.CurrentLayer = kept;
-    if (!made.empty() && UndoRedo) {
-        TUndoRecord record(TUndoKind::CopyToLayer);
-        for (const TGraphicObject* copy : made)
-            record.Added(*copy);
-        record.Push(*UndoRedo);
-    }
-    return static_cast<int32_t>(made.size());
+    const auto count = static_cast<int32_t>(made.size());
+    if (count > 0 && UndoRedo)
+        TUndoRecord(TUndoKind::CopyToLayer).Added(std::move(made)).Push(*UndoRedo);
+    return count;
 }
 
 TQV2d_MuoveInLayer::TQV2d_MuoveInLayer(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam,

@@ -85,8 +85,16 @@ TUndoRecord& TUndoRecord::Changed(const TGraphicObject& Obj)
 
 TUndoRecord& TUndoRecord::Added(const TGraphicObject& Obj)
 {
-    FAdded.push_back(Obj.ID);
-    FAddedObjects.push_back(&Obj);
+    FAdded.push_back(&Obj);
+    return *this;
+}
+
+TUndoRecord& TUndoRecord::Added(std::vector<const TGraphicObject*>&& Objects)
+{
+    if (FAdded.empty())
+        FAdded = std::move(Objects);
+    else
+        FAdded.insert(FAdded.end(), Objects.begin(), Objects.end());
     return *this;
 }
 
@@ -115,33 +123,55 @@ TUndoRecord& TUndoRecord::MovedToLayer(const TGraphicObject& Obj, uint8_t OldLay
 void TUndoRecord::Push(TUndoRedo& Log)
 {
     const TKindShape& shape = ShapeOf(Kind);
-    const auto listOf = [this](TPart Part) -> const std::vector<int32_t>& {
+    const auto countOf = [this](TPart Part) {
         switch (Part) {
         case TPart::Changed:
-            return FChanged;
+            return FChanged.size();
         case TPart::Added:
-            return FAdded;
+            return FAdded.size();
         case TPart::Removed:
-            return FRemoved;
+            return FRemoved.size();
         case TPart::Pairs:
             break;
         }
-        return FPairs;
+        return FPairs.size();
+    };
+    const auto append = [this](TPart Part) {
+        const auto ids = [](const std::vector<int32_t>& List) {
+            UndoIdList.insert(UndoIdList.end(), List.begin(), List.end());
+        };
+        switch (Part) {
+        case TPart::Changed:
+            return ids(FChanged);
+        case TPart::Added:
+            for (const TGraphicObject* obj : FAdded)
+                UndoIdList.push_back(obj->ID);
+            return;
+        case TPart::Removed:
+            return ids(FRemoved);
+        case TPart::Pairs:
+            return ids(FPairs);
+        }
     };
     size_t taken = 0;
     UndoIdList.clear();
     for (size_t i = 0; i < shape.Parts.size(); ++i) {
-        const std::vector<int32_t>& ids = listOf(shape.Parts[i]);
-        RASTREL_ASSERT(shape.Counts[i] == 0 || ids.size() == shape.Counts[i]);
-        UndoIdList.insert(UndoIdList.end(), ids.begin(), ids.end());
-        taken += ids.size();
+        const size_t count = countOf(shape.Parts[i]);
+        RASTREL_ASSERT(shape.Counts[i] == 0 || count == shape.Counts[i]);
+        taken += count;
     }
     // Every part named belongs to the kind.
     RASTREL_ASSERT(taken == FChanged.size() + FAdded.size() + FRemoved.size() + FPairs.size());
     // The copies of a transform, an offset's new objects and the copies to a layer: their
-    // objects are at hand, and the log need not find each of a million IDs again.
-    if (Kind == TUndoKind::TransformCopies || Kind == TUndoKind::OffsetKeep || Kind == TUndoKind::CopyToLayer)
-        Log.AddAdded(static_cast<uint8_t>(Kind), FAddedObjects);
-    else
-        Log.AddUndo(static_cast<uint8_t>(Kind), UndoIdList);
+    // objects are at hand, and the log need not find each of a million IDs again, nor read
+    // them into a list of IDs first.
+    if (Kind == TUndoKind::TransformCopies || Kind == TUndoKind::OffsetKeep ||
+        Kind == TUndoKind::CopyToLayer) {
+        Log.AddAdded(static_cast<uint8_t>(Kind), FAdded);
+        return;
+    }
+    UndoIdList.reserve(taken);
+    for (const TPart part : shape.Parts)
+        append(part);
+    Log.AddUndo(static_cast<uint8_t>(Kind), UndoIdList);
 }

@@ -50,6 +50,9 @@ public:
     // An object the edit made: the undo takes it away. A record of added objects alone names
     // them to the log by the objects it was given, not by their IDs looked up again.
     TUndoRecord& Added(const TGraphicObject& Obj);
+    // Added(*obj) for each, in order: the objects a copy of many made, their list taken as it is
+    // when the record has none yet.
+    TUndoRecord& Added(std::vector<const TGraphicObject*>&& Objects);
     // An object the edit takes out of the drawing, still there at the push: the undo brings it
     // back with its ID, on its layer.
     TUndoRecord& Removed(const TGraphicObject& Obj);
@@ -58,13 +61,15 @@ public:
     // An object the edit moved to another layer, from OldLayer.
     TUndoRecord& MovedToLayer(const TGraphicObject& Obj, uint8_t OldLayer);
 
-    // Fills UndoIdList in the kind's order and pushes it onto Log. A part the kind does not take,
-    // or a count its undo cannot read (a fillet is two changed objects and one arc), is a
-    // programmer's error.
+    // Fills UndoIdList in the kind's order and pushes it onto Log; a record of added objects
+    // alone (kinds 13, 17 and 21) is pushed by its objects, and leaves UndoIdList empty. A part
+    // the kind does not take, or a count its undo cannot read (a fillet is two changed objects and
+    // one arc), is a programmer's error.
     void Push(TUndoRedo& Log);
 
 private:
     TUndoKind Kind;
-    std::vector<int32_t> FChanged, FAdded, FRemoved, FPairs;
-    std::vector<const TGraphicObject*> FAddedObjects;
+    std::vector<int32_t> FChanged, FRemoved, FPairs;
+    // The added objects themselves: their IDs are read at the push.
+    std::vector<const TGraphicObject*> FAdded;
 };

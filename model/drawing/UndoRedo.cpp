@@ -359,6 +359,9 @@ void TUndoRedo::AddAdded(uint8_t Kind, std::span<const TGraphicObject* const> Ob
     Push(Kind, Objects.size(), [&](TUndoObj& rec) {
         if (FDrawing)
             WriteAdded(rec, Objects.size(), [&](size_t i) -> const TGraphicObject* {
+                // Many new objects are out of the cache by now: those a few ahead are asked for.
+                if (i + 16 < Objects.size())
+                    __builtin_prefetch(Objects[i + 16]);
                 return Objects[i]->Owner == FDrawing ? Objects[i] : nullptr;
             });
     });
@@ -415,7 +418,7 @@ void TUndoRedo::WritePlacements(TUndoObj& Rec, size_t Count, TObjectAt ObjectAt,
         const auto* obj = ObjectAt(i);
         // The objects lie far apart: those a few ahead are asked for while this one is written.
         if (i + 16 < Count)
-            __builtin_prefetch(ObjectAt(i + 16));
+            PrefetchObject(ObjectAt(i + 16));
         // Ends where an image could not be written either.
         if (!obj || StreamIndexOf(*obj) == NoObject)
             break;

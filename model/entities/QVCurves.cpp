@@ -123,9 +123,9 @@ void TCurve2D::Assign(const TGraphicObject& source)
         return;
     TOutline2D::Assign(source);
     // The points are gone; a kept profile must not show them until the shape copies its own.
-    if (FProfile && dynamic_cast<const TPrimitive2D*>(&source))
+    if (FProfile && AssignSourceAs<TPrimitive2D>(*this, source))
         FProfile->Clear();
-    if (const auto* other = dynamic_cast<const TCurve2D*>(&source)) {
+    if (const TCurve2D* other = AssignSourceAs(*this, source)) {
         FPrecision = other->FPrecision;
         FKeepProfile = other->FKeepProfile;
     }
@@ -366,8 +366,8 @@ void TCerchio2D::Assign(const TGraphicObject& source)
     if (&source == this)
         return;
     TCurve2D::Assign(source);
-    if (dynamic_cast<const TEllipse2D*>(&source) || dynamic_cast<const TFrame2D*>(&source) ||
-        dynamic_cast<const TArco2D*>(&source) || dynamic_cast<const TCerchio2D*>(&source))
+    if (AssignSourceAs(*this, source) || dynamic_cast<const TEllipse2D*>(&source) ||
+        dynamic_cast<const TFrame2D*>(&source) || dynamic_cast<const TArco2D*>(&source))
         CopyPointsFrom(static_cast<const TPrimitive2D&>(source), 2, false);
     Points().Growable = false;
 }
@@ -677,7 +677,7 @@ void TArco2D::Assign(const TGraphicObject& source)
     if (&source == this)
         return;
     TAngledCurve2D::Assign(source);
-    if (const auto* arc = dynamic_cast<const TArco2D*>(&source))
+    if (const TArco2D* arc = AssignSourceAs(*this, source))
         CopyArcFrom(*arc);
     else if (dynamic_cast<const TEllipse2D*>(&source) || dynamic_cast<const TFrame2D*>(&source))
         CopyFullTurnFrom(static_cast<const TPrimitive2D&>(source));

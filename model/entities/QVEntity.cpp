@@ -121,7 +121,7 @@ void TPrimitive2D::Assign(const TGraphicObject& source)
     if (&source == this)
         return;
     TObject2D::Assign(source);
-    if (dynamic_cast<const TPrimitive2D*>(&source))
+    if (AssignSourceAs<TPrimitive2D>(*this, source))
         FPoints.Clear();
 }
 
@@ -154,12 +154,9 @@ void TPrimitive2D::CopyPointsFrom(const TPrimitive2D& source, int maxPoints, boo
     TPointsView points = source.Points().Points();
     if (maxPoints >= 0 && points.size() > static_cast<size_t>(maxPoints))
         points = points.first(static_cast<size_t>(maxPoints));
-    FPoints.Clear();
-    FPoints.Growable = true;
     // Room for them all at once: a copied line keeps its two points in itself, where growing
     // point by point would move them to an array of three.
-    FPoints.SetCapacity(static_cast<int>(points.size()));
-    AppendPoints(points);
+    FPoints.Assign(points);
     FPoints.Growable = growable;
     FPoints.NotifyChange();
 }
@@ -192,7 +189,7 @@ void TPunto2D::Assign(const TGraphicObject& source)
     if (&source == this)
         return;
     TPrimitive2D::Assign(source);
-    if (const auto* other = dynamic_cast<const TPunto2D*>(&source))
+    if (const TPunto2D* other = AssignSourceAs(*this, source))
         CopyPointsFrom(*other, 1, false);
 }
 
@@ -227,7 +224,7 @@ void TLine2D::Assign(const TGraphicObject& source)
     if (&source == this)
         return;
     TPrimitive2D::Assign(source);
-    if (const auto* other = dynamic_cast<const TLine2D*>(&source))
+    if (const TLine2D* other = AssignSourceAs(*this, source))
         CopyPointsFrom(*other, 2, false);
 }
 
@@ -280,7 +277,7 @@ void TPolyline2D::Assign(const TGraphicObject& source)
         return;
     FPath.reset();
     TPrimitive2D::Assign(source);
-    const auto* polyline = dynamic_cast<const TPolyline2D*>(&source);
+    const TPolyline2D* polyline = AssignSourceAs(*this, source);
     if (polyline && polyline->FPath) {
         // A copy keeps the path too, as lean as its source.
         FPath = std::make_unique<TKeptPath>(TKeptPath{polyline->FPath->Path});

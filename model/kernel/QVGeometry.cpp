@@ -4,6 +4,7 @@
 #include "QVVariabili.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -442,22 +443,68 @@ TRect3D TransformRectCorners3D(const TRect3D& R, const TMatrix4& M)
     return {M.TransformPoint3D(R.First), M.TransformPoint3D(R.Second)};
 }
 
+namespace {
+
+// One axis of a mapped box from the mapped corners of its two diagonals (A1-A2 and B1-B2): each
+// diagonal's values in order, then their union.
+void MappedAxis(double A1, double A2, double B1, double B2, double& First, double& Second)
+{
+    OrderPair(A1, A2);
+    OrderPair(B1, B2);
+    UnionAxis(A1, A2, B1, B2);
+    First = A1;
+    Second = A2;
+}
+
+bool Finite(double X1, double Y1, double X2, double Y2)
+{
+    return std::isfinite(X1) && std::isfinite(Y1) && std::isfinite(X2) && std::isfinite(Y2);
+}
+
+// The box of corners (X1, Y1) and (X2, Y2), both of W 1 and finite, through an affine M, without
+// the W: a finite corner takes W = 0 + 0 + 1, exactly 1, and the X and Y of TransformPoint2D to
+// the bit (1 x M[12] is M[12]).
+TRect2D AffineBox(double X1, double Y1, double X2, double Y2, const TMatrix4& M)
+{
+    const std::array<double, 16>& m = M.M;
+    const auto x = [&m](double X, double Y) { return X * m[0] + Y * m[4] + m[12]; };
+    const auto y = [&m](double X, double Y) { return X * m[1] + Y * m[5] + m[13]; };
+    TRect2D r{{0, 0, 1}, {0, 0, 1}};
+    MappedAxis(x(X1, Y1), x(X2, Y2), x(X1, Y2), x(X2, Y1), r.First.X, r.Second.X);
+    MappedAxis(y(X1, Y1), y(X2, Y2), y(X1, Y2), y(X2, Y1), r.First.Y, r.Second.Y);
+    return r;
+}
+
+} // namespace
+
 TRect2D TransformRect2D(const TRect2D& R, const TMatrix4& M)
 {
     // The union of the boxes of the two diagonals through M, written out with UnionRect2D's
     // rules (ties and NaNs alike) so that it is one function: every box of an edit of many
     // objects is mapped here.
     const TRect2D c = CartesianRect2D(R);
-    TRect2D a{CartesianPoint2D(M.TransformPoint2D(c.First)), CartesianPoint2D(M.TransformPoint2D(c.Second))};
-    TRect2D b{CartesianPoint2D(M.TransformPoint2D({c.First.X, c.Second.Y, 1})),
-              CartesianPoint2D(M.TransformPoint2D({c.Second.X, c.First.Y, 1}))};
-    for (TRect2D* r : {&a, &b}) {
-        OrderPair(r->First.X, r->Second.X);
-        OrderPair(r->First.Y, r->Second.Y);
-    }
-    UnionAxis(a.First.X, a.Second.X, b.First.X, b.Second.X);
-    UnionAxis(a.First.Y, a.Second.Y, b.First.Y, b.Second.Y);
-    return a;
+    const double x1 = c.First.X, y1 = c.First.Y, x2 = c.Second.X, y2 = c.Second.Y;
+    if (M.IsAffine() && c.First.W == 1 && c.Second.W == 1 && Finite(x1, y1, x2, y2))
+        return AffineBox(x1, y1, x2, y2, M);
+    const TPoint2D a1 = CartesianPoint2D(M.TransformPoint2D(c.First));
+    const TPoint2D a2 = CartesianPoint2D(M.TransformPoint2D(c.Second));
+    const TPoint2D b1 = CartesianPoint2D(M.TransformPoint2D({x1, y2, 1}));
+    const TPoint2D b2 = CartesianPoint2D(M.TransformPoint2D({x2, y1, 1}));
+    // A corner at infinity (W 0) keeps its W, as CartesianPoint2D leaves it.
+    TRect2D r{{0, 0, a1.W}, {0, 0, a2.W}};
+    MappedAxis(a1.X, a2.X, b1.X, b2.X, r.First.X, r.Second.X);
+    MappedAxis(a1.Y, a2.Y, b1.Y, b2.Y, r.First.Y, r.Second.Y);
+    return r;
+}
+
+TBox2D TransformBox2D(const TBox2D& B, const TMatrix4& M)
+{
+    // Read from the box as it is kept, not through a TRect2D made of it first: an edit of many
+    // objects maps one box after another here.
+    const double x1 = B.First.X, y1 = B.First.Y, x2 = B.Second.X, y2 = B.Second.Y;
+    if (M.IsAffine() && Finite(x1, y1, x2, y2))
+        return AffineBox(x1, y1, x2, y2, M);
+    return TransformRect2D(B, M);
 }
 
 TRect3D TransformRect3D(const TRect3D& R, const TMatrix4& M)

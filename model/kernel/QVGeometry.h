@@ -100,6 +100,8 @@ TRect2D TransformRectCorners2D(const TRect2D& R, const TMatrix4& M);
 TRect3D TransformRectCorners3D(const TRect3D& R, const TMatrix4& M);
 // The normalised box of all transformed corners.
 TRect2D TransformRect2D(const TRect2D& R, const TMatrix4& M);
+// TransformRect2D of a box as an object keeps it.
+TBox2D TransformBox2D(const TBox2D& B, const TMatrix4& M);
 TRect3D TransformRect3D(const TRect3D& R, const TMatrix4& M);
 TRect2D UnionRect2D(const TRect2D& A, const TRect2D& B);
 TRect3D UnionRect3D(const TRect3D& A, const TRect3D& B);

@@ -299,6 +299,18 @@ std::unique_ptr<TPointsSet2D> TPointsSet2D::CreateFromStream(TStreamReader& R)
     return set;
 }
 
+void TPointsSet2D::Assign(TPointsView NewPoints)
+{
+    if (NewPoints.size() > static_cast<size_t>(MaxPoints))
+        OutOfBound("Assign", "Vector");
+    const int n = static_cast<int>(NewPoints.size());
+    FCount = 0;
+    SetCapacity(n);
+    for (int i = 0; i < n; ++i)
+        Buffer.Set(FCapacity, FWhole, i, NewPoints[static_cast<size_t>(i)]);
+    FCount = static_cast<uint16_t>(n);
+}
+
 void TPointsSet2D::AddPoints(TPointsView NewPoints)
 {
     const size_t n = NewPoints.size();

@@ -223,6 +223,9 @@ public:
     // As TPointsSetOf::Reset.
     void Reset(int Capacity);
 
+    // The points replace the set's own, without notifying: room for exactly them is made where
+    // the set has less, growable or not. As Put of each in turn, without its checks per point.
+    void Assign(TPointsView NewPoints);
     void Add(const TPoint2D& P) { SetPoint(FCount, P); }
     // Appends all points and notifies once. A fixed set refuses them unless they fit.
     void AddPoints(TPointsView NewPoints);

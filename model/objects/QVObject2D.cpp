@@ -172,6 +172,10 @@ const TObject2DHandler* TObject2D::Handler() const
 
 void TObject2D::SetHandler(const TObject2DHandler* handler)
 {
+    // Nearly every object keeps its class's handler: the table and its lock stay out of it (every
+    // copy of an object sets the source's handler).
+    if (!FOwnHandler && handler == ClassHandler())
+        return;
     TOwnHandlers& table = OwnHandlers();
     const std::lock_guard lock(table.Mutex);
     if (handler == ClassHandler()) {
@@ -198,7 +202,7 @@ void TObject2D::Assign(const TGraphicObject& source)
     if (&source == this)
         return;
     TGraphicObject::Assign(source);
-    const auto* other = dynamic_cast<const TObject2D*>(&source);
+    const TObject2D* other = AssignSourceAs(*this, source);
     if (!other)
         return;
     if (other->ModelTransform())
@@ -336,7 +340,7 @@ void TObject2D::CommitTransform(std::span<TObject2D* const> objects, const TMatr
             TObject2D* o = part[i];
             // The objects lie far apart: those a few ahead are asked for while this one changes.
             if (first + i + 16 < objects.size())
-                __builtin_prefetch(objects[first + i + 16]);
+                PrefetchObject(objects[first + i + 16]);
             if (run == 0 || o->FPlacement != from) {
                 endRun();
                 from = o->FPlacement;
@@ -347,7 +351,7 @@ void TObject2D::CommitTransform(std::span<TObject2D* const> objects, const TMatr
             ++run;
             boxFound[i] = boxAfter != TBoxAfter::Compute && o->BoxFollowsPlacement();
             if (boxFound[i] && boxAfter == TBoxAfter::Map)
-                o->Box = TransformRect2D(o->Box, m);
+                o->Box = TransformBox2D(o->Box, m);
         }
         endRun();
         for (size_t i = 0; i < part.size(); ++i) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 class TMatrix4;
 class TPointsSet2D;
@@ -115,6 +116,26 @@ private:
 // A copy of the source's exact class: made through the ID constructor with the source's ID,
 // then Assign.
 std::unique_ptr<TGraphicObject> CopyGraphicObject(const TGraphicObject& source);
+
+// Asks for the first 128 bytes of Obj ahead of use, in all the cache lines they span: an edit of
+// many objects reads an object's placement, box and point count there, past its first line.
+inline void PrefetchObject(const TGraphicObject* Obj)
+{
+    const auto* bytes = reinterpret_cast<const char*>(Obj);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + 127);
+}
+
+// Source as a T, or null, for the Assign of Self (a T): a source of Self's own class, which is
+// what every copy assigns, needs no search of the class tree (a copy of a million objects would
+// make three such searches each).
+template <class T> const T* AssignSourceAs(const T& Self, const TGraphicObject& Source)
+{
+    if (typeid(Self) == typeid(Source))
+        return static_cast<const T*>(&Source);
+    return dynamic_cast<const T*>(&Source);
+}
 
 // A streamable class: its name and the two ways the program makes its instances.
 struct TGraphicClass {

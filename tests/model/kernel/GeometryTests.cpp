@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -339,6 +344,76 @@ TEST_F(GeometryTest, Boxes)
     EXPECT_EQ(u.First.Y, -1);
     EXPECT_EQ(u.Second.X, 3);
     EXPECT_EQ(u.Second.Y, 1);
+}
+
+namespace {
+
+// The box of the two diagonals' corners through M in homogeneous form, as every box is mapped
+// (a committed transform keeps an object's box only where it is this, to the bit).
+TRect2D HomogeneousBox(const TRect2D& R, const TMatrix4& M)
+{
+    const TRect2D c = CartesianRect2D(R);
+    const TPoint2D a1 = CartesianPoint2D(M.TransformPoint2D(c.First));
+    const TPoint2D a2 = CartesianPoint2D(M.TransformPoint2D(c.Second));
+    const TPoint2D b1 = CartesianPoint2D(M.TransformPoint2D({c.First.X, c.Second.Y, 1}));
+    const TPoint2D b2 = CartesianPoint2D(M.TransformPoint2D({c.Second.X, c.First.Y, 1}));
+    const auto axis = [](double A1, double A2, double B1, double B2, double& First, double& Second) {
+        const double aLo = std::min(A1, A2), aHi = std::max(A2, A1);
+        const double bLo = std::min(B1, B2), bHi = std::max(B2, B1);
+        First = std::min(aLo, bLo);
+        Second = std::max(aHi, bHi);
+    };
+    TRect2D r{{0, 0, a1.W}, {0, 0, a2.W}};
+    axis(a1.X, a2.X, b1.X, b2.X, r.First.X, r.Second.X);
+    axis(a1.Y, a2.Y, b1.Y, b2.Y, r.First.Y, r.Second.Y);
+    return r;
+}
+
+} // namespace
+
+TEST_F(GeometryTest, TransformRect2DGivesTheHomogeneousBoxToTheBit)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    TMatrix4 perspective;
+    perspective.M[3] = 0.25; // W' = X / 4 + 1
+    TMatrix4 shear;
+    shear.M[4] = 0.5;
+    const std::vector<std::pair<const char*, TMatrix4>> matrices = {
+        {"identity", TMatrix4()},
+        {"translation", TMatrix4::CreateTranslation(10, -20.5, 0)},
+        {"translation by zeros", TMatrix4::CreateTranslation(-0.0, 0.0, 0)},
+        {"rotation", TMatrix4::CreateRotation(true, 33)},
+        {"quarter turn", TMatrix4::CreateRotation(true, 90)},
+        {"mirror", TMatrix4::CreateMirror(1)},
+        {"scale", TMatrix4::CreateScale(-3, 1e-300, 1)},
+        {"shear", shear},
+        {"perspective", perspective},
+    };
+    const std::vector<std::pair<const char*, TRect2D>> boxes = {
+        {"plain", MakeRect2D(1, 2, 3, 5)},
+        {"negative zeros", MakeRect2D(-0.0, -0.0, 0.0, -0.0)},
+        {"a point", MakeRect2D(7, 7, 7, 7)},
+        {"huge", MakeRect2D(-1e308, -1e308, 1e308, 1e308)},
+        {"an infinite side", MakeRect2D(0, 0, inf, 1)},
+        {"a NaN", MakeRect2D(nan, 0, 1, 1)},
+        {"corners of W 2", {{2, 4, 2}, {6, 8, 2}}},
+        {"a corner at infinity", {{1, 1, 0}, {2, 2, 1}}},
+    };
+    const auto bits = [](const TRect2D& r) {
+        return std::vector<uint64_t>{
+            std::bit_cast<uint64_t>(r.First.X),  std::bit_cast<uint64_t>(r.First.Y),
+            std::bit_cast<uint64_t>(r.First.W),  std::bit_cast<uint64_t>(r.Second.X),
+            std::bit_cast<uint64_t>(r.Second.Y), std::bit_cast<uint64_t>(r.Second.W)};
+    };
+    for (const auto& [matrixName, m] : matrices)
+        for (const auto& [boxName, box] : boxes) {
+            SCOPED_TRACE(std::string(matrixName) + ", " + boxName);
+            EXPECT_EQ(bits(TransformRect2D(box, m)), bits(HomogeneousBox(box, m)));
+            // As an object keeps it: the corners' W dropped.
+            const TBox2D kept(box);
+            EXPECT_EQ(bits(TransformBox2D(kept, m)), bits(HomogeneousBox(kept, m)));
+        }
 }
 
 TEST_F(GeometryTest, TransformRect3DUsesAllEightCorners)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -240,7 +241,16 @@ TEST_F(ObjectMemory, ThreadsAllocatingAndFreeingTogetherKeepTheirBlocks)
                 live[i] = live.back();
                 live.pop_back();
             };
+            // Odd threads take the pool's lock for runs of 100 steps, a run nested in another,
+            // while the others take it for each block.
+            std::optional<TObjectMemoryRun> run, nested;
             for (int step = 0; step < Steps; ++step) {
+                if (t % 2 == 1 && step % 100 == 0) {
+                    nested.reset();
+                    run.reset();
+                    run.emplace();
+                    nested.emplace();
+                }
                 if (live.size() < 64 || rng() % 2 == 0) {
                     const size_t n = size(rng);
                     auto* p = static_cast<uint8_t*>(AllocateObjectMemory(n));
@@ -250,6 +260,8 @@ TEST_F(ObjectMemory, ThreadsAllocatingAndFreeingTogetherKeepTheirBlocks)
                     release(rng() % live.size());
                 }
             }
+            nested.reset();
+            run.reset();
             while (live.size() > 32)
                 release(live.size() - 1);
             handedOn[static_cast<size_t>(t)] = std::move(live);
