@@ -269,6 +269,12 @@ TPolyline2D::TPolyline2D(int32_t id, TBulgedPath path)
     UpdateBox();
 }
 
+TPolyline2D::TPolyline2D(int32_t id, TCurvePath path)
+    : TOutline2D(id), FPath(std::make_unique<TKeptPath>(TKeptPath{std::move(path)}))
+{
+    UpdateBox();
+}
+
 std::unique_ptr<TGraphicObject> TPolyline2D::CreateSameClass(int32_t id) const
 {
     return std::make_unique<TPolyline2D>(id);
@@ -283,7 +289,7 @@ void TPolyline2D::Assign(const TGraphicObject& source)
     const auto* polyline = dynamic_cast<const TPolyline2D*>(&source);
     if (polyline && polyline->FPath) {
         // A copy keeps the path too, as lean as its source.
-        FPath = std::make_unique<TKeptPath>(TKeptPath{polyline->FPath->Path});
+        FPath = std::make_unique<TKeptPath>(TKeptPath{polyline->FPath->Path, polyline->FPath->Count});
         PointSet().Growable = true;
         UpdateBox();
     } else if (polyline || dynamic_cast<const TLine2D*>(&source)) {
@@ -318,7 +324,7 @@ void TPolyline2D::CreatePointsSet(int32_t capacity)
 int32_t TPolyline2D::GetProfileCount() const
 {
     if (FPath && PointSet().Count() == 0)
-        return static_cast<int32_t>(BulgedPathPointCount(FPath->Path));
+        return FPath->Count;
     return PointSet().Count();
 }
 
@@ -327,10 +333,19 @@ bool TPolyline2D::BoxFollowsPlacement() const
     return FPath || TPrimitive2D::BoxFollowsPlacement();
 }
 
+void TPolyline2D::MakePathPoints(std::vector<TPoint2D>& points) const
+{
+    if (const auto* bulged = std::get_if<TBulgedPath>(&FPath->Path))
+        BulgedPathToPoints(*bulged, points);
+    else
+        CurvePathToPoints(std::get<TCurvePath>(FPath->Path), points);
+}
+
 void TPolyline2D::PutPathPoints()
 {
     std::vector<TPoint2D> points;
-    BulgedPathToPoints(FPath->Path, points);
+    MakePathPoints(points);
+    FPath->Count = static_cast<int32_t>(points.size());
     // Sized as a polyline made of the points is.
     PointSet().SetCapacity(static_cast<int>(points.size()));
     AppendPoints(points);
@@ -383,7 +398,7 @@ void TPolyline2D::EndUseProfilePoints()
     if (PointSet().Count() == 0)
         return;
     std::vector<TPoint2D> points;
-    BulgedPathToPoints(FPath->Path, points);
+    MakePathPoints(points);
     const TPointsView held = PointSet().Points();
     bool same = held.size() == points.size();
     // Bit for bit, so that a changed sign of zero counts as a change: the saved bytes would differ.
