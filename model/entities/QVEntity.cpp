@@ -94,11 +94,14 @@ std::unique_ptr<TGraphicObject> TPrimitive2D::CreateSameClass(int32_t id) const
 
 void TPrimitive2D::ComputeBox()
 {
-    if (FPoints.Count() == 0) {
+    if (FPoints.Count() == 0)
         SetBox(MakeRect2D(0, 0, 0, 0));
-        return;
-    }
-    const TRect2D box = FPoints.GetBox();
+    else
+        PlacePointsBox(FPoints.GetBox());
+}
+
+void TPrimitive2D::PlacePointsBox(const TRect2D& box)
+{
     // A placement without a preview is used where it lies, not copied: every box of a large
     // edit is computed here.
     const TMatrix4* base = BaseTransform();
@@ -305,13 +308,26 @@ int32_t TPolyline2D::HitTest(const TPoint2D& pt, double& dist, double aperture)
 
 void TPolyline2D::ComputeBox()
 {
-    const TLentPoints lent(*this);
+    // Straight from the path's points: the set need not hold them for the box.
+    if (FPath && PointSet().Count() == 0) {
+        std::vector<TPoint2D> points;
+        MakePathPoints(points);
+        PlacePointsBox(PointsBox(points));
+        return;
+    }
     TPrimitive2D::ComputeBox();
 }
 
 void TPolyline2D::SaveToStream(TStreamWriter& stream)
 {
-    const TLentPoints lent(*this);
+    // The record the set would write of the path's points.
+    if (FPath && PointSet().Count() == 0) {
+        TObject2D::SaveToStream(stream);
+        std::vector<TPoint2D> points;
+        MakePathPoints(points);
+        SavePointsRecord(stream, points, PointSet().Growable);
+        return;
+    }
     TPrimitive2D::SaveToStream(stream);
 }
 
@@ -333,19 +349,19 @@ bool TPolyline2D::BoxFollowsPlacement() const
     return FPath || TPrimitive2D::BoxFollowsPlacement();
 }
 
-void TPolyline2D::MakePathPoints(std::vector<TPoint2D>& points) const
+void TPolyline2D::MakePathPoints(std::vector<TPoint2D>& points)
 {
     if (const auto* bulged = std::get_if<TBulgedPath>(&FPath->Path))
         BulgedPathToPoints(*bulged, points);
     else
         CurvePathToPoints(std::get<TCurvePath>(FPath->Path), points);
+    FPath->Count = static_cast<int32_t>(points.size());
 }
 
 void TPolyline2D::PutPathPoints()
 {
     std::vector<TPoint2D> points;
     MakePathPoints(points);
-    FPath->Count = static_cast<int32_t>(points.size());
     // Sized as a polyline made of the points is.
     PointSet().SetCapacity(static_cast<int>(points.size()));
     AppendPoints(points);

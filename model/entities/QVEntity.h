@@ -70,6 +70,8 @@ protected:
     // it (without change events: the box stays) and from then on keeps only the set. Nothing by
     // default.
     virtual void FillDeferredPoints() {}
+    // The box of the points, through the combined transform.
+    void PlacePointsBox(const TRect2D& box);
     // The set itself, without making deferred points.
     TPointsSet2D& PointSet() { return FPoints; }
     const TPointsSet2D& PointSet() const { return FPoints; }
@@ -230,8 +232,8 @@ private:
         bool LentForUses = false;
     };
 
-    // The points of the kept path appended to Points.
-    void MakePathPoints(std::vector<TPoint2D>& points) const;
+    // The points of the kept path appended to the empty points, and their count kept.
+    void MakePathPoints(std::vector<TPoint2D>& points);
     // The points of the kept path into the empty set, without change events.
     void PutPathPoints();
     // The set back to empty and of no capacity, its flags as they were.
