@@ -309,7 +309,7 @@ int32_t TPolyline2D::HitTest(const TPoint2D& pt, double& dist, double aperture)
 void TPolyline2D::ComputeBox()
 {
     // Straight from the path's points: the set need not hold them for the box.
-    if (FPath && PointSet().Count() == 0) {
+    if (KeepsPathOnly()) {
         std::vector<TPoint2D> points;
         MakePathPoints(points);
         PlacePointsBox(PointsBox(points));
@@ -321,7 +321,7 @@ void TPolyline2D::ComputeBox()
 void TPolyline2D::SaveToStream(TStreamWriter& stream)
 {
     // The record the set would write of the path's points.
-    if (FPath && PointSet().Count() == 0) {
+    if (KeepsPathOnly()) {
         TObject2D::SaveToStream(stream);
         std::vector<TPoint2D> points;
         MakePathPoints(points);
@@ -339,7 +339,7 @@ void TPolyline2D::CreatePointsSet(int32_t capacity)
 
 int32_t TPolyline2D::GetProfileCount() const
 {
-    if (FPath && PointSet().Count() == 0)
+    if (KeepsPathOnly())
         return FPath->Count;
     return PointSet().Count();
 }
@@ -376,7 +376,7 @@ void TPolyline2D::FillDeferredPoints()
 }
 
 TPolyline2D::TLentPoints::TLentPoints(const TPolyline2D& polyline)
-    : Polyline(const_cast<TPolyline2D&>(polyline)), Lent(polyline.FPath && polyline.PointSet().Count() == 0)
+    : Polyline(const_cast<TPolyline2D&>(polyline)), Lent(polyline.KeepsPathOnly())
 {
     if (Lent)
         Polyline.PutPathPoints();

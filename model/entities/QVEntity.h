@@ -232,6 +232,8 @@ private:
         bool LentForUses = false;
     };
 
+    // A kept path whose points the set does not hold (lent) at the moment.
+    bool KeepsPathOnly() const { return FPath && PointSet().Count() == 0; }
     // The points of the kept path appended to the empty points, and their count kept.
     void MakePathPoints(std::vector<TPoint2D>& points);
     // The points of the kept path into the empty set, without change events.
