@@ -115,8 +115,13 @@ void TPrimitive2D::PlacePointsBox(const TRect2D& box)
 
 void TPrimitive2D::SaveToStream(TStreamWriter& stream)
 {
+    SaveWithPoints(stream, FPoints.Points());
+}
+
+void TPrimitive2D::SaveWithPoints(TStreamWriter& stream, TPointsView points)
+{
     TObject2D::SaveToStream(stream);
-    FPoints.SaveToStream(stream);
+    SavePointsRecord(stream, points, FPoints.Growable);
 }
 
 void TPrimitive2D::Assign(const TGraphicObject& source)
@@ -322,10 +327,9 @@ void TPolyline2D::SaveToStream(TStreamWriter& stream)
 {
     // The record the set would write of the path's points.
     if (KeepsPathOnly()) {
-        TObject2D::SaveToStream(stream);
         std::vector<TPoint2D> points;
         MakePathPoints(points);
-        SavePointsRecord(stream, points, PointSet().Growable);
+        SaveWithPoints(stream, points);
         return;
     }
     TPrimitive2D::SaveToStream(stream);

@@ -72,6 +72,8 @@ protected:
     virtual void FillDeferredPoints() {}
     // The box of the points, through the combined transform.
     void PlacePointsBox(const TRect2D& box);
+    // The record SaveToStream writes, with these points in place of the set's.
+    void SaveWithPoints(TStreamWriter& stream, TPointsView points);
     // The set itself, without making deferred points.
     TPointsSet2D& PointSet() { return FPoints; }
     const TPointsSet2D& PointSet() const { return FPoints; }
