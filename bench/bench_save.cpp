@@ -4,15 +4,24 @@
 // costs a program's first save; the cost of touching as much fresh memory is printed beside it.
 // Both make a new file while the earlier ones stay (a save keeps the old drawing until it is
 // done) and end with fsync.
+//
+// Usage: bench_save          the traced drawing
+//        bench_save svg F    the drawing imported from the SVG file F, saved with its polylines
+//                            keeping their curve paths and again with their points taken; the two
+//                            files must hold the same bytes
 #include "FreshProcess.h"
 #include "QVCmp.h"
+#include "QVEntity.h"
 #include "QVRegistry.h"
 #include "TracedDrawing.h"
+#include "UnitSVG.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -51,6 +60,25 @@ TFirstUse SaveFirstUse(const std::string& path)
         FillTracedDrawing(*drawing, Lines, Polylines);
         const TFirstUse r = MeasureFirstUse([&] { drawing->SaveToFile(path); });
         // Freeing a million objects is no part of what a process ending has to do.
+        static_cast<void>(drawing.release());
+        return r;
+    });
+}
+
+// The drawing of an SVG file, its polylines keeping their paths or their points taken first.
+TFirstUse SaveSvgFirstUse(const std::string& svg, const std::string& path, bool takePoints)
+{
+    return InFreshProcess([&svg, &path, takePoints] {
+        RegisterDrawingClasses();
+        auto drawing = std::make_unique<TQV_01Cmp2D>();
+        ImportSvg(*drawing, svg);
+        if (takePoints) {
+            auto it = drawing->ObjectsIterator();
+            for (TGraphicObject* o = it.First(); o; o = it.Next())
+                if (auto* p = dynamic_cast<TPolyline2D*>(o))
+                    static_cast<void>(p->Points());
+        }
+        const TFirstUse r = MeasureFirstUse([&] { drawing->SaveToFile(path); });
         static_cast<void>(drawing.release());
         return r;
     });
@@ -98,10 +126,47 @@ double Median(std::vector<TFirstUse> runs)
     return runs[runs.size() / 2].Seconds;
 }
 
+bool SameBytes(const std::string& a, const std::string& b)
+{
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    return std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>());
+}
+
+int SaveSvg(const std::string& svg)
+{
+    std::vector<TFirstUse> kept, held, writes;
+    size_t size = 0;
+    bool same = true;
+    for (int run = 0; run < Runs; ++run) {
+        const std::string keptFile = PathOf("kept", run), heldFile = PathOf("held", run),
+                          plainFile = PathOf("plain", run);
+        kept.push_back(SaveSvgFirstUse(svg, keptFile, false));
+        held.push_back(SaveSvgFirstUse(svg, heldFile, true));
+        size = FileSize(keptFile);
+        writes.push_back(PlainWriteFirstUse(plainFile, size, false));
+        same = same && SameBytes(keptFile, heldFile);
+        for (const std::string& f : {keptFile, heldFile, plainFile})
+            std::remove(f.c_str());
+    }
+    std::printf("drawing of %s: %.1f MB; each run the first in a new process; the files %s\n", svg.c_str(),
+                static_cast<double>(size) / 1e6, same ? "the same bytes" : "DIFFER");
+    PrintRange("paths kept", kept);
+    PrintRange("points held", held);
+    PrintRange("plain write", writes);
+    std::printf(
+        "paths kept / points held: %.2fx median; paths kept / plain write: %.2fx; points held / plain "
+        "write: %.2fx\n",
+        Median(kept) / Median(held), Median(kept) / Median(writes), Median(held) / Median(writes));
+    return same ? 0 : 1;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "svg")
+        return SaveSvg(argv[2]);
     std::vector<TFirstUse> saves, writes, floors;
     std::vector<std::string> files;
     size_t size = 0;

@@ -4,15 +4,21 @@
 // before each run. The paths are what tracers and drawing programs write: groups with a
 // transform and a fill colour, paths of relative lines and cubic curves with two decimals.
 //
-// Usage: bench_svg            the comparison
-//        bench_svg write F    only the file, for profiling an import
-//        bench_svg import F   one import of F (what the comparison runs as its own process)
+// After the timed runs, one more import tells where its memory goes: the parsed vertices, the
+// drawing, and the points its polylines stand for but keep as their paths.
+//
+// Usage: bench_svg               the comparison
+//        bench_svg write F       only the file, for profiling an import
+//        bench_svg import F      one import of F (what the comparison runs as its own process)
+//        bench_svg breakdown F   one import of F, telling where the memory goes
 #include "FreshProcess.h"
 #include "QVCmp.h"
+#include "QVEntity.h"
 #include "SvgParser.h"
 #include "SvgPathRenderer.h"
 #include "UnitSVG.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,7 +33,7 @@
 
 namespace {
 
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 constexpr long SvgBytes = 50'000'000;
 constexpr int Canvas = 2000; // the document's width and height
 
@@ -41,9 +47,6 @@ struct TGenerated {
     long Paths = 0, Lines = 0, Curves = 0;
     // The points the path data gives: each move, line end and curve point.
     long PathPoints() const { return Paths + Lines + 3 * Curves; }
-    // The points of the drawing: each curve flattened into 49 after its start, each outline
-    // closed by its first point again.
-    long DrawingPoints() const { return 2 * Paths + Lines + 49 * Curves; }
 };
 
 // Groups of 100 paths, each a closed outline of 12 to 40 segments, half of them curves.
@@ -160,12 +163,61 @@ int ImportOnce(const char* Name)
     ::_exit(0);
 }
 
+// Bytes the allocator has handed out and not had back, its own mapped blocks included.
+double HeldMiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024 * 1024);
+}
+
+// One import, telling what the memory holds once the file is parsed and once it is converted.
+int Breakdown(const char* Name)
+{
+    auto drawing = std::make_unique<TQV_01Cmp2D>();
+    path_renderer paths;
+    const double before = HeldMiB();
+    {
+        svg_parser parser(paths);
+        parser.parse(Name);
+    }
+    const double parsed = HeldMiB() - before;
+    ImportSvgPaths(*drawing, paths);
+    const double converted = HeldMiB() - before;
+    long polylines = 0, kept = 0, keptPoints = 0, heldPoints = 0;
+    auto it = drawing->ObjectsIterator();
+    for (TGraphicObject* o = it.First(); o; o = it.Next())
+        if (auto* p = dynamic_cast<TPolyline2D*>(o)) {
+            ++polylines;
+            if (p->KeepsPath()) {
+                ++kept;
+                keptPoints += p->GetProfileCount();
+            } else {
+                heldPoints += p->GetProfileCount();
+            }
+        }
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf(
+        "where the import's memory goes (peak %.0f MiB):\n"
+        "  the parsed vertices: %.0f MiB\n"
+        "  the drawing, the vertices given back: %.0f MiB: %d objects, %ld polylines\n"
+        "  %ld polylines keep their path, standing for %ld points (%.0f MiB as points); the others hold %ld "
+        "points (%.0f MiB)\n",
+        double(usage.ru_maxrss) / 1024, parsed, converted, drawing->ObjectsCount(), polylines, kept,
+        keptPoints, double(keptPoints) * 16 / (1024 * 1024), heldPoints,
+        double(heldPoints) * 16 / (1024 * 1024));
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "import")
         return ImportOnce(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "breakdown")
+        return Breakdown(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "write") {
         const TGenerated g = WriteSvg(argv[2]);
         std::printf("%ld paths, %ld path points\n", g.Paths, g.PathPoints());
@@ -198,22 +250,14 @@ int main(int argc, char** argv)
         m.push_back(import[size_t(i)].PeakMiB);
     }
     std::printf("import / rsvg-convert: %.2fx (goal <= 1x)\n", Median(a) / Median(b));
-    // A drawing point whose W is 1 is kept as X and Y: what taking that much new memory alone costs.
-    const size_t pointBytes = size_t(g.DrawingPoints()) * 16;
-    std::printf(
-        "the drawing's %ld points: touching their %zu MB of new memory in 4 KiB pages takes %.0f ms\n",
-        g.DrawingPoints(), pointBytes >> 20, FreshMemorySeconds(pointBytes) * 1e3);
-    std::printf("import peak memory per path point: %.0f bytes (the file: %.1f bytes per path point)\n",
-                Median(m) * 1024 * 1024 / double(g.PathPoints()), double(bytes) / double(g.PathPoints()));
-    // The points are the drawing the import must make: what they weigh alone, beside both peaks.
     std::vector<double> r;
     for (const TRun& run : rsvg)
         r.push_back(run.PeakMiB);
-    const double pointsMiB = double(pointBytes) / (1024 * 1024);
     std::printf(
-        "the drawing's points alone: %.0f MiB, %.0f%% of the import's peak, %.2fx rsvg-convert's peak; "
-        "the rest of the import's peak: %.0f MiB\n",
-        pointsMiB, 100 * pointsMiB / Median(m), pointsMiB / Median(r), Median(m) - pointsMiB);
+        "import peak / rsvg-convert peak: %.2fx (goal <= 2x); %.0f bytes per path point (the file: %.1f)\n",
+        Median(m) / Median(r), Median(m) * 1024 * 1024 / double(g.PathPoints()),
+        double(bytes) / double(g.PathPoints()));
+    RunProcess({argv[0], "breakdown", svg});
     std::remove(svg.c_str());
     std::remove(png.c_str());
     return 0;

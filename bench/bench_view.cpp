@@ -7,10 +7,16 @@
 // first in the process, so it takes all its memory new, as on opening a drawing; beside it, the
 // time to fill one new vertex array of the drawing's vertex count, and to touch as much new memory
 // as the rebuild took.
+//
+// Usage: bench_view                the generated drawing
+//        bench_view svg F          the drawing imported from the SVG file F, its polylines keeping
+//                                  their curve paths
+//        bench_view svg-held F     the same with every polyline's points taken first
 #include "BenchGL.h"
 #include "FreshProcess.h"
 #include "QVEntity.h"
 #include "QVSceneWidget.h"
+#include "UnitSVG.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -18,6 +24,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -54,10 +61,18 @@ int main(int argc, char** argv)
     // share its pages with them for a moment, and its first writes after would count as new.
     const double rss0 = RssMiB();
     TQV_01Cmp2D drawing;
+    const std::string mode = argc == 3 ? argv[1] : "";
+    if (mode == "svg" || mode == "svg-held") {
+        ImportSvg(drawing, argv[2]);
+        auto it = drawing.ObjectsIterator();
+        for (TGraphicObject* o = it.First(); o && mode == "svg-held"; o = it.Next())
+            if (auto* p = dynamic_cast<TPolyline2D*>(o))
+                static_cast<void>(p->Points());
+    }
     std::mt19937 rnd(7);
     std::uniform_real_distribution<double> pos(0, 1000), step(-2, 2);
     std::vector<TPoint2D> pts(PolylineNodes);
-    for (int i = 0; i < Polylines; ++i) {
+    for (int i = 0; i < Polylines && mode.empty(); ++i) {
         double x = pos(rnd), y = pos(rnd);
         for (TPoint2D& p : pts) {
             p = {x, y, 1};
@@ -66,7 +81,7 @@ int main(int argc, char** argv)
         }
         drawing.AddObject(-1, std::make_unique<TPolyline2D>(-1, pts));
     }
-    for (int i = 0; i < Lines; ++i) {
+    for (int i = 0; i < Lines && mode.empty(); ++i) {
         const double x = pos(rnd), y = pos(rnd);
         drawing.AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{x, y, 1},
                                                         TPoint2D{x + step(rnd) * 5, y + step(rnd) * 5, 1}));
@@ -88,7 +103,18 @@ int main(int argc, char** argv)
     t = std::chrono::steady_clock::now();
     viewer->RenderNow();
     const double firstFrame = uploadTime + Seconds(t);
-    const size_t vertices = size_t(Polylines) * PolylineNodes + 2 * size_t(Lines);
+    // The drawing's vertices, counted without making the points of a kept path.
+    size_t vertices = 0;
+    int polylines = 0, lines = 0;
+    auto all = drawing.ObjectsIterator();
+    for (TGraphicObject* o = all.First(); o; o = all.Next())
+        if (auto* p = dynamic_cast<TPolyline2D*>(o)) {
+            ++polylines;
+            vertices += size_t(p->GetProfileCount());
+        } else if (dynamic_cast<TLine2D*>(o)) {
+            ++lines;
+            vertices += 2;
+        }
     const double fillTime = FillFreshVertexArray(vertices);
     const double freshTime = FreshMemorySeconds(size_t(rebuild.NewBytes()));
     const size_t bufferBytes = viewer->Stats().BufferBytes;
@@ -120,8 +146,8 @@ int main(int argc, char** argv)
 
     const double rawTime = RawFrameTime(*viewer, *view.Camera, RawSegments(*view.DrawingGroup), Frames);
 
-    std::printf("drawing: %d polylines, %d vertices, %d lines, viewer %d x %d\n", Polylines,
-                Polylines * PolylineNodes, Lines, viewer->width(), viewer->height());
+    std::printf("drawing: %d polylines, %d lines, %zu vertices, viewer %d x %d\n", polylines, lines, vertices,
+                viewer->width(), viewer->height());
     std::printf("drawing built                      RSS +%.0f MiB\n", rssDrawing - rss0);
     std::printf("RebuildAll                         %8.3f s   RSS +%.0f MiB, new memory %.0f MiB\n",
                 rebuildTime, rssRebuilt - rssEmpty, rebuild.NewBytes() / (1 << 20));

@@ -6,6 +6,7 @@
 // binary DXF, cut files and a bulged LWPOLYLINE of more than 65,535 points. A polyline that keeps
 // its bulged path must save what its points give.
 #include "CADExceptions.h"
+#include "KeptPaths.h"
 #include "QVCmp.h"
 #include "QVContainer.h"
 #include "QVDXF.h"
@@ -80,20 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (imp->ReportText().size() > 4096)
             std::abort();
         // A polyline that keeps its bulged path saves the bytes its points give.
-        auto it = drawing.ObjectsIterator();
-        for (TGraphicObject* o = it.First(); o; o = it.Next()) {
-            auto* polyline = dynamic_cast<TPolyline2D*>(o);
-            if (!polyline || !polyline->KeepsPath())
-                continue;
-            TStreamWriter kept, taken;
-            polyline->SaveToStream(kept);
-            const int32_t count = polyline->GetProfileCount();
-            if (!polyline->KeepsPath() || polyline->Points().Count() != count)
-                std::abort();
-            polyline->SaveToStream(taken);
-            if (kept.Bytes() != taken.Bytes())
-                std::abort();
-        }
+        CheckKeptPaths(drawing);
     }
     {
         TQV_01Cmp2D drawing;

@@ -1,6 +1,8 @@
 // The SVG parser and the import: any bytes either refused with the reader's own exception or
 // read into a drawing, without a crash, a hang or an allocation beyond the input's measure. The
 // seeds are small documents of every shape, path command, transform and style the reader knows.
+// A polyline that keeps its curve path must save what its points give.
+#include "KeptPaths.h"
 #include "QVCmp.h"
 #include "SvgException.h"
 #include "SvgParser.h"
@@ -40,5 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     drawing.GetExtents(r);
     if (drawing.ObjectsCount() > 0 && !(std::isfinite(r.First.X) && std::isfinite(r.Second.Y)))
         std::abort();
+    CheckKeptPaths(drawing);
     return 0;
 }

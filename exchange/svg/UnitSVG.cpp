@@ -1,12 +1,12 @@
 #include "UnitSVG.h"
 
-#include "QVBezier.h"
 #include "QVCmp.h"
 #include "QVCurves.h"
 #include "QVEntity.h"
 #include "QVGeometry.h"
 #include "QVLayers.h"
 #include "QVPointsSet.h"
+#include "QVVariabili.h"
 #include "SvgException.h"
 #include "SvgParser.h"
 #include "SvgPathRenderer.h"
@@ -15,20 +15,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// Bezier curves are flattened into this many points each.
-constexpr int BezierPoints = 50;
-
 constexpr double TwoPi = 2 * std::numbers::pi;
 
-// One path's vertices into drawing objects.
+// One path's vertices into drawing objects. Lines and curves are recorded as the steps of a
+// curve path, whose generator makes their points as they come; a polyline keeps the steps
+// instead of the points where they are the smaller.
 class TPathWalk {
 public:
     TPathWalk(TQV_01Cmp2D& Drawing, int MaxChords, double Tolerance)
@@ -47,13 +49,20 @@ private:
     TPoint2D Map(double X, double Y) const;
     TPoint2D Map(const TVector2D& V) const { return Map(V.X, V.Y); }
     void Add(std::unique_ptr<TObject2D> Obj);
+    // The polyline of Points, which Path makes: as the path where that is smaller.
+    void AddPath(const TCurvePath& Path, std::span<const TPoint2D> Points);
     void AddPolyline(std::span<const TPoint2D> Points);
+    // A step of the polyline being built, its points made at once; Last follows the pen.
+    void Record(TCurveStep Step, std::initializer_list<double> Values);
+    // A line or curve: from the last point when no polyline is being built, as a path may draw
+    // before it moves, or on after a close.
+    void Extend(TCurveStep Step, std::initializer_list<double> Values);
     // Adds the polyline being built when it has two points or more, and starts none.
     void EndPolyline();
-    // A polyline from the last point when none is being built: a path may draw before it moves,
-    // or on after a close.
-    void Extend(double X, double Y);
-    void Curve(const TPoint2DArray& Points);
+    // Starts none, adding nothing.
+    void DropPolyline();
+    // A polyline of its own made by one step.
+    void AddSingle(TCurveStep Step, std::initializer_list<double> Values);
     void Circle(const TVector2D& C, double R);
     void Arc(double Rx, double Ry, double Angle, bool LargeArc, bool Sweep, const TVector2D& End);
     // The chords that follow Sweep radians of an ellipse whose larger radius in the file is R,
@@ -74,10 +83,14 @@ private:
     uint8_t Layer = 0;
     int32_t Pen = 0;
     bool LayerSet = false;
-    std::vector<TPoint2D> Poly;
-    bool Building = false;
+    // The polyline being built: its steps (none when none is), their generator and its points.
+    TCurvePath Poly;
+    std::optional<TCurvePathPoints> PolyPoints;
+    std::vector<TPoint2D> Points;
     TVector2D Last, Start;
-    TPoint2DArray Flat;
+    // A polyline of one step and its points.
+    TCurvePath Single;
+    std::vector<TPoint2D> SinglePoints;
 };
 
 TPoint2D TPathWalk::Map(double X, double Y) const
@@ -90,6 +103,14 @@ TPoint2D TPathWalk::Map(double X, double Y) const
     return {x, y, 1};
 }
 
+// The same message as Map's, for points a curve path made.
+void CheckFinite(std::span<const TPoint2D> Points)
+{
+    for (const TPoint2D& p : Points)
+        if (!std::isfinite(p.X) || !std::isfinite(p.Y))
+            throw Esvg_exception("A shape's coordinates are too large to be drawn.");
+}
+
 void TPathWalk::Add(std::unique_ptr<TObject2D> Obj)
 {
     if (!LayerSet) {
@@ -98,6 +119,20 @@ void TPathWalk::Add(std::unique_ptr<TObject2D> Obj)
         Drawing.Layers.GetLayer(Layer).Pen.SetColor(Pen);
     }
     Drawing.AddObject(-1, std::move(Obj));
+}
+
+void TPathWalk::AddPath(const TCurvePath& Path, std::span<const TPoint2D> Points)
+{
+    if (Points.size() < 2)
+        return;
+    // A point set keeps X and Y; the path is kept whole, with its own struct.
+    const size_t pathBytes =
+        Path.Steps.size() * sizeof(TCurveStep) + Path.Values.size() * sizeof(double) + sizeof(TCurvePath);
+    if (Points.size() <= TPointsSetBase::MaxPoints && pathBytes < Points.size() * 2 * sizeof(double))
+        // Copied, so that it is sized exactly.
+        Add(std::make_unique<TPolyline2D>(-1, TCurvePath(Path)));
+    else
+        AddPolyline(Points);
 }
 
 void TPathWalk::AddPolyline(std::span<const TPoint2D> Points)
@@ -109,47 +144,56 @@ void TPathWalk::AddPolyline(std::span<const TPoint2D> Points)
         Add(std::make_unique<TPolyline2D>(-1, Points.subspan(from, std::min(Points.size() - from, Max))));
 }
 
+void TPathWalk::Record(TCurveStep Step, std::initializer_list<double> Values)
+{
+    if (!PolyPoints)
+        PolyPoints.emplace(Poly, Points);
+    Poly.Steps.push_back(Step);
+    Poly.Values.insert(Poly.Values.end(), Values);
+    const size_t made = Points.size();
+    PolyPoints->Step(Step, &*(Poly.Values.end() - static_cast<std::ptrdiff_t>(Values.size())));
+    CheckFinite(std::span(Points).subspan(made));
+    Last = PolyPoints->Pen();
+}
+
+void TPathWalk::Extend(TCurveStep Step, std::initializer_list<double> Values)
+{
+    if (Poly.Steps.empty())
+        Record(TCurveStep::Pen, {Last.X, Last.Y});
+    Record(Step, Values);
+}
+
 void TPathWalk::EndPolyline()
 {
-    if (Building && Poly.size() >= 2)
-        AddPolyline(Poly);
-    Poly.clear();
-    Building = false;
+    AddPath(Poly, Points);
+    DropPolyline();
 }
 
-void TPathWalk::Extend(double X, double Y)
+void TPathWalk::DropPolyline()
 {
-    if (!Building) {
-        Poly.push_back(Map(Last));
-        Building = true;
-    }
-    Poly.push_back(Map(X, Y));
-    Last = {X, Y};
+    Poly.Steps.clear();
+    Poly.Values.clear();
+    Points.clear();
+    PolyPoints.reset();
 }
 
-void TPathWalk::Curve(const TPoint2DArray& Points)
+void TPathWalk::AddSingle(TCurveStep Step, std::initializer_list<double> Values)
 {
-    for (const TVector2D& p : Points)
-        if (!IsSamePoint(p, Last))
-            Extend(p.X, p.Y);
+    Single.Steps.assign(1, Step);
+    Single.Values.assign(Values);
+    SinglePoints.clear();
+    TCurvePathPoints(Single, SinglePoints).Step(Step, Single.Values.data());
+    CheckFinite(SinglePoints);
+    AddPath(Single, SinglePoints);
 }
 
 void TPathWalk::Circle(const TVector2D& C, double R)
 {
-    if (Similar) {
+    if (Similar)
         Add(std::make_unique<TCerchio2D>(-1, Map(C), Map(C.X + R, C.Y)));
-        return;
-    }
-    // Stretched unevenly, a circle is an ellipse: a closed polyline along it.
-    const int n = Chords(std::fabs(R), TwoPi);
-    std::vector<TPoint2D> ring;
-    ring.reserve(static_cast<size_t>(n) + 1);
-    for (int k = 0; k < n; ++k) {
-        const double a = TwoPi * k / n;
-        ring.push_back(Map(C.X + R * std::cos(a), C.Y + R * std::sin(a)));
-    }
-    ring.push_back(ring.front());
-    AddPolyline(ring);
+    else
+        // Stretched unevenly, a circle is an ellipse: a closed polyline along it.
+        AddSingle(TCurveStep::Ring, {C.X, C.Y, R, double(Chords(std::fabs(R), TwoPi))});
 }
 
 void TPathWalk::Arc(double Rx, double Ry, double Angle, bool LargeArc, bool Sweep, const TVector2D& End)
@@ -160,7 +204,7 @@ void TPathWalk::Arc(double Rx, double Ry, double Angle, bool LargeArc, bool Swee
     if (from.X == End.X && from.Y == End.Y) {
         EndPolyline();
     } else if (Rx == 0 || Ry == 0) {
-        Extend(End.X, End.Y);
+        Extend(TCurveStep::Line, {End.X, End.Y});
         return;
     } else {
         EndPolyline();
@@ -175,20 +219,12 @@ void TPathWalk::Arc(double Rx, double Ry, double Angle, bool LargeArc, bool Swee
             Add(std::make_unique<TArco2D>(-1, c, e, counterClockwise ? a0 : a1, counterClockwise ? a1 : a0));
         } else {
             // As many chords as the arc's size needs, so that small arcs take few points.
-            const int n = Chords(std::max(arc.Rx, arc.Ry), arc.Sweep);
-            std::vector<TPoint2D> points;
-            points.reserve(static_cast<size_t>(n) + 1);
-            points.push_back(Map(from));
-            for (int k = 1; k < n; ++k)
-                points.push_back(Map(arc.PointAt(arc.StartAngle + arc.Sweep * k / n)));
-            points.push_back(e);
-            AddPolyline(points);
+            AddSingle(TCurveStep::Arc, {from.X, from.Y, Rx, Ry, Angle, double(LargeArc), double(Sweep), End.X,
+                                        End.Y, double(Chords(std::max(arc.Rx, arc.Ry), arc.Sweep))});
         }
     }
     // The path goes on from the arc's end.
-    Poly.assign(1, e);
-    Building = true;
-    Last = End;
+    Record(TCurveStep::Point, {End.X, End.Y});
 }
 
 int TPathWalk::Chords(double R, double Sweep) const
@@ -215,8 +251,14 @@ void TPathWalk::Walk(const path_storage& Storage, const path_attributes& Attr, u
     Layer = SvgLayerOfColor(fill.r, fill.g, fill.b);
     Pen = SvgPenOfColor(fill.r, fill.g, fill.b);
     LayerSet = false;
-    Poly.clear();
-    Building = false;
+    Poly.Sx = Single.Sx = T.sx;
+    Poly.Shy = Single.Shy = T.shy;
+    Poly.Shx = Single.Shx = T.shx;
+    Poly.Sy = Single.Sy = T.sy;
+    Poly.Tx = Single.Tx = T.tx;
+    Poly.Ty = Single.Ty = T.ty;
+    Poly.Tol = Single.Tol = SystemTol();
+    DropPolyline();
     Last = Start = {0, 0};
 
     double x = 0, y = 0;
@@ -244,31 +286,32 @@ void TPathWalk::Walk(const path_storage& Storage, const path_attributes& Attr, u
             return;
         case path_cmd_move_to:
             EndPolyline();
-            Start = Last = {x, y};
-            Poly.push_back(Map(Start));
-            Building = true;
+            Start = {x, y};
+            Record(TCurveStep::Point, {x, y});
             break;
         case path_cmd_line_to:
-            Extend(x, y);
+            Extend(TCurveStep::Line, {x, y});
             break;
         case path_cmd_curve3:
             if (following(i, 1, path_cmd_curve3, v)) {
-                QuadBezierToPoints({Last, {x, y}, v[0]}, BezierPoints, Flat);
-                Curve(Flat);
+                Extend(TCurveStep::Quad, {x, y, v[0].X, v[0].Y});
                 used = 2;
             }
             break;
         case path_cmd_curve4:
             if (following(i, 2, path_cmd_curve4, v)) {
-                CubicBezierToPoints({Last, {x, y}, v[0], v[1]}, BezierPoints, Flat);
-                Curve(Flat);
+                Extend(TCurveStep::Cubic, {x, y, v[0].X, v[0].Y, v[1].X, v[1].Y});
                 used = 3;
             }
             break;
         case path_cmd_circle:
             if (following(i, 1, path_cmd_circle, v)) {
                 Circle({x, y}, v[0].X);
-                Last = {x, y};
+                // The pen moves to the centre, also inside a polyline being built.
+                if (Poly.Steps.empty())
+                    Last = {x, y};
+                else
+                    Record(TCurveStep::Pen, {x, y});
                 used = 2;
             }
             break;
@@ -280,11 +323,8 @@ void TPathWalk::Walk(const path_storage& Storage, const path_attributes& Attr, u
             break;
         case path_cmd_close:
             // Back to the start of the sub-path, unless the polyline is there already.
-            if (Building && !Poly.empty()) {
-                const TPoint2D s = Map(Start);
-                if (!IsSamePoint2D(Poly.back(), s))
-                    Poly.push_back(s);
-            }
+            if (!Poly.Steps.empty())
+                Record(TCurveStep::Close, {Start.X, Start.Y});
             EndPolyline();
             Last = Start;
             break;
@@ -307,47 +347,6 @@ int32_t SvgPenOfColor(uint8_t R, uint8_t G, uint8_t B)
 {
     const auto step = [](uint8_t V) { return 52 * (V / 52) + 47; };
     return step(R) | step(G) << 8 | step(B) << 16;
-}
-
-TSvgArc::TSvgArc(double X0, double Y0, double Rx, double Ry, double Angle, bool LargeArc, bool Sweep,
-                 double X2, double Y2)
-{
-    const double phi = Angle * std::numbers::pi / 180;
-    CosPhi = std::cos(phi);
-    SinPhi = std::sin(phi);
-    Rx = std::fabs(Rx);
-    Ry = std::fabs(Ry);
-    // The ends in the frame of the ellipse's axes, about their midpoint.
-    const double dx = (X0 - X2) / 2, dy = (Y0 - Y2) / 2;
-    const double x1 = CosPhi * dx + SinPhi * dy;
-    const double y1 = -SinPhi * dx + CosPhi * dy;
-    const double lambda = x1 * x1 / (Rx * Rx) + y1 * y1 / (Ry * Ry);
-    if (lambda > 1) {
-        Rx *= std::sqrt(lambda);
-        Ry *= std::sqrt(lambda);
-    }
-    const double rx2 = Rx * Rx, ry2 = Ry * Ry;
-    const double den = rx2 * y1 * y1 + ry2 * x1 * x1;
-    const double q = den > 0 ? std::max(0.0, (rx2 * ry2 - rx2 * y1 * y1 - ry2 * x1 * x1) / den) : 0;
-    const double k = (LargeArc != Sweep ? 1 : -1) * std::sqrt(q);
-    const double cx1 = k * Rx * y1 / Ry;
-    const double cy1 = -k * Ry * x1 / Rx;
-    this->Rx = Rx;
-    this->Ry = Ry;
-    Centre = {CosPhi * cx1 - SinPhi * cy1 + (X0 + X2) / 2, SinPhi * cx1 + CosPhi * cy1 + (Y0 + Y2) / 2};
-    StartAngle = std::atan2((y1 - cy1) / Ry, (x1 - cx1) / Rx);
-    double sweep = std::atan2((-y1 - cy1) / Ry, (-x1 - cx1) / Rx) - StartAngle;
-    if (Sweep && sweep < 0)
-        sweep += TwoPi;
-    else if (!Sweep && sweep > 0)
-        sweep -= TwoPi;
-    this->Sweep = sweep;
-}
-
-TVector2D TSvgArc::PointAt(double Theta) const
-{
-    const double x = Rx * std::cos(Theta), y = Ry * std::sin(Theta);
-    return {CosPhi * x - SinPhi * y + Centre.X, SinPhi * x + CosPhi * y + Centre.Y};
 }
 
 void ImportSvgPaths(TQV_01Cmp2D& Drawing, path_renderer& Paths, const TSvgProgress& Progress)

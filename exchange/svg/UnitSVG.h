@@ -6,6 +6,7 @@
 // colour quantised to five steps a channel, so up to 125 colours of a drawing survive as layers.
 // The path's transform is applied and Y turned upwards: a point (x, y) of the file lands at
 // (x, -y) when nothing transforms it.
+#include "QVCurvePath.h"
 #include "QVTypes.h"
 
 #include <functional>
@@ -35,25 +36,3 @@ void ImportSvgPaths(TQV_01Cmp2D& Drawing, path_renderer& Paths, const TSvgProgre
 // The layer and the pen colour (0x00BBGGRR) of a fill colour: each channel in five steps of 52.
 uint8_t SvgLayerOfColor(uint8_t R, uint8_t G, uint8_t B);
 int32_t SvgPenOfColor(uint8_t R, uint8_t G, uint8_t B);
-
-// An SVG arc from its end points to its centre, in the file's own coordinates. Radii too small
-// to reach from one end to the other are enlarged together until they do.
-class TSvgArc {
-public:
-    // From (X0, Y0) to (X2, Y2) on the ellipse of radii Rx, Ry turned by Angle degrees; the flags
-    // as SVG gives them. The ends must differ and both radii be non-zero.
-    TSvgArc(double X0, double Y0, double Rx, double Ry, double Angle, bool LargeArc, bool Sweep, double X2,
-            double Y2);
-
-    // The point at parameter angle Theta of the ellipse.
-    TVector2D PointAt(double Theta) const;
-
-    TVector2D Centre;
-    double Rx = 0, Ry = 0;
-    // The parameter angles: where the arc starts, and how far it turns (positive towards +Y of
-    // the file, which is clockwise as the file is seen).
-    double StartAngle = 0, Sweep = 0;
-
-private:
-    double CosPhi = 1, SinPhi = 0;
-};

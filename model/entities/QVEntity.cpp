@@ -94,11 +94,14 @@ std::unique_ptr<TGraphicObject> TPrimitive2D::CreateSameClass(int32_t id) const
 
 void TPrimitive2D::ComputeBox()
 {
-    if (FPoints.Count() == 0) {
+    if (FPoints.Count() == 0)
         SetBox(MakeRect2D(0, 0, 0, 0));
-        return;
-    }
-    const TRect2D box = FPoints.GetBox();
+    else
+        PlacePointsBox(FPoints.GetBox());
+}
+
+void TPrimitive2D::PlacePointsBox(const TRect2D& box)
+{
     // A placement without a preview is used where it lies, not copied: every box of a large
     // edit is computed here.
     const TMatrix4* base = BaseTransform();
@@ -112,8 +115,13 @@ void TPrimitive2D::ComputeBox()
 
 void TPrimitive2D::SaveToStream(TStreamWriter& stream)
 {
+    SaveWithPoints(stream, FPoints.Points());
+}
+
+void TPrimitive2D::SaveWithPoints(TStreamWriter& stream, TPointsView points)
+{
     TObject2D::SaveToStream(stream);
-    FPoints.SaveToStream(stream);
+    SavePointsRecord(stream, points, FPoints.Growable);
 }
 
 void TPrimitive2D::Assign(const TGraphicObject& source)
@@ -266,6 +274,12 @@ TPolyline2D::TPolyline2D(int32_t id, TBulgedPath path)
     UpdateBox();
 }
 
+TPolyline2D::TPolyline2D(int32_t id, TCurvePath path)
+    : TOutline2D(id), FPath(std::make_unique<TKeptPath>(TKeptPath{std::move(path)}))
+{
+    UpdateBox();
+}
+
 std::unique_ptr<TGraphicObject> TPolyline2D::CreateSameClass(int32_t id) const
 {
     return std::make_unique<TPolyline2D>(id);
@@ -280,7 +294,7 @@ void TPolyline2D::Assign(const TGraphicObject& source)
     const TPolyline2D* polyline = AssignSourceAs(*this, source);
     if (polyline && polyline->FPath) {
         // A copy keeps the path too, as lean as its source.
-        FPath = std::make_unique<TKeptPath>(TKeptPath{polyline->FPath->Path});
+        FPath = std::make_unique<TKeptPath>(TKeptPath{polyline->FPath->Path, polyline->FPath->Count});
         PointSet().Growable = true;
         UpdateBox();
     } else if (polyline || dynamic_cast<const TLine2D*>(&source)) {
@@ -296,13 +310,25 @@ int32_t TPolyline2D::HitTest(const TPoint2D& pt, double& dist, double aperture)
 
 void TPolyline2D::ComputeBox()
 {
-    const TLentPoints lent(*this);
+    // Straight from the path's points: the set need not hold them for the box.
+    if (KeepsPathOnly()) {
+        std::vector<TPoint2D> points;
+        MakePathPoints(points);
+        PlacePointsBox(PointsBox(points));
+        return;
+    }
     TPrimitive2D::ComputeBox();
 }
 
 void TPolyline2D::SaveToStream(TStreamWriter& stream)
 {
-    const TLentPoints lent(*this);
+    // The record the set would write of the path's points.
+    if (KeepsPathOnly()) {
+        std::vector<TPoint2D> points;
+        MakePathPoints(points);
+        SaveWithPoints(stream, points);
+        return;
+    }
     TPrimitive2D::SaveToStream(stream);
 }
 
@@ -314,8 +340,8 @@ void TPolyline2D::CreatePointsSet(int32_t capacity)
 
 int32_t TPolyline2D::GetProfileCount() const
 {
-    if (FPath && PointSet().Count() == 0)
-        return static_cast<int32_t>(BulgedPathPointCount(FPath->Path));
+    if (KeepsPathOnly())
+        return FPath->Count;
     return PointSet().Count();
 }
 
@@ -324,10 +350,19 @@ bool TPolyline2D::BoxFollowsPlacement() const
     return FPath || TPrimitive2D::BoxFollowsPlacement();
 }
 
+void TPolyline2D::MakePathPoints(std::vector<TPoint2D>& points)
+{
+    if (const auto* bulged = std::get_if<TBulgedPath>(&FPath->Path))
+        BulgedPathToPoints(*bulged, points);
+    else
+        CurvePathToPoints(std::get<TCurvePath>(FPath->Path), points);
+    FPath->Count = static_cast<int32_t>(points.size());
+}
+
 void TPolyline2D::PutPathPoints()
 {
     std::vector<TPoint2D> points;
-    BulgedPathToPoints(FPath->Path, points);
+    MakePathPoints(points);
     // Sized as a polyline made of the points is.
     PointSet().SetCapacity(static_cast<int>(points.size()));
     AppendPoints(points);
@@ -342,7 +377,7 @@ void TPolyline2D::FillDeferredPoints()
 }
 
 TPolyline2D::TLentPoints::TLentPoints(const TPolyline2D& polyline)
-    : Polyline(const_cast<TPolyline2D&>(polyline)), Lent(polyline.FPath && polyline.PointSet().Count() == 0)
+    : Polyline(const_cast<TPolyline2D&>(polyline)), Lent(polyline.KeepsPathOnly())
 {
     if (Lent)
         Polyline.PutPathPoints();
@@ -380,7 +415,7 @@ void TPolyline2D::EndUseProfilePoints()
     if (PointSet().Count() == 0)
         return;
     std::vector<TPoint2D> points;
-    BulgedPathToPoints(FPath->Path, points);
+    MakePathPoints(points);
     const TPointsView held = PointSet().Points();
     bool same = held.size() == points.size();
     // Bit for bit, so that a changed sign of zero counts as a change: the saved bytes would differ.

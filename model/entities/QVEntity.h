@@ -5,6 +5,7 @@
 //
 // Stream record of every primitive, after the 2D-object record: UInt16 point count, the points
 // as X, Y, W Doubles, the point set's Growable byte. Subclasses append their own data after it.
+#include "QVCurvePath.h"
 #include "QVObject2D.h"
 #include "QVPointsSet.h"
 
@@ -13,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 // Picks the control points of primitives. One instance serves every primitive.
 class TPrimitive2DHandler final : public TObject2DHandler {
@@ -68,6 +70,10 @@ protected:
     // it (without change events: the box stays) and from then on keeps only the set. Nothing by
     // default.
     virtual void FillDeferredPoints() {}
+    // The box of the points, through the combined transform.
+    void PlacePointsBox(const TRect2D& box);
+    // The record SaveToStream writes, with these points in place of the set's.
+    void SaveWithPoints(TStreamWriter& stream, TPointsView points);
     // The set itself, without making deferred points.
     TPointsSet2D& PointSet() { return FPoints; }
     const TPointsSet2D& PointSet() const { return FPoints; }
@@ -157,16 +163,18 @@ private:
 
 // An open chain of segments through its control points.
 //
-// One made from a bulged path keeps the path instead of its points, which are 25 times as many:
-// reads that keep nothing (box, drawing, picking, saving) have the points made for them and
-// dropped again, and the first caller that takes the point set itself has them kept from then on.
-// Either way the points, the box and the saved bytes are those of the path's points.
+// One made from a bulged path (DXF) or a curve path (SVG) keeps the path instead of its points,
+// which are 10 to 25 times as many: reads that keep nothing (box, drawing, picking, saving) have
+// the points made for them and dropped again, and the first caller that takes the point set itself
+// has them kept from then on. Either way the points, the box and the saved bytes are those of the
+// path's points.
 class TPolyline2D : public TOutline2D {
 public:
     explicit TPolyline2D(int32_t id) : TOutline2D(id) {}
     TPolyline2D(int32_t id, TPointsView points);
     // The path must give at most MaxPoints points.
     TPolyline2D(int32_t id, TBulgedPath path);
+    TPolyline2D(int32_t id, TCurvePath path);
     TPolyline2D(int32_t id, TPointsView points, int32_t color, uint8_t lineWidth, const TMatrix4& transform);
     TPolyline2D(TStreamReader& stream, const std::string& versionTag) : TOutline2D(stream, versionTag) {}
 
@@ -195,7 +203,7 @@ public:
     void BeginUseProfilePoints() override;
     void EndUseProfilePoints() override;
 
-    // The points are still kept as the bulged path.
+    // The points are still kept as the path.
     bool KeepsPath() const { return FPath != nullptr; }
 
 protected:
@@ -218,12 +226,18 @@ private:
     };
 
     struct TKeptPath {
-        TBulgedPath Path;
+        std::variant<TBulgedPath, TCurvePath> Path;
+        // How many points it makes, known from the first time they are made.
+        int32_t Count = 0;
         // Profile uses open, and whether the first of them lent the points.
         int32_t ProfileUses = 0;
         bool LentForUses = false;
     };
 
+    // A kept path whose points the set does not hold (lent) at the moment.
+    bool KeepsPathOnly() const { return FPath && PointSet().Count() == 0; }
+    // The points of the kept path appended to the empty points, and their count kept.
+    void MakePathPoints(std::vector<TPoint2D>& points);
     // The points of the kept path into the empty set, without change events.
     void PutPathPoints();
     // The set back to empty and of no capacity, its flags as they were.

@@ -11,10 +11,16 @@ TPointsView ControlPoints(const TPrimitive2D& prim)
     return prim.Points().Points();
 }
 
-// The scene points of a primitive: its control points through its combined transform.
+// The scene points of a primitive: its control points (or those given for them) through its
+// combined transform.
+TLineStrip* ControlPointStrip(TPrimitive2D& prim, TSceneGroup& group, TPointsView points)
+{
+    return AddLineStrip(group, points, prim.GetModelTransform(), EntityLineStyle(prim));
+}
+
 TLineStrip* ControlPointStrip(TPrimitive2D& prim, TSceneGroup& group)
 {
-    return AddLineStrip(group, ControlPoints(prim), prim.GetModelTransform(), EntityLineStyle(prim));
+    return ControlPointStrip(prim, group, ControlPoints(prim));
 }
 
 // Markers when asked, and the control points as an open line.
@@ -96,14 +102,18 @@ void TLine2D::DrawOverlayAt(TCanvas2D& canvas, const TMatrix4& placement)
 
 TSceneNode* TPolyline2D::BuildGLIn(TSceneGroup& group)
 {
-    const TLentPoints lent(*this);
+    // Straight from the path's points: the set need not hold them for the strip.
+    if (KeepsPathOnly()) {
+        std::vector<TPoint2D> points;
+        MakePathPoints(points);
+        return ControlPointStrip(*this, group, points);
+    }
     return ControlPointStrip(*this, group);
 }
 
 TSceneNode* TPolyline2D::BuildGLHighlightIn(TSceneGroup& group)
 {
-    const TLentPoints lent(*this);
-    return ControlPointStrip(*this, group);
+    return TPolyline2D::BuildGLIn(group);
 }
 
 void TPolyline2D::DrawOverlay(TCanvas2D& canvas, bool showControlPoints)

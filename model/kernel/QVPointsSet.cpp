@@ -270,12 +270,17 @@ void TPointsSet2D::Reset(int Capacity)
     SetCapacity(Capacity);
 }
 
-void TPointsSet2D::SaveToStream(TStreamWriter& W) const
+void SavePointsRecord(TStreamWriter& W, TPointsView Points, bool Growable)
 {
-    W.WriteUInt16(static_cast<uint16_t>(FCount));
-    for (const TPoint2D& p : Points())
+    W.WriteUInt16(static_cast<uint16_t>(Points.size()));
+    for (const TPoint2D& p : Points)
         WritePoint(W, p);
     W.WriteBool(Growable);
+}
+
+void TPointsSet2D::SaveToStream(TStreamWriter& W) const
+{
+    SavePointsRecord(W, Points(), Growable);
 }
 
 void TPointsSet2D::ReadFromStream(TStreamReader& R)
@@ -358,11 +363,15 @@ void TPointsSet2D::CopyFrom(const TPointsSet2D& Source, int First, int Last)
 
 TRect2D TPointsSet2D::GetBox() const
 {
-    if (FCount == 0)
+    return PointsBox(Points());
+}
+
+TRect2D PointsBox(TPointsView points)
+{
+    if (points.empty())
         return MakeRect2D(0, 0, 0, 0);
     // One pass over the cartesian points; ties and NaNs keep the earlier value, as a union of
     // rectangles does.
-    const TPointsView points = Points();
     const TPoint2D first = CartesianPoint2D(points[0]);
     double x1 = first.X, y1 = first.Y, x2 = first.X, y2 = first.Y;
     for (const TPoint2D& p : points) {

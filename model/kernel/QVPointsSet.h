@@ -202,6 +202,11 @@ protected:
     TPointStorage<TPointT, 2> Buffer;
 };
 
+// The record TPointsSet2D::SaveToStream writes, of these points.
+void SavePointsRecord(TStreamWriter& W, TPointsView Points, bool Growable);
+// The box TPointsSet2D::GetBox gives, of these points.
+TRect2D PointsBox(TPointsView Points);
+
 class TPointsSet2D final : public TPointsSetBase {
 public:
     explicit TPointsSet2D(int Capacity);

@@ -12,6 +12,8 @@
 #include "QVCurves.h"
 #include "QVEntity.h"
 #include "QVLayers.h"
+#include "QVVariabili.h"
+#include "SavedBytes.h"
 #include "SvgFixtures.h"
 #include "TempFolder.h"
 #include "UnitCurva.h"
@@ -19,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <numbers>
 #include <string>
@@ -436,6 +440,145 @@ TEST(SvgImport, EllipsesTakeThePointsTheirSizeNeeds)
         points += PointsOf(o).size();
     EXPECT_EQ(many.All.size(), 2000u);
     EXPECT_LT(points, 2000u * 20);
+}
+
+namespace {
+
+// The world points of an object's profile.
+std::vector<TPoint2D> Profile(TGraphicObject& Obj)
+{
+    std::vector<TPoint2D> out;
+    const TProfileUse use(dynamic_cast<TOutline2D&>(Obj));
+    const TMatrix4 m = Obj.GetModelTransform();
+    for (const TPoint2D& p : Obj.GetProfilePoints()->Points())
+        out.push_back(CartesianPoint2D(m.TransformPoint2D(p)));
+    return out;
+}
+
+void ExpectSameBits(const TPoint2D& A, const TPoint2D& B)
+{
+    EXPECT_EQ(std::bit_cast<uint64_t>(A.X), std::bit_cast<uint64_t>(B.X));
+    EXPECT_EQ(std::bit_cast<uint64_t>(A.Y), std::bit_cast<uint64_t>(B.Y));
+    EXPECT_EQ(std::bit_cast<uint64_t>(A.W), std::bit_cast<uint64_t>(B.W));
+}
+
+} // namespace
+
+// A polyline of curves keeps the path's steps in place of its points: every read that keeps
+// nothing (box, pick, profile, saving, a copy) must give what a polyline of its points gives,
+// and leave it lean.
+TEST(SvgImport, CurvePolylinesKeepTheirPathAndReadAsTheirPoints)
+{
+    struct TCase {
+        const char* Name;
+        const char* Body;
+        // The polylines that keep their path, of those made.
+        size_t Kept, Made;
+    };
+    const std::vector<TCase> cases = {
+        {"a cubic curve, open", "<path d='M 0 0 C 10 20 30 20 40 0'/>", 1, 1},
+        {"a quadratic curve and lines, closed", "<path d='M 0 0 Q 10 20 20 0 L 20 -10 Z'/>", 1, 1},
+        {"smooth curves after lines, skewed and scaled",
+         "<g transform='matrix(.3 .7 -1.2 .4 5 6)'><path d='M1 1 L3 1 C3 5 7 5 9 1 S12 -3 15 1 T20 2'/></g>",
+         1, 1},
+        {"mirrored and moved, closed by its last curve",
+         "<g transform='scale(1 -1) translate(3 4)'><path d='M 0 0 C 10 20 30 20 0 0 Z'/></g>", 1, 1},
+        {"an elliptical arc, then a line from its end", "<path d='M 0 0 A 100 50 30 0 1 200 30 L 210 40'/>",
+         1, 2},
+        {"a circle stretched into an ellipse",
+         "<g transform='scale(1 3)'><circle cx='3' cy='4' r='200'/></g>", 1, 1},
+        {"a curve drawn on after a close, without a move", "<path d='M 0 0 L 5 0 Z C 1 5 4 5 5 0'/>", 1, 2},
+        {"a curve whose points all lie at its start, then a line",
+         "<path d='M 0 0 C 0 0 0 0 0 0 L 1 1 C 1 3 3 3 3 1'/>", 1, 1},
+        {"lines only: the points themselves", "<path d='M 0 0 L 5 0 L 5 5'/>", 0, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TImported imported(c.Body);
+        ASSERT_EQ(imported.All.size(), c.Made);
+        size_t kept = 0;
+        for (TGraphicObject* o : imported.All) {
+            auto* poly = dynamic_cast<TPolyline2D*>(o);
+            ASSERT_NE(poly, nullptr);
+            const bool keeps = poly->KeepsPath();
+            kept += keeps ? 1 : 0;
+            // The points, from a copy, which keeps the path as its source does until its points
+            // are taken.
+            auto copy = CopyGraphicObject(*poly);
+            auto& copied = dynamic_cast<TPolyline2D&>(*copy);
+            EXPECT_EQ(copied.KeepsPath(), keeps);
+            const std::vector<uint8_t> copySaved = Saved(copied);
+            const std::vector<TPoint2D> points(copied.Points().Points().begin(),
+                                               copied.Points().Points().end());
+            ASSERT_GE(points.size(), 2u);
+            TPolyline2D plain(poly->ID, points);
+            plain.Layer = poly->Layer;
+
+            EXPECT_EQ(Saved(*poly), Saved(plain));
+            EXPECT_EQ(copySaved, Saved(copied));
+            const TRect2D box = poly->Box, plainBox = plain.Box;
+            ExpectSameBits(box.First, plainBox.First);
+            ExpectSameBits(box.Second, plainBox.Second);
+            EXPECT_EQ(poly->GetProfileCount(), static_cast<int32_t>(points.size()));
+            const std::vector<TPoint2D> profile = Profile(*poly), plainProfile = Profile(plain);
+            ASSERT_EQ(profile.size(), plainProfile.size());
+            for (size_t i = 0; i < profile.size(); ++i)
+                ExpectSameBits(profile[i], plainProfile[i]);
+            EXPECT_EQ(poly->IsClosed(), plain.IsClosed());
+            // Beside a point halfway along: its segments are picked, not just the box.
+            const TPoint2D mid = points[points.size() / 2];
+            const TPoint2D near = MakePoint2D(mid.X + 0.01, mid.Y);
+            double dist = 1e9, plainDist = 1e9;
+            const int32_t hit = poly->HitTest(near, dist, 0.1);
+            EXPECT_GE(hit, HitOutline);
+            EXPECT_EQ(hit, plain.HitTest(near, plainDist, 0.1));
+            EXPECT_EQ(dist, plainDist);
+            EXPECT_EQ(poly->KeepsPath(), keeps) << "a read kept the points";
+
+            // The point set taken: the points stay, and they are the copy's.
+            const TPointsView taken = poly->Points().Points();
+            EXPECT_FALSE(poly->KeepsPath());
+            ASSERT_EQ(taken.size(), points.size());
+            for (size_t i = 0; i < points.size(); ++i)
+                ExpectSameBits(taken[i], points[i]);
+        }
+        EXPECT_EQ(kept, c.Kept);
+    }
+}
+
+// A point changed while a profile use had the points lent stays, and the path goes.
+TEST(SvgImport, ACurvePolylineChangedDuringAProfileUseKeepsTheChange)
+{
+    TImported imported("<path d='M 0 0 C 10 20 30 20 40 0'/>");
+    auto* poly = dynamic_cast<TPolyline2D*>(imported.All.at(0));
+    ASSERT_TRUE(poly && poly->KeepsPath());
+    {
+        const TProfileUse outer(*poly);
+        const TProfileUse inner(*poly);
+        poly->GetProfilePoints()->SetPoint(0, MakePoint2D(-5, 0));
+    }
+    EXPECT_FALSE(poly->KeepsPath());
+    EXPECT_EQ(poly->Points().Get(0).X, -5);
+    EXPECT_EQ(poly->Points().Count(), 50);
+    EXPECT_EQ(poly->Box.First.X, -5);
+}
+
+// The curve's points lie closer together than the tolerance, which drops every other one: a
+// tolerance changed later (a change of unit) leaves the points as the import made them.
+TEST(SvgImport, ACurvePolylineKeepsThePointsOfTheToleranceItWasReadWith)
+{
+    TImported imported("<path d='M 0 0 C 0.001 0 0.002 0 0.003 0 L 1 1'/>");
+    auto* poly = dynamic_cast<TPolyline2D*>(imported.All.at(0));
+    ASSERT_TRUE(poly && poly->KeepsPath());
+    const std::vector<uint8_t> saved = Saved(*poly);
+    const int32_t count = poly->GetProfileCount();
+    EXPECT_LT(count, 40);
+    double fine = 1e-9;
+    SystemTolRef = &fine;
+    EXPECT_EQ(Saved(*poly), saved);
+    EXPECT_EQ(static_cast<int32_t>(Profile(*poly).size()), count);
+    EXPECT_EQ(poly->Points().Count(), count);
+    ResetToleranceRefs();
 }
 
 TEST(SvgImport, ProgressEveryFiftyPaths)
