@@ -127,8 +127,14 @@ int MinValueIndex(const std::vector<double>& Values)
 bool BulgeToArc(const TBulgeSegment& Segment, TVector2D& Centre, double& Radius, double& StartAngle,
                 double& EndAngle, int& Direction)
 {
+    return BulgeToArc(Segment, SystemTol(), Centre, Radius, StartAngle, EndAngle, Direction);
+}
+
+bool BulgeToArc(const TBulgeSegment& Segment, double ZeroBulge, TVector2D& Centre, double& Radius,
+                double& StartAngle, double& EndAngle, int& Direction)
+{
     const TBulgeSegment& s = Segment;
-    if (IsEqual(s.Bulge, 0))
+    if (IsEqualTol(s.Bulge, 0, ZeroBulge))
         return false;
     const double k = (1 / s.Bulge - s.Bulge) * 0.5;
     Centre = {((s.X1 + s.X2) - (s.Y2 - s.Y1) * k) / 2, ((s.Y1 + s.Y2) + (s.X2 - s.X1) * k) / 2};
@@ -147,12 +153,12 @@ bool BulgeToArc(const TBulgeSegment& Segment, TVector2D& Centre, double& Radius,
     return true;
 }
 
-void BulgeArcToPoints(const TBulgeSegment& Segment, std::vector<TVector2D>& List)
+void BulgeArcToPoints(const TBulgeSegment& Segment, double ZeroBulge, std::vector<TVector2D>& List)
 {
     TVector2D c;
     double r, start, end;
     int direction;
-    if (!BulgeToArc(Segment, c, r, start, end, direction)) {
+    if (!BulgeToArc(Segment, ZeroBulge, c, r, start, end, direction)) {
         List.push_back({Segment.X1, Segment.Y1});
         List.push_back({Segment.X2, Segment.Y2});
         return;
@@ -180,13 +186,14 @@ void BulgedPathToPoints(const TBulgedPath& Path, std::vector<TPoint2D>& Points)
     Points.push_back({v[0].X, v[0].Y, 1});
     std::vector<TVector2D> arc;
     for (size_t i = 0; i + 1 < v.size(); ++i) {
-        if (IsEqual(v[i].Bulge, 0)) {
+        if (IsEqualTol(v[i].Bulge, 0, Path.ZeroBulge)) {
             Points.push_back({v[i + 1].X, v[i + 1].Y, 1});
             continue;
         }
         const TPoint2D from = Path.ArcFromLastPoint ? Points.back() : TPoint2D{v[i].X, v[i].Y, 1};
         arc.clear();
-        BulgeArcToPoints(TBulgeSegment{from.X, from.Y, v[i + 1].X, v[i + 1].Y, v[i].Bulge}, arc);
+        BulgeArcToPoints(TBulgeSegment{from.X, from.Y, v[i + 1].X, v[i + 1].Y, v[i].Bulge}, Path.ZeroBulge,
+                         arc);
         for (const TVector2D& p : arc)
             Points.push_back({p.X, p.Y, 1});
     }
@@ -197,7 +204,7 @@ size_t BulgedPathPointCount(const TBulgedPath& Path)
     const std::vector<TBulgeVertex>& v = Path.Vertices;
     size_t count = v.empty() ? 0 : 1;
     for (size_t i = 0; i + 1 < v.size(); ++i)
-        count += IsEqual(v[i].Bulge, 0) ? 1 : BulgeArcSteps;
+        count += IsEqualTol(v[i].Bulge, 0, Path.ZeroBulge) ? 1 : BulgeArcSteps;
     return count;
 }
 
@@ -205,7 +212,7 @@ bool BulgedPathHasArc(const TBulgedPath& Path)
 {
     const std::vector<TBulgeVertex>& v = Path.Vertices;
     for (size_t i = 0; i + 1 < v.size(); ++i)
-        if (!IsEqual(v[i].Bulge, 0))
+        if (!IsEqualTol(v[i].Bulge, 0, Path.ZeroBulge))
             return true;
     return false;
 }

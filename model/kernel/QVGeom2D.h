@@ -3,6 +3,7 @@
 // angles, polyline bulge arcs, and the pick tests that every entity's hit test rests on.
 #include "QVMatrix.h"
 #include "QVTypes.h"
+#include "QVVariabili.h"
 
 #include <span>
 #include <vector>
@@ -43,12 +44,14 @@ TTransform2D Rotate2D(double Angle);
 int MinValueIndex(const std::vector<double>& Values);
 
 // Direction 3 counter-clockwise (positive bulge: angles of P1 then P2), 2 clockwise (the angles
-// exchanged). False for a bulge of 0 within SystemTol.
+// exchanged). False for a bulge within ZeroBulge of 0 (by default SystemTol).
 bool BulgeToArc(const TBulgeSegment& Segment, TVector2D& Centre, double& Radius, double& StartAngle,
                 double& EndAngle, int& Direction);
-// Appends 51 points of the bulge arc running from (X1, Y1) to (X2, Y2); for a straight segment
-// its two ends.
-void BulgeArcToPoints(const TBulgeSegment& Segment, std::vector<TVector2D>& List);
+bool BulgeToArc(const TBulgeSegment& Segment, double ZeroBulge, TVector2D& Centre, double& Radius,
+                double& StartAngle, double& EndAngle, int& Direction);
+// Appends 51 points of the bulge arc running from (X1, Y1) to (X2, Y2); for a segment whose bulge
+// is within ZeroBulge of 0 its two ends.
+void BulgeArcToPoints(const TBulgeSegment& Segment, double ZeroBulge, std::vector<TVector2D>& List);
 
 // A vertex of a polyline with the bulge of the segment it starts.
 struct TBulgeVertex {
@@ -64,6 +67,9 @@ struct TBulgedPath {
     // An arc starts at the last point made (where the arc before it ended, which is its vertex
     // only up to rounding) instead of at its own vertex.
     bool ArcFromLastPoint = false;
+    // Bulges within this of 0 are straight: the tolerance when the path was read, so that a later
+    // change of the tolerance (a change of unit) leaves the points, and the saved bytes, as read.
+    double ZeroBulge = SystemTol();
 };
 
 // Appends the points of the path: its first vertex, then for each segment its end vertex, or

@@ -12,6 +12,7 @@
 #include "QVEntity.h"
 #include "QVGeometry.h"
 #include "QVSplines.h"
+#include "QVVariabili.h"
 #include "QVVectText.h"
 #include "TempFolder.h"
 #include "UnitConfig.h"
@@ -793,6 +794,34 @@ TEST(DXFImport, BulgedPolylinesKeepTheirPathAndReadAsTheirPoints)
 }
 
 // A point changed while a profile use had the points lent stays, and the path goes.
+// The tolerance decides whether a small bulge is an arc of 51 points or a straight segment; a
+// change of unit changes it after the read, which must not change what was read.
+TEST(DXFImport, ABulgedPolylineKeepsThePointsOfTheToleranceItWasReadWith)
+{
+    TQV_01Cmp2D d;
+    const auto objs = ImportText(
+        d, Entities("0\nLWPOLYLINE\n10\n0\n20\n0\n42\n0.001\n10\n2\n20\n0\n42\n0.5\n10\n2\n20\n2\n"));
+    ASSERT_EQ(objs.size(), 1u);
+    auto* poly = dynamic_cast<TPolyline2D*>(objs[0]);
+    ASSERT_TRUE(poly && poly->KeepsPath());
+    const std::vector<uint8_t> saved = SavedBytes(*poly);
+    const int32_t count = poly->GetProfileCount();
+    EXPECT_EQ(count, 1 + 2 * 51);
+    for (double tol : {0.01, 1e-9}) {
+        SCOPED_TRACE(tol);
+        SystemTolRef = &tol;
+        EXPECT_EQ(SavedBytes(*poly), saved);
+        EXPECT_EQ(static_cast<int32_t>(Profile(*poly).size()), count);
+        auto copy = CopyGraphicObject(*poly);
+        EXPECT_EQ(SavedBytes(*copy), saved);
+        ResetToleranceRefs();
+    }
+    double coarse = 0.01;
+    SystemTolRef = &coarse;
+    EXPECT_EQ(poly->Points().Count(), count);
+    ResetToleranceRefs();
+}
+
 TEST(DXFImport, ABulgedPolylineChangedDuringAProfileUseKeepsTheChange)
 {
     TQV_01Cmp2D d;

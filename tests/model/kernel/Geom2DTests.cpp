@@ -153,7 +153,7 @@ TEST(Geom2D, BulgeArcs)
         EXPECT_NEAR(end, c.end, 1e-15);
 
         std::vector<TVector2D> pts = {{9, 9}}; // appended after what is there
-        BulgeArcToPoints(seg, pts);
+        BulgeArcToPoints(seg, SystemTol(), pts);
         ASSERT_EQ(pts.size(), 52u);
         EXPECT_NEAR(pts[1].X, 0, 1e-15);
         EXPECT_NEAR(pts[1].Y, 0, 1e-15);
@@ -173,7 +173,7 @@ TEST(Geom2D, BulgeArcs)
     int direction;
     EXPECT_FALSE(BulgeToArc(straight, centre, radius, start, end, direction));
     std::vector<TVector2D> pts;
-    BulgeArcToPoints(straight, pts);
+    BulgeArcToPoints(straight, SystemTol(), pts);
     ASSERT_EQ(pts.size(), 2u);
     EXPECT_EQ(pts[1].X, 2);
 }
