@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -62,6 +63,31 @@ inline double HugePages4K()
             break;
     std::fclose(f);
     return kb / 4;
+}
+
+// The current and the peak resident memory of the process, from /proc (kilobytes there).
+inline double StatusBytes(const char* field)
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    double kb = 0;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':')
+            kb = std::atof(line + n + 1);
+    std::fclose(f);
+    return kb * 1024.0;
+}
+
+// Lowers the process's peak resident memory to the current one, so the next peak is a phase's own.
+inline void ResetPeakRss()
+{
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
 }
 
 // Times Section and counts the pages it touched first.

@@ -5,10 +5,13 @@
 //   other work), and, from 100,000 to 1,000,000 segments, how the time grows. Also beside the
 //   sort: the segments copied into chain order by the order they were made in, into memory
 //   already touched, a step that any linking takes beyond a sort, as its result is the chain.
+//   And what linking costs in fresh memory: the kernel's time in it (nearly all of it taking new
+//   pages) beside the sort, and its peak working memory a segment.
 // - Offset: a closed traced outline of 100,000 vertices offset outwards through the integer
 //   paths, beside the polygon-offset library's own offset of the same integer path.
 // - Open offset: a long curled open path that crosses itself every hundred vertices, offset on
 //   one side with its loops cut, beside the library's own offset of the same open path.
+#include "FreshProcess.h"
 #include "QVEntity.h"
 #include "UnitCatena.h"
 #include "UnitCurva.h"
@@ -18,6 +21,8 @@
 #include <polyclipping/clipper.hpp>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,6 +49,14 @@ double ThreadSeconds()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The time the kernel has spent for this thread: in linking, taking and clearing new pages.
+double ThreadSystemSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return static_cast<double>(u.ru_stime.tv_sec) + 1e-6 * static_cast<double>(u.ru_stime.tv_usec);
 }
 
 // A wandering outline of N unit-ish steps, cut into segments and shuffled.
@@ -75,7 +88,7 @@ TListEntXCatena ShuffledSegments(size_t N)
 void BM_LinkBesideSort(benchmark::State& State)
 {
     const auto n = static_cast<size_t>(State.range(0));
-    double link = 0, sort = 0, linkRun = 0, sortRun = 0, order = 0;
+    double link = 0, sort = 0, linkRun = 0, sortRun = 0, order = 0, linkSystem = 0, peak = 0;
     int32_t linked = 0;
     for (auto _ : State) {
         State.PauseTiming();
@@ -97,11 +110,16 @@ void BM_LinkBesideSort(benchmark::State& State)
             placed[j] = list.Items[chainOrder[j]];
         order += Seconds(t0);
         benchmark::DoNotOptimize(placed.data());
+        ResetPeakRss();
+        const double resident = StatusBytes("VmRSS");
+        const double s0 = ThreadSystemSeconds();
         t0 = TClock::now();
         double r0 = ThreadSeconds();
         linked = list.Link();
         link += Seconds(t0);
         linkRun += ThreadSeconds() - r0;
+        linkSystem += ThreadSystemSeconds() - s0;
+        peak = std::max(peak, StatusBytes("VmHWM") - resident);
         t0 = TClock::now();
         r0 = ThreadSeconds();
         std::sort(ends.begin(), ends.end(), [](const TVector2D& A, const TVector2D& B) {
@@ -117,6 +135,8 @@ void BM_LinkBesideSort(benchmark::State& State)
     State.counters["link/sort"] = link / sort;
     State.counters["run link/sort"] = linkRun / sortRun;
     State.counters["order/sort"] = order / sort;
+    State.counters["link sys/sort"] = linkSystem / sort;
+    State.counters["peak B/seg"] = peak / static_cast<double>(n);
 }
 BENCHMARK(BM_LinkBesideSort)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
