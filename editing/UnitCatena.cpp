@@ -18,7 +18,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <cstring>
 #include <numbers>
+#include <span>
+#include <type_traits>
 #include <utility>
 
 TListaCatene PtAlongChains;
@@ -91,8 +94,9 @@ template <class V> void SizeFor(V& Array, size_t N)
 // nearby places, and what a step of it reads is indexed by place: where the walk goes on (the
 // other end of the one entry that meets the point there) and the other end of the point's own
 // entry. The sort is a radix sort of 8-byte records and the rest are passes in place order or
-// point order, in about 19 bytes a point: a million pieces given in random order link at a small
-// multiple of the cost of sorting their ends, the multiple not growing with their number.
+// point order, all in one block of about 18 bytes a point that each phase uses in turn: a million
+// pieces given in random order link at a small multiple of the cost of sorting their ends, the
+// multiple not growing with their number.
 class TEndPoints {
 public:
     // A number for each of millions of points: in huge pages, fresh from the kernel and written
@@ -110,9 +114,20 @@ public:
         while ((size_t{2} << Bits) < n)
             ++Bits;
         BlockBits = std::clamp((Bits - 2) / 2, 1, 15);
+        const size_t buckets = size_t{1} << Bits;
+        // Room for the entries too: once linked, they are put in order through it.
+        const size_t words = (Items.size() * sizeof(TEntXCatena) + sizeof(uint32_t) - 1) / sizeof(uint32_t);
+        SizeFor(Memory, std::max(4 * n + buckets + 1, words));
+        Sorted = Memory.data();
+        Places = Sorted + 2 * n;
+        Beyonds = Places + n;
+        First = Beyonds + n;
         SortByBucket();
         FindMeetingPoints();
     }
+    // Holds pointers into its own memory.
+    TEndPoints(const TEndPoints&) = delete;
+    TEndPoints& operator=(const TEndPoints&) = delete;
 
     const TVector2D& Point(uint32_t K) const
     {
@@ -121,14 +136,18 @@ public:
     }
 
     // The point at a place, and the place of a point.
-    uint32_t PointAt(uint32_t Place) const { return Sorted[Place].Point; }
+    uint32_t PointAt(uint32_t Place) const { return Sorted[2 * size_t{Place}]; }
     uint32_t PlaceOf(uint32_t K) const { return Places[K]; }
     // The place of the other end of the entry at Place.
-    uint32_t OtherEnd(uint32_t Place) const { return Sorted[Place].OtherEnd; }
+    uint32_t OtherEnd(uint32_t Place) const { return Sorted[2 * size_t{Place} + 1]; }
     // When just one other point lies within ChainTol of the point at Place on both axes, the
     // place of the other end of its entry: where a walk along a plain chain goes on from Place.
     // NoPoint for no such point, SeveralPoints for more.
     uint32_t Beyond(uint32_t Place) const { return Beyonds[Place]; }
+
+    // The memory of all of the above, room for the entries, to be used once they are no longer
+    // read.
+    std::span<uint32_t> Room() { return Memory; }
 
     // Calls Visit with the place of every point within ChainTol of P on both axes.
     template <class F> void Around(const TVector2D& P, F Visit) const
@@ -147,14 +166,6 @@ public:
     }
 
 private:
-    // A point and the place of the other end of its entry; while the points are sorted, the
-    // point's bucket in place of that.
-    struct TPlace {
-        uint32_t Point;
-        uint32_t OtherEnd;
-    };
-    using TPlaces = std::vector<TPlace, TZeroedArrayAllocator<TPlace>>;
-
     // Within ChainTol on both axes. A bucket may hold other cells, so a point also counts only
     // in its own cell (broken coordinates pass this test, but lie in their own cells).
     bool Near(const TVector2D& Q, const TVector2D& P) const
@@ -163,12 +174,14 @@ private:
     }
 
     // Sorted: the points in bucket order, each bucket's points in point order (a radix sort of
-    // the buckets' bits from the lowest digit up). First: where each bucket starts.
+    // the buckets' bits from the lowest digit up). First: where each bucket starts. The sort's
+    // records are pairs of numbers, the point and, until FindMeetingPoints, its bucket in place
+    // of the other end's place; they go back and forth between Sorted and the room of Places and
+    // Beyonds, as many passes there as back, and end in Sorted.
     void SortByBucket()
     {
         const size_t n = Items.size() * 2;
-        constexpr int maxDigitBits = 11;
-        const int passes = (Bits + maxDigitBits - 1) / maxDigitBits;
+        const int passes = Bits <= 22 ? 2 : 4;
         const int digitBits = (Bits + passes - 1) / passes;
         const uint32_t digitMask = (uint32_t{1} << digitBits) - 1;
         const auto digit = [&](uint32_t Bucket, int Pass) {
@@ -179,32 +192,37 @@ private:
             for (int p = 0; p < passes; ++p)
                 ++counts[(static_cast<size_t>(p) << digitBits) + digit(Bucket, p)];
         };
-        SizeFor(Sorted, n);
         for (uint32_t i = 0; i < Items.size(); ++i) {
             const TEntXCatena& e = Items[i];
             const uint32_t start = Bucket(CellOf(e.StartPoint.X), CellOf(e.StartPoint.Y));
             const uint32_t end = Bucket(CellOf(e.EndPoint.X), CellOf(e.EndPoint.Y));
-            Sorted[2 * size_t{i}] = {2 * i, start};
-            Sorted[2 * size_t{i} + 1] = {2 * i + 1, end};
+            uint32_t* at = Sorted + 4 * size_t{i};
+            at[0] = 2 * i;
+            at[1] = start;
+            at[2] = 2 * i + 1;
+            at[3] = end;
             count(start);
             count(end);
         }
-        TPlaces spare;
-        SizeFor(spare, n);
+        uint32_t* from = Sorted;
+        uint32_t* to = Places;
         for (int p = 0; p < passes; ++p) {
             uint32_t* place = &counts[static_cast<size_t>(p) << digitBits];
             uint32_t sum = 0;
             for (size_t d = 0; d <= digitMask; ++d)
                 sum += std::exchange(place[d], sum);
-            for (const TPlace& s : Sorted)
-                spare[place[digit(s.OtherEnd, p)]++] = s;
-            Sorted.swap(spare);
+            for (size_t i = 0; i < n; ++i) {
+                const uint32_t point = from[2 * i], bucket = from[2 * i + 1];
+                uint32_t* at = to + 2 * size_t{place[digit(bucket, p)]++};
+                at[0] = point;
+                at[1] = bucket;
+            }
+            std::swap(from, to);
         }
         const size_t buckets = size_t{1} << Bits;
-        SizeFor(First, buckets + 1);
         size_t b = 0;
         for (uint32_t i = 0; i < n; ++i)
-            for (const size_t at = Sorted[i].OtherEnd; b <= at;)
+            for (const size_t at = OtherEnd(i); b <= at;)
                 First[b++] = i;
         while (b <= buckets)
             First[b++] = static_cast<uint32_t>(n);
@@ -220,15 +238,16 @@ private:
             // The point's square of half-width ChainTol lies in its cell.
             bool Inside = false;
         };
-        const size_t n = Sorted.size();
-        SizeFor(Places, n);
-        // The place of the meeting point first, the place beyond it once every place is known.
-        SizeFor(Beyonds, n);
+        const size_t n = Items.size() * 2;
+        // No point placed yet; what the sort left there is no place.
+        std::fill(Places, Places + n, NoPoint);
+        // Beyonds: the place of the meeting point first, the place beyond it once every place
+        // is known.
         // The points of a few thousand buckets at a time: fetched in a tight loop first, a
         // little ahead, as they are read in no order.
         constexpr uint32_t chunk = 4096, ahead = 64;
         std::vector<TLocal> local;
-        const size_t buckets = First.size() - 1;
+        const size_t buckets = size_t{1} << Bits;
         for (size_t b = 0; b < buckets;) {
             size_t e = b + 1;
             while (e < buckets && First[e + 1] - First[b] <= chunk)
@@ -244,13 +263,12 @@ private:
                 const uint32_t k = PointAt(i);
                 local[i - base].At = Point(k);
                 // The other end's number shares the cache line: once it is placed, both ends
-                // learn each other's place. Place 0 is taken first, so it holds the other end
-                // only once the other end is placed.
+                // learn each other's place.
                 const uint32_t other = Places[k ^ 1];
                 Places[k] = i;
-                if (PointAt(other) == (k ^ 1)) {
-                    Sorted[i].OtherEnd = other;
-                    Sorted[other].OtherEnd = i;
+                if (other != NoPoint) {
+                    Sorted[2 * size_t{i} + 1] = other;
+                    Sorted[2 * size_t{other} + 1] = i;
                 }
             }
             for (TLocal& l : local) {
@@ -281,9 +299,9 @@ private:
                 }
             }
         }
-        for (uint32_t& beyond : Beyonds)
-            if (beyond < SeveralPoints)
-                beyond = OtherEnd(beyond);
+        for (size_t i = 0; i < n; ++i)
+            if (Beyonds[i] < SeveralPoints)
+                Beyonds[i] = OtherEnd(Beyonds[i]);
     }
 
     // About twice as wide as an entity is long, so that a walk along a chain stays in a cell for
@@ -350,13 +368,16 @@ private:
     static constexpr double FarCell = 1e15;
     int Bits = 4;
     int BlockBits = 1;
+    // Sorted, Places, Beyonds and First, one after the other.
+    TPointNumbers Memory;
+    // By place: the point there and the place of the other end of its entry, side by side.
+    uint32_t* Sorted = nullptr;
     // By place.
-    TPlaces Sorted;
-    TPointNumbers Beyonds;
+    uint32_t* Beyonds = nullptr;
     // By point.
-    TPointNumbers Places;
+    uint32_t* Places = nullptr;
     // The first place of each bucket, and one past the last.
-    TPointNumbers First;
+    uint32_t* First = nullptr;
 };
 
 // Greedy end-to-start linking over the entries' end points. Each run starts at the earliest
@@ -425,6 +446,8 @@ public:
     }
 
     bool IsTaken(uint32_t I) const { return Taken[Ends.PlaceOf(I * 2)] != 0; }
+    // The end points' memory, room for the entries: when linking is done.
+    std::span<uint32_t> Room() { return Ends.Room(); }
 
 private:
     // Marks both ends of the entry at Place.
@@ -459,20 +482,23 @@ private:
 };
 
 // Puts the entries in Order: Items[j] becomes the old Items[Order[j]], as the walk left it. The
-// entries are read in no order, so each is fetched well ahead and copied in order to an array in
-// huge pages, which then goes back over the items in one pass.
-void Rearrange(std::vector<TEntXCatena>& Items, const TEndPoints::TPointNumbers& Order)
+// entries are read in no order, so each is fetched well ahead and copied in order to Room, the
+// linking's own memory, already touched and no longer needed, which then goes back over the
+// items in one pass.
+void Rearrange(std::vector<TEntXCatena>& Items, const TEndPoints::TPointNumbers& Order, std::span<uint32_t> Room)
 {
+    static_assert(std::is_trivially_copyable_v<TEntXCatena>);
     constexpr size_t ahead = 32;
-    std::vector<TEntXCatena, TLargeArrayAllocator<TEntXCatena>> ordered;
-    ReserveFor(ordered, Order.size());
-    for (size_t j = 0; j < Order.size(); ++j) {
-        if (j + ahead < Order.size())
+    const size_t n = Order.size();
+    auto* room = reinterpret_cast<std::byte*>(Room.data());
+    for (size_t j = 0; j < n; ++j) {
+        if (j + ahead < n)
             __builtin_prefetch(&Items[Order[j + ahead] & ~TLinker::Turned]);
         const uint32_t from = Order[j];
-        ordered.push_back(TLinker::Walked(Items[from & ~TLinker::Turned], from, j == 0));
+        const TEntXCatena e = TLinker::Walked(Items[from & ~TLinker::Turned], from, j == 0);
+        std::memcpy(room + j * sizeof e, &e, sizeof e);
     }
-    std::copy(ordered.begin(), ordered.end(), Items.begin());
+    std::memcpy(Items.data(), room, n * sizeof(TEntXCatena));
 }
 
 void AddChainNode(TLineStrip& Strip, const TVector2D& P, double Z)
@@ -647,16 +673,13 @@ int32_t TListEntXCatena::Link()
     // The run, then the rest in list order.
     TEndPoints::TPointNumbers order;
     ReserveFor(order, Items.size());
-    int32_t length = 0;
-    {
-        TLinker linker(Items);
-        linker.Run(0, order);
-        length = static_cast<int32_t>(order.size());
-        for (uint32_t k = 0; k < Items.size(); ++k)
-            if (!linker.IsTaken(k))
-                order.push_back(k);
-    }
-    Rearrange(Items, order);
+    TLinker linker(Items);
+    linker.Run(0, order);
+    const auto length = static_cast<int32_t>(order.size());
+    for (uint32_t k = 0; k < Items.size(); ++k)
+        if (!linker.IsTaken(k))
+            order.push_back(k);
+    Rearrange(Items, order, linker.Room());
     return length;
 }
 

@@ -23,10 +23,11 @@ class TListaCatene;
 
 // One entity as a chain candidate: its end points in world coordinates, the start being the end
 // at which a walk enters it.
+// The ID after the points: 40 bytes, not 48, as linking reads millions of them in no order.
 struct TEntXCatena {
+    TVector2D StartPoint, EndPoint;
     // The entity's ID; -1 when its kind cannot be chained.
     int32_t EntityID = -1;
-    TVector2D StartPoint, EndPoint;
     // 1 when the entity is walked from its end point to its start point.
     uint8_t Reversed = 0;
     uint8_t Layer = 0;
