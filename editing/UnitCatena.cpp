@@ -94,9 +94,9 @@ template <class V> void SizeFor(V& Array, size_t N)
 // nearby places, and what a step of it reads is indexed by place: where the walk goes on (the
 // other end of the one entry that meets the point there) and the other end of the point's own
 // entry. The sort is a radix sort of 8-byte records and the rest are passes in place order or
-// point order, all in one block of about 18 bytes a point that each phase uses in turn: a million
-// pieces given in random order link at a small multiple of the cost of sorting their ends, the
-// multiple not growing with their number.
+// point order, all in one block of about 20 bytes a point that each phase uses in turn, as the
+// kernel hands out fresh memory slowly on some machines: a million pieces given in random order
+// link in about the time of sorting their ends, the ratio not growing with their number.
 class TEndPoints {
 public:
     // A number for each of millions of points: in huge pages, fresh from the kernel and written

@@ -416,6 +416,39 @@ TEST_F(TChains, LinkingThousandsOfPiecesMatchesTheScanOfTheList)
     ExpectLinkingAsTheScan(Drawing, ids);
 }
 
+// Linking works in one block of memory that holds the sorted end points and the grid, and then
+// the entries on their way into chain order: at counts where the grid's size doubles the one or
+// the other needs more of it. A shuffled path of each count, with a branch off its middle and a
+// loose piece, links as the scan does.
+TEST_F(TChains, LinkingAtCountsWhereTheGridDoublesMatchesTheScan)
+{
+    const int counts[] = {2, 3, 4, 5, 8, 9, 16, 17, 31, 33, 1024, 1025, 2047, 2049};
+    for (int count : counts) {
+        SCOPED_TRACE(count);
+        std::mt19937 rng(static_cast<unsigned>(count));
+        std::uniform_real_distribution<double> turn(-0.5, 0.5);
+        std::vector<TSeg> segs;
+        TVector2D at{-3, 2};
+        double heading = 0;
+        for (int i = 0; i < std::max(count - 2, 1); ++i) {
+            heading += turn(rng);
+            const TVector2D from = at;
+            at = {at.X + std::cos(heading), at.Y + std::sin(heading)};
+            segs.push_back({from.X, from.Y, at.X, at.Y});
+        }
+        const TSeg& middle = segs[segs.size() / 2];
+        segs.push_back({middle.X1, middle.Y1, middle.X1 + 0.5, middle.Y1 - 2});
+        segs.push_back({100, 100, 101, 100});
+        segs.resize(static_cast<size_t>(count));
+        std::shuffle(segs.begin(), segs.end(), rng);
+        Drawing.DeleteAllObjects();
+        std::vector<int32_t> ids;
+        for (const TSeg& s : segs)
+            ids.push_back(Line(rng() % 2 ? s : TSeg{s.X2, s.Y2, s.X1, s.Y1})->ID);
+        ExpectLinkingAsTheScan(Drawing, ids);
+    }
+}
+
 TEST_F(TChains, LayerPriorityKeepsLayersApart)
 {
     TLine2D* onThree = Line({0, 0, 10, 0});
