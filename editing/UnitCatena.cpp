@@ -17,8 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <span>
 #include <type_traits>
@@ -485,7 +485,8 @@ private:
 // entries are read in no order, so each is fetched well ahead and copied in order to Room, the
 // linking's own memory, already touched and no longer needed, which then goes back over the
 // items in one pass.
-void Rearrange(std::vector<TEntXCatena>& Items, const TEndPoints::TPointNumbers& Order, std::span<uint32_t> Room)
+void Rearrange(std::vector<TEntXCatena>& Items, const TEndPoints::TPointNumbers& Order,
+               std::span<uint32_t> Room)
 {
     static_assert(std::is_trivially_copyable_v<TEntXCatena>);
     constexpr size_t ahead = 32;
