@@ -486,12 +486,12 @@ private:
 // linking's own memory, already touched and no longer needed, which then goes back over the
 // items in one pass.
 void Rearrange(std::vector<TEntXCatena>& Items, const TEndPoints::TPointNumbers& Order,
-               std::span<uint32_t> Room)
+               std::span<std::byte> Room)
 {
     static_assert(std::is_trivially_copyable_v<TEntXCatena>);
     constexpr size_t ahead = 32;
     const size_t n = Order.size();
-    auto* room = reinterpret_cast<std::byte*>(Room.data());
+    std::byte* const room = Room.data();
     for (size_t j = 0; j < n; ++j) {
         if (j + ahead < n)
             __builtin_prefetch(&Items[Order[j + ahead] & ~TLinker::Turned]);
@@ -680,7 +680,7 @@ int32_t TListEntXCatena::Link()
     for (uint32_t k = 0; k < Items.size(); ++k)
         if (!linker.IsTaken(k))
             order.push_back(k);
-    Rearrange(Items, order, linker.Room());
+    Rearrange(Items, order, std::as_writable_bytes(linker.Room()));
     return length;
 }
 
