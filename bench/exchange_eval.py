@@ -180,6 +180,10 @@ def dxf_minsert(doc, msp):
     r = msp.add_blockref("CELL", (0, 0))
     r.grid(size=(3, 4), spacing=(5, 4))
     msp.add_line((0, -5), (20, -5))
+    panel = doc.blocks.new("PANEL", base_point=(1, 0))
+    turned = panel.add_blockref("CELL", (0, 0), dxfattribs={"rotation": 30, "xscale": 2, "yscale": 2})
+    turned.grid(size=(2, 3), spacing=(6, 7))
+    msp.add_blockref("PANEL", (50, 0), dxfattribs={"rotation": -10})
 
 
 def dxf_ellipse_extrusion(msp):
@@ -203,6 +207,56 @@ def dxf_block_extrusion(doc, msp):
     add_poly(blk, [(0, 0, 0.5), (4, 0, 0), (4, 4, 0)], dxfattribs={"extrusion": (0, 0, -1)})
     msp.add_blockref("MIRRORED", (100, 0), dxfattribs={"rotation": 30})
     msp.add_blockref("MIRRORED", (100, 50), dxfattribs={"extrusion": (0, 0, -1), "xscale": 2, "yscale": 2})
+
+
+def dxf_paperspace(doc, msp):
+    # A title frame in the paper layout, beside the model: only the model is the drawing.
+    msp.add_circle((0, 0), 5)
+    paper = doc.layout("Layout1")
+    paper.add_lwpolyline([(0, 0), (420, 0), (420, 297), (0, 297)], close=True) if doc.dxfversion > "AC1009" \
+        else paper.add_polyline2d([(0, 0), (420, 0), (420, 297), (0, 297)], close=True)
+    paper.add_line((300, 0), (300, 40))
+
+
+def dxf_deep_blocks(doc, msp):
+    leaf = doc.blocks.new("LEAF")
+    leaf.add_arc((0, 0), 2, 10, 170)
+    leaf.add_line((-2, 0), (2, 0))
+    mid = doc.blocks.new("MID", base_point=(1, 0))
+    for i in range(3):
+        mid.add_blockref("LEAF", (i * 5, 0), dxfattribs={"rotation": 40 * i, "xscale": 1 + i * 0.5, "yscale": 1 + i * 0.5})
+    top = doc.blocks.new("TOP_LEVEL_ASSEMBLY_1")
+    top.add_blockref("MID", (0, 0), dxfattribs={"xscale": -1})
+    top.add_blockref("MID", (0, 10), dxfattribs={"rotation": 180})
+    other = doc.blocks.new("TOP_LEVEL_ASSEMBLY_2")
+    other.add_circle((0, 0), 3)
+    msp.add_blockref("TOP_LEVEL_ASSEMBLY_1", (50, 50), dxfattribs={"xscale": 2, "yscale": 2, "rotation": 15})
+    msp.add_blockref("TOP_LEVEL_ASSEMBLY_2", (0, 0))
+
+
+def dxf_spline_kinds(msp):
+    msp.add_open_spline([(0, 0), (10, 0)], degree=1)
+    # A closed clamped spline; a periodic one is left out, as ezdxf's path of it is not the curve.
+    msp.add_open_spline([(0, 10), (10, 10), (10, 20), (0, 20), (0, 10)], degree=3)
+    s = msp.add_open_spline([(20, 0), (25, 10), (30, 0), (35, 10)], degree=3,
+                            knots=[0, 0, 0, 0, 1, 1, 1, 1])
+    s.dxf.flags = 8
+
+
+def dxf_tiny(msp):
+    dxf_lines(msp, 1e-6, (0, 0))
+    dxf_circles_arcs(msp, 1e-6, (0, 0))
+
+
+def dxf_huge(msp):
+    dxf_lines(msp, 1.0, (1.0e8, 2.0e8))
+    dxf_circles_arcs(msp, 1.0, (1.0e8, 2.0e8))
+
+
+def dxf_colours(doc, msp):
+    doc.layers.add("RED", color=1)
+    for i, c in enumerate([1, 3, 5, 256, 0, 7]):
+        msp.add_line((i, 0), (i, 5), dxfattribs={"layer": "RED", "color": c})
 
 
 def dxf_units(doc, msp):
@@ -233,6 +287,12 @@ DXF_CASES = [
     ("ellipse-extrusion", dxf_ellipse_extrusion, ["R2000", "R2018"], False),
     ("angdir", dxf_angdir, ["R12", "R2000", "R2018"], True),
     ("block-extrusion", dxf_block_extrusion, ["R12", "R2000", "R2010"], True),
+    ("paperspace", dxf_paperspace, ["R12", "R2000", "R2018"], True),
+    ("deep-blocks", dxf_deep_blocks, ["R12", "R2000", "R2018"], True),
+    ("spline-kinds", dxf_spline_kinds, ["R2000", "R2018"], False),
+    ("tiny-coordinates", dxf_tiny, ["R2000", "R2018"], False),
+    ("huge-coordinates", dxf_huge, ["R12", "R2018"], False),
+    ("colours", dxf_colours, ["R12", "R2000"], True),
     ("units-inch", dxf_units, ["R2000", "R2018"], True),
 ]
 
@@ -437,6 +497,25 @@ SVG_CASES = {
     "rect-rounded": ('width="200" height="100"',
                      '<rect x="10" y="10" width="80" height="60" rx="15" fill="#ccc"/>'
                      '<rect x="110" y="10" width="80" height="60" rx="10" ry="25" fill="#ccc"/>'),
+    "subpath-after-close": ('width="200" height="120"',
+                            '<path d="M10 10 h40 v40 z m10 10 h10 v10 z l30 0 M100 10 h40 v40 Z L180 100" '
+                            'fill="none" stroke="black"/>'),
+    "smooth-chains": ('width="240" height="160"',
+                      '<path d="M10 80 S40 10 70 80 S130 150 160 80 M10 150 Q30 110 50 150 T90 150 T130 150 '
+                      'M170 20 L190 40 S220 10 230 40 M170 150 L180 130 T220 140" fill="none" stroke="black"/>'),
+    "arc-syntax": ('width="240" height="160"',
+                   '<path d="M20 40a25,25 0 1,0 40,0M100 40a25 25 0 1040 0M160 40a20 10 -30 0 1 40 20" '
+                   'fill="none" stroke="black"/>'
+                   '<path d="M20 120 A0 10 0 0 1 80 120 M100 120 A10 10 0 0 1 100 120 M140 100 A3 3 0 0 0 220 140" '
+                   'fill="none" stroke="black"/>'),
+    "numbers": ('width="200" height="120"',
+                '<path d="M10-0 10,20L50-5-10 100e-1,1.5e1.5M100,100l1e1-1E1,2.5e+1 0" fill="none" stroke="black" '
+                'transform="translate(0 20)"/>'),
+    "hidden": ('width="200" height="120"',
+               '<g style="display:none"><rect x="10" y="10" width="50" height="50"/></g>'
+               '<rect x="100" y="10" width="50" height="50" display="none"/>'
+               '<rect x="10" y="70" width="30" height="30" visibility="hidden"/>'
+               '<circle cx="150" cy="90" r="20"/>'),
     "basic-shapes": ('width="240" height="160"',
                      '<circle cx="40" cy="40" r="30"/><ellipse cx="120" cy="40" rx="35" ry="20"/>'
                      '<polyline points="10,100 40,150 70,100" fill="none" stroke="black"/>'
