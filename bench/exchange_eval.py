@@ -515,7 +515,8 @@ SVG_CASES = {
                '<g style="display:none"><rect x="10" y="10" width="50" height="50"/></g>'
                '<rect x="100" y="10" width="50" height="50" display="none"/>'
                '<rect x="10" y="70" width="30" height="30" visibility="hidden"/>'
-               '<circle cx="150" cy="90" r="20"/>'),
+               '<circle cx="150" cy="90" r="20"/><g visibility="hidden"><rect x="60" y="70" width="20" height="20"/>'
+               '<rect x="170" y="20" width="20" height="20" style="visibility:visible"/></g>'),
     "basic-shapes": ('width="240" height="160"',
                      '<circle cx="40" cy="40" r="30"/><ellipse cx="120" cy="40" rx="35" ry="20"/>'
                      '<polyline points="10,100 40,150 70,100" fill="none" stroke="black"/>'
