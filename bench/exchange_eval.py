@@ -230,6 +230,11 @@ def dxf_deep_blocks(doc, msp):
     top.add_blockref("MID", (0, 10), dxfattribs={"rotation": 180})
     other = doc.blocks.new("TOP_LEVEL_ASSEMBLY_2")
     other.add_circle((0, 0), 3)
+    other.add_point((1, 1))
+    if doc.dxfversion > "AC1009":
+        other.add_ellipse((10, 0), major_axis=(4, 1), ratio=0.5, start_param=0.3, end_param=5.0)
+        other.add_open_spline([(0, 5), (3, 9), (6, 5), (9, 9)], degree=3)
+    msp.add_blockref("TOP_LEVEL_ASSEMBLY_2", (0, -40), dxfattribs={"xscale": -2, "yscale": 0.5, "rotation": 75})
     msp.add_blockref("TOP_LEVEL_ASSEMBLY_1", (50, 50), dxfattribs={"xscale": 2, "yscale": 2, "rotation": 15})
     msp.add_blockref("TOP_LEVEL_ASSEMBLY_2", (0, 0))
 
@@ -257,6 +262,18 @@ def dxf_colours(doc, msp):
     doc.layers.add("RED", color=1)
     for i, c in enumerate([1, 3, 5, 256, 0, 7]):
         msp.add_line((i, 0), (i, 5), dxfattribs={"layer": "RED", "color": c})
+
+
+def dxf_tilted(doc, msp):
+    # Entities in a tilted plane, seen from above.
+    tilt = {"extrusion": (0, 0.6, 0.8)}
+    msp.add_circle((5, 5), 3, dxfattribs=tilt)
+    msp.add_arc((20, 0), 4, 30, 200, dxfattribs=tilt)
+    add_poly(msp, [(30, 0, 0), (40, 0, 0.7), (40, 10, 0)], dxfattribs=tilt)
+    blk = doc.blocks.new("T")
+    blk.add_line((0, 0), (5, 0))
+    blk.add_circle((0, 0), 1)
+    msp.add_blockref("T", (60, 0), dxfattribs={"extrusion": (0.6, 0, 0.8), "rotation": 20})
 
 
 def dxf_units(doc, msp):
@@ -293,6 +310,7 @@ DXF_CASES = [
     ("tiny-coordinates", dxf_tiny, ["R2000", "R2018"], False),
     ("huge-coordinates", dxf_huge, ["R12", "R2018"], False),
     ("colours", dxf_colours, ["R12", "R2000"], True),
+    ("tilted-planes", dxf_tilted, ["R12", "R2000", "R2018"], True),
     ("units-inch", dxf_units, ["R2000", "R2018"], True),
 ]
 
@@ -321,6 +339,12 @@ HAND_DXF = {
         (0, "LWPOLYLINE"), (5, "30"), (100, "AcDbEntity"), (8, "0"), (100, "AcDbPolyline"), (90, "3"), (70, "1"),
         (43, "0.0"), (10, "0.0"), (20, "0.0"), (40, "1.0"), (41, "2.0"), (42, "-0.5"), (10, "10.0"), (20, "0.0"),
         (10, "10.0"), (20, "10.0"), (38, "0.0"), (210, "0.0"), (220, "0.0"), (230, "1.0")]),
+    # Numbers as other programs write them: exponents, a plus sign, blanks around them, and
+    # integers where reals belong.
+    "number-forms": hand_dxf("AC1015", [
+        (0, "LINE"), (8, "0"), (10, "1.5E+01"), (20, " 2.0 "), (11, "+3e1"), (21, "4"),
+        (0, "CIRCLE"), (8, "0"), (10, "100"), (20, "0.5"), (40, "2.5e0"),
+        (0, "ARC"), (8, "0"), (10, "-1.25E-1"), (20, "50"), (40, "10"), (50, "-90"), (51, "4.5e1")]),
 }
 
 
@@ -517,6 +541,18 @@ SVG_CASES = {
                '<rect x="10" y="70" width="30" height="30" visibility="hidden"/>'
                '<circle cx="150" cy="90" r="20"/><g visibility="hidden"><rect x="60" y="70" width="20" height="20"/>'
                '<rect x="170" y="20" width="20" height="20" style="visibility:visible"/></g>'),
+    "transform-syntax": ('width="240" height="200"',
+                         '<g transform="translate(10)rotate(10,50,50)"><rect x="20" y="20" width="60" height="30"/></g>'
+                         '<g transform="  scale( 2 , 1.5 )translate(60 10) "><circle cx="10" cy="10" r="8"/></g>'
+                         '<path transform="matrix(0.8 0.2 -0.2 0.8 120 120)skewY(10)" d="M0 0h40v40h-40z"/>'
+                         '<polyline transform="rotate(180 200 50)" points="180,30 220,30 200,70" fill="none" stroke="black"/>'),
+    "points-whitespace": ('width="200" height="120"',
+                          '<polygon points="10,10\n60,10\t60 , 60 10,60"/>'
+                          '<polyline points="100 10, 150 60,190,10" fill="none" stroke="black"/>'),  # rsvg-convert refuses a blank before a comma
+    "nested-svg": ('width="200" height="200"',
+                   '<rect x="5" y="5" width="20" height="20"/>'
+                   '<svg x="50" y="50" width="100" height="100" viewBox="0 0 10 10">'
+                   '<rect x="1" y="1" width="8" height="8"/></svg>'),
     "basic-shapes": ('width="240" height="160"',
                      '<circle cx="40" cy="40" r="30"/><ellipse cx="120" cy="40" rx="35" ry="20"/>'
                      '<polyline points="10,100 40,150 70,100" fill="none" stroke="black"/>'
