@@ -882,11 +882,13 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadNestedInsert(const TDXFRecord& R)
 {
     const std::string& name = R.Group(2).Text;
     const TInsertCells cells = CellsOf(R);
-    // Cells beyond what a file of this size may show are not made: the block would drop them.
-    const int64_t made = static_cast<int64_t>(std::min<uint64_t>(static_cast<uint64_t>(cells.Count()), Budget->Total()));
-    if (made < cells.Count()) {
+    // The other cells are objects the file makes: together with those of every other array they
+    // take from what a file of this size may show, or only the first cell is made.
+    int64_t made = cells.Count();
+    if (made > 1 && !Budget->Take(static_cast<uint64_t>(made - 1))) {
         Failed = true;
         ++NestingDroppedReferences;
+        made = 1;
     }
     for (int64_t cell = 1; cell < made; ++cell) {
         auto insert = std::make_unique<TInsert>(-1, StrToBlockName(name));

@@ -1350,6 +1350,26 @@ TEST(DXFImport, FilesOfCurrentProgramsAndWhatIsLeftOut)
              ExpectBox(*r.Objects[0], 0, 0, 11, 1);
              EXPECT_TRUE(r.Boxes.empty());
          }},
+        // Cells beyond what a file of this size may show are left out, and the user is told.
+        {"array reference of more cells than the file may show",
+         blockB + Entities("0\nINSERT\n2\nB\n70\n30000\n71\n30000\n44\n2\n45\n2\n"),
+         [](const TImported& r) {
+             EXPECT_GT(r.Objects.size(), 1000u);
+             EXPECT_LT(r.Objects.size(), 1000000u);
+             EXPECT_EQ(r.Imp.BlocksCount, r.Objects.size());
+             EXPECT_NE(Warning(r).find("1 block reference was left out: with the blocks nested in it"),
+                       std::string::npos);
+         }},
+        {"array reference inside a block of more cells than the file may show",
+         "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n10\n0\n20\n0\n" + line +
+             "0\nENDBLK\n0\nBLOCK\n2\nA\n10\n0\n20\n0\n0\nINSERT\n2\nB\n70\n30000\n71\n30000\n44\n5\n"
+             "0\nENDBLK\n0\nENDSEC\n" + Entities("0\nINSERT\n2\nA\n"),
+         [](const TImported& r) {
+             ASSERT_EQ(ClassNames(r.Objects), "TBlock2D ");
+             ExpectBox(*r.Objects[0], 0, 0, 1, 1);
+             EXPECT_NE(Warning(r).find("1 block reference was left out: with the blocks nested in it"),
+                       std::string::npos);
+         }},
 
         // Title frames and viewports of the paper layout (group 67 of 1) beside the model are
         // left out, and the user is told; only the model is the drawing.
