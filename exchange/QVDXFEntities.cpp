@@ -634,7 +634,9 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadLWPolyline(bool AsLinesArcs)
         case 62:
             colour = Reader->Value;
             break;
-        case 67: space = Reader->Value; break;
+        case 67:
+            space = Reader->Value;
+            break;
         case 70: closed = (AsInteger(Reader->Value) & 1) != 0; break;
         case 38: elevation = AsReal(Reader->Value); break;
         case 10: vertices.push_back({AsReal(Reader->Value), 0, 0}); break;
@@ -711,7 +713,9 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadSpline()
         case 62:
             colour = v;
             break;
-        case 67: space = v; break;
+        case 67:
+            space = v;
+            break;
         case 10: control.push_back({AsReal(v), 0, 0}); break;
         case 20:
             if (!control.empty())
@@ -819,9 +823,11 @@ TMatrix4 InsertTransform(const TDXFRecord& R, const TInsertCells& Cells, int64_t
         m.SetElement(0, Real(R, 41));
     if (Has(R, 42))
         m.SetElement(5, Real(R, 42));
-    if (Cell > 0)
-        m.Multiply(m, TMatrix4::CreateTranslation(double(Cell % Cells.Columns) * Cells.ColumnSpacing,
-                                                  double(Cell / Cells.Columns) * Cells.RowSpacing, 0));
+    if (Cell > 0) {
+        const int64_t column = Cell % Cells.Columns, row = Cell / Cells.Columns;
+        m.Multiply(m, TMatrix4::CreateTranslation(double(column) * Cells.ColumnSpacing,
+                                                  double(row) * Cells.RowSpacing, 0));
+    }
     if (Has(R, 50))
         m.Multiply(m, TMatrix4::CreateRotation(false, Radians(Real(R, 50))));
     m.Multiply(m, TMatrix4::CreateTranslation(Real(R, 10), Real(R, 20), 0));

@@ -1343,7 +1343,8 @@ TEST(DXFImport, FilesOfCurrentProgramsAndWhatIsLeftOut)
          }},
         {"array reference inside a block",
          "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n10\n0\n20\n0\n" + line +
-             "0\nENDBLK\n0\nBLOCK\n2\nA\n10\n0\n20\n0\n0\nINSERT\n2\nB\n70\n3\n44\n5\n0\nENDBLK\n0\nENDSEC\n" +
+             "0\nENDBLK\n0\nBLOCK\n2\nA\n10\n0\n20\n0\n0\nINSERT\n2\nB\n70\n3\n44\n5\n"
+             "0\nENDBLK\n0\nENDSEC\n" +
              Entities("0\nINSERT\n2\nA\n"),
          [](const TImported& r) {
              ASSERT_EQ(ClassNames(r.Objects), "TBlock2D ");
@@ -1363,7 +1364,8 @@ TEST(DXFImport, FilesOfCurrentProgramsAndWhatIsLeftOut)
         {"array reference inside a block of more cells than the file may show",
          "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n10\n0\n20\n0\n" + line +
              "0\nENDBLK\n0\nBLOCK\n2\nA\n10\n0\n20\n0\n0\nINSERT\n2\nB\n70\n30000\n71\n30000\n44\n5\n"
-             "0\nENDBLK\n0\nENDSEC\n" + Entities("0\nINSERT\n2\nA\n"),
+             "0\nENDBLK\n0\nENDSEC\n" +
+             Entities("0\nINSERT\n2\nA\n"),
          [](const TImported& r) {
              ASSERT_EQ(ClassNames(r.Objects), "TBlock2D ");
              ExpectBox(*r.Objects[0], 0, 0, 1, 1);
@@ -1384,8 +1386,9 @@ TEST(DXFImport, FilesOfCurrentProgramsAndWhatIsLeftOut)
              EXPECT_EQ(r.Imp.PolylinesCount, 0u);
              EXPECT_EQ(r.Imp.SplinesCount, 0u);
              EXPECT_EQ(r.Imp.PaperEntities, 4u);
-             EXPECT_EQ(Warning(r), "Part of the DXF file was not imported.\n4 entities of the paper layout were "
-                                   "left out: only the model is imported.");
+             EXPECT_EQ(Warning(r),
+                       "Part of the DXF file was not imported.\n4 entities of the paper layout were "
+                       "left out: only the model is imported.");
          }},
 
         // Binary DXF is refused as what it is.

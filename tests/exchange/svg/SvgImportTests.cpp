@@ -716,7 +716,8 @@ TEST(SvgImport, EllipsesRoundedCornersAndWhatIsNotShown)
         EXPECT_NEAR(r.Second.Y, Y2, 0.01);
     };
     const auto count = [](TImported& I, std::string_view Class) {
-        return std::count_if(I.All.begin(), I.All.end(), [&](TGraphicObject* o) { return o->ClassName() == Class; });
+        return std::count_if(I.All.begin(), I.All.end(),
+                             [&](TGraphicObject* o) { return o->ClassName() == Class; });
     };
     struct TCase {
         const char* Name;
@@ -754,7 +755,8 @@ TEST(SvgImport, EllipsesRoundedCornersAndWhatIsNotShown)
                  for (const TVector2D& p : PointsOf(o))
                      EXPECT_FALSE(std::abs(p.X) < 1e-9 && std::abs(p.Y) < 1e-9) << "the sharp corner";
          }},
-        {"rounded rectangle of radii larger than half its sides", "<rect width='10' height='4' rx='8' ry='9'/>",
+        {"rounded rectangle of radii larger than half its sides",
+         "<rect width='10' height='4' rx='8' ry='9'/>",
          [&](TImported& I) {
              // Radii 5 and 2: ellipse quarters, and no straight piece longer than a point along X.
              EXPECT_EQ(count(I, "TArco2D"), 0);
