@@ -546,6 +546,12 @@ SVG_CASES = {
                          '<g transform="  scale( 2 , 1.5 )translate(60 10) "><circle cx="10" cy="10" r="8"/></g>'
                          '<path transform="matrix(0.8 0.2 -0.2 0.8 120 120)skewY(10)" d="M0 0h40v40h-40z"/>'
                          '<polyline transform="rotate(180 200 50)" points="180,30 220,30 200,70" fill="none" stroke="black"/>'),
+    "arcs-transformed": ('width="240" height="200"',
+                         '<g transform="scale(3,1)"><path d="M10 50 A20 20 0 0 1 50 50" fill="none" stroke="black"/></g>'
+                         '<g transform="translate(60,100) rotate(25) skewX(15)">'
+                         '<path d="M0 0 A30 15 20 1 0 60 0 a10 10 0 0 1 -20 20" fill="none" stroke="black"/></g>'
+                         '<g transform="matrix(-1 0 0 1 230 0)"><path d="M10 150 A25 25 0 0 0 60 150" fill="none" '
+                         'stroke="black"/><circle cx="30" cy="180" r="10" transform="scale(1 0.5) translate(0 170)"/></g>'),
     "points-whitespace": ('width="200" height="120"',
                           '<polygon points="10,10\n60,10\t60 , 60 10,60"/>'
                           '<polyline points="100 10, 150 60,190,10" fill="none" stroke="black"/>'),  # rsvg-convert refuses a blank before a comma
