@@ -9,7 +9,9 @@ under the same root element: both as outlines only, compared by the share of ink
 two pixels of the other's ink.
 
 Each file belongs to one of two halves by its name: "look", the half looked at while mending, and
-"held", the half only reported. Usage (bench/exchange_eval.sh sets the paths):
+"held", the half only reported. With EXCHANGE_EVAL_BEFORE naming another build's reader, each
+file also tells whether the drawing it gives saves other bytes than that build's. Usage
+(bench/exchange_eval.sh sets the paths):
   exchange_eval.py READER OUTFOLDER [look|held|all]
 """
 import math
@@ -25,6 +27,9 @@ from ezdxf import bbox, path as ezpath
 from ezdxf.math import Matrix44
 
 READER, OUT = sys.argv[1], sys.argv[2]
+# Another build's reader (EXCHANGE_EVAL_BEFORE): each file's saved drawing bytes are compared with
+# what that build saves, and a file whose bytes changed says so.
+BEFORE = os.environ.get("EXCHANGE_EVAL_BEFORE", "")
 HALF = sys.argv[3] if len(sys.argv) > 3 else "all"
 os.makedirs(OUT, exist_ok=True)
 
@@ -697,6 +702,13 @@ def main():
             f.write(root_of(attrs, body))
         verdict, notes, _ = compare_svg(name, path, attrs)
         rows.append(("svg", fname, verdict, notes))
+    if BEFORE:
+        for i, (kind, fname, verdict, notes) in enumerate(rows):
+            path = os.path.join(OUT, fname)
+            saved = [subprocess.run([r, kind, path], capture_output=True, text=True).stdout.split("saved ")[-1].strip()
+                     for r in (BEFORE, READER)]
+            if saved[0] != saved[1]:
+                rows[i] = (kind, fname, verdict, notes + ["saved bytes changed"])
     agree = sum(1 for r in rows if r[2] == "agree")
     for kind, fname, verdict, notes in rows:
         print("%-4s %-34s %-6s %-5s %s" % (kind, fname, half_of(fname), verdict, "; ".join(notes)))

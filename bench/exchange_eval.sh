@@ -4,6 +4,8 @@
 # Needs a build with RASTREL_BENCH=ON (the reader program exchange_read), ezdxf unpacked by
 # scripts/install-peers into a build folder, and rsvg-convert.
 # Usage: bench/exchange_eval.sh [build folder] [look|held|all] [peers build folder]
+# EXCHANGE_EVAL_BEFORE=<another build>/bench/exchange_read also marks the files whose drawing saves
+# other bytes than that build's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-rel}

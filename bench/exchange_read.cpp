@@ -6,6 +6,7 @@
 //   box     the box of those outlines and points (texts are left out: they depend on the font)
 //   layers  the drawing layers that hold objects, with their names
 //   report  what the import told the user, on one line
+//   saved   the size and a hash (FNV-1a) of the drawing's saved bytes, to tell two builds apart
 // With a third argument, the outlines are also written there as an SVG of polylines in the
 // file's own units (Y turned down again), for the raster comparison of SVG files.
 // Usage: exchange_read dxf|svg FILE [OUTLINE.svg]
@@ -14,6 +15,8 @@
 #include "QVDXFImport.h"
 #include "QVEntity.h"
 #include "QVFonts.h"
+#include "QVRegistry.h"
+#include "QVStream.h"
 #include "QVVectText.h"
 #include "UnitSVG.h"
 
@@ -126,6 +129,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string kind = argv[1], file = argv[2];
+    RegisterDrawingClasses();
     TQV_01Cmp2D drawing;
     std::string report;
     std::vector<std::pair<std::string, int>> layerNames;
@@ -178,6 +182,12 @@ int main(int argc, char** argv)
         std::printf(" %d:%s=%d", layer, name.c_str(), n);
     }
     std::printf("\nreport %s\n", OneLine(report).c_str());
+    TStreamWriter saved;
+    drawing.SaveToStream(saved);
+    uint64_t hash = 14695981039346656037ull;
+    for (const uint8_t b : saved.Bytes())
+        hash = (hash ^ b) * 1099511628211ull;
+    std::printf("saved %zu %016llx\n", saved.Bytes().size(), static_cast<unsigned long long>(hash));
     if (argc > 3)
         WriteOutlines(seen, argv[3]);
     return 0;
