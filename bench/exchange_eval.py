@@ -281,6 +281,17 @@ def dxf_tilted(doc, msp):
     msp.add_blockref("T", (60, 0), dxfattribs={"extrusion": (0.6, 0, 0.8), "rotation": 20})
 
 
+def dxf_anonymous(doc, msp):
+    # What dynamic blocks and associative arrays write: references to anonymous blocks; and a
+    # dimension, whose picture is an anonymous block of its own.
+    b = doc.blocks.new_anonymous_block("U")
+    b.add_line((0, 0), (10, 0))
+    b.add_circle((5, 5), 2)
+    msp.add_blockref(b.name, (100, 0))
+    msp.add_line((0, -5), (10, -5))
+    msp.add_linear_dim(base=(0, 5), p1=(0, 0), p2=(10, 0)).render()
+
+
 def dxf_units(doc, msp):
     doc.header["$INSUNITS"] = 1
     dxf_lines(msp)
@@ -316,6 +327,7 @@ DXF_CASES = [
     ("huge-coordinates", dxf_huge, ["R12", "R2018"], False),
     ("colours", dxf_colours, ["R12", "R2000"], True),
     ("tilted-planes", dxf_tilted, ["R12", "R2000", "R2018"], True),
+    ("anonymous-blocks", dxf_anonymous, ["R2000", "R2018"], True),
     ("units-inch", dxf_units, ["R2000", "R2018"], True),
 ]
 
@@ -388,6 +400,9 @@ def reference_view(doc):
                 return
             block = doc.blocks.get(e.dxf.name)
             if block is None or block.block.is_anonymous or block.block.is_xref:
+                # Not read by design, and told to the user.
+                kinds["INSERT of an anonymous or external block"] = \
+                    kinds.get("INSERT of an anonymous or external block", 0) + 1
                 return
             inner = Matrix44.chain(e.matrix44(), m)
             for child in block:
