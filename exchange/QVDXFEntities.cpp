@@ -132,6 +132,14 @@ std::unique_ptr<TObject2D> PathPolyline(TBulgedPath Path, const TDXFPlane& Plane
 
 } // namespace
 
+bool TDXF2DImport::LeftInPaper(const TDXFValue& Space)
+{
+    if (!ReadingEntities || Space.Kind == TKind::Empty || AsInteger(Space) != 1)
+        return false;
+    ++PaperEntities;
+    return true;
+}
+
 bool TDXF2DImport::RefuseOutOfRange()
 {
     if (Reader->OutOfRangeReals == EntityStartReals)
@@ -159,6 +167,15 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadEntity(bool NoInserts, bool Inserts
     if (name.Kind != TKind::Text)
         return nullptr;
     const std::string& n = name.Text;
+    if (n != "SEQEND" && LeftInPaper(Record.Group(67))) {
+        // A polyline's vertices follow its record: they are read and left out with it.
+        if (n == "POLYLINE") {
+            const uint32_t polylines = PolylinesCount;
+            ReadPolyline(Record);
+            PolylinesCount = polylines;
+        }
+        return nullptr;
+    }
     // A polyline's vertices follow its record: it is judged once they are read.
     static const std::unordered_set<std::string_view> RecordKinds = {
         "POINT", "LINE", "ARC", "TRACE", "SOLID", "CIRCLE", "ELLIPSE", "TEXT", "INSERT"};
@@ -609,13 +626,16 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadLWPolyline(bool AsLinesArcs)
     double elevation = 0;
     TVector3D normal;
     bool hasNormal = false;
-    TDXFValue colour;
+    TDXFValue colour, space;
     std::vector<TBulgeVertex> vertices;
     while (Reader->ReadGroupInRecord()) {
         switch (Reader->Code) {
         case 8: LayerLookup(Reader->Value); break;
         case 62:
             colour = Reader->Value;
+            break;
+        case 67:
+            space = Reader->Value;
             break;
         case 70: closed = (AsInteger(Reader->Value) & 1) != 0; break;
         case 38: elevation = AsReal(Reader->Value); break;
@@ -635,7 +655,7 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadLWPolyline(bool AsLinesArcs)
         }
     }
     TakeEntityColour(colour);
-    if (vertices.empty() || RefuseOutOfRange())
+    if (vertices.empty() || RefuseOutOfRange() || LeftInPaper(space))
         return nullptr;
     ++PolylinesCount;
     const TDXFPlane plane = hasNormal ? TDXFPlane(normal) : TDXFPlane();
@@ -685,13 +705,16 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadSpline()
     std::vector<double> knots, weights;
     int32_t flags = 0, degree = 3;
     int32_t announcedKnots = -1, announcedControl = -1;
-    TDXFValue colour;
+    TDXFValue colour, space;
     while (Reader->ReadGroupInRecord()) {
         const TDXFValue& v = Reader->Value;
         switch (Reader->Code) {
         case 8: LayerLookup(v); break;
         case 62:
             colour = v;
+            break;
+        case 67:
+            space = v;
             break;
         case 10: control.push_back({AsReal(v), 0, 0}); break;
         case 20:
@@ -726,7 +749,7 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadSpline()
         }
     }
     TakeEntityColour(colour);
-    if (RefuseOutOfRange())
+    if (RefuseOutOfRange() || LeftInPaper(space))
         return nullptr;
     if (control.empty() && fit.size() >= 2) {
         // Given only by the points it passes through: the curve through them, as a polyline.
@@ -771,17 +794,42 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadSpline()
 
 namespace {
 
-// Rotation (group 50, degrees), then the scales of groups 41 and 42, then the move to (10, 20),
-// then into the world from the plane of the extrusion direction.
-TMatrix4 InsertTransform(const TDXFRecord& R)
+// The cells of a reference: an array reference (MINSERT) repeats its block in Columns x Rows
+// cells (groups 70 and 71), spaced by groups 44 and 45 along the reference's turned axes; a plain
+// one is a single cell.
+struct TInsertCells {
+    int64_t Columns = 1, Rows = 1;
+    double ColumnSpacing = 0, RowSpacing = 0;
+    int64_t Count() const { return Columns * Rows; }
+};
+
+TInsertCells CellsOf(const TDXFRecord& R)
 {
-    TMatrix4 s;
-    if (Has(R, 41))
-        s.SetElement(0, Real(R, 41));
-    if (Has(R, 42))
-        s.SetElement(5, Real(R, 42));
+    TInsertCells c;
+    c.Columns = std::max<int64_t>(1, AsInteger(R.Group(70)));
+    c.Rows = std::max<int64_t>(1, AsInteger(R.Group(71)));
+    c.ColumnSpacing = Real(R, 44);
+    c.RowSpacing = Real(R, 45);
+    return c;
+}
+
+// The scales of groups 41 and 42, then the move to cell Cell of the array, then the rotation
+// (group 50, degrees), then the move to (10, 20), then into the world from the plane of the
+// extrusion direction. The cell's offset turns with the reference but is not scaled.
+TMatrix4 InsertTransform(const TDXFRecord& R, const TInsertCells& Cells, int64_t Cell)
+{
     TMatrix4 m;
-    m.Multiply(s, Has(R, 50) ? TMatrix4::CreateRotation(false, Radians(Real(R, 50))) : TMatrix4());
+    if (Has(R, 41))
+        m.SetElement(0, Real(R, 41));
+    if (Has(R, 42))
+        m.SetElement(5, Real(R, 42));
+    if (Cell > 0) {
+        const int64_t column = Cell % Cells.Columns, row = Cell / Cells.Columns;
+        m.Multiply(m, TMatrix4::CreateTranslation(double(column) * Cells.ColumnSpacing,
+                                                  double(row) * Cells.RowSpacing, 0));
+    }
+    if (Has(R, 50))
+        m.Multiply(m, TMatrix4::CreateRotation(false, Radians(Real(R, 50))));
     m.Multiply(m, TMatrix4::CreateTranslation(Real(R, 10), Real(R, 20), 0));
     // The insertion point and the rotation are in the plane of the extrusion direction.
     const TDXFPlane plane = PlaneOf(R);
@@ -803,30 +851,59 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadInsert(const TDXFRecord& R)
         ++DeepReferences;
         return nullptr;
     }
-    auto block = std::make_unique<TBlock2D>(0, source);
-    block->SetModelTransform(InsertTransform(R));
-    block->ApplyTransform();
-    block->UpdateBox();
-    // Scales within range may still multiply, through nested blocks, beyond any number.
-    const TRect2D& box = block->Box;
-    if (!(std::isfinite(box.First.X) && std::isfinite(box.First.Y) && std::isfinite(box.Second.X) &&
-          std::isfinite(box.Second.Y))) {
-        ++OutOfRangeEntities;
-        return nullptr;
+    // The cells of an array reference go into the drawing one by one, as references of their own.
+    const TInsertCells cells = CellsOf(R);
+    std::unique_ptr<TContainer2D> array;
+    if (cells.Count() > 1)
+        array = std::make_unique<TContainer2D>(-1);
+    std::unique_ptr<TBlock2D> block;
+    for (int64_t cell = 0; cell < cells.Count(); ++cell) {
+        block = std::make_unique<TBlock2D>(0, source);
+        block->SetModelTransform(InsertTransform(R, cells, cell));
+        block->ApplyTransform();
+        block->UpdateBox();
+        // Scales within range may still multiply, through nested blocks, beyond any number.
+        const TRect2D& box = block->Box;
+        if (!(std::isfinite(box.First.X) && std::isfinite(box.First.Y) && std::isfinite(box.Second.X) &&
+              std::isfinite(box.Second.Y))) {
+            ++OutOfRangeEntities;
+            break;
+        }
+        if (!Budget->Take(Weights->Of(*block))) {
+            ++NestingDroppedReferences;
+            break;
+        }
+        ++BlocksCount;
+        if (!array)
+            return block;
+        array->Objects.Add(std::move(block));
     }
-    if (!Budget->Take(Weights->Of(*block))) {
-        ++NestingDroppedReferences;
+    if (!array || array->Objects.Count() == 0)
         return nullptr;
-    }
-    ++BlocksCount;
-    return block;
+    array->UpdateBox();
+    return array;
 }
 
 std::unique_ptr<TObject2D> TDXF2DImport::ReadNestedInsert(const TDXFRecord& R)
 {
     const std::string& name = R.Group(2).Text;
+    const TInsertCells cells = CellsOf(R);
+    // The other cells are objects the file makes: together with those of every other array they
+    // take from what a file of this size may show, or only the first cell is made.
+    int64_t made = cells.Count();
+    if (made > 1 && !Budget->Take(static_cast<uint64_t>(made - 1))) {
+        Failed = true;
+        ++NestingDroppedReferences;
+        made = 1;
+    }
+    for (int64_t cell = 1; cell < made; ++cell) {
+        auto insert = std::make_unique<TInsert>(-1, StrToBlockName(name));
+        insert->SetModelTransform(InsertTransform(R, cells, cell));
+        insert->ApplyTransform();
+        MoreNestedCells.push_back(std::move(insert));
+    }
     auto insert = std::make_unique<TInsert>(-1, StrToBlockName(name));
-    insert->SetModelTransform(InsertTransform(R));
+    insert->SetModelTransform(InsertTransform(R, cells, 0));
     insert->ApplyTransform();
     LastNestedInsert = insert.get();
     LastNestedInsertName = name;

@@ -159,6 +159,11 @@ std::string TDXF2DImport::ReportText() const
                       " entities were left out: they hold values that are not numbers or lie beyond " +
                       limit + ".");
     }
+    if (PaperEntities > 0)
+        notes.push_back(PaperEntities == 1
+                            ? "1 entity of the paper layout was left out: only the model is imported."
+                            : std::to_string(PaperEntities) +
+                                  " entities of the paper layout were left out: only the model is imported.");
     if (UncolouredEntities > 0)
         notes.push_back(
             UncolouredEntities == 1
@@ -194,7 +199,7 @@ void TDXF2DImport::ResetCounts()
         BlocksCount = TextsCount = 0;
     SkippedKinds.clear();
     OtherSkipped = MissingBlockReferences = SelfReferences = NestingDroppedReferences = DeepReferences =
-        OutOfRangeEntities = UncolouredEntities = 0;
+        OutOfRangeEntities = PaperEntities = UncolouredEntities = 0;
     ColourLayers.clear();
     NextColourLayer = -1;
     ReadingEntities = OnColourLayer = false;
@@ -594,6 +599,7 @@ TDXF2DImport::MakeSourceBlock(const TDXFRecord& R, std::vector<TPendingInsert>& 
     auto block = std::make_unique<TSourceBlock2D>(-1, name, std::vector<std::unique_ptr<TGraphicObject>>{});
     while (!Reader->AtEnd() && !(Reader->Code == 0 && (Reader->Value.IsText("ENDBLK") || Reader->Value.IsText("ENDSEC")))) {
         LastNestedInsert = nullptr;
+        MoreNestedCells.clear();
         std::unique_ptr<TObject2D> obj = ReadEntity(false, true);
         if (!obj) {
             Failed = true;
@@ -602,6 +608,12 @@ TDXF2DImport::MakeSourceBlock(const TDXFRecord& R, std::vector<TPendingInsert>& 
         if (LastNestedInsert == obj.get())
             Inserts.push_back({LastNestedInsert, LastNestedInsertName});
         block->Objects.Add(std::move(obj));
+        // The other cells of an array reference, after its first.
+        for (std::unique_ptr<TInsert>& cell : MoreNestedCells) {
+            Inserts.push_back({cell.get(), LastNestedInsertName});
+            block->Objects.Add(std::move(cell));
+        }
+        MoreNestedCells.clear();
     }
     LastNestedInsert = nullptr;
     if (OutOfRange) {

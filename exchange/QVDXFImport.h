@@ -108,6 +108,9 @@ public:
     // Entities (block definitions included) left out for values that are not numbers, are
     // infinite or lie beyond DXFRealLimit, or that place them beyond it.
     uint32_t OutOfRangeEntities = 0;
+    // Entities of the entities section that lie in the paper layout (group 67 is 1), where
+    // title frames and viewports are drawn: only the model is imported.
+    uint32_t PaperEntities = 0;
     // Entities of a colour of their own (group 62) that show their layer's colour instead: every
     // layer of the drawing was taken.
     uint32_t UncolouredEntities = 0;
@@ -165,6 +168,9 @@ private:
     std::unique_ptr<TObject2D> ReadEntity(bool NoInserts, bool InsertsAsTInsert);
     // The entity being read has given a value out of range: it is counted as left out.
     bool RefuseOutOfRange();
+    // The entity being read belongs to the paper layout by its group 67 (Space) while the
+    // entities section is read: it is counted as left out.
+    bool LeftInPaper(const TDXFValue& Space);
     std::unique_ptr<TObject2D> ReadPoint(const TDXFRecord& R);
     std::unique_ptr<TObject2D> ReadLine(const TDXFRecord& R);
     std::unique_ptr<TObject2D> ReadCircle(const TDXFRecord& R);
@@ -193,6 +199,8 @@ private:
     bool TakenNamesReady = false;
     // The last INSERT made inside a block, with the full name of the block it uses.
     TInsert* LastNestedInsert = nullptr;
+    // The cells after the first of the last array reference made inside a block.
+    std::vector<std::unique_ptr<TInsert>> MoreNestedCells;
     // The reader's count of values out of range when the current entity began.
     uint64_t EntityStartReals = 0;
     std::string LastNestedInsertName;

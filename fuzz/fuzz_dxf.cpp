@@ -2,9 +2,9 @@
 // beyond the input, through the walk an importer makes over sections, header variables and
 // records, then through the whole import into a drawing and into a free container. The first
 // byte is the setting "LWPOLYLINE as lines and arcs" (its lowest bit), the rest the file. The
-// seeds reach entities in mirrored and tilted planes, meshes, fit-point splines, code pages,
-// binary DXF, cut files and a bulged LWPOLYLINE of more than 65,535 points. A polyline that keeps
-// its bulged path must save what its points give.
+// seeds reach entities in mirrored and tilted planes, meshes, fit-point splines, array references
+// and the paper layout, code pages, binary DXF, cut files and a bulged LWPOLYLINE of more than
+// 65,535 points. A polyline that keeps its bulged path must save what its points give.
 #include "CADExceptions.h"
 #include "KeptPaths.h"
 #include "QVCmp.h"

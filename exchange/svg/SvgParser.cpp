@@ -464,32 +464,49 @@ template <class F> void ForEachStyleProperty(std::string_view Value, F Property)
     }
 }
 
-// The element is drawn through a mask, by its attribute or its style.
-bool IsMasked(const char** Attrs)
+// The element has a property of that name, by its attribute or its style, whose value Holds.
+template <class F> bool HasProperty(const char** Attrs, std::string_view Name, F Holds)
 {
-    const auto masks = [](std::string_view Value) {
-        const std::string_view v = TrimBlanks(Value);
-        return !v.empty() && v != "none";
-    };
-    bool masked = false;
-    for (const char** a = Attrs; a[0] && !masked; a += 2) {
+    bool found = false;
+    for (const char** a = Attrs; a[0] && !found; a += 2) {
         const std::string_view name = a[0];
-        if (name == "mask")
-            masked = masks(a[1]);
+        if (name == Name)
+            found = Holds(TrimBlanks(a[1]));
         else if (name == "style")
             ForEachStyleProperty(a[1], [&](std::string_view N, std::string_view V) {
-                if (N == "mask" && masks(V))
-                    masked = true;
+                if (N == Name && Holds(V))
+                    found = true;
             });
     }
-    return masked;
+    return found;
+}
+
+// The element is drawn through a mask.
+bool IsMasked(const char** Attrs)
+{
+    return HasProperty(Attrs, "mask", [](std::string_view V) { return !V.empty() && V != "none"; });
+}
+
+// The element and all it holds are not drawn at all (hidden layers of drawing programs).
+bool IsNotDisplayed(const char** Attrs)
+{
+    return HasProperty(Attrs, "display", [](std::string_view V) { return V == "none"; });
+}
+
+// The attribute is given.
+bool HasAttribute(const char** Attrs, std::string_view Name)
+{
+    for (const char** a = Attrs; a[0]; a += 2)
+        if (Name == a[0])
+            return true;
+    return false;
 }
 
 } // namespace
 
 void svg_parser::on_start(std::string_view Name, const char** Attrs)
 {
-    if (m_hidden_depth > 0 || HidesContent(Name)) {
+    if (m_hidden_depth > 0 || HidesContent(Name) || IsNotDisplayed(Attrs)) {
         ++m_hidden_depth;
         return;
     }
@@ -520,6 +537,8 @@ void svg_parser::on_start(std::string_view Name, const char** Attrs)
         parse_rect(Attrs);
     } else if (Name == "circle") {
         parse_circle(Attrs);
+    } else if (Name == "ellipse") {
+        parse_ellipse(Attrs);
     } else if (Name == "line") {
         parse_line(Attrs);
     } else if (Name == "polyline") {
@@ -583,6 +602,12 @@ bool svg_parser::parse_attr(std::string_view Name, std::string_view Value)
         m_path.stroke_opacity(get_double(Value));
     } else if (Name == "transform") {
         parse_transform(Value);
+    } else if (Name == "visibility") {
+        const std::string_view v = TrimBlanks(Value);
+        if (v == "hidden" || v == "collapse")
+            m_path.hidden(true);
+        else if (v == "visible")
+            m_path.hidden(false);
     } else {
         return false;
     }
@@ -764,23 +789,68 @@ void svg_parser::parse_shape_attrs(const char** Attrs, std::span<const std::stri
 
 void svg_parser::parse_rect(const char** Attrs)
 {
-    static constexpr std::string_view Names[] = {"x", "y", "width", "height"};
-    double v[4];
+    static constexpr std::string_view Names[] = {"x", "y", "width", "height", "rx", "ry"};
+    double v[6];
     m_path.begin_path();
     parse_shape_attrs(Attrs, Names, v);
     const double x = v[0], y = v[1], w = v[2], h = v[3];
+    // A corner radius given alone serves both ways; a negative one is as none; each is at most
+    // half the side it lies along.
+    double rx = HasAttribute(Attrs, "rx") ? v[4] : v[5], ry = HasAttribute(Attrs, "ry") ? v[5] : v[4];
+    rx = std::min(std::max(rx, 0.0), w / 2);
+    ry = std::min(std::max(ry, 0.0), h / 2);
     if (w != 0 && h != 0) {
         if (w < 0)
             throw Esvg_exception("A rectangle has a negative width: " + Number(w) + ".");
         if (h < 0)
             throw Esvg_exception("A rectangle has a negative height: " + Number(h) + ".");
-        m_path.move_to(x, y);
-        m_path.line_to(x + w, y);
-        m_path.line_to(x + w, y + h);
-        m_path.line_to(x, y + h);
+        if (rx > 0 && ry > 0) {
+            // Rounded corners: quarter arcs between the straight sides, clockwise on the page.
+            m_path.move_to(x + rx, y);
+            m_path.line_to(x + w - rx, y);
+            m_path.arc_to(rx, ry, 0, false, true, x + w, y + ry);
+            m_path.line_to(x + w, y + h - ry);
+            m_path.arc_to(rx, ry, 0, false, true, x + w - rx, y + h);
+            m_path.line_to(x + rx, y + h);
+            m_path.arc_to(rx, ry, 0, false, true, x, y + h - ry);
+            m_path.line_to(x, y + ry);
+            m_path.arc_to(rx, ry, 0, false, true, x + rx, y);
+        } else {
+            m_path.move_to(x, y);
+            m_path.line_to(x + w, y);
+            m_path.line_to(x + w, y + h);
+            m_path.line_to(x, y + h);
+        }
         m_path.close_subpath();
     }
     m_path.end_path();
+}
+
+void svg_parser::parse_ellipse(const char** Attrs)
+{
+    static constexpr std::string_view Names[] = {"cx", "cy", "rx", "ry"};
+    double v[4];
+    m_path.begin_path();
+    parse_shape_attrs(Attrs, Names, v);
+    const double cx = v[0], cy = v[1], rx = v[2], ry = v[3];
+    // One without a positive radius each way is drawn by no one: its path stays empty. Equal
+    // radii make a circle; others two half arcs.
+    if (rx > 0 && ry > 0 && rx == ry) {
+        circle_path(cx, cy, rx);
+    } else if (rx > 0 && ry > 0) {
+        m_path.move_to(cx + rx, cy);
+        m_path.arc_to(rx, ry, 0, false, true, cx - rx, cy);
+        m_path.arc_to(rx, ry, 0, false, true, cx + rx, cy);
+        m_path.close_subpath();
+    }
+    m_path.end_path();
+}
+
+void svg_parser::circle_path(double Cx, double Cy, double R)
+{
+    m_path.move_to(Cx + R, Cy + R);
+    m_path.circle(Cx, Cy, R);
+    m_path.close_subpath();
 }
 
 void svg_parser::parse_circle(const char** Attrs)
@@ -791,11 +861,8 @@ void svg_parser::parse_circle(const char** Attrs)
     parse_shape_attrs(Attrs, Names, v);
     const double cx = v[0], cy = v[1], r = v[2];
     // A circle of radius 0 is drawn by no one: its path stays empty.
-    if (r != 0) {
-        m_path.move_to(cx + r, cy + r);
-        m_path.circle(cx, cy, r);
-        m_path.close_subpath();
-    }
+    if (r != 0)
+        circle_path(cx, cy, r);
     m_path.end_path();
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// An SVG document read with expat into a path_renderer: the shape elements path, rect, circle,
-// line, polyline and polygon become paths of vertices, their presentation attributes (colours,
-// flags, stroke values, the transform, also inside "style") one path_attributes record each, and
-// groups nest attributes through the renderer's stack. Other elements are passed over, their
-// children still visited; the root's size and viewBox are not read, so user units become drawing
-// units one to one. What SVG never draws in place (the content of defs, symbol, clipPath, mask,
-// marker, pattern and filter) is left out, and so is what is drawn through a mask.
+// An SVG document read with expat into a path_renderer: the shape elements path, rect (its
+// rounded corners too), circle, ellipse, line, polyline and polygon become paths of vertices,
+// their presentation attributes (colours, flags, stroke values, visibility, the transform, also
+// inside "style") one path_attributes record each, and groups nest attributes through the
+// renderer's stack. Other elements are passed over, their children still visited; the root's size and
+// viewBox are not read, so user units become drawing units one to one. What SVG never draws in
+// place (the content of defs, symbol, clipPath, mask, marker, pattern and filter) is left out, and
+// so is what is drawn through a mask and what is not displayed (display none, with all it holds).
 //
 // Nothing outside the document is read: no external DTD or entity is fetched, and expat's own
 // bound on entity expansion stays. What the document makes is bounded by its size too, so that
@@ -87,6 +88,9 @@ private:
     void parse_shape_attrs(const char** Attrs, std::span<const std::string_view> Names, double* Values);
     void parse_rect(const char** Attrs);
     void parse_circle(const char** Attrs);
+    void parse_ellipse(const char** Attrs);
+    // A closed path of the circle's command, as circles and ellipses of equal radii draw.
+    void circle_path(double Cx, double Cy, double R);
     void parse_line(const char** Attrs);
     void parse_poly(const char** Attrs, bool Close);
 

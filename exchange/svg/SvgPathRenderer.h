@@ -21,6 +21,8 @@ struct path_attributes {
     bool fill_flag = true;
     bool stroke_flag = false;
     bool even_odd_flag = false;
+    // visibility hidden or collapse: the path is not drawn (what it holds may show again).
+    bool hidden = false;
     // 0 "miter", 2 "round", 3 "bevel".
     uint32_t line_join = 0;
     // 0 "butt", 1 "square", 2 "round".
@@ -72,6 +74,7 @@ public:
     void stroke(const agg::rgba8& C);
     void fill_none() { cur_attr().fill_flag = false; }
     void stroke_none() { cur_attr().stroke_flag = false; }
+    void hidden(bool Hidden) { cur_attr().hidden = Hidden; }
     void fill_opacity(double Op);
     void stroke_opacity(double Op);
     void stroke_width(double W);

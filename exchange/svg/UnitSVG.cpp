@@ -373,7 +373,8 @@ void ImportSvgPaths(TQV_01Cmp2D& Drawing, path_renderer& Paths, const TSvgProgre
                 Progress(
                     std::max(shown, static_cast<int>((i + double(At - start) / (end - start)) * 100 / n)));
         };
-        walk.Walk(Paths.storage(), Paths.attributes(i), end, poll);
+        if (!Paths.attributes(i).hidden)
+            walk.Walk(Paths.storage(), Paths.attributes(i), end, poll);
         Paths.release_vertices_before(end);
     }
 }

@@ -1326,6 +1326,71 @@ TEST(DXFImport, FilesOfCurrentProgramsAndWhatIsLeftOut)
                                    "their blocks are anonymous, external or not in the file.");
          }},
 
+        // An array reference (MINSERT) shows its block in every cell, the cells spaced along the
+        // reference's turned axes; inside a block too.
+        {"array reference shows every cell",
+         blockB + Entities("0\nINSERT\n2\nB\n10\n100\n20\n0\n50\n90\n70\n2\n71\n2\n44\n10\n45\n20\n"),
+         [](const TImported& r) {
+             ASSERT_EQ(ClassNames(r.Objects), "TBlock2D TBlock2D TBlock2D TBlock2D ");
+             EXPECT_EQ(r.Imp.BlocksCount, 4u);
+             // The unit line of the block turned by 90 degrees runs from the cell's corner to
+             // (-1, 1) beside it; column c lies 10 up, row w 20 to the left.
+             for (int cell = 0; cell < 4; ++cell) {
+                 const int c = cell % 2, w = cell / 2;
+                 SCOPED_TRACE(cell);
+                 ExpectBox(*r.Objects[cell], 100 - 20 * w - 1, 10 * c, 100 - 20 * w, 10 * c + 1);
+             }
+         }},
+        {"array reference inside a block",
+         "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n10\n0\n20\n0\n" + line +
+             "0\nENDBLK\n0\nBLOCK\n2\nA\n10\n0\n20\n0\n0\nINSERT\n2\nB\n70\n3\n44\n5\n"
+             "0\nENDBLK\n0\nENDSEC\n" +
+             Entities("0\nINSERT\n2\nA\n"),
+         [](const TImported& r) {
+             ASSERT_EQ(ClassNames(r.Objects), "TBlock2D ");
+             ExpectBox(*r.Objects[0], 0, 0, 11, 1);
+             EXPECT_TRUE(r.Boxes.empty());
+         }},
+        // Cells beyond what a file of this size may show are left out, and the user is told.
+        {"array reference of more cells than the file may show",
+         blockB + Entities("0\nINSERT\n2\nB\n70\n30000\n71\n30000\n44\n2\n45\n2\n"),
+         [](const TImported& r) {
+             EXPECT_GT(r.Objects.size(), 1000u);
+             EXPECT_LT(r.Objects.size(), 1000000u);
+             EXPECT_EQ(r.Imp.BlocksCount, r.Objects.size());
+             EXPECT_NE(Warning(r).find("1 block reference was left out: with the blocks nested in it"),
+                       std::string::npos);
+         }},
+        {"array reference inside a block of more cells than the file may show",
+         "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n10\n0\n20\n0\n" + line +
+             "0\nENDBLK\n0\nBLOCK\n2\nA\n10\n0\n20\n0\n0\nINSERT\n2\nB\n70\n30000\n71\n30000\n44\n5\n"
+             "0\nENDBLK\n0\nENDSEC\n" +
+             Entities("0\nINSERT\n2\nA\n"),
+         [](const TImported& r) {
+             ASSERT_EQ(ClassNames(r.Objects), "TBlock2D ");
+             ExpectBox(*r.Objects[0], 0, 0, 1, 1);
+             EXPECT_NE(Warning(r).find("1 block reference was left out: with the blocks nested in it"),
+                       std::string::npos);
+         }},
+
+        // Title frames and viewports of the paper layout (group 67 of 1) beside the model are
+        // left out, and the user is told; only the model is the drawing.
+        {"entities of the paper layout",
+         Entities(line + "0\nLINE\n67\n1\n10\n0\n20\n0\n11\n420\n21\n0\n" +
+                  "0\nLWPOLYLINE\n67\n1\n90\n2\n10\n0\n20\n0\n10\n0\n20\n297\n" +
+                  "0\nPOLYLINE\n67\n1\n70\n0\n0\nVERTEX\n10\n0\n20\n0\n0\nVERTEX\n10\n5\n20\n0\n0\nSEQEND\n" +
+                  "0\nSPLINE\n67\n1\n71\n1\n10\n0\n20\n0\n10\n5\n20\n5\n" + "0\nCIRCLE\n67\n0\n40\n1\n"),
+         [](const TImported& r) {
+             EXPECT_EQ(ClassNames(r.Objects), "TLine2D TCerchio2D ");
+             EXPECT_EQ(r.Imp.LinesCount, 1u);
+             EXPECT_EQ(r.Imp.PolylinesCount, 0u);
+             EXPECT_EQ(r.Imp.SplinesCount, 0u);
+             EXPECT_EQ(r.Imp.PaperEntities, 4u);
+             EXPECT_EQ(Warning(r),
+                       "Part of the DXF file was not imported.\n4 entities of the paper layout were "
+                       "left out: only the model is imported.");
+         }},
+
         // Binary DXF is refused as what it is.
         {"binary DXF", std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0SECTION\0\x02\0HEADER\0", 38),
          [](const TImported& r) {

@@ -25,8 +25,10 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -697,4 +699,95 @@ TEST(SvgImport, AnIconsMaskedPiecesAreLeftOutAndTold)
     // A file that masks nothing has nothing to tell.
     std::ofstream(folder.Path() + "/plain.svg") << Doc("<line x2='1'/>");
     EXPECT_EQ(ImportSvg(drawing, folder.Path() + "/plain.svg"), "");
+}
+
+// Shapes SVG draws that a reader may pass over by mistake: ellipses, rounded corners of
+// rectangles; and shapes it does not draw at all (display none, visibility hidden), which hidden
+// layers of drawing programs hold.
+TEST(SvgImport, EllipsesRoundedCornersAndWhatIsNotShown)
+{
+    // Curves are chords within the curve tolerance.
+    const auto extents = [](TImported& I, double X1, double Y1, double X2, double Y2) {
+        TRect2D r{};
+        I.Drawing.GetExtents(r);
+        EXPECT_NEAR(r.First.X, X1, 0.01);
+        EXPECT_NEAR(r.First.Y, Y1, 0.01);
+        EXPECT_NEAR(r.Second.X, X2, 0.01);
+        EXPECT_NEAR(r.Second.Y, Y2, 0.01);
+    };
+    const auto count = [](TImported& I, std::string_view Class) {
+        return std::count_if(I.All.begin(), I.All.end(),
+                             [&](TGraphicObject* o) { return o->ClassName() == Class; });
+    };
+    struct TCase {
+        const char* Name;
+        const char* Body;
+        std::function<void(TImported&)> Check;
+    };
+    const std::vector<TCase> cases = {
+        {"ellipse", "<ellipse cx='20' cy='10' rx='10' ry='5'/>",
+         [&](TImported& I) {
+             ASSERT_FALSE(I.All.empty());
+             extents(I, 10, -15, 30, -5);
+             for (TGraphicObject* o : I.All)
+                 for (const TVector2D& p : PointsOf(o))
+                     EXPECT_NEAR(std::hypot((p.X - 20) / 10, (p.Y + 10) / 5), 1, 1e-9);
+         }},
+        {"ellipse of equal radii is a circle", "<ellipse cx='5' cy='5' rx='4' ry='4'/>",
+         [&](TImported& I) {
+             ASSERT_EQ(I.All.size(), 1u);
+             auto* circle = dynamic_cast<TCerchio2D*>(I.All[0]);
+             ASSERT_NE(circle, nullptr);
+             double cx = 0, cy = 0, r = 0;
+             circle->GetCircleParams(cx, cy, r);
+             EXPECT_DOUBLE_EQ(cx, 5);
+             EXPECT_DOUBLE_EQ(cy, -5);
+             EXPECT_DOUBLE_EQ(r, 4);
+         }},
+        {"ellipse without a radius", "<ellipse cx='5' cy='5' rx='4'/>",
+         [](TImported& I) { EXPECT_TRUE(I.All.empty()); }},
+        {"rounded rectangle", "<rect width='10' height='6' rx='2'/>",
+         [&](TImported& I) {
+             // The one radius serves both ways: four quarter circles between the sides.
+             EXPECT_EQ(count(I, "TArco2D"), 4);
+             extents(I, 0, -6, 10, 0);
+             for (TGraphicObject* o : I.All)
+                 for (const TVector2D& p : PointsOf(o))
+                     EXPECT_FALSE(std::abs(p.X) < 1e-9 && std::abs(p.Y) < 1e-9) << "the sharp corner";
+         }},
+        {"rounded rectangle of radii larger than half its sides",
+         "<rect width='10' height='4' rx='8' ry='9'/>",
+         [&](TImported& I) {
+             // Radii 5 and 2: ellipse quarters, and no straight piece longer than a point along X.
+             EXPECT_EQ(count(I, "TArco2D"), 0);
+             extents(I, 0, -4, 10, 0);
+             for (TGraphicObject* o : I.All)
+                 for (const TVector2D& p : PointsOf(o))
+                     EXPECT_LE(std::hypot((p.X - 5) / 5, (p.Y + 2) / 2), 1 + 1e-9);
+         }},
+        {"a negative radius is none", "<rect width='10' height='6' rx='-2'/>",
+         [](TImported& I) {
+             ASSERT_EQ(I.All.size(), 1u);
+             ExpectPoints(I.All[0], {{0, 0}, {10, 0}, {10, -6}, {0, -6}, {0, 0}});
+         }},
+        {"not displayed",
+         "<g style='display:none'><line x2='1'/><line x2='4' style='display:inline'/></g>"
+         "<line x2='2' display='none'/><line x2='3'/>",
+         [](TImported& I) {
+             ASSERT_EQ(I.All.size(), 1u);
+             ExpectPoints(I.All[0], {{0, 0}, {3, 0}});
+         }},
+        {"hidden, and a part of it visible again",
+         "<g visibility='hidden'><line x2='1'/><line x2='2' style='visibility:visible'/></g>"
+         "<line x2='3' visibility='collapse'/>",
+         [](TImported& I) {
+             ASSERT_EQ(I.All.size(), 1u);
+             ExpectPoints(I.All[0], {{0, 0}, {2, 0}});
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TImported imported(c.Body);
+        c.Check(imported);
+    }
 }

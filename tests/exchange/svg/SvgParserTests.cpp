@@ -232,7 +232,12 @@ TEST(SvgParser, WhatIsPassedOverAndWhatIsNot)
     };
     const std::vector<TCase> cases = {
         {"elements of no shape, their children read",
-         "<a><text>t</text><rect width='1' height='1'/></a><ellipse rx='1' ry='1'/><image/>", 1},
+         "<a><text>t</text><rect width='1' height='1'/></a><image/>", 1},
+        {"an ellipse is a shape", "<ellipse rx='1' ry='2'/>", 1},
+        {"what is not displayed, with all it holds, by attribute or style",
+         "<g display='none'><line x2='1'/><g><circle r='1'/></g></g><rect width='1' height='1' "
+         "style='fill:red; display: none'/><line x2='2'/>",
+         1},
         {"a nested svg element is a group", "<svg><line x2='1'/></svg>", 1},
         {"definitions are drawn only where used",
          "<defs><rect width='1' height='1'/><g><path d='M0 0L1 1'/></g></defs><line x2='1'/>", 1},
