@@ -11,6 +11,7 @@
 # no tracer of the bitmap mends, and the error of the blur alone; then the rest of the error on
 # the thin parts of the page (strokes and gaps below 7 px) and elsewhere.
 # BEFORE=path/to/doru adds an older doru to every table (e.g. one built from main).
+# PAGES=marks leaves out the pages of logos and straight shapes in the scan table.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
