@@ -582,7 +582,8 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
             std::string line = std::string(set) + " marks " + d.Name + ":";
             std::vector<std::vector<TBandError>> bySize(tracers,
                                                         std::vector<TBandError>(std::size(SizeBandNames)));
-            std::vector<std::vector<TBandError>> rowKind(tracers, std::vector<TBandError>(MarkKinds().size()));
+            std::vector<std::vector<TBandError>> rowKind(tracers,
+                                                         std::vector<TBandError>(MarkKinds().size()));
             for (size_t t = 0; t < tracers; ++t) {
                 AddMarkErrors(page, results[t], topologyPlaces, bySize[t], byKind[t]);
                 std::vector<TBandError> unused(std::size(SizeBandNames));

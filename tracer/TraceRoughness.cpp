@@ -110,28 +110,50 @@ int CountStairJogs(const TCrackPath& path)
         }
     }
     const int m = int(runDirection.size());
-    // Seven runs round a jog must form a staircase.
-    constexpr int StairRuns = 7;
-    if (m < StairRuns)
+    // Seventeen runs round a jog must form a staircase: eight either side.
+    constexpr int Reach = 8;
+    if (m < 2 * Reach + 1)
         return 0;
     auto dir = [&](int i) { return runDirection[size_t((i % m + m) % m)]; };
     auto len = [&](int i) { return runLength[size_t((i % m + m) % m)]; };
+    // Whether the runs at i + from, i + from + 2 ... i + Reach and as far on the other side take
+    // two neighbouring lengths at most, of at least least: a straight edge's, not a curve's,
+    // whose runs grow or shrink along it. lo and hi are their least and largest lengths.
+    auto steady = [&](int i, int from, int least, int& lo, int& hi) {
+        lo = 1 << 30;
+        hi = 0;
+        for (int k = from; k <= Reach; k += 2)
+            for (const int at : {i - k, i + k}) {
+                lo = std::min(lo, len(at));
+                hi = std::max(hi, len(at));
+            }
+        return lo >= least && hi - lo <= 1;
+    };
     int jogs = 0;
     for (int i = 0; i < m; ++i) {
         bool stair = true;
-        for (int k = -3; k <= 1 && stair; ++k)
+        for (int k = -Reach; k <= Reach - 2 && stair; ++k)
             stair = dir(i + k) == dir(i + k + 2);
         if (!stair)
             continue;
-        // A shallow edge (long runs one way, single steps the other) that steps twice at once
-        // the other way, or whose run stands out of its neighbours by more than the one step a
-        // straight or gently curved edge varies by.
-        const bool shallowAround = len(i - 3) >= 2 && len(i - 1) >= 2 && len(i + 1) >= 2 && len(i + 3) >= 2;
-        const bool doubleStep = shallowAround && len(i) == 2 && len(i - 2) == 1 && len(i + 2) == 1;
-        const bool oddRun = len(i - 1) == 1 && len(i + 1) == 1 && len(i - 2) >= 2 && len(i + 2) >= 2 &&
-                            (len(i) - len(i - 2)) * (len(i) - len(i + 2)) > 0 &&
-                            std::abs(len(i - 2) + len(i + 2) - 2 * len(i)) >= 3;
-        jogs += doubleStep || oddRun;
+        int lo = 0, hi = 0;
+        bool jog = false;
+        if (len(i) == 2) {
+            // A double step across a shallow straight edge, whose other steps are single.
+            bool single = true;
+            for (int k = 2; k < Reach && single; k += 2)
+                single = len(i - k) == 1 && len(i + k) == 1;
+            jog = single && steady(i, 3, 2, lo, hi);
+        }
+        if (!jog && len(i) >= 2) {
+            // A run of a shallow straight edge that takes a third length beside the two of its
+            // runs (a straight edge's runs take two neighbouring lengths).
+            bool single = true;
+            for (int k = 1; k < Reach && single; k += 2)
+                single = len(i - k) == 1 && len(i + k) == 1;
+            jog = single && steady(i, 4, 2, lo, hi) && (len(i) < hi - 1 || len(i) > lo + 1);
+        }
+        jogs += jog;
     }
     return jogs;
 }
@@ -165,7 +187,7 @@ double TEdgeRoughness::WigglesPerHundred() const
 
 double TEdgeRoughness::JogsPerHundred() const
 {
-    // A few jogs fall on any drawing's small curves; too few to count as a rate.
+    // A few jogs fall where they may, as on a drawing's long gentle curves: too few to count.
     constexpr double FewestJogs = 10;
     return Length > 0 && Jogs >= FewestJogs ? 100 * Jogs / Length : 0;
 }
@@ -177,10 +199,10 @@ double TEdgeRoughness::Tolerance() const
     // wander a little better than a wide tolerance does; above it, the tolerance grows gently
     // with the wandering, as a small picture's count is only a rough measure.
     // Stray one-pixel bumps beyond the tips' mark a scan at the same rate, however gently its
-    // edges wiggle. So do jogs in the staircases of shallow edges, where a blurred scan's light
-    // noise moves single pixels across the threshold: drawings have 0.06-0.35 per 100 pixels,
-    // such scans 0.9 and more.
-    constexpr double RoughFrom = 0.1, JogsFrom = 0.6;
+    // edges wiggle. So do jogs in the straight staircases of shallow edges, where a blurred
+    // scan's light noise moves single pixels across the threshold: drawings have below 0.02 per
+    // 100 pixels, such scans 0.05 and more.
+    constexpr double RoughFrom = 0.1, JogsFrom = 0.04;
     const double rate = WigglesPerHundred();
     if (rate < RoughFrom && StrayBumpsPerHundred() < RoughFrom && JogsPerHundred() < JogsFrom)
         return 0;

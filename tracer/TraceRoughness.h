@@ -26,11 +26,12 @@ struct TPixelBumps {
 };
 TPixelBumps CountPixelBumps(const TCrackPath& path);
 
-// Jogs in the staircases of a boundary's shallow edges: where long runs one way alternate with
-// single steps the other, a double step, or a run longer or shorter than both of its
-// neighbours by more than a digital line's or a gentle curve's runs vary. A light noise over a
-// blurred scan moves single pixels across the threshold and leaves such jogs on edges that
-// hardly wiggle; a drawing has them only on small curves.
+// Jogs in the straight staircases of a boundary's shallow edges, where long runs one way
+// alternate with single steps the other: a double step, or a run of a third length beside the
+// two neighbouring lengths that a straight edge's runs take over eight runs either side. A
+// light noise over a blurred scan moves single pixels across the threshold and leaves such jogs
+// on edges that hardly wiggle; a drawing's straight edges have none, and its curves' runs grow
+// or shrink along them.
 int CountStairJogs(const TCrackPath& path);
 
 class TEdgeRoughness {
