@@ -558,6 +558,8 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
             if (const char* only = std::getenv("ROWS");
                 only && std::string(heldOut ? "held-out" : "tuning") != only)
                 continue; // ROWS=tuning or ROWS=held-out runs that set alone
+            if (const char* pages = std::getenv("PAGES"); pages && std::string(pages) == "marks")
+                continue; // PAGES=marks runs the pages of marks alone
             const TMonoBitmap clean = MakeLogoPage(2480, 3508, 240, curved, (heldOut ? 900 : 100) + curved);
             for (const TScanDegradation& d : ScanRange(heldOut)) {
                 TMonoBitmap scan = DegradeScan(clean, d);

@@ -13,6 +13,7 @@
 # by the kind of feature it lies by (bars, their ends, gaps, straight and bent edges): what each
 # kind would gain if traced perfectly.
 # BEFORE=path/to/doru adds an older doru to every table (e.g. one built from main).
+# PAGES=marks leaves out the pages of logos and straight shapes in the scan table.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"

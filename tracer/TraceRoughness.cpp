@@ -83,6 +83,59 @@ TPixelBumps CountPixelBumps(const TCrackPath& path)
     return bumps;
 }
 
+int CountStairJogs(const TCrackPath& path)
+{
+    const int n = int(path.size());
+    if (n < int(MinLength))
+        return 0;
+    auto direction = [&](int i) {
+        const TPixelPoint u = path[size_t(i % n)], v = path[size_t((i + 1) % n)];
+        return (v.X - u.X + 1) + 3 * (v.Y - u.Y + 1);
+    };
+    // The boundary as runs of steps in one direction, from a change of direction on, so that no
+    // run is split.
+    int start = 0;
+    while (start < n && direction(start) == direction(start + n - 1))
+        ++start;
+    if (start == n)
+        return 0;
+    std::vector<int> runDirection, runLength;
+    for (int i = start; i < start + n; ++i) {
+        const int d = direction(i);
+        if (!runDirection.empty() && runDirection.back() == d) {
+            ++runLength.back();
+        } else {
+            runDirection.push_back(d);
+            runLength.push_back(1);
+        }
+    }
+    const int m = int(runDirection.size());
+    // Seven runs round a jog must form a staircase.
+    constexpr int StairRuns = 7;
+    if (m < StairRuns)
+        return 0;
+    auto dir = [&](int i) { return runDirection[size_t((i % m + m) % m)]; };
+    auto len = [&](int i) { return runLength[size_t((i % m + m) % m)]; };
+    int jogs = 0;
+    for (int i = 0; i < m; ++i) {
+        bool stair = true;
+        for (int k = -3; k <= 1 && stair; ++k)
+            stair = dir(i + k) == dir(i + k + 2);
+        if (!stair)
+            continue;
+        // A shallow edge (long runs one way, single steps the other) that steps twice at once
+        // the other way, or whose run stands out of its neighbours by more than the one step a
+        // straight or gently curved edge varies by.
+        const bool shallowAround = len(i - 3) >= 2 && len(i - 1) >= 2 && len(i + 1) >= 2 && len(i + 3) >= 2;
+        const bool doubleStep = shallowAround && len(i) == 2 && len(i - 2) == 1 && len(i + 2) == 1;
+        const bool oddRun = len(i - 1) == 1 && len(i + 1) == 1 && len(i - 2) >= 2 && len(i + 2) >= 2 &&
+                            (len(i) - len(i - 2)) * (len(i) - len(i + 2)) > 0 &&
+                            std::abs(len(i - 2) + len(i + 2) - 2 * len(i)) >= 3;
+        jogs += doubleStep || oddRun;
+    }
+    return jogs;
+}
+
 void TEdgeRoughness::Add(const TCrackPath& path, const std::vector<TVector2D>& polygon)
 {
     if (path.size() < MinLength)
@@ -92,6 +145,7 @@ void TEdgeRoughness::Add(const TCrackPath& path, const std::vector<TVector2D>& p
     const TPixelBumps bumps = CountPixelBumps(path);
     TipBumps += bumps.AtTips;
     StrayBumps += bumps.Stray;
+    Jogs += CountStairJogs(path);
 }
 
 double TEdgeRoughness::StrayBumpsPerHundred() const
@@ -109,6 +163,13 @@ double TEdgeRoughness::WigglesPerHundred() const
     return Length > 0 ? 100 * Wiggles / Length : 0;
 }
 
+double TEdgeRoughness::JogsPerHundred() const
+{
+    // A few jogs fall on any drawing's small curves; too few to count as a rate.
+    constexpr double FewestJogs = 10;
+    return Length > 0 && Jogs >= FewestJogs ? 100 * Jogs / Length : 0;
+}
+
 double TEdgeRoughness::Tolerance() const
 {
     // Clean drawings have below 0.05 wiggles per 100 pixels, scans whose edges wander by a
@@ -116,10 +177,12 @@ double TEdgeRoughness::Tolerance() const
     // wander a little better than a wide tolerance does; above it, the tolerance grows gently
     // with the wandering, as a small picture's count is only a rough measure.
     // Stray one-pixel bumps beyond the tips' mark a scan at the same rate, however gently its
-    // edges wiggle.
-    constexpr double RoughFrom = 0.1;
+    // edges wiggle. So do jogs in the staircases of shallow edges, where a blurred scan's light
+    // noise moves single pixels across the threshold: drawings have 0.06-0.35 per 100 pixels,
+    // such scans 0.9 and more.
+    constexpr double RoughFrom = 0.1, JogsFrom = 0.6;
     const double rate = WigglesPerHundred();
-    if (rate < RoughFrom && StrayBumpsPerHundred() < RoughFrom)
+    if (rate < RoughFrom && StrayBumpsPerHundred() < RoughFrom && JogsPerHundred() < JogsFrom)
         return 0;
     return std::clamp(0.65 + 0.25 * rate, 0.72, 0.9);
 }
