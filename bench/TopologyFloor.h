@@ -212,7 +212,8 @@ inline std::vector<TFeature> FeatureMap(const TMonoBitmap& clean, int narrow)
 {
     const int w = clean.Width(), h = clean.Height();
     const size_t size = size_t(w) * size_t(h);
-    const std::vector<char> thinInk = NarrowOf(clean, narrow, true), thinPaper = NarrowOf(clean, narrow, false);
+    const std::vector<char> thinInk = NarrowOf(clean, narrow, true),
+                            thinPaper = NarrowOf(clean, narrow, false);
     // The runs of ink on a ring round a pixel: two round the side of a bar, one round its end.
     constexpr int Radius = 5, Steps = 40;
     auto runsAround = [&](int x, int y) {

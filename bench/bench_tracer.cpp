@@ -688,8 +688,8 @@ int FeatureSplit(const std::string& work, std::vector<std::string> dorus)
         std::vector<size_t> area(FeatureCount + 1);
         for (int y = 0; y < page.Bits.Height(); ++y)
             for (int x = 0; x < page.Bits.Width(); ++x) {
-                const size_t k = places.Ink(x, y) ? FeatureCount
-                                                  : size_t(kinds[size_t(y) * page.Bits.Width() + x]);
+                const size_t k =
+                    places.Ink(x, y) ? FeatureCount : size_t(kinds[size_t(y) * page.Bits.Width() + x]);
                 ++area[k];
                 for (size_t t = 0; t < results.size(); ++t)
                     error[t][k] += page.Bits.Ink(x, y) != results[t].Ink(x, y);
@@ -702,7 +702,8 @@ int FeatureSplit(const std::string& work, std::vector<std::string> dorus)
         std::printf("\n");
         std::vector<double> total(results.size());
         for (size_t k = 0; k <= FeatureCount; ++k) {
-            std::printf("%-10s %8.4f", k == FeatureCount ? "topology" : FeatureNames[k], double(area[k]) / ink);
+            std::printf("%-10s %8.4f", k == FeatureCount ? "topology" : FeatureNames[k],
+                        double(area[k]) / ink);
             for (size_t t = 0; t < results.size(); ++t) {
                 std::printf(" %8.4f", double(error[t][k]) / ink);
                 total[t] += double(error[t][k]) / ink;
