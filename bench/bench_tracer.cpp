@@ -577,7 +577,7 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
         const char* set = heldOut ? "held-out" : "tuning";
         const TMarkPage page = MakeMarkPage(1240, 1754, heldOut);
         std::vector<std::vector<TBandError>> byKind(tracers, std::vector<TBandError>(MarkKinds().size()));
-        std::vector<std::string> sizeLines;
+        std::vector<std::string> sizeLines, kindLines;
         for (const TScanDegradation& d : MarkScanRange(heldOut)) {
             TMonoBitmap scan = DegradeScan(page.Bits, d);
             Despeckle(scan, SpeckBelow - 1);
@@ -586,8 +586,22 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
             std::string line = std::string(set) + " marks " + d.Name + ":";
             std::vector<std::vector<TBandError>> bySize(tracers,
                                                         std::vector<TBandError>(std::size(SizeBandNames)));
-            for (size_t t = 0; t < tracers; ++t)
+            std::vector<std::vector<TBandError>> rowKind(tracers, std::vector<TBandError>(MarkKinds().size()));
+            for (size_t t = 0; t < tracers; ++t) {
                 AddMarkErrors(page, results[t], topologyPlaces, bySize[t], byKind[t]);
+                std::vector<TBandError> unused(std::size(SizeBandNames));
+                AddMarkErrors(page, results[t], topologyPlaces, unused, rowKind[t]);
+            }
+            std::string kindLine = std::string(set) + " marks " + d.Name + ":";
+            for (size_t k = 0; k < MarkKinds().size(); ++k) {
+                kindLine += "  " + MarkKinds()[k];
+                for (size_t t = 0; t < tracers; ++t) {
+                    char cell[40];
+                    std::snprintf(cell, sizeof cell, " %.4f", rowKind[t][k].Error());
+                    kindLine += cell;
+                }
+            }
+            kindLines.push_back(kindLine);
             for (size_t b = 0; b < std::size(SizeBandNames); ++b) {
                 char cell[160];
                 std::snprintf(cell, sizeof cell, "  %s %.4f %.4f", SizeBandNames[b], bySize[0][b].Error(),
@@ -602,6 +616,9 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
         }
         std::printf("  by size of mark (bitmap, potrace, then each doru):\n");
         for (const std::string& l : sizeLines)
+            std::printf("  %s\n", l.c_str());
+        std::printf("  by kind of mark (bitmap, potrace, then each doru):\n");
+        for (const std::string& l : kindLines)
             std::printf("  %s\n", l.c_str());
         std::printf("  %s marks by kind over its degradations (bitmap, potrace, then each doru; whole error, "
                     "then outside the topology places (b)):\n",
