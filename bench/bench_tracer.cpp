@@ -731,18 +731,6 @@ int FeatureSplit(const std::string& work, std::vector<std::string> dorus)
         for (const double e : total)
             std::printf(" %8.4f", e);
         std::printf("\n");
-        // The same outside the topology places by kind of mark.
-        std::vector<std::vector<TBandError>> bySize(results.size(),
-                                                    std::vector<TBandError>(std::size(SizeBandNames))),
-            byKind(results.size(), std::vector<TBandError>(MarkKinds().size()));
-        for (size_t t = 0; t < results.size(); ++t)
-            AddMarkErrors(page, results[t], places, bySize[t], byKind[t]);
-        for (size_t k = 0; k < MarkKinds().size(); ++k) {
-            std::printf("%-10s %8s", MarkKinds()[k].c_str(), "");
-            for (size_t t = 0; t < results.size(); ++t)
-                std::printf(" %8.4f", byKind[t][k].Outside / ink);
-            std::printf("\n");
-        }
     }
     return 0;
 }
