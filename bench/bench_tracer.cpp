@@ -23,6 +23,10 @@
 //                                            and for the marks the error by size and by kind;
 //                                            then each row's error split at the places where
 //                                            the bitmap's topology differs from the clean page
+//   bench_tracer --feature-split WORK [LABEL=]DORU...
+//                                            pages of marks (ROWS, DEGRADATION pick the rows): each
+//                                            tracer's error outside the topology places by the kind
+//                                            of feature of the clean page it lies by
 //   bench_tracer --cline-sets WORK [LABEL=]DORU...
 //                                            centre lines of stroke icons and Hershey words,
 //                                            tuning and held-out sets, beside the skeleton
@@ -663,6 +667,75 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
     return 0;
 }
 
+// Pages of marks (ROWS: the set, tuning by default; DEGRADATION: rows whose name holds it): each
+// tracer's error outside the topology places by the kind of feature of the clean page it lies by
+// (topology_floor::FeatureMap), per ink pixel: what each kind would gain if traced perfectly.
+int FeatureSplit(const std::string& work, std::vector<std::string> dorus)
+{
+    using namespace topology_floor;
+    const std::vector<std::string> labels = SplitLabels(dorus, "doru");
+    constexpr int SpeckBelow = 20;
+    const char* rows = std::getenv("ROWS");
+    const bool heldOut = rows && std::string(rows) == "held-out";
+    const char* only = std::getenv("DEGRADATION");
+    const TMarkPage page = MakeMarkPage(1240, 1754, heldOut);
+    const std::vector<TFeature> kinds = FeatureMap(page.Bits, ThinBelow);
+    const double ink = double(std::max<size_t>(1, page.Bits.InkCount()));
+    for (const TScanDegradation& d : MarkScanRange(heldOut)) {
+        if (only && std::string(d.Name).find(only) == std::string::npos)
+            continue;
+        TMonoBitmap scan = DegradeScan(page.Bits, d);
+        Despeckle(scan, SpeckBelow - 1);
+        const std::string scanBmp = work + "/scan.bmp", svg = work + "/scan.svg", dxf = work + "/scan.dxf";
+        WriteBmp1(scan, scanBmp.c_str());
+        auto filled = [&](const std::string& out) {
+            return Rasterise(LoadTrace(out.c_str(), page.Bits.Height(), 0.1), page.Bits.Width(),
+                             page.Bits.Height());
+        };
+        std::vector<TMonoBitmap> results{scan};
+        RunQuiet({"/usr/bin/potrace", "-b", "svg", "-o", svg, scanBmp});
+        results.push_back(filled(svg));
+        for (const std::string& doru : dorus) {
+            std::remove(dxf.c_str());
+            RunQuiet({doru, "-et", "0.1", "-fi", "1", "-ct", "90", "-outfile", dxf, scanBmp});
+            results.push_back(filled(dxf));
+        }
+        const TMonoBitmap places = TopologyPlaces(page.Bits, scan);
+        // [tracer][kind], the last kind the topology places.
+        std::vector<std::vector<size_t>> error(results.size(), std::vector<size_t>(FeatureCount + 1));
+        std::vector<size_t> area(FeatureCount + 1);
+        for (int y = 0; y < page.Bits.Height(); ++y)
+            for (int x = 0; x < page.Bits.Width(); ++x) {
+                const size_t k =
+                    places.Ink(x, y) ? FeatureCount : size_t(kinds[size_t(y) * page.Bits.Width() + x]);
+                ++area[k];
+                for (size_t t = 0; t < results.size(); ++t)
+                    error[t][k] += page.Bits.Ink(x, y) != results[t].Ink(x, y);
+            }
+        std::printf("\n%s marks %s: error by feature per ink pixel (area: the pixels of the kind "
+                    "per ink pixel)\n%-10s %8s %8s %8s",
+                    heldOut ? "held-out" : "tuning", d.Name, "feature", "area", "bitmap", "potrace");
+        for (const std::string& l : labels)
+            std::printf(" %8s", l.c_str());
+        std::printf("\n");
+        std::vector<double> total(results.size());
+        for (size_t k = 0; k <= FeatureCount; ++k) {
+            std::printf("%-10s %8.4f", k == FeatureCount ? "topology" : FeatureNames[k],
+                        double(area[k]) / ink);
+            for (size_t t = 0; t < results.size(); ++t) {
+                std::printf(" %8.4f", double(error[t][k]) / ink);
+                total[t] += double(error[t][k]) / ink;
+            }
+            std::printf("\n");
+        }
+        std::printf("%-10s %8s", "all", "");
+        for (const double e : total)
+            std::printf(" %8.4f", e);
+        std::printf("\n");
+    }
+    return 0;
+}
+
 // Centre lines of the icon and text sets, tuning and held-out: for each row the skeleton's
 // score and each doru's, and whether the first doru meets the goals (distances within 0.8 of
 // the skeleton's both ways, 90 % of the true line within 2 px).
@@ -872,6 +945,8 @@ int main(int argc, char** argv)
         return ShowCentreLine(argv[2], std::atof(argv[3]), std::atoi(argv[4]), argv[5], argv[6]);
     if (argc >= 3 && std::strcmp(argv[1], "--scan-table") == 0)
         return ScanTable(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    if (argc >= 3 && std::strcmp(argv[1], "--feature-split") == 0)
+        return FeatureSplit(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     if (argc >= 3 && std::strcmp(argv[1], "--cline-sets") == 0)
         return CentreLineSets(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     if (argc >= 3 && std::strcmp(argv[1], "--cline") == 0)
