@@ -131,6 +131,8 @@ int CountStairJogs(const TCrackPath& path)
     };
     int jogs = 0;
     for (int i = 0; i < m; ++i) {
+        if (len(i) < 2)
+            continue; // a jog is a run of two or more steps
         bool stair = true;
         for (int k = -Reach; k <= Reach - 2 && stair; ++k)
             stair = dir(i + k) == dir(i + k + 2);
@@ -145,7 +147,7 @@ int CountStairJogs(const TCrackPath& path)
                 single = len(i - k) == 1 && len(i + k) == 1;
             jog = single && steady(i, 3, 2, lo, hi);
         }
-        if (!jog && len(i) >= 2) {
+        if (!jog) {
             // A run of a shallow straight edge that takes a third length beside the two of its
             // runs (a straight edge's runs take two neighbouring lengths).
             bool single = true;
