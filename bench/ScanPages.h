@@ -429,7 +429,8 @@ inline TMarkPage MakeMarkPage(int w, int h, bool heldOut)
 // The degradations of the pages of marks: sensor noise over the whole page from 0.05 to 0.3 of
 // the contrast, per pixel or correlated over 1 to 2.5 px, on top of or instead of edges that
 // wander, with sharp specks (some larger than the despeckling removes, some on the shapes),
-// blur and JPEG. The held-out degradations take other values throughout.
+// blur and JPEG; on the tuning page also blur alone and noise of 0.03 and 0.05. The held-out
+// degradations take other values throughout.
 inline std::vector<TScanDegradation> MarkScanRange(bool heldOut)
 {
     // Name, blur, edge noise, specks before the optics, JPEG quality; page noise, its grain,
@@ -446,6 +447,11 @@ inline std::vector<TScanDegradation> MarkScanRange(bool heldOut)
                          {"white .20 b1.0", 1.0, 0, 0, 75, 0.20, 0, 0.1, 3.5},
                          {"white .30 b1.2", 1.2, 0, 0, 60, 0.30, 0, 0.1, 3.5},
                          {"grain2 .15 b1.0", 1.0, 0, 0, 80, 0.15, 2.0, 0.1, 3.5},
-                         {"edge+white .05", 1.2, 0.3, 0, 50, 0.05, 0, 0.05, 3.5}},
+                         {"edge+white .05", 1.2, 0.3, 0, 50, 0.05, 0, 0.05, 3.5},
+                         // Blur alone, and blur under light noise that leaves the edges nearly
+                         // as crisp as a drawing's: the pages a tracer may take for clean.
+                         {"blur 0.9 only", 0.9, 0, 0, 0, 0, 0, 0, 3.5},
+                         {"white .03 b0.8", 0.8, 0, 0, 90, 0.03, 0, 0.05, 3.5},
+                         {"white .05 b1.0", 1.0, 0, 0, 80, 0.05, 0, 0.08, 3.5}},
                         4870);
 }

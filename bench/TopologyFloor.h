@@ -7,6 +7,7 @@
 #include "MonoBitmap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace topology_floor {
@@ -145,23 +146,31 @@ inline std::vector<char> SquareFilter(const std::vector<char>& v, int w, int h, 
     return out;
 }
 
-// The clean page's thin parts: ink of strokes and paper of gaps narrower than a square of side
-// narrow (what an opening by that square takes away), grown by a pixel so that an edge moved
-// off a thin stroke counts with it.
-inline TMonoBitmap ThinParts(const TMonoBitmap& clean, int narrow)
+// The pixels of one value (ink or paper) of the clean page in parts narrower than a square of
+// side narrow: what an opening by that square takes away.
+inline std::vector<char> NarrowOf(const TMonoBitmap& clean, int narrow, bool ink)
 {
     const int w = clean.Width(), h = clean.Height(), reach = narrow / 2;
-    std::vector<char> thin(size_t(w) * size_t(h), 0);
-    for (const bool ink : {true, false}) {
-        std::vector<char> v(thin.size());
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                v[size_t(y) * w + x] = clean.Ink(x, y) == ink;
-        const std::vector<char> opened =
-            SquareFilter(SquareFilter(v, w, h, reach, true, !ink), w, h, reach, false, false);
-        for (size_t i = 0; i < v.size(); ++i)
-            thin[i] = thin[i] || (v[i] && !opened[i]);
-    }
+    std::vector<char> v(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            v[size_t(y) * w + x] = clean.Ink(x, y) == ink;
+    const std::vector<char> opened =
+        SquareFilter(SquareFilter(v, w, h, reach, true, !ink), w, h, reach, false, false);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = v[i] && !opened[i];
+    return v;
+}
+
+// The clean page's thin parts: ink of strokes and paper of gaps narrower than a square of side
+// narrow, grown by a pixel so that an edge moved off a thin stroke counts with it.
+inline TMonoBitmap ThinParts(const TMonoBitmap& clean, int narrow)
+{
+    const int w = clean.Width(), h = clean.Height();
+    std::vector<char> thin = NarrowOf(clean, narrow, true);
+    const std::vector<char> thinPaper = NarrowOf(clean, narrow, false);
+    for (size_t i = 0; i < thin.size(); ++i)
+        thin[i] = thin[i] || thinPaper[i];
     const std::vector<char> grown = SquareFilter(thin, w, h, 1, false, false);
     TMonoBitmap out(w, h);
     for (int y = 0; y < h; ++y)
@@ -187,6 +196,130 @@ inline TSplitError SplitError(const TMonoBitmap& clean, const TMonoBitmap& resul
             if (clean.Ink(x, y) != result.Ink(x, y))
                 ++(places.Ink(x, y) ? e.Inside : thin.Ink(x, y) ? e.Thin : e.Wide);
     return e;
+}
+
+// The kinds of feature of the clean page an error pixel lies by: each edge pixel (ink or paper
+// with a side neighbour of the other) is given the kind of the place it lies on, and every pixel
+// within Near of an edge takes the kind of the nearest edge pixel. Thin ink (as ThinParts, before
+// growing, away from wide ink) is a bar, or a bar's end where a ring round it crosses ink once;
+// thin paper and the ink beside it a gap; the rest is straight where the ink around an edge
+// pixel is as along a straight edge, else bent (corners, small radii, curves).
+enum class TFeature : unsigned char { Far, Bar, BarEnd, Gap, Straight, Bent };
+constexpr const char* FeatureNames[] = {"far", "bar", "bar end", "gap", "straight", "bent"};
+constexpr int FeatureCount = 6;
+
+inline std::vector<TFeature> FeatureMap(const TMonoBitmap& clean, int narrow)
+{
+    const int w = clean.Width(), h = clean.Height();
+    const size_t size = size_t(w) * size_t(h);
+    // Thin ink and paper, less what lies within half the width of wide ink or paper: the tips
+    // of a wide shape's corners, which the opening takes away too, are its corners.
+    auto awayFromWide = [&](bool ink) {
+        std::vector<char> thin = NarrowOf(clean, narrow, ink), wide(size);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                wide[size_t(y) * w + x] = clean.Ink(x, y) == ink && !thin[size_t(y) * w + x];
+        const std::vector<char> nearWide = SquareFilter(wide, w, h, narrow / 2, false, false);
+        for (size_t i = 0; i < size; ++i)
+            thin[i] = thin[i] && !nearWide[i];
+        return thin;
+    };
+    const std::vector<char> thinInk = awayFromWide(true), thinPaper = awayFromWide(false);
+    // The shortest run of ink through an ink pixel, across rows, columns and diagonals: about
+    // the width of the bar it lies in.
+    auto inkAcross = [&](int x, int y) {
+        double least = 1e9;
+        for (const TPixel d : {TPixel{1, 0}, TPixel{0, 1}, TPixel{1, 1}, TPixel{1, -1}}) {
+            int run = 1;
+            for (const int sign : {-1, 1})
+                for (int k = 1; clean.Ink(x + sign * k * d.X, y + sign * k * d.Y); ++k)
+                    ++run;
+            least = std::min(least, run * std::hypot(d.X, d.Y));
+        }
+        return least;
+    };
+    // The runs of ink on a ring round a pixel, a little wider than the bar beside it: two round
+    // the side of a bar, one round its end.
+    auto runsAround = [&](int x, int y, double radius) {
+        constexpr int Steps = 48;
+        int runs = 0;
+        bool last = false, first = false;
+        for (int k = 0; k <= Steps; ++k) {
+            const double a = 2 * 3.14159265358979 * k / Steps;
+            const bool in = clean.Ink(int(std::floor(x + 0.5 + radius * std::cos(a))),
+                                      int(std::floor(y + 0.5 + radius * std::sin(a))));
+            if (k == 0)
+                first = in;
+            else if (in && !last)
+                ++runs;
+            last = in;
+        }
+        return runs + (first && runs == 0);
+    };
+    // The share of ink in a disc around a point, half along a straight edge.
+    constexpr double Radius = 5.5;
+    auto inkAround = [&](double cx, double cy) {
+        int in = 0, all = 0;
+        for (int y = int(cy - Radius); y <= int(cy + Radius) + 1; ++y)
+            for (int x = int(cx - Radius); x <= int(cx + Radius) + 1; ++x)
+                if ((x + 0.5 - cx) * (x + 0.5 - cx) + (y + 0.5 - cy) * (y + 0.5 - cy) <= Radius * Radius) {
+                    ++all;
+                    in += clean.Ink(x, y);
+                }
+        return double(in) / all;
+    };
+    std::vector<TFeature> kind(size, TFeature::Far);
+    std::vector<TPixel> front;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool ink = clean.Ink(x, y);
+            const TPixel side[] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            bool edge = false, byThinInk = false, byThinPaper = false;
+            TPixel inkSide{x, y}; // the pixel whose bar a paper pixel lies beside
+            TPixel across{x, y};  // a neighbour on the other side of the edge
+            for (const TPixel& n : side) {
+                if (n.X < 0 || n.Y < 0 || n.X >= w || n.Y >= h || clean.Ink(n.X, n.Y) == ink)
+                    continue;
+                edge = true;
+                across = n;
+                if (thinInk[size_t(n.Y) * w + n.X] && !byThinInk)
+                    inkSide = n;
+                byThinInk = byThinInk || thinInk[size_t(n.Y) * w + n.X];
+                byThinPaper = byThinPaper || thinPaper[size_t(n.Y) * w + n.X];
+            }
+            if (!edge)
+                continue;
+            const size_t i = size_t(y) * w + x;
+            TFeature k;
+            if ((ink && thinInk[i]) || (!ink && byThinInk)) {
+                const double radius = inkAcross(inkSide.X, inkSide.Y) + 2;
+                k = runsAround(x, y, radius) <= 1 ? TFeature::BarEnd : TFeature::Bar;
+            } else if ((!ink && thinPaper[i]) || (ink && byThinPaper)) {
+                k = TFeature::Gap;
+            } else {
+                // Round the middle of the side it shares with the other side's pixel.
+                const double share = inkAround(0.5 * (x + across.X) + 0.5, 0.5 * (y + across.Y) + 0.5);
+                k = std::abs(share - 0.5) < 0.06 ? TFeature::Straight : TFeature::Bent;
+            }
+            kind[i] = k;
+            front.push_back({x, y});
+        }
+    // Grown out from the edges a ring at a time.
+    constexpr int Near = 3;
+    for (int ring = 0; ring < Near; ++ring) {
+        std::vector<TPixel> next;
+        for (const TPixel& p : front)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = p.X + dx, y = p.Y + dy;
+                    if (x < 0 || y < 0 || x >= w || y >= h || kind[size_t(y) * w + x] != TFeature::Far)
+                        continue;
+                    kind[size_t(y) * w + x] = kind[size_t(p.Y) * w + p.X];
+                    next.push_back({x, y});
+                }
+        front = std::move(next);
+    }
+    return kind;
 }
 
 } // namespace topology_floor

@@ -23,6 +23,10 @@
 //                                            and for the marks the error by size and by kind;
 //                                            then each row's error split at the places where
 //                                            the bitmap's topology differs from the clean page
+//   bench_tracer --feature-split WORK [LABEL=]DORU...
+//                                            pages of marks (ROWS, DEGRADATION pick the rows): each
+//                                            tracer's error outside the topology places by the kind
+//                                            of feature of the clean page it lies by
 //   bench_tracer --cline-sets WORK [LABEL=]DORU...
 //                                            centre lines of stroke icons and Hershey words,
 //                                            tuning and held-out sets, beside the skeleton
@@ -554,6 +558,8 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
             if (const char* only = std::getenv("ROWS");
                 only && std::string(heldOut ? "held-out" : "tuning") != only)
                 continue; // ROWS=tuning or ROWS=held-out runs that set alone
+            if (const char* pages = std::getenv("PAGES"); pages && std::string(pages) == "marks")
+                continue; // PAGES=marks runs the pages of marks alone
             const TMonoBitmap clean = MakeLogoPage(2480, 3508, 240, curved, (heldOut ? 900 : 100) + curved);
             for (const TScanDegradation& d : ScanRange(heldOut)) {
                 TMonoBitmap scan = DegradeScan(clean, d);
@@ -571,7 +577,7 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
         const char* set = heldOut ? "held-out" : "tuning";
         const TMarkPage page = MakeMarkPage(1240, 1754, heldOut);
         std::vector<std::vector<TBandError>> byKind(tracers, std::vector<TBandError>(MarkKinds().size()));
-        std::vector<std::string> sizeLines;
+        std::vector<std::string> sizeLines, kindLines;
         for (const TScanDegradation& d : MarkScanRange(heldOut)) {
             TMonoBitmap scan = DegradeScan(page.Bits, d);
             Despeckle(scan, SpeckBelow - 1);
@@ -580,8 +586,23 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
             std::string line = std::string(set) + " marks " + d.Name + ":";
             std::vector<std::vector<TBandError>> bySize(tracers,
                                                         std::vector<TBandError>(std::size(SizeBandNames)));
-            for (size_t t = 0; t < tracers; ++t)
+            std::vector<std::vector<TBandError>> rowKind(tracers,
+                                                         std::vector<TBandError>(MarkKinds().size()));
+            for (size_t t = 0; t < tracers; ++t) {
                 AddMarkErrors(page, results[t], topologyPlaces, bySize[t], byKind[t]);
+                std::vector<TBandError> unused(std::size(SizeBandNames));
+                AddMarkErrors(page, results[t], topologyPlaces, unused, rowKind[t]);
+            }
+            std::string kindLine = std::string(set) + " marks " + d.Name + ":";
+            for (size_t k = 0; k < MarkKinds().size(); ++k) {
+                kindLine += "  " + MarkKinds()[k];
+                for (size_t t = 0; t < tracers; ++t) {
+                    char cell[40];
+                    std::snprintf(cell, sizeof cell, " %.4f", rowKind[t][k].Error());
+                    kindLine += cell;
+                }
+            }
+            kindLines.push_back(kindLine);
             for (size_t b = 0; b < std::size(SizeBandNames); ++b) {
                 char cell[160];
                 std::snprintf(cell, sizeof cell, "  %s %.4f %.4f", SizeBandNames[b], bySize[0][b].Error(),
@@ -596,6 +617,9 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
         }
         std::printf("  by size of mark (bitmap, potrace, then each doru):\n");
         for (const std::string& l : sizeLines)
+            std::printf("  %s\n", l.c_str());
+        std::printf("  by kind of mark (bitmap, potrace, then each doru):\n");
+        for (const std::string& l : kindLines)
             std::printf("  %s\n", l.c_str());
         std::printf("  %s marks by kind over its degradations (bitmap, potrace, then each doru; whole error, "
                     "then outside the topology places (b)):\n",
@@ -640,6 +664,75 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
     std::printf("goals: %s error below potrace's and the bitmap's own (marks: at most 0.85 of potrace's), "
                 "time at most 0.5 of potrace's: %d rows missed\n",
                 labels[0].c_str(), failed);
+    return 0;
+}
+
+// Pages of marks (ROWS: the set, tuning by default; DEGRADATION: rows whose name holds it): each
+// tracer's error outside the topology places by the kind of feature of the clean page it lies by
+// (topology_floor::FeatureMap), per ink pixel: what each kind would gain if traced perfectly.
+int FeatureSplit(const std::string& work, std::vector<std::string> dorus)
+{
+    using namespace topology_floor;
+    const std::vector<std::string> labels = SplitLabels(dorus, "doru");
+    constexpr int SpeckBelow = 20;
+    const char* rows = std::getenv("ROWS");
+    const bool heldOut = rows && std::string(rows) == "held-out";
+    const char* only = std::getenv("DEGRADATION");
+    const TMarkPage page = MakeMarkPage(1240, 1754, heldOut);
+    const std::vector<TFeature> kinds = FeatureMap(page.Bits, ThinBelow);
+    const double ink = double(std::max<size_t>(1, page.Bits.InkCount()));
+    for (const TScanDegradation& d : MarkScanRange(heldOut)) {
+        if (only && std::string(d.Name).find(only) == std::string::npos)
+            continue;
+        TMonoBitmap scan = DegradeScan(page.Bits, d);
+        Despeckle(scan, SpeckBelow - 1);
+        const std::string scanBmp = work + "/scan.bmp", svg = work + "/scan.svg", dxf = work + "/scan.dxf";
+        WriteBmp1(scan, scanBmp.c_str());
+        auto filled = [&](const std::string& out) {
+            return Rasterise(LoadTrace(out.c_str(), page.Bits.Height(), 0.1), page.Bits.Width(),
+                             page.Bits.Height());
+        };
+        std::vector<TMonoBitmap> results{scan};
+        RunQuiet({"/usr/bin/potrace", "-b", "svg", "-o", svg, scanBmp});
+        results.push_back(filled(svg));
+        for (const std::string& doru : dorus) {
+            std::remove(dxf.c_str());
+            RunQuiet({doru, "-et", "0.1", "-fi", "1", "-ct", "90", "-outfile", dxf, scanBmp});
+            results.push_back(filled(dxf));
+        }
+        const TMonoBitmap places = TopologyPlaces(page.Bits, scan);
+        // [tracer][kind], the last kind the topology places.
+        std::vector<std::vector<size_t>> error(results.size(), std::vector<size_t>(FeatureCount + 1));
+        std::vector<size_t> area(FeatureCount + 1);
+        for (int y = 0; y < page.Bits.Height(); ++y)
+            for (int x = 0; x < page.Bits.Width(); ++x) {
+                const size_t k =
+                    places.Ink(x, y) ? FeatureCount : size_t(kinds[size_t(y) * page.Bits.Width() + x]);
+                ++area[k];
+                for (size_t t = 0; t < results.size(); ++t)
+                    error[t][k] += page.Bits.Ink(x, y) != results[t].Ink(x, y);
+            }
+        std::printf("\n%s marks %s: error by feature per ink pixel (area: the pixels of the kind "
+                    "per ink pixel)\n%-10s %8s %8s %8s",
+                    heldOut ? "held-out" : "tuning", d.Name, "feature", "area", "bitmap", "potrace");
+        for (const std::string& l : labels)
+            std::printf(" %8s", l.c_str());
+        std::printf("\n");
+        std::vector<double> total(results.size());
+        for (size_t k = 0; k <= FeatureCount; ++k) {
+            std::printf("%-10s %8.4f", k == FeatureCount ? "topology" : FeatureNames[k],
+                        double(area[k]) / ink);
+            for (size_t t = 0; t < results.size(); ++t) {
+                std::printf(" %8.4f", double(error[t][k]) / ink);
+                total[t] += double(error[t][k]) / ink;
+            }
+            std::printf("\n");
+        }
+        std::printf("%-10s %8s", "all", "");
+        for (const double e : total)
+            std::printf(" %8.4f", e);
+        std::printf("\n");
+    }
     return 0;
 }
 
@@ -852,6 +945,8 @@ int main(int argc, char** argv)
         return ShowCentreLine(argv[2], std::atof(argv[3]), std::atoi(argv[4]), argv[5], argv[6]);
     if (argc >= 3 && std::strcmp(argv[1], "--scan-table") == 0)
         return ScanTable(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    if (argc >= 3 && std::strcmp(argv[1], "--feature-split") == 0)
+        return FeatureSplit(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     if (argc >= 3 && std::strcmp(argv[1], "--cline-sets") == 0)
         return CentreLineSets(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     if (argc >= 3 && std::strcmp(argv[1], "--cline") == 0)

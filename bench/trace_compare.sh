@@ -9,8 +9,11 @@
 # by size and kind of mark (ROWS=tuning or ROWS=held-out runs one half). After it the floor: each
 # row's error split at the places where the bitmap's topology differs from the clean page's, which
 # no tracer of the bitmap mends, and the error of the blur alone; then the rest of the error on
-# the thin parts of the page (strokes and gaps below 7 px) and elsewhere.
+# the thin parts of the page (strokes and gaps below 7 px) and elsewhere. Last the marks' error
+# by the kind of feature it lies by (bars, their ends, gaps, straight and bent edges): what each
+# kind would gain if traced perfectly.
 # BEFORE=path/to/doru adds an older doru to every table (e.g. one built from main).
+# PAGES=marks leaves out the pages of logos and straight shapes in the scan table.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
@@ -100,4 +103,5 @@ if [ -n "${BEFORE:-}" ]; then before_arg=("before=$BEFORE"); fi
 
 # The goal tables, doru first (the goals are its), then the older doru when given.
 "$helper" --scan-table "$work" "doru=$doru" "${before_arg[@]}"
+"$helper" --feature-split "$work" "doru=$doru" "${before_arg[@]}"
 "$helper" --cline-sets "$work" "doru=$doru" "${before_arg[@]}"

@@ -83,6 +83,83 @@ TPixelBumps CountPixelBumps(const TCrackPath& path)
     return bumps;
 }
 
+int CountStairJogs(const TCrackPath& path)
+{
+    const int n = int(path.size());
+    if (n < int(MinLength))
+        return 0;
+    auto direction = [&](int i) {
+        const TPixelPoint u = path[size_t(i % n)], v = path[size_t((i + 1) % n)];
+        return (v.X - u.X + 1) + 3 * (v.Y - u.Y + 1);
+    };
+    // The boundary as runs of steps in one direction, from a change of direction on, so that no
+    // run is split.
+    int start = 0;
+    while (start < n && direction(start) == direction(start + n - 1))
+        ++start;
+    if (start == n)
+        return 0;
+    std::vector<int> runDirection, runLength;
+    for (int i = start; i < start + n; ++i) {
+        const int d = direction(i);
+        if (!runDirection.empty() && runDirection.back() == d) {
+            ++runLength.back();
+        } else {
+            runDirection.push_back(d);
+            runLength.push_back(1);
+        }
+    }
+    const int m = int(runDirection.size());
+    // Seventeen runs round a jog must form a staircase: eight either side.
+    constexpr int Reach = 8;
+    if (m < 2 * Reach + 1)
+        return 0;
+    auto dir = [&](int i) { return runDirection[size_t((i % m + m) % m)]; };
+    auto len = [&](int i) { return runLength[size_t((i % m + m) % m)]; };
+    // Whether the runs at i + from, i + from + 2 ... i + Reach and as far on the other side take
+    // two neighbouring lengths at most, of at least least: a straight edge's, not a curve's,
+    // whose runs grow or shrink along it. lo and hi are their least and largest lengths.
+    auto steady = [&](int i, int from, int least, int& lo, int& hi) {
+        lo = 1 << 30;
+        hi = 0;
+        for (int k = from; k <= Reach; k += 2)
+            for (const int at : {i - k, i + k}) {
+                lo = std::min(lo, len(at));
+                hi = std::max(hi, len(at));
+            }
+        return lo >= least && hi - lo <= 1;
+    };
+    int jogs = 0;
+    for (int i = 0; i < m; ++i) {
+        if (len(i) < 2)
+            continue; // a jog is a run of two or more steps
+        bool stair = true;
+        for (int k = -Reach; k <= Reach - 2 && stair; ++k)
+            stair = dir(i + k) == dir(i + k + 2);
+        if (!stair)
+            continue;
+        int lo = 0, hi = 0;
+        bool jog = false;
+        if (len(i) == 2) {
+            // A double step across a shallow straight edge, whose other steps are single.
+            bool single = true;
+            for (int k = 2; k < Reach && single; k += 2)
+                single = len(i - k) == 1 && len(i + k) == 1;
+            jog = single && steady(i, 3, 2, lo, hi);
+        }
+        if (!jog) {
+            // A run of a shallow straight edge that takes a third length beside the two of its
+            // runs (a straight edge's runs take two neighbouring lengths).
+            bool single = true;
+            for (int k = 1; k < Reach && single; k += 2)
+                single = len(i - k) == 1 && len(i + k) == 1;
+            jog = single && steady(i, 4, 2, lo, hi) && (len(i) < hi - 1 || len(i) > lo + 1);
+        }
+        jogs += jog;
+    }
+    return jogs;
+}
+
 void TEdgeRoughness::Add(const TCrackPath& path, const std::vector<TVector2D>& polygon)
 {
     if (path.size() < MinLength)
@@ -92,6 +169,7 @@ void TEdgeRoughness::Add(const TCrackPath& path, const std::vector<TVector2D>& p
     const TPixelBumps bumps = CountPixelBumps(path);
     TipBumps += bumps.AtTips;
     StrayBumps += bumps.Stray;
+    Jogs += CountStairJogs(path);
 }
 
 double TEdgeRoughness::StrayBumpsPerHundred() const
@@ -109,6 +187,13 @@ double TEdgeRoughness::WigglesPerHundred() const
     return Length > 0 ? 100 * Wiggles / Length : 0;
 }
 
+double TEdgeRoughness::JogsPerHundred() const
+{
+    // A few jogs fall where they may, as on a drawing's long gentle curves: too few to count.
+    constexpr double FewestJogs = 10;
+    return Length > 0 && Jogs >= FewestJogs ? 100 * Jogs / Length : 0;
+}
+
 double TEdgeRoughness::Tolerance() const
 {
     // Clean drawings have below 0.05 wiggles per 100 pixels, scans whose edges wander by a
@@ -116,10 +201,12 @@ double TEdgeRoughness::Tolerance() const
     // wander a little better than a wide tolerance does; above it, the tolerance grows gently
     // with the wandering, as a small picture's count is only a rough measure.
     // Stray one-pixel bumps beyond the tips' mark a scan at the same rate, however gently its
-    // edges wiggle.
-    constexpr double RoughFrom = 0.1;
+    // edges wiggle. So do jogs in the straight staircases of shallow edges, where a blurred
+    // scan's light noise moves single pixels across the threshold: drawings have below 0.02 per
+    // 100 pixels, such scans 0.05 and more.
+    constexpr double RoughFrom = 0.1, JogsFrom = 0.04;
     const double rate = WigglesPerHundred();
-    if (rate < RoughFrom && StrayBumpsPerHundred() < RoughFrom)
+    if (rate < RoughFrom && StrayBumpsPerHundred() < RoughFrom && JogsPerHundred() < JogsFrom)
         return 0;
     return std::clamp(0.65 + 0.25 * rate, 0.72, 0.9);
 }

@@ -26,6 +26,14 @@ struct TPixelBumps {
 };
 TPixelBumps CountPixelBumps(const TCrackPath& path);
 
+// Jogs in the straight staircases of a boundary's shallow edges, where long runs one way
+// alternate with single steps the other: a double step, or a run of a third length beside the
+// two neighbouring lengths that a straight edge's runs take over eight runs either side. A
+// light noise over a blurred scan moves single pixels across the threshold and leaves such jogs
+// on edges that hardly wiggle; a drawing's straight edges have none, and its curves' runs grow
+// or shrink along them.
+int CountStairJogs(const TCrackPath& path);
+
 class TEdgeRoughness {
 public:
     // One boundary and its straight-piece polygon.
@@ -35,10 +43,12 @@ public:
     // Stray one-pixel bumps beyond the picture's bumps at tips, per 100 pixels of edge; 0 where
     // the excess is within chance.
     double StrayBumpsPerHundred() const;
+    // Jogs per 100 pixels of edge; 0 where there are too few to count.
+    double JogsPerHundred() const;
     // Above 0 when the edges are rough and the scan's smoothing follows them better (growing
     // with the wandering); 0 when they are clean and StraightPolygon does.
     double Tolerance() const;
 
 private:
-    double Wiggles = 0, Length = 0, TipBumps = 0, StrayBumps = 0;
+    double Wiggles = 0, Length = 0, TipBumps = 0, StrayBumps = 0, Jogs = 0;
 };

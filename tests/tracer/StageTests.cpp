@@ -1,5 +1,6 @@
 // One small test per pipeline stage: decompose, polygon, roughness, corners, smoothing and fit,
 // thinning, the skeleton's graph, output.
+#include "ScanSimulation.h"
 #include "TraceCorners.h"
 #include "TraceDecompose.h"
 #include "TraceDots.h"
@@ -177,6 +178,64 @@ TEST(Roughness, WigglesTellScannedEdgesFromCleanOnes)
     // Here the second and third vertices of the zigzag; the fourth has a corner beside it.
     EXPECT_EQ(CountWiggles({{0, 0}, {10, 0}, {20, 1}, {30, 0}, {40, 1}, {50, 0}, {50, 20}, {0, 20}}), 2);
     EXPECT_EQ(CountWiggles({{0, 0}, {10, 0}, {20, 1}, {30, 3}, {40, 6}, {40, 20}, {0, 20}}), 0);
+}
+
+TEST(Roughness, JogsInStraightStaircasesMarkLightNoiseOverABlurredScan)
+{
+    // A bar turned by 20 degrees: its long sides are straight staircases of runs of 2 and 3.
+    auto bar = [](double x, double y) { return InRotatedRect(x, y, 150, 100, 120, 30, 20); };
+    const TMonoBitmap straight = MakeImage(300, 200, bar);
+    // One pixel of the upper side moved across it, as light noise over a blur moves one: the
+    // last of a run where the side steps down, so that the run shortens and the next grows.
+    TMonoBitmap moved = straight;
+    auto top = [&](int x) {
+        int y = 0;
+        while (!straight.Ink(x, y))
+            ++y;
+        return y;
+    };
+    for (int x = 140; x < 160; ++x)
+        if (top(x - 1) == top(x) && top(x + 1) == top(x) + 1) {
+            moved.Set(x, top(x), false);
+            break;
+        }
+    // Blurred shallow bars under noise so light that their edges neither wiggle nor carry
+    // one-pixel spikes and notches: only the jogs tell them from a drawing.
+    const TMonoBitmap clean = MakeImage(480, 320, [](double x, double y) {
+        for (int k = 0; k < 12; ++k)
+            if (InRotatedRect(x, y, 120 + 240 * (k % 2), 25 + 25 * (k / 2), 100, 3 + k % 3, 12 + 2 * k))
+                return true;
+        return false;
+    });
+    const TMonoBitmap scan = DegradeScan(
+        clean,
+        {.Name = "very light noise", .BlurSigma = 1.0, .JpegQuality = 80, .Seed = 5, .PageNoise = 0.05});
+    struct TCase {
+        const char* Name;
+        TMonoBitmap Picture;
+        bool Jogs, Rough;
+    };
+    const std::vector<TCase> cases = {
+        {"straight bar", straight, false, false},
+        {"a pixel moved on its side", moved, true, false},
+        {"large disc, runs growing along it",
+         MakeImage(440, 440, [](double x, double y) { return InDisc(x, y, 220.3, 219.6, 205); }), false,
+         false},
+        {"blurred bars under very light noise", scan, true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int jogs = 0;
+        TEdgeRoughness roughness;
+        DecomposeOutlines(c.Picture, [&](const TCrackPath& p) {
+            jogs += CountStairJogs(p);
+            roughness.Add(p, StraightPolygon(p));
+        });
+        EXPECT_EQ(jogs > 0, c.Jogs) << jogs;
+        EXPECT_EQ(roughness.Tolerance() > 0, c.Rough)
+            << roughness.JogsPerHundred() << " " << roughness.WigglesPerHundred() << " "
+            << roughness.StrayBumpsPerHundred();
+    }
 }
 
 TEST(Corners, TurnsAgainstTheThreshold)
