@@ -245,6 +245,10 @@ public:
         bool Coolant = false;
         // A laser's powers as its power words last wrote them ([power1], [power2]).
         std::optional<std::string> Power1, Power2;
+        // The assist gas as its words last told it: switched on or off where [if_gason] stood,
+        // its value by [gas_value] (empty while the gas was off).
+        std::optional<bool> GasOn;
+        std::optional<std::string> GasValue;
     };
     TSpindleState Told;
 
@@ -289,6 +293,12 @@ private:
     // laser record shares its tool number with the one before, so no tool change tells it.
     void RestateLaserPower(const TAVertice3d& Vertex);
     bool PowerLineNeeded(std::string_view Line) const;
+    // Tells the laser the operation's assist gas, with the gas lines of the post's tool change (or
+    // of its start), where the gas is on and differs from the one last told.
+    void RestateGas(const TAVertice3d& Vertex);
+    bool GasToTell() const;
+    // The [gas_value] word of the operation: empty when its gas is off.
+    std::string GasValueWord() const;
     void PowerOverwritten();
     void TellSpindle(int32_t Direction);
     void TellCoolant(bool On);
