@@ -148,9 +148,6 @@ public:
     // of [End_of_file] in EndProgram) that cannot be written raises EGCodeError naming Op.
     // EGCodeError with PostFault when the post could not be read.
     bool BeginProgram(const TGCodeOperation& AOp);
-    // Why no program can be written: the post asked for could not be read, and the defaults in
-    // its place are no machine's dialect. Empty when a program can be written.
-    std::string PostFault() const;
     void EndProgram(const TGCodeOperation& AOp);
     // Checks the operation and writes it with the writer of its type; Index is its place among
     // the operations the program writes (0 for the first, and for a program of one operation). Raises

@@ -67,14 +67,6 @@ EGCodeError Refusal(const TGCodeOperation& AOp, const std::string& Why)
 
 } // namespace
 
-std::string TScriveGCode::PostFault() const
-{
-    if (LoadFault.empty())
-        return {};
-    return LoadFault + "\nNo G-code is written until the post-processor is read: mend its file or choose "
-                       "another post-processor.";
-}
-
 bool TScriveGCode::BeginProgram(const TGCodeOperation& AOp)
 {
     if (const std::string fault = PostFault(); !fault.empty())
