@@ -51,7 +51,8 @@ void TSimOperationPlay::AddLaserPoints(const TCurvaNci3d& Curve)
 
 bool TSimOperationPlay::Set(TOpManagerField& Op)
 {
-    if (Sim.Busy())
+    // The echo would show the defaults' dialect, not what the machine is given.
+    if (Sim.Busy() || (Sim.FWriter && !Sim.FWriter->PostFault().empty()))
         return false;
     Sim.SimOp = &Op;
     Prepare();

@@ -17,7 +17,8 @@
 
 bool TSimTextPlay::Start(TLeggeGCode& Reader)
 {
-    if (Sim.Busy())
+    // The text would be read in the defaults' dialect, not the machine's.
+    if (Sim.Busy() || !Reader.PostFault().empty())
         return false;
     FReader = &Reader;
     Reader.Reset();
@@ -102,7 +103,8 @@ TAVertice3d TSimTextPlay::ArcFromReader(const TLeggeGCode& Reader, int32_t Code)
 
 void TSimTextPlay::ExecuteLine(std::string_view Line, TNcTextSource* Editor)
 {
-    if (!FReader)
+    // A post chosen since the start that cannot be read leaves the reader on the defaults.
+    if (!FReader || !FReader->PostFault().empty())
         return;
     TLeggeGCode& r = *FReader;
     if (!r.ParseLine(Line))

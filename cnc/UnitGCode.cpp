@@ -263,6 +263,7 @@ std::string TScriveGCode::SubstituteLine(std::string_view Line, bool KeywordsOnl
                 continue;
             }
             if (PstSameText(keyword, "if_gason")) {
+                Told.GasOn = Values.Gas;
                 if (!Values.Gas)
                     break;
                 continue;

@@ -148,9 +148,6 @@ public:
     // of [End_of_file] in EndProgram) that cannot be written raises EGCodeError naming Op.
     // EGCodeError with PostFault when the post could not be read.
     bool BeginProgram(const TGCodeOperation& AOp);
-    // Why no program can be written: the post asked for could not be read, and the defaults in
-    // its place are no machine's dialect. Empty when a program can be written.
-    std::string PostFault() const;
     void EndProgram(const TGCodeOperation& AOp);
     // Checks the operation and writes it with the writer of its type; Index is its place among
     // the operations the program writes (0 for the first, and for a program of one operation). Raises
@@ -245,6 +242,10 @@ public:
         bool Coolant = false;
         // A laser's powers as its power words last wrote them ([power1], [power2]).
         std::optional<std::string> Power1, Power2;
+        // The assist gas as its words last told it: switched on or off where [if_gason] stood,
+        // its value by [gas_value] (empty while the gas was off).
+        std::optional<bool> GasOn;
+        std::optional<std::string> GasValue;
     };
     TSpindleState Told;
 
@@ -289,6 +290,12 @@ private:
     // laser record shares its tool number with the one before, so no tool change tells it.
     void RestateLaserPower(const TAVertice3d& Vertex);
     bool PowerLineNeeded(std::string_view Line) const;
+    // Tells the laser the operation's assist gas, with the gas lines of the post's tool change (or
+    // of its start), where the gas is on and differs from the one last told.
+    void RestateGas(const TAVertice3d& Vertex);
+    bool GasToTell() const;
+    // The [gas_value] word of the operation: empty when its gas is off.
+    std::string GasValueWord() const;
     void PowerOverwritten();
     void TellSpindle(int32_t Direction);
     void TellCoolant(bool On);

@@ -40,6 +40,11 @@ void TScriveGCode::PowerOverwritten()
         Told.Power2 = "\n";
 }
 
+std::string TScriveGCode::GasValueWord() const
+{
+    return Values.Gas ? PrefixedValue(GasValuePref, DwellFormat, Values.GasValue) : std::string();
+}
+
 std::string TScriveGCode::OperationKeyword(int Index)
 {
     const TGCodeOpValues& o = Values;
@@ -111,7 +116,8 @@ std::string TScriveGCode::OperationKeyword(int Index)
     case 40:
         return PrefixedValue(DwellPref, DwellFormat, o.Dwell2);
     case 41:
-        return o.Gas ? PrefixedValue(GasValuePref, DwellFormat, o.GasValue) : std::string();
+        Told.GasValue = GasValueWord();
+        return *Told.GasValue;
     case 42:
         return o.Gas ? PrefixedValue(GasDelayPref, DwellFormat, o.GasDelay) : std::string();
     case 44:

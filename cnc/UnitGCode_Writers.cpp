@@ -67,14 +67,6 @@ EGCodeError Refusal(const TGCodeOperation& AOp, const std::string& Why)
 
 } // namespace
 
-std::string TScriveGCode::PostFault() const
-{
-    if (LoadFault.empty())
-        return {};
-    return LoadFault + "\nNo G-code is written until the post-processor is read: mend its file or choose "
-                       "another post-processor.";
-}
-
 bool TScriveGCode::BeginProgram(const TGCodeOperation& AOp)
 {
     if (const std::string fault = PostFault(); !fault.empty())
@@ -114,9 +106,10 @@ void TScriveGCode::ToolChange(const TGCodeOperation& AOp)
     if (Values.ToolNumber != CurrentTool)
         RunSection(Output, Section(psToolChange), true, *first);
     // A laser's speed and direction are its powers.
-    if (IsLaserType(AOp.OpType))
+    if (IsLaserType(AOp.OpType)) {
         RestateLaserPower(*first);
-    else
+        RestateGas(*first);
+    } else
         RestateSpindle(*first);
 }
 
@@ -255,6 +248,46 @@ void TScriveGCode::RestateLaserPower(const TAVertice3d& Vertex)
                                            [&](const std::string& l) { return Has(LineKeywords(l), word); });
         if (!toldByCut)
             write("[n][" + std::string(word) + "]");
+    }
+}
+
+namespace {
+
+// The keywords that tell a laser its assist gas.
+constexpr std::array<std::string_view, 3> GasKeywords = {"if_gason", "gas_value", "gas_delay"};
+
+// A line of gas words alone: "[if_gason] M7", "M68 E0 [gas_value]" or the wait for the gas,
+// "[if_gason] G4 [gas_delay]".
+bool IsGasLine(std::string_view Line)
+{
+    return TellsOnly(Line, GasKeywords);
+}
+
+} // namespace
+
+bool TScriveGCode::GasToTell() const
+{
+    return Values.Gas &&
+           ((Told.GasOn && !*Told.GasOn) || (Told.GasValue && *Told.GasValue != GasValueWord()));
+}
+
+void TScriveGCode::RestateGas(const TAVertice3d& Vertex)
+{
+    // A post that tells the gas before every cut has it told there.
+    const TStringList& beforeCut = Section(psBeforeFirstFeedMove);
+    if (!GasToTell() || std::any_of(beforeCut.begin(), beforeCut.end(), IsGasLine))
+        return;
+    CurrentVertex = &Vertex;
+    // The gas lines together, the wait for the gas after its value: those of the tool change, or
+    // of the start when the tool change has none.
+    for (TPstSection s : {psToolChange, psStartOfFile}) {
+        const TStringList& section = Section(s);
+        if (std::none_of(section.begin(), section.end(), IsGasLine))
+            continue;
+        for (const std::string& line : section)
+            if (IsGasLine(line))
+                AddLine(SubstituteLine(line));
+        return;
     }
 }
 

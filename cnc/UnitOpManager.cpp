@@ -511,11 +511,7 @@ namespace {
 // defaults' dialect is not what the machine reads.
 bool PostRead(const TGCodeOutput& Writer, TUserReports& Reports)
 {
-    const std::string fault = Writer.PostFault();
-    if (fault.empty())
-        return true;
-    Reports.push_back(Report(fault, TMsgIcon::Error, false));
-    return false;
+    return PostIsRead(Writer.PostFault(), Reports);
 }
 
 } // namespace

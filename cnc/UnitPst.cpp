@@ -243,7 +243,6 @@ std::string TPostProcessor::PostFileName(const std::string& Dir, const std::stri
 void TPostProcessor::LoadPost(const std::string& Dir, TUserReports& Reports)
 {
     const std::string name = AppConfig ? AppConfig->Pst : std::string(DefPostNames[1]);
-    const uint8_t units = AppConfig ? AppConfig->Units : 1;
     const std::string fileName = PostFileName(Dir, name);
 
     // The post's own tool-window texts, or the configured language again after such a post.
@@ -263,7 +262,18 @@ void TPostProcessor::LoadPost(const std::string& Dir, TUserReports& Reports)
         AppConfig->PostLangApplied = false;
     }
 
+    ReadPostFile(Dir, Reports);
+    if (PageHooks && PageHooks->Loaded)
+        PageHooks->Loaded(*this);
+}
+
+void TPostProcessor::ReadPostFile(const std::string& Dir, TUserReports& Reports)
+{
+    const std::string name = AppConfig ? AppConfig->Pst : std::string(DefPostNames[1]);
+    const uint8_t units = AppConfig ? AppConfig->Units : 1;
+    const std::string fileName = PostFileName(Dir, name);
     TMemIniFile ini(fileName);
+    std::error_code ec;
     const bool exists = std::filesystem::exists(fileName, ec);
     if (!ini.Load() && exists) {
         ReadPost(TMemIniFile(), name, units);
@@ -282,8 +292,22 @@ void TPostProcessor::LoadPost(const std::string& Dir, TUserReports& Reports)
             text.append("\n").append(w);
         Reports.push_back({text, GetLangString(450), TMsgIcon::Warning});
     }
-    if (PageHooks && PageHooks->Loaded)
-        PageHooks->Loaded(*this);
+}
+
+std::string TPostProcessor::PostFault() const
+{
+    if (LoadFault.empty())
+        return {};
+    return LoadFault + "\nNo G-code is written until the post-processor is read: mend its file or choose "
+                       "another post-processor.";
+}
+
+bool PostIsRead(const std::string& Fault, TUserReports& Reports)
+{
+    if (Fault.empty())
+        return true;
+    Reports.push_back({Fault, GetLangString(450), TMsgIcon::Error});
+    return false;
 }
 
 bool TPostProcessor::HasCommentForm() const

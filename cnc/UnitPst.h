@@ -105,6 +105,10 @@ public:
     // PageHooks. A file that exists but cannot be read adds text 783 to Reports, sets LoadFault
     // and raises EPostFileError; the fields keep their defaults.
     void LoadPost(const std::string& Dir, TUserReports& Reports);
+    // The reading of the post file that LoadPost does, without the tool window's texts and the
+    // post page: every key read, the warnings and an unreadable file reported alike (LoadFault
+    // set, EPostFileError raised).
+    void ReadPostFile(const std::string& Dir, TUserReports& Reports);
     // Reads every key from Ini; Units 0 inch, 1 millimetre. Sets the configuration's lathe flag
     // when a configuration exists. A value read as the default because the writer does not know
     // it is said in Warnings, which LoadPost reports.
@@ -116,6 +120,9 @@ public:
     // Why the post LoadPost was asked for could not be read, naming its file; empty once a post
     // is read. The defaults in its place are not the machine's dialect: no program is written.
     std::string LoadFault;
+    // Why no program can be written or simulated: the post asked for could not be read, and the
+    // defaults in its place are no machine's dialect. Empty once a post is read.
+    std::string PostFault() const;
 
     // [Default]
     int32_t PstVersion = 2;
@@ -216,3 +223,7 @@ class EPostFileError : public std::runtime_error {
 public:
     explicit EPostFileError(const std::string& msg) : std::runtime_error(msg) {}
 };
+
+// True when Fault (a post's PostFault) is empty. Else false, with the fault in Reports as every
+// command that needs the post refuses: an error captioned 450.
+bool PostIsRead(const std::string& Fault, TUserReports& Reports);

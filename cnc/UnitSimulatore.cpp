@@ -121,7 +121,8 @@ void TSimulatore2D::EchoBlock(const std::string& Line)
 
 std::string TSimulatore2D::WriterLine(const std::function<std::string(TScriveGCode&)>& Make) const
 {
-    if (!FWriter || !EchoBlocks)
+    // A post chosen since the start that cannot be read leaves the writer on the defaults.
+    if (!FWriter || !EchoBlocks || !FWriter->PostFault().empty())
         return {};
     try {
         return Make(*FWriter);

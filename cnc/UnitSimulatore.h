@@ -133,7 +133,8 @@ public:
     bool Busy() const { return Active || Playing(); }
 
     // ---- operation simulation (TSimOperationPlay)
-    // Sets up Op; refused (false) while a simulation is active.
+    // Sets up Op; refused (false) while a simulation is active or the writer's post could not be
+    // read (its PostFault).
     bool SetOperation(TOpManagerField& Op) { return FOperations.Set(Op); }
     void SetSpeed(int32_t Level);
     // Starts a play; it goes on in the host's timer after the call has returned.
@@ -167,7 +168,7 @@ public:
 
     // ---- NC-text simulation (TSimTextPlay): the entry points of the G-code editor
     // Sets up the text simulation with the reader of the current post; refused (false) while a
-    // simulation is active.
+    // simulation is active or the reader's post could not be read (its PostFault).
     bool StartTextSim(TLeggeGCode& Reader) { return FText.Start(Reader); }
     // Runs the text from LineIndex to the end. Editor must stay until the play has ended (its
     // PlayEnded).

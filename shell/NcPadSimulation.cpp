@@ -14,7 +14,8 @@ TNcPadSimulator::~TNcPadSimulator() = default;
 void TNcPadSimulator::Start()
 {
     Sim.LoadPost();
-    Sim.Simulator().StartTextSim(Sim.Reader());
+    if (!Sim.PostRefused())
+        Sim.Simulator().StartTextSim(Sim.Reader());
 }
 
 void TNcPadSimulator::End()
@@ -32,7 +33,7 @@ void TNcPadSimulator::Play(const QPointer<QPlainTextEdit>& Text,
                            const std::function<void(const QString&)>& ShowZ)
 {
     // The source of a running play is the play's until its end.
-    if (Running())
+    if (Running() || Sim.PostRefused())
         return;
     // The source answers as an empty text once the tab is closed under the play.
     FSource = std::make_unique<TNcTextEditSource>(Text.data());
@@ -46,6 +47,8 @@ void TNcPadSimulator::Play(const QPointer<QPlainTextEdit>& Text,
 
 void TNcPadSimulator::Step(QPlainTextEdit& Text)
 {
+    if (Sim.PostRefused())
+        return;
     TNcTextEditSource source(&Text);
     Sim.Simulator().StepText(source);
 }

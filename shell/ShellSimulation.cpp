@@ -1,7 +1,7 @@
 #include "ShellSimulation.h"
 
-#include "IniFile.h"
 #include "QVScene.h"
+#include "ShowReports.h"
 #include "SimViewScene.h"
 #include "SimulationPage.h"
 #include "SolidSimRenderer.h"
@@ -54,17 +54,30 @@ void TShellSimulation::LoadPost()
 {
     if (!AppConfig)
         return;
-    // A post that cannot be read leaves the defaults, a working ISO post: the simulation still runs.
-    TMemIniFile ini(TPostProcessor::PostFileName(AppConfig->DataDir, AppConfig->Pst));
-    if (!ini.Load())
-        return;
-    FReader->ReadPost(ini, AppConfig->Pst, AppConfig->Units);
-    FWriter->ReadPost(ini, AppConfig->Pst, AppConfig->Units);
+    // The program's writer has reported what the reading found; a post that cannot be read is
+    // told again when a simulation is asked for, which it refuses (PostRefused).
+    for (TPostProcessor* post : std::initializer_list<TPostProcessor*>{FReader.get(), FWriter.get()}) {
+        TUserReports reports;
+        try {
+            post->ReadPostFile(AppConfig->DataDir, reports);
+        } catch (const EPostFileError&) {
+        }
+    }
+}
+
+bool TShellSimulation::PostRefused() const
+{
+    // The reader and the writer read the same file.
+    TUserReports reports;
+    if (PostIsRead(FWriter->PostFault(), reports))
+        return false;
+    ShowReports(reports);
+    return true;
 }
 
 bool TShellSimulation::Simulate(TOpManagerField& Op)
 {
-    if (FSim->Busy())
+    if (FSim->Busy() || PostRefused())
         return false;
     FSim->SetOperation(Op);
     FToolWin.ShowPages({"tabSimulate"}, "twSim", 298, 300);

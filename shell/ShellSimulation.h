@@ -32,6 +32,9 @@ public:
     TLeggeGCode& Reader() { return *FReader; }
     // Loads the current post into the reader and into the writer whose lines the echo shows.
     void LoadPost();
+    // The current post could not be read: the same refusal as the G-code writer's is shown, and
+    // no simulation may start (it would show or read another dialect than the machine's).
+    bool PostRefused() const;
 
     // Simulates Op on the simulation page; false (nothing happens) while a simulation is active.
     bool Simulate(TOpManagerField& Op);

@@ -370,6 +370,33 @@ TEST(SharedToolPeers, EachOperationCutsWithItsOwnSpindleAndCoolant)
     }
 }
 
+namespace {
+
+// What each operation wrote after the program's start, and the whole program, the operations
+// written one after the other.
+struct TWrittenOps {
+    std::vector<std::string> Each;
+    std::string Program;
+};
+
+TWrittenOps WrittenOneByOne(TScriveGCode& W, const std::vector<TGCodeOperation>& Ops)
+{
+    TWrittenOps out;
+    out.Each.resize(Ops.size());
+    for (size_t i = 0; i < Ops.size(); ++i) {
+        const size_t from = W.Output.size();
+        W.WriteOperation(Ops[i], static_cast<int32_t>(i));
+        for (size_t l = from; l < W.Output.size(); ++l)
+            out.Each[i] += W.Output[l] + "\n";
+    }
+    W.EndProgram(Ops.back());
+    for (const std::string& line : W.Output)
+        out.Program += line + "\n";
+    return out;
+}
+
+} // namespace
+
 // Laser cuts one after the other, by the shipped posts and by laser posts that tell the power in
 // their tool change, at their start only, or before every cut: each cuts at its own power, whether
 // it keeps the laser of the one before or not, or follows an engraving's powers of its own; a
@@ -440,17 +467,7 @@ TEST(SharedToolPeers, EachLaserCutCutsAtItsOwnPower)
             op.Paths.push_back({curves[i], 0, rows[i].Type == okLaserEngrave ? 78 : 0});
         }
         ASSERT_TRUE(w.BeginProgram(ops.front()));
-        std::vector<std::string> written(ops.size());
-        for (size_t i = 0; i < ops.size(); ++i) {
-            const size_t from = w.Output.size();
-            w.WriteOperation(ops[i], static_cast<int32_t>(i));
-            for (size_t l = from; l < w.Output.size(); ++l)
-                written[i] += w.Output[l] + "\n";
-        }
-        w.EndProgram(ops.back());
-        std::string program;
-        for (const std::string& line : w.Output)
-            program += line + "\n";
+        const auto [written, program] = WrittenOneByOne(w, ops);
         EXPECT_EQ(std::count(written[1].begin(), written[1].end(), 'S'), post.PowerLinesEachCut)
             << "the same power told again:\n"
             << written[1];
@@ -467,6 +484,107 @@ TEST(SharedToolPeers, EachLaserCutCutsAtItsOwnPower)
             ++cutsRead;
         }
         EXPECT_EQ(cutsRead, rows.size());
+    }
+}
+
+// Laser cuts one after the other with the gas and dwells of their own laser records, by laser
+// posts that tell the gas in their tool change, at their start only, or before every cut: each
+// cuts with its own gas value, after its own dwell; a gas that does not change is not told again.
+TEST(SharedToolPeers, EachLaserCutCutsWithItsOwnGasAndDwell)
+{
+    struct TCut {
+        const char* Case;
+        int32_t Tool;
+        double GasValue;
+        double GasDelay;
+        double Dwell;
+    };
+    const TCut cuts[] = {
+        {"the start", 1, 2, 0.5, 1},
+        {"same tool, same gas and dwell", 1, 2, 0.5, 1},
+        {"same tool, other gas", 1, 3.5, 0.5, 1},
+        {"same tool, other gas delay only", 1, 3.5, 0.8, 1},
+        {"same tool, other dwell", 1, 3.5, 0.8, 2},
+        {"other tool, other gas", 2, 1, 0.5, 1},
+        {"back to the first tool at the last gas", 1, 1, 0.5, 1},
+        {"same tool, other gas again", 1, 2, 0.5, 1},
+    };
+    const std::string gas = "[if_gason] M7\n[if_gason] M68 E0 [gas_value]\n[if_gason] G4 [gas_delay]\n";
+    // Numbered lines of Text from First on.
+    const auto lines = [](const std::string& Text, int First) {
+        std::string out;
+        size_t at = 0;
+        for (int n = First; at < Text.size(); ++n) {
+            const size_t end = std::min(Text.find('\n', at), Text.size());
+            out += std::to_string(n) + "=" + Text.substr(at, end - at) + "\n";
+            at = end + 1;
+        }
+        return out;
+    };
+    const std::string laser = "[Default]\nDialect=LASER\n[Gas]\nValuePref=Q\nDelayPref=P\n[Dwell]\nPref=P\n"
+                              "[End_of_file]\n1=M9\n2=M5\n3=M2\n";
+    const std::string start = "[Start_of_file]\n1=G21 G90\n2=M3 [power1]\n";
+    const std::string dwellEachCut = "[BeforeFirstFeedMove]\n1=G4 [dwell1]\n";
+    struct TPost {
+        const char* Name;
+        std::string Text;
+        bool GasEachCut = false;
+    };
+    const TPost posts[] = {
+        {"gas at each tool change",
+         laser + start + lines(gas, 3) + "[Tool_change]\n1=[tool] M6\n" + lines(gas, 2) + dwellEachCut},
+        {"gas at the start only",
+         laser + start + lines(gas, 3) + "[Tool_change]\n1=[tool] M6\n" + dwellEachCut},
+        {"gas before every cut",
+         laser + start + "[Tool_change]\n1=[tool] M6\n[BeforeFirstFeedMove]\n" +
+             lines(gas + "G4 [dwell1]", 1),
+         true},
+    };
+    for (const TPost& post : posts) {
+        SCOPED_TRACE(post.Name);
+        TMemIniFile ini(post.Name);
+        ini.Parse(post.Text);
+        TScriveGCode w;
+        w.ReadPost(ini, post.Name, 1);
+        // Each along X from a multiple of 10.
+        std::vector<std::vector<TAVertice3d>> curves;
+        for (size_t i = 0; i < std::size(cuts); ++i)
+            curves.push_back({V(10.0 * i, 0), V(10.0 * i + 5, 0)});
+        std::vector<TGCodeOperation> ops(std::size(cuts));
+        for (size_t i = 0; i < ops.size(); ++i) {
+            TGCodeOperation& op = ops[i];
+            op.OpType = okLaserCut;
+            op.Values.Title = cuts[i].Case;
+            op.Values.ToolNumber = cuts[i].Tool;
+            op.Values.Speed = 500;
+            op.Values.Feed = 600;
+            op.Values.ZRapid = ZRapid;
+            op.Values.Gas = true;
+            op.Values.GasValue = cuts[i].GasValue;
+            op.Values.GasDelay = cuts[i].GasDelay;
+            op.Values.Dwell1 = cuts[i].Dwell;
+            op.Paths.push_back({curves[i], 0, 0});
+        }
+        ASSERT_TRUE(w.BeginProgram(ops.front()));
+        const auto [written, program] = WrittenOneByOne(w, ops);
+        if (!post.GasEachCut) {
+            EXPECT_EQ(written[1].find("M68"), std::string::npos) << "the same gas told again:\n"
+                                                                 << written[1];
+        }
+        const TPeerReading rs274 = ReadWithRs274(program);
+        ASSERT_TRUE(rs274.Accepted) << rs274.Error << "\n" << program;
+        size_t cutsRead = 0;
+        for (const TGcodeMove& m : rs274.Moves) {
+            if (m.Kind != K::Line || std::fabs(std::fmod(m.End[0], 10) - 5) > 1e-9)
+                continue; // not the cut of an operation
+            const TCut& c = cuts[static_cast<size_t>(m.End[0] / 10)];
+            SCOPED_TRACE(c.Case);
+            EXPECT_TRUE(m.Mist) << program;
+            EXPECT_NEAR(m.Aux, c.GasValue, 1e-9) << program;
+            EXPECT_NEAR(m.DwellBefore, c.Dwell + (post.GasEachCut ? c.GasDelay : 0), 1e-9) << program;
+            ++cutsRead;
+        }
+        EXPECT_EQ(cutsRead, std::size(cuts));
     }
 }
 

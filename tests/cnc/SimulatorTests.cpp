@@ -4,7 +4,10 @@
 #include "SimTestSupport.h"
 
 #include "QVGeometry.h"
+#include "TempFolder.h"
+#include "UnitConfig.h"
 #include "UnitGCode.h"
+#include "UnitLeggeGCode.h"
 #include "UnitNcVisu.h"
 #include "UnitOpManager.h"
 
@@ -12,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -518,3 +523,79 @@ TEST(Simulator, RepeatedOperationAtEveryCopy)
 }
 
 } // namespace
+
+// A post file that is there but cannot be read leaves the simulation's writer and reader on the
+// defaults, another dialect than the machine's: no simulation starts, as no program is written,
+// and one started before the post was chosen echoes and reads no line of the defaults. A post read
+// again simulates again.
+TEST(Simulator, AnUnreadablePostSimulatesNothing)
+{
+    TTempFolder data;
+    const std::string pst = data.Path() + "/pst/";
+    const std::string file = pst + DefPostNames[1] + ".pst";
+    struct TCase {
+        const char* Case;
+        std::function<void()> Cut;
+        const char* Why;
+    };
+    const TCase cases[] = {
+        {"a folder", [&] { std::filesystem::create_directories(file); }, ".pst\" is not a file."},
+        {"a file too large",
+         [&] {
+             std::ofstream(file).flush();
+             std::filesystem::resize_file(file, uintmax_t(2) << 30); // sparse: takes no room
+         },
+         ".pst\" holds 2048 MB"},
+    };
+    const auto read = [&](TPostProcessor& Post) {
+        TUserReports reports;
+        try {
+            Post.ReadPostFile(data.Path(), reports);
+        } catch (const EPostFileError&) {
+        }
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Case);
+        std::filesystem::remove_all(pst);
+        std::filesystem::create_directories(pst);
+        std::ofstream(file) << "[Default]\nPstVersion=3\n";
+        TSimRig rig;
+        TScriveGCode writer;
+        TLeggeGCode reader;
+        read(writer);
+        read(reader);
+        rig.Sim.SetWriter(&writer);
+        rig.Sim.EchoBlocks = true;
+        auto op = MakeOp(1, {{V(0, 0, -1), V(5, 0, -1)}});
+        // Started while the post was read; the post is then cut under them.
+        ASSERT_TRUE(rig.Sim.StartTextSim(reader));
+        rig.Sim.ExecuteLine("G1 X1 Y0 Z-1 F100");
+        EXPECT_EQ(rig.Sim.ToolPos.Point.X, 1);
+        std::filesystem::remove(file);
+        c.Cut();
+        read(writer);
+        read(reader);
+        ASSERT_NE(writer.PostFault().find(c.Why), std::string::npos) << writer.PostFault();
+        EXPECT_EQ(reader.PostFault(), writer.PostFault());
+        rig.Sim.ExecuteLine("G1 X2 Y0 Z-1 F100");
+        EXPECT_EQ(rig.Sim.ToolPos.Point.X, 1);
+        rig.Sim.EndTextSim();
+        EXPECT_FALSE(rig.Sim.StartTextSim(reader));
+        EXPECT_FALSE(rig.Sim.SetOperation(*op));
+        EXPECT_FALSE(rig.Sim.Active);
+        EXPECT_EQ(rig.Sim.SimOp, rig.Sim.TextOp.get());
+        // An echo asked for meanwhile shows nothing of the defaults.
+        const size_t memo = rig.Sim.MemoLines.size();
+        rig.Sim.LineMove(rig.Sim.ToolPos, V(3, 0, -1), true);
+        EXPECT_EQ(rig.Sim.MemoLines.size(), memo);
+        // Mended, it simulates again.
+        std::filesystem::remove_all(file);
+        std::ofstream(file) << "[Default]\nPstVersion=3\n";
+        read(writer);
+        read(reader);
+        EXPECT_EQ(writer.PostFault(), "");
+        EXPECT_TRUE(rig.Sim.SetOperation(*op));
+        rig.Sim.Finish();
+        EXPECT_TRUE(rig.Sim.StartTextSim(reader));
+    }
+}

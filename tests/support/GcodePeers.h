@@ -38,6 +38,11 @@ struct TGcodeMove {
     double Speed = 0;
     int Spindle = 0; // +1 clockwise, -1 counter-clockwise, 0 stopped
     bool Flood = false;
+    // rs274 only: the mist (a laser's gas) and the analog output (its gas value) in force, and
+    // the seconds dwelt since the move before.
+    bool Mist = false;
+    double Aux = 0;
+    double DwellBefore = 0;
 };
 
 struct TPeerReading {
@@ -137,6 +142,9 @@ inline std::vector<TGcodeMove> ParseCanonical(const std::string& text, int* reve
     double speed = 0;
     int spindle = 0;
     bool flood = false;
+    bool mist = false;
+    double aux = 0;
+    double dwelt = 0;
     const auto start = [&](int direction) {
         if (spindle == -direction && reversedWhileTurning)
             ++*reversedWhileTurning;
@@ -170,6 +178,15 @@ inline std::vector<TGcodeMove> ParseCanonical(const std::string& text, int* reve
             flood = true;
         } else if (name == "FLOOD_OFF") {
             flood = false;
+        } else if (name == "MIST_ON") {
+            mist = true;
+        } else if (name == "MIST_OFF") {
+            mist = false;
+        } else if (name == "SET_AUX_OUTPUT_VALUE") {
+            const auto v = Numbers(args);
+            aux = v.empty() ? 0 : v.back();
+        } else if (name == "DWELL") {
+            dwelt += std::strtod(args.c_str(), nullptr);
         } else if (name == "STRAIGHT_TRAVERSE" || name == "STRAIGHT_FEED") {
             const auto v = Numbers(args);
             if (v.size() < 4)
@@ -182,6 +199,10 @@ inline std::vector<TGcodeMove> ParseCanonical(const std::string& text, int* reve
             move.Speed = speed;
             move.Spindle = spindle;
             move.Flood = flood;
+            move.Mist = mist;
+            move.Aux = aux;
+            move.DwellBefore = dwelt;
+            dwelt = 0;
             moves.push_back(move);
         } else if (name == "ARC_FEED") {
             // first end, second end, first centre, second centre, turns, axis end, a, ...
@@ -196,6 +217,10 @@ inline std::vector<TGcodeMove> ParseCanonical(const std::string& text, int* reve
             move.Speed = speed;
             move.Spindle = spindle;
             move.Flood = flood;
+            move.Mist = mist;
+            move.Aux = aux;
+            move.DwellBefore = dwelt;
+            dwelt = 0;
             if (plane == 'Z') {
                 move.End = {v[0], v[1], v[5]};
                 move.Centre = {v[2], v[3], v[5]};

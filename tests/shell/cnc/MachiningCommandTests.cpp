@@ -12,6 +12,7 @@
 #include "QVFileDialog.h"
 #include "QVGeoPage.h"
 #include "QVGeoTreeModel.h"
+#include "QVLanguage.h"
 #include "QVVariabili.h"
 #include "ShellSimulation.h"
 #include "UndoRedo.h"
@@ -19,6 +20,7 @@
 #include "UnitGRBL.h"
 #include "UnitNcPad.h"
 #include "UnitOpManager.h"
+#include "UnitPst.h"
 #include "UnitSimulatore.h"
 #include "UnitToolWin.h"
 #include "WaitForEvents.h"
@@ -38,6 +40,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -356,6 +359,54 @@ TEST_F(MachiningCommands, TheEditorAndTheGrblWindowUseTheProgramsSimulator)
     EXPECT_TRUE(Program->ProgramObjects().Simulation->Simulator().MachineView);
     grbl->hide();
     EXPECT_FALSE(Program->ProgramObjects().Simulation->Simulator().MachineView);
+}
+
+// A post file that is there but cannot be read, chosen again: the simulation of an operation and
+// the editor's play are refused with the G-code writer's own message, and nothing is simulated in
+// the defaults' dialect; once the post is read again, the operation simulates.
+TEST_F(MachiningCommands, AnUnreadablePostRefusesTheSimulationsWithTheWritersMessage)
+{
+    const std::string post = TPostProcessor::PostFileName(AppConfig->DataDir, AppConfig->Pst);
+    std::filesystem::remove_all(post);
+    std::filesystem::create_directories(post);
+    Boxes.clear();
+    Program->ProgramObjects().PostWriterHooks.ReloadPost();
+    const std::string fault = Previous->PostFault();
+    ASSERT_NE(fault.find(".pst\" is not a file."), std::string::npos) << fault;
+    const auto refused = [&] {
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Text, fault);
+        EXPECT_EQ(Boxes[0].Caption, GetLangString(450));
+        EXPECT_EQ(Boxes[0].Icon, TMsgIcon::Error);
+        Boxes.clear();
+    };
+
+    Boxes.clear();
+    Choose(Operation(0), "mnuSimulate");
+    refused();
+    EXPECT_FALSE(Sim().Active);
+
+    const std::string file = Data.Path() + "/moves.nc";
+    std::ofstream(file) << "G0 X0 Y0 Z5\nG1 Z-1 F100\nG1 X10\n";
+    Main().Machining().EditNcFile(false, file);
+    ASSERT_TRUE(ncPadFrmMain);
+    QApplication::processEvents();
+    refused();
+    ncPadFrmMain->ActiveEditor()->moveCursor(QTextCursor::Start);
+    ncPadFrmMain->sbtPlayClick();
+    refused();
+    EXPECT_FALSE(Sim().TextMode);
+    EXPECT_EQ(Sim().ToolPos.Point.X, 0);
+    ncPadFrmMain->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    std::filesystem::remove_all(post);
+    Program->ProgramObjects().PostWriterHooks.ReloadPost();
+    Boxes.clear();
+    Choose(Operation(0), "mnuSimulate");
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_TRUE(Sim().Active);
+    ToolWin().close();
 }
 
 // The editor closed while the program's simulator plays its text: the play stops at its next
