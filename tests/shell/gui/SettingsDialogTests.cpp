@@ -392,8 +392,8 @@ TEST_F(TSettingsDialogs, ALayerHiddenOrShownAgainInTheLayerDialogTellsTheTreeIts
         for (const QList<QVariant>& signal : told) {
             const auto first = signal.at(0).value<QModelIndex>(), last = signal.at(1).value<QModelIndex>();
             const auto roles = signal.at(2).value<QList<int>>();
-            heard |= first.parent() == node.parent() && first.row() <= node.row() && node.row() <= last.row() &&
-                     (roles.isEmpty() || roles.contains(Qt::DecorationRole));
+            heard |= first.parent() == node.parent() && first.row() <= node.row() &&
+                     node.row() <= last.row() && (roles.isEmpty() || roles.contains(Qt::DecorationRole));
         }
         told.clear();
         return heard;
