@@ -4,6 +4,7 @@
 #include "Cp1252.h"
 #include "DXFCodePages.h"
 #include "FileReplace.h"
+#include "JobProgress.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -528,6 +529,9 @@ void TDXFRead::Start()
         }
         ReadGroup();
         NextSection();
+    } catch (const EUserBreak&) {
+        // The user's break, which the first piece's progress may raise, is no fault of the file.
+        throw;
     } catch (const std::exception& e) {
         Fail(std::string(" error raised, with message: ") + e.what());
     }

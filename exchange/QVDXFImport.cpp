@@ -1,6 +1,7 @@
 #include "QVDXFImport.h"
 
 #include "CADExceptions.h"
+#include "JobProgress.h"
 #include "QVCmp.h"
 #include "QVContainer.h"
 
@@ -284,6 +285,7 @@ void TDXF2DImport::Import()
     ResetCounts();
     EntitiesSeen = false;
     const TTreeUpdate update(Drawing->TreeGeo);
+    bool broken = false;
     try {
         Reader->Rewind();
         while (Reader->Section != TDXFSection::None) {
@@ -301,6 +303,10 @@ void TDXF2DImport::Import()
             Reader->NextSection();
         }
         ErrorMessage = CutFileReason();
+    } catch (const EUserBreak&) {
+        // Not a fault of the file: the command that asked for the break puts the drawing back,
+        // and the progress bar has told the user already.
+        broken = true;
     } catch (const std::exception& e) {
         // What was read stays; the user learns that the file was not read whole, and that it
         // was cut short when it was.
@@ -308,6 +314,8 @@ void TDXF2DImport::Import()
     }
     ReadingEntities = false;
     LeaveColourLayer();
+    if (broken)
+        throw EUserBreak();
     try {
         BindNestedInserts();
     } catch (const std::exception& e) {

@@ -55,7 +55,8 @@ public:
     // Reads the whole file into the drawing. An error in the middle of the file, or a file that
     // ends inside a section or holds none, keeps what was read and leaves the reason in
     // ErrorMessage. When it is done, one warning (ReportText), which the caller shows, tells of
-    // that and of what was left out.
+    // that and of what was left out. A break the progress raises (EUserBreak) passes on to the
+    // caller, with what was read still in the drawing.
     void Import();
     // A new container of the file's entities, children numbered 0, 1, 2 ... in reading order,
     // not added to the drawing; null (and ErrorMessage set) when the file cannot be read whole.

@@ -98,8 +98,9 @@ bool mnuGeoDeleteClick(TCommandContext& C)
         return false;
     if (C.Objects.View)
         C.Objects.View->ResetOverlay();
-    // With its undo record, as the delete command does.
-    DeleteObjects(*C.Objects.Drawing, {obj});
+    // With its undo record, as the delete command does; the node names this one object, so a
+    // picture goes too (only a selection's delete keeps the pictures it swept up).
+    DeleteObjects(*C.Objects.Drawing, {obj}, false);
     C.Objects.Drawing->RepaintViews();
     return true;
 }

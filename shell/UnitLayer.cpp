@@ -6,6 +6,7 @@
 #include "FileCommands.h"
 #include "QVCmp.h"
 #include "QVGeoTree.h"
+#include "QVGeoTreeModel.h"
 #include "QVGuard.h"
 #include "QVLanguage.h"
 #include "QVTranslate.h"
@@ -264,7 +265,7 @@ void TfrmLayer::StringGrid1SelectCell(int Row, int Column)
     case colVis: {
         TQV_21Layer& layer = Drawing.Layers.GetLayer(index);
         layer.Visible = !layer.Visible;
-        Drawing.RepaintViews();
+        ShowLayersShown();
         break;
     }
     case colCol:
@@ -318,7 +319,16 @@ void TfrmLayer::Restore()
         layer.Pen.SetWidth(saved.Width);
     }
     Drawing.CurrentLayer = FSavedCurrent;
+    ShowLayersShown();
+}
+
+void TfrmLayer::ShowLayersShown()
+{
     Drawing.RepaintViews();
+    // The tree draws a layer's picture from its flag, but only when told: else a hidden layer
+    // kept the picture of a shown one until something else repainted the tree.
+    if (TGeoPage* page = Main.GeoPage())
+        page->Model().LayersShownChanged();
 }
 
 void TfrmLayer::done(int Result)

@@ -65,6 +65,8 @@ private:
     void btnSaveSettingsClick();
     // Cancel: every layer and the current layer as they were at the show.
     void Restore();
+    // The views and the geometry tree's layer pictures after a Visible flag changed.
+    void ShowLayersShown();
 
     std::unique_ptr<Ui::TfrmLayer> ui;
     TfrmMain& Main;

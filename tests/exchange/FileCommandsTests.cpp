@@ -320,6 +320,36 @@ TEST_F(TCommandsFixture, ABreakDuringAnSvgImportPutsTheDrawingBack)
     EXPECT_EQ(Drawing.Layers.GetLayer(155).Pen.Color(), 0x2F2FFF);
 }
 
+// A break while a DXF file was read came back from the reader as a damaged file, whose
+// message ("Stopped by the user.") the command showed after the bar's own: one box too many,
+// and one that blamed the file.
+TEST_F(TCommandsFixture, ABreakDuringADxfReadPutsTheDrawingBackAndIsToldOnlyByTheBar)
+{
+    // Three pieces of a megabyte: the reading reports between them.
+    std::string body = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < 60000; ++i)
+        body +=
+            "0\nLINE\n8\n0\n10\n" + std::to_string(i) + "\n20\n0\n11\n" + std::to_string(i + 1) + "\n21\n1\n";
+    const std::string name = Write("lines.dxf", body + "0\nENDSEC\n0\nEOF\n");
+    const std::pair<const char*, int> cases[] = {{"at the first piece", 1}, {"among the lines", 2}};
+    for (const auto& [when, step] : cases) {
+        SCOPED_TRACE(when);
+        Host.Steps.clear();
+        Host.Reports.clear();
+        Host.BreakAtStep = step;
+        EXPECT_FALSE(Commands.OpenGeo(name, false));
+        ASSERT_EQ(Host.Steps.size(), size_t(step) + 1);
+        EXPECT_EQ(Host.Steps.back(), -1);
+        EXPECT_EQ(Drawing.ObjectsCount(), 0);
+        EXPECT_EQ(CurrentFile.Kind, fkFailed);
+        EXPECT_TRUE(Host.Reports.empty()) << Host.Reports.front().Text;
+    }
+
+    Host.BreakAtStep = 0;
+    ASSERT_TRUE(Commands.OpenGeo(name, false));
+    EXPECT_EQ(Drawing.ObjectsCount(), 60000);
+}
+
 TEST_F(TCommandsFixture, DamagedFilesLeaveTheDrawingAsItWas)
 {
     struct TCase {

@@ -31,26 +31,6 @@ struct HeldObjects : TDrawViewFixture {
         ClickViewInMain(X2, Y2);
         ASSERT_FALSE(CADProgram->OperationRunning);
     }
-    // The object's node in the geometry tree, right-clicked, and Delete chosen from its pop-up.
-    void TreeDelete(TGraphicObject& Obj)
-    {
-        TGeoPage& page = *Main().GeoPage();
-        QTreeView* tree = page.TreeView();
-        const QModelIndex node = page.Model().IndexOf(Obj);
-        ASSERT_TRUE(node.isValid());
-        tree->expand(node.parent());
-        tree->scrollTo(node);
-        QApplication::processEvents();
-        // Through the window, as the system delivers it: the press brings the context menu event.
-        const QPoint at = tree->viewport()->mapTo(&Main(), tree->visualRect(node).center());
-        QTest::mouseClick(Main().windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-        auto* menu = Main().findChild<QMenu*>("PopupTreeGeo");
-        ASSERT_NE(menu, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
-        QAction* item = Main().Command("mnuGeoDelete");
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
-        QApplication::processEvents();
-    }
     // The tree's pop-up cannot be reached: the tree is off.
     bool TreeReachable() const { return Program->Main().GeoPage()->TreeView()->isEnabled(); }
 };

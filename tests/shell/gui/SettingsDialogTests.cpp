@@ -6,6 +6,7 @@
 #include "FileCommands.h"
 #include "IniFile.h"
 #include "QVCmp.h"
+#include "QVEntity.h"
 #include "QVLanguage.h"
 #include "QVPrg2D.h"
 #include "QVScene.h"
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTableWidget>
@@ -371,6 +373,40 @@ TEST_F(TSettingsDialogs, LayerChangesActAtOnceCancelPutsThemBackAndSaveWritesThe
     EXPECT_EQ(fresh.Layers.GetLayer(255).Pen.Color(), 0x0000FF);
     EXPECT_EQ(fresh.Layers.GetLayer(255).Pen.Width(), 10);
     EXPECT_EQ(fresh.Layers.GetLayer(7).Pen.Color(), 0x00FF00);
+}
+
+// A layer hidden in the layer dialog kept the picture of a shown layer in the geometry tree
+// until something else repainted the tree, and so did one that Cancel showed again: the tree
+// draws the picture from the layer's flag, but only when it is told the flag changed.
+TEST_F(TSettingsDialogs, ALayerHiddenOrShownAgainInTheLayerDialogTellsTheTreeItsPicture)
+{
+    ::Drawing->AddObjectToLayer(-1, 3, std::make_unique<TLine2D>(-1, TPoint2D{0, 0, 1}, TPoint2D{10, 5, 1}));
+    QApplication::processEvents();
+    TGeoTreeModel& model = Main().GeoPage()->Model();
+    const QModelIndex node = model.LayerIndex(3);
+    ASSERT_TRUE(node.isValid());
+    QSignalSpy told(&model, &QAbstractItemModel::dataChanged);
+    // Whether the tree heard, since the last asking, that the layer's picture may have changed.
+    const auto pictureTold = [&] {
+        bool heard = false;
+        for (const QList<QVariant>& signal : told) {
+            const auto first = signal.at(0).value<QModelIndex>(), last = signal.at(1).value<QModelIndex>();
+            const auto roles = signal.at(2).value<QList<int>>();
+            heard |= first.parent() == node.parent() && first.row() <= node.row() &&
+                     node.row() <= last.row() && (roles.isEmpty() || roles.contains(Qt::DecorationRole));
+        }
+        told.clear();
+        return heard;
+    };
+    InModal([&](QDialog& d) {
+        ClickCell(Control<QTableWidget>(&d, "StringGrid1"), 3, 3);
+        EXPECT_FALSE(::Drawing->Layers.GetLayer(3).Visible);
+        EXPECT_TRUE(pictureTold()) << "hidden";
+        Click(Control<QPushButton>(&d, "btnCancel"));
+    });
+    Click(Form().sbtLayer);
+    EXPECT_TRUE(::Drawing->Layers.GetLayer(3).Visible);
+    EXPECT_TRUE(pictureTold()) << "shown again by Cancel";
 }
 
 TEST_F(TSettingsDialogs, ATypedCoordinateIsAClickThereAndABadOneSendsNothing)

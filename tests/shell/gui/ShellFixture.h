@@ -1,6 +1,8 @@
 #pragma once
 // The program's windows as the program makes them, over a data folder of the test's own. Every
 // message box is answered by the test (Answers, else OK / No / Cancel) and recorded in Boxes.
+#include "QVGeoPage.h"
+#include "QVGeoTreeModel.h"
 #include "QVScene.h"
 #include "QVVariabili.h"
 #include "SceneWidget.h"
@@ -14,12 +16,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +185,26 @@ public:
         ASSERT_NE(editor, nullptr);
         QTest::keyClicks(editor, QString::fromStdString(Text.substr(1)));
         QTest::keyClick(editor, Commit);
+    }
+    // The object's node in the geometry tree, right-clicked, and Delete chosen from its pop-up.
+    void TreeDelete(TGraphicObject& Obj)
+    {
+        TGeoPage& page = *Main().GeoPage();
+        QTreeView* tree = page.TreeView();
+        const QModelIndex node = page.Model().IndexOf(Obj);
+        ASSERT_TRUE(node.isValid());
+        tree->expand(node.parent());
+        tree->scrollTo(node);
+        QApplication::processEvents();
+        // Through the window, as the system delivers it: the press brings the context menu event.
+        const QPoint at = tree->viewport()->mapTo(&Main(), tree->visualRect(node).center());
+        QTest::mouseClick(Main().windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+        auto* menu = Main().findChild<QMenu*>("PopupTreeGeo");
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+        QAction* item = Main().Command("mnuGeoDelete");
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+        QApplication::processEvents();
     }
     // The edit toolbar's undo button, clicked.
     void ClickUndo()

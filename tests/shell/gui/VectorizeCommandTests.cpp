@@ -124,6 +124,41 @@ TEST_F(VectorizeCommand, RefusedWithoutATraceablePictureThenTracesTheOpenedOne)
     EXPECT_EQ(page->FrontEnd(), nullptr);
 }
 
+namespace {
+// The pictures of the drawing.
+int PicturesIn(TQV_01Cmp2D& Drawing)
+{
+    int count = 0;
+    auto it = Drawing.ObjectsIterator();
+    for (TGraphicObject* o = it.First(); o; o = it.Next())
+        count += dynamic_cast<TBitmap2D*>(o) != nullptr;
+    return count;
+}
+} // namespace
+
+// The geometry tree's Delete on the picture's node did nothing: the tree deleted as a selection's
+// delete does, which keeps the pictures it sweeps up. The picture the user names goes, with its
+// undo record, and nothing traces the freed image afterwards.
+TEST_F(VectorizeCommand, TheTreeDeletesThePictureAndUndoBringsItBack)
+{
+    Start();
+    OpenScan();
+    ASSERT_EQ(PicturesIn(*::Drawing), 1);
+    const int before = ::Drawing->ObjectsCount();
+    TreeDelete(*CurrentBitmap);
+    EXPECT_EQ(::Drawing->ObjectsCount(), before - 1);
+    EXPECT_EQ(PicturesIn(*::Drawing), 0);
+    EXPECT_EQ(CurrentBitmap, nullptr);
+    ClickButton(Form().sbtVect);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, GetLangString(407));
+    EXPECT_FALSE(ToolWin().isVisible());
+    ClickUndo();
+    QApplication::processEvents();
+    EXPECT_EQ(::Drawing->ObjectsCount(), before);
+    EXPECT_EQ(PicturesIn(*::Drawing), 1);
+}
+
 using TracingPageLeft = TTracedScan;
 
 // Closing the page after a preview left the picture in the faded preview colours, blank for
