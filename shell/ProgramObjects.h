@@ -73,7 +73,8 @@ struct TProgramObjects {
     // ask of the program's writer; they outlive both.
     TPostPageHooks PostPageHooks;
     TPostWriterHooks PostWriterHooks;
-    // The machining pages on the tool window's sheets (the sheets own the pages' widgets).
+    // The machining pages on the tool window's sheets (the sheets own the pages' widgets); null
+    // until their first use (the main window's Hooks.MachiningPages makes them).
     std::unique_ptr<TMachiningPages> MachiningPages;
     // The program's G-code writer (GCodeWriter), with the current post loaded.
     std::unique_ptr<TOpGCodeWriter> GCode;

@@ -7,6 +7,7 @@
 #include "FileCommands.h"
 #include "FileRead.h"
 #include "GCodeOutput.h"
+#include "IniFile.h"
 #include "MachiningPages.h"
 #include "MainFileHost.h"
 #include "PostPage.h"
@@ -163,29 +164,7 @@ void TShellProgram::MakeDialogs()
     o.GCode->Writer.PageHooks = &o.PostPageHooks;
     GCodeWriter = o.GCode.get();
     InstallPostWriterHooks(o.PostWriterHooks, *o.GCode);
-    o.MachiningPages = std::make_unique<TMachiningPages>();
-    o.ToolWin->MachiningPages = o.MachiningPages.get();
-    for (const auto& [tab, page] : o.MachiningPages->Pages())
-        o.ToolWin->HostPage(tab, page);
-    o.MachiningPages->ShowPages = [this](const std::vector<std::string>& Tabs, const std::string& Caption,
-                                         int32_t Width, int32_t Height) {
-        Objects.ToolWin->ShowPages(Tabs, Caption, Width, Height);
-    };
-    o.MachiningPages->HideWindow = [this] { Objects.ToolWin->hide(); };
-    o.MachiningPages->AskHomePosition = [this](double X,
-                                               double Z) -> std::optional<std::pair<double, double>> {
-        if (!Objects.Coord)
-            return std::nullopt;
-        const std::optional<TPoint2D> typed = Objects.Coord->Execute(X, Z, "X:", "Z:");
-        if (!typed)
-            return std::nullopt;
-        return std::pair{typed->X, typed->Y};
-    };
-    for (const auto& [tab, page] : o.MachiningPages->Pages())
-        o.ToolWin->TabClick[tab] = [this, tab = tab](QWidget*) {
-            if (Objects.MachiningPages)
-                Objects.MachiningPages->TabOpened(tab);
-        };
+    main.Hooks.MachiningPages = [this] { return MachiningPages(); };
     // The chain and tab tools work on the operation the pages show.
     SetMachiningServices(&CurrentOperationServices());
     SetChainPage(&ChainPageOnToolWindow());
@@ -243,6 +222,47 @@ void TShellProgram::MakeDialogs()
             FMain->SetSnapImage(Objects.SetGrid->SnapIconIndex + (Snap ? 6 : 0));
         },
     };
+}
+
+TMachiningPages* TShellProgram::MachiningPages()
+{
+    TProgramObjects& o = Objects;
+    if (o.MachiningPages || FReleased)
+        return o.MachiningPages.get();
+    o.MachiningPages = std::make_unique<TMachiningPages>();
+    o.ToolWin->MachiningPages = o.MachiningPages.get();
+    for (const auto& [tab, page] : o.MachiningPages->Pages()) {
+        o.ToolWin->HostPage(tab, page);
+        // The texts the rest of the window took at the start: the language's, then the post's own.
+        if (LanguageIni)
+            TranslatePart(page, *LanguageIni);
+    }
+    if (o.Config->PostLangApplied) {
+        TMemIniFile postTexts(TPostProcessor::PostTextsFileName(o.Config->DataDir, o.Config->Pst));
+        if (postTexts.Load())
+            for (const auto& [tab, page] : o.MachiningPages->Pages())
+                TranslatePart(page, postTexts);
+    }
+    o.MachiningPages->ShowPages = [this](const std::vector<std::string>& Tabs, const std::string& Caption,
+                                         int32_t Width, int32_t Height) {
+        Objects.ToolWin->ShowPages(Tabs, Caption, Width, Height);
+    };
+    o.MachiningPages->HideWindow = [this] { Objects.ToolWin->hide(); };
+    o.MachiningPages->AskHomePosition = [this](double X,
+                                               double Z) -> std::optional<std::pair<double, double>> {
+        if (!Objects.Coord)
+            return std::nullopt;
+        const std::optional<TPoint2D> typed = Objects.Coord->Execute(X, Z, "X:", "Z:");
+        if (!typed)
+            return std::nullopt;
+        return std::pair{typed->X, typed->Y};
+    };
+    for (const auto& [tab, page] : o.MachiningPages->Pages())
+        o.ToolWin->TabClick[tab] = [this, tab = tab](QWidget*) {
+            if (Objects.MachiningPages)
+                Objects.MachiningPages->TabOpened(tab);
+        };
+    return o.MachiningPages.get();
 }
 
 void TShellProgram::LoadBlockLibrary()
