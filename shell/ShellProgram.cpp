@@ -165,6 +165,9 @@ void TShellProgram::MakeDialogs()
     GCodeWriter = o.GCode.get();
     InstallPostWriterHooks(o.PostWriterHooks, *o.GCode);
     main.Hooks.MachiningPages = [this] { return MachiningPages(); };
+    // Whatever shows the tool window finds the machining pages on it, as it did when they were
+    // made at the start.
+    o.ToolWin->MakeWaitingPages = [this] { MachiningPages(); };
     // The chain and tab tools work on the operation the pages show.
     SetMachiningServices(&CurrentOperationServices());
     SetChainPage(&ChainPageOnToolWindow());
@@ -181,11 +184,14 @@ void TShellProgram::MakeDialogs()
         const double pixel = Objects.View ? Objects.View->PixelSize() : 0;
         MakeToolModel(Tool, Group, 30 * (pixel > 0 ? pixel : 0.1), Objects.Config->SimulTol * 0.05);
     };
-    o.Layer = new TfrmLayer(main, *o.Drawing, &o.GeoPage->Tree());
-    // The dialogs work on the program's objects: none opens once they are freed.
+    // The dialogs work on the program's objects: none opens once they are freed. The layer
+    // dialog is made at its first use; it reads the layers and its texts when it shows.
     main.Hooks.LayerDialog = [this] {
-        if (!FReleased)
-            Objects.Layer->exec();
+        if (FReleased)
+            return;
+        if (!Objects.Layer)
+            Objects.Layer = new TfrmLayer(*FMain, *Objects.Drawing, &Objects.GeoPage->Tree());
+        Objects.Layer->exec();
     };
     o.FeedSpeed = new TfrmFeedSpeed(&main);
     o.Grbl = new TfrmGRBL(&main);
@@ -209,14 +215,23 @@ void TShellProgram::MakeDialogs()
     main.Hooks.CloseEditor = [] { return !ncPadFrmMain || ncPadFrmMain->close(); };
     o.Coord = new TfrmCoord(&main);
     o.SetGrid = std::make_unique<TSetGrid>(*o.Prog, *o.Config);
-    o.Grid = new TfrmGrid(&main, *o.View, *o.Prog, *o.Config, *o.SetGrid);
-    o.Grid->ShowGrid = [&main](bool Visible) { main.Command("sbtGridOnOff")->setChecked(Visible); };
+    // Made at its first use, like the layer dialog: it reads the settings when it shows.
     main.Hooks.GridDialog = [this] {
-        if (!FReleased)
-            Objects.Grid->exec();
+        if (FReleased)
+            return;
+        if (!Objects.Grid) {
+            TProgramObjects& objects = Objects;
+            objects.Grid =
+                new TfrmGrid(FMain.get(), *objects.View, *objects.Prog, *objects.Config, *objects.SetGrid);
+            objects.Grid->ShowGrid = [this](bool Visible) { FMain->Command("sbtGridOnOff")->setChecked(Visible); };
+        }
+        Objects.Grid->exec();
     };
     o.SetGrid->Followers = {
-        [this](bool Snap) { Objects.Grid->SetSnapChecked(Snap); },
+        [this](bool Snap) {
+            if (Objects.Grid)
+                Objects.Grid->SetSnapChecked(Snap);
+        },
         [this](bool Snap) {
             FMain->Command("mnuSnap2Grid")->setChecked(Snap);
             FMain->SetSnapImage(Objects.SetGrid->SnapIconIndex + (Snap ? 6 : 0));

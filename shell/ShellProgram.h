@@ -43,8 +43,9 @@ private:
     // The settings page and the dialogs, once the tool window is made.
     void MakeDialogs();
     // The machining pages, made at the first call (the main window keeps machining switched off,
-    // so most runs never show them): on the tool window's sheets with the texts the window took
-    // at the start, their hooks set. Null once the objects are freed.
+    // so most runs never show them): when the tool window first shows, or an operation is opened
+    // on them. On the tool window's sheets with the texts the window took at the start, their
+    // hooks set. Null once the objects are freed.
     TMachiningPages* MachiningPages();
     void FinishStart();
     // Frees the program-wide objects in the order of the main window's close; the windows stay.

@@ -65,6 +65,15 @@ TEST_F(PagesOnFirstUse, PagesMadeLaterCarryTheLanguagesTextsAndThenThePostsOwn)
     EXPECT_TRUE(Boxes.empty());
 }
 
+TEST_F(PagesOnFirstUse, TheToolWindowsFirstShowMakesThem)
+{
+    ASSERT_EQ(Objects().MachiningPages, nullptr);
+    ToolWin().ShowPages({"tabOffset"}, "twOffset", 250, 200);
+    EXPECT_NE(Objects().MachiningPages, nullptr);
+    EXPECT_NE(ToolWin().findChild<QAbstractButton*>("rbtLatheURev"), nullptr);
+    ToolWin().hide();
+}
+
 TEST_F(PagesOnFirstUse, TheChainPageReadsTheSameBeforeAndAfterThePagesAreMade)
 {
     ASSERT_EQ(Objects().MachiningPages, nullptr);
