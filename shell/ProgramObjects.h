@@ -81,7 +81,8 @@ struct TProgramObjects {
     std::unique_ptr<TOpGCodeWriter> GCode;
     // The toolpath simulator with its page and its scene on the view; freed before the view.
     std::unique_ptr<TShellSimulation> Simulation;
-    // The dialogs: children of the main window, made at start (the layer and grid dialogs at their first use).
+    // The dialogs: children of the main window, made at start; the layer and grid dialogs wait
+    // for their first use.
     TfrmLayer* Layer = nullptr;
     TfrmCoord* Coord = nullptr;
     TfrmGrid* Grid = nullptr;

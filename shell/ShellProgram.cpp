@@ -165,6 +165,11 @@ void TShellProgram::MakeDialogs()
     GCodeWriter = o.GCode.get();
     InstallPostWriterHooks(o.PostWriterHooks, *o.GCode);
     main.Hooks.MachiningPages = [this] { return MachiningPages(); };
+    for (const std::string& tab : TMachiningPages::TabNames())
+        o.ToolWin->TabClick[tab] = [this, tab](QWidget*) {
+            if (Objects.MachiningPages)
+                Objects.MachiningPages->TabOpened(tab);
+        };
     // Whatever shows the tool window finds the machining pages on it, as it did when they were
     // made at the start.
     o.ToolWin->MakeWaitingPages = [this] { MachiningPages(); };
@@ -223,7 +228,9 @@ void TShellProgram::MakeDialogs()
             TProgramObjects& objects = Objects;
             objects.Grid =
                 new TfrmGrid(FMain.get(), *objects.View, *objects.Prog, *objects.Config, *objects.SetGrid);
-            objects.Grid->ShowGrid = [this](bool Visible) { FMain->Command("sbtGridOnOff")->setChecked(Visible); };
+            objects.Grid->ShowGrid = [this](bool Visible) {
+                FMain->Command("sbtGridOnOff")->setChecked(Visible);
+            };
         }
         Objects.Grid->exec();
     };
@@ -272,11 +279,6 @@ TMachiningPages* TShellProgram::MachiningPages()
             return std::nullopt;
         return std::pair{typed->X, typed->Y};
     };
-    for (const auto& [tab, page] : o.MachiningPages->Pages())
-        o.ToolWin->TabClick[tab] = [this, tab = tab](QWidget*) {
-            if (Objects.MachiningPages)
-                Objects.MachiningPages->TabOpened(tab);
-        };
     return o.MachiningPages.get();
 }
 

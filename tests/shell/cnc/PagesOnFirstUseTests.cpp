@@ -5,8 +5,8 @@
 
 #include "IniFile.h"
 #include "MachiningHook.h"
-#include "ProgramObjects.h"
 #include "PostWriterHooks.h"
+#include "ProgramObjects.h"
 #include "QVLanguage.h"
 #include "UnitConfig.h"
 #include "UnitToolWin.h"
