@@ -240,13 +240,18 @@ std::string TPostProcessor::PostFileName(const std::string& Dir, const std::stri
     return Dir + "/pst/" + Name + ".pst";
 }
 
+std::string TPostProcessor::PostTextsFileName(const std::string& Dir, const std::string& Name)
+{
+    return Dir + "/pst/" + Name + ".lng";
+}
+
 void TPostProcessor::LoadPost(const std::string& Dir, TUserReports& Reports)
 {
     const std::string name = AppConfig ? AppConfig->Pst : std::string(DefPostNames[1]);
     const std::string fileName = PostFileName(Dir, name);
 
     // The post's own tool-window texts, or the configured language again after such a post.
-    const std::string lngName = fileName.substr(0, fileName.size() - 4) + ".lng";
+    const std::string lngName = PostTextsFileName(Dir, name);
     std::error_code ec;
     if (std::filesystem::is_regular_file(lngName, ec)) {
         TMemIniFile lng(lngName);

@@ -115,6 +115,9 @@ public:
     void ReadPost(const TMemIniFile& Ini, const std::string& Name, uint8_t Units);
     // The file LoadPost reads for the post Name.
     static std::string PostFileName(const std::string& Dir, const std::string& Name);
+    // The post's own tool-window texts beside it ("<Name>.lng"), which LoadPost applies when the
+    // file is there.
+    static std::string PostTextsFileName(const std::string& Dir, const std::string& Name);
     // What LoadPost tells the post page (not owned; it must outlive this); null, no page is told.
     TPostPageHooks* PageHooks = nullptr;
     // Why the post LoadPost was asked for could not be read, naming its file; empty once a post

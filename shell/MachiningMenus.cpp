@@ -209,8 +209,8 @@ void TMachiningMenus::EditOperation(TOpManagerField& Op)
 {
     if (CurrentOp && Objects.Drawing)
         CurrentOp->Params->Tabs.RemoveMarkers(*Objects.Drawing);
-    if (Objects.MachiningPages)
-        Objects.MachiningPages->BeginEdit(Op);
+    if (TMachiningPages* pages = Main.Hooks.MachiningPages())
+        pages->BeginEdit(Op);
 }
 
 bool TMachiningMenus::Simulate(TOpManagerField& Op)

@@ -73,13 +73,16 @@ struct TProgramObjects {
     // ask of the program's writer; they outlive both.
     TPostPageHooks PostPageHooks;
     TPostWriterHooks PostWriterHooks;
-    // The machining pages on the tool window's sheets (the sheets own the pages' widgets).
+    // The machining pages on the tool window's sheets (the sheets own the pages' widgets); null
+    // until the tool window first shows or an operation is opened on them (the main window's
+    // Hooks.MachiningPages).
     std::unique_ptr<TMachiningPages> MachiningPages;
     // The program's G-code writer (GCodeWriter), with the current post loaded.
     std::unique_ptr<TOpGCodeWriter> GCode;
     // The toolpath simulator with its page and its scene on the view; freed before the view.
     std::unique_ptr<TShellSimulation> Simulation;
-    // The dialogs: children of the main window, made at start.
+    // The dialogs: children of the main window, made at start; the layer and grid dialogs wait
+    // for their first use.
     TfrmLayer* Layer = nullptr;
     TfrmCoord* Coord = nullptr;
     TfrmGrid* Grid = nullptr;

@@ -7,6 +7,7 @@
 #include "FileCommands.h"
 #include "FileRead.h"
 #include "GCodeOutput.h"
+#include "IniFile.h"
 #include "MachiningPages.h"
 #include "MainFileHost.h"
 #include "PostPage.h"
@@ -163,29 +164,15 @@ void TShellProgram::MakeDialogs()
     o.GCode->Writer.PageHooks = &o.PostPageHooks;
     GCodeWriter = o.GCode.get();
     InstallPostWriterHooks(o.PostWriterHooks, *o.GCode);
-    o.MachiningPages = std::make_unique<TMachiningPages>();
-    o.ToolWin->MachiningPages = o.MachiningPages.get();
-    for (const auto& [tab, page] : o.MachiningPages->Pages())
-        o.ToolWin->HostPage(tab, page);
-    o.MachiningPages->ShowPages = [this](const std::vector<std::string>& Tabs, const std::string& Caption,
-                                         int32_t Width, int32_t Height) {
-        Objects.ToolWin->ShowPages(Tabs, Caption, Width, Height);
-    };
-    o.MachiningPages->HideWindow = [this] { Objects.ToolWin->hide(); };
-    o.MachiningPages->AskHomePosition = [this](double X,
-                                               double Z) -> std::optional<std::pair<double, double>> {
-        if (!Objects.Coord)
-            return std::nullopt;
-        const std::optional<TPoint2D> typed = Objects.Coord->Execute(X, Z, "X:", "Z:");
-        if (!typed)
-            return std::nullopt;
-        return std::pair{typed->X, typed->Y};
-    };
-    for (const auto& [tab, page] : o.MachiningPages->Pages())
-        o.ToolWin->TabClick[tab] = [this, tab = tab](QWidget*) {
+    main.Hooks.MachiningPages = [this] { return MachiningPages(); };
+    for (const std::string& tab : TMachiningPages::TabNames())
+        o.ToolWin->TabClick[tab] = [this, tab](QWidget*) {
             if (Objects.MachiningPages)
                 Objects.MachiningPages->TabOpened(tab);
         };
+    // Whatever shows the tool window finds the machining pages on it, as it did when they were
+    // made at the start.
+    o.ToolWin->MakeWaitingPages = [this] { MachiningPages(); };
     // The chain and tab tools work on the operation the pages show.
     SetMachiningServices(&CurrentOperationServices());
     SetChainPage(&ChainPageOnToolWindow());
@@ -202,11 +189,14 @@ void TShellProgram::MakeDialogs()
         const double pixel = Objects.View ? Objects.View->PixelSize() : 0;
         MakeToolModel(Tool, Group, 30 * (pixel > 0 ? pixel : 0.1), Objects.Config->SimulTol * 0.05);
     };
-    o.Layer = new TfrmLayer(main, *o.Drawing, &o.GeoPage->Tree());
-    // The dialogs work on the program's objects: none opens once they are freed.
+    // The dialogs work on the program's objects: none opens once they are freed. The layer
+    // dialog is made at its first use; it reads the layers and its texts when it shows.
     main.Hooks.LayerDialog = [this] {
-        if (!FReleased)
-            Objects.Layer->exec();
+        if (FReleased)
+            return;
+        if (!Objects.Layer)
+            Objects.Layer = new TfrmLayer(*FMain, *Objects.Drawing, &Objects.GeoPage->Tree());
+        Objects.Layer->exec();
     };
     o.FeedSpeed = new TfrmFeedSpeed(&main);
     o.Grbl = new TfrmGRBL(&main);
@@ -230,19 +220,66 @@ void TShellProgram::MakeDialogs()
     main.Hooks.CloseEditor = [] { return !ncPadFrmMain || ncPadFrmMain->close(); };
     o.Coord = new TfrmCoord(&main);
     o.SetGrid = std::make_unique<TSetGrid>(*o.Prog, *o.Config);
-    o.Grid = new TfrmGrid(&main, *o.View, *o.Prog, *o.Config, *o.SetGrid);
-    o.Grid->ShowGrid = [&main](bool Visible) { main.Command("sbtGridOnOff")->setChecked(Visible); };
+    // Made at its first use, like the layer dialog: it reads the settings when it shows.
     main.Hooks.GridDialog = [this] {
-        if (!FReleased)
-            Objects.Grid->exec();
+        if (FReleased)
+            return;
+        if (!Objects.Grid) {
+            TProgramObjects& objects = Objects;
+            objects.Grid =
+                new TfrmGrid(FMain.get(), *objects.View, *objects.Prog, *objects.Config, *objects.SetGrid);
+            objects.Grid->ShowGrid = [this](bool Visible) {
+                FMain->Command("sbtGridOnOff")->setChecked(Visible);
+            };
+        }
+        Objects.Grid->exec();
     };
     o.SetGrid->Followers = {
-        [this](bool Snap) { Objects.Grid->SetSnapChecked(Snap); },
+        [this](bool Snap) {
+            if (Objects.Grid)
+                Objects.Grid->SetSnapChecked(Snap);
+        },
         [this](bool Snap) {
             FMain->Command("mnuSnap2Grid")->setChecked(Snap);
             FMain->SetSnapImage(Objects.SetGrid->SnapIconIndex + (Snap ? 6 : 0));
         },
     };
+}
+
+TMachiningPages* TShellProgram::MachiningPages()
+{
+    TProgramObjects& o = Objects;
+    if (o.MachiningPages || FReleased)
+        return o.MachiningPages.get();
+    o.MachiningPages = std::make_unique<TMachiningPages>();
+    o.ToolWin->MachiningPages = o.MachiningPages.get();
+    for (const auto& [tab, page] : o.MachiningPages->Pages()) {
+        o.ToolWin->HostPage(tab, page);
+        // The texts the rest of the window took at the start: the language's, then the post's own.
+        if (LanguageIni)
+            TranslatePart(page, *LanguageIni);
+    }
+    if (o.Config->PostLangApplied) {
+        TMemIniFile postTexts(TPostProcessor::PostTextsFileName(o.Config->DataDir, o.Config->Pst));
+        if (postTexts.Load())
+            for (const auto& [tab, page] : o.MachiningPages->Pages())
+                TranslatePart(page, postTexts);
+    }
+    o.MachiningPages->ShowPages = [this](const std::vector<std::string>& Tabs, const std::string& Caption,
+                                         int32_t Width, int32_t Height) {
+        Objects.ToolWin->ShowPages(Tabs, Caption, Width, Height);
+    };
+    o.MachiningPages->HideWindow = [this] { Objects.ToolWin->hide(); };
+    o.MachiningPages->AskHomePosition = [this](double X,
+                                               double Z) -> std::optional<std::pair<double, double>> {
+        if (!Objects.Coord)
+            return std::nullopt;
+        const std::optional<TPoint2D> typed = Objects.Coord->Execute(X, Z, "X:", "Z:");
+        if (!typed)
+            return std::nullopt;
+        return std::pair{typed->X, typed->Y};
+    };
+    return o.MachiningPages.get();
 }
 
 void TShellProgram::LoadBlockLibrary()

@@ -9,13 +9,15 @@
 // main window's panel, the drawing with the block library, the interaction program, the grid and
 // the stock box, the geometry page and the file commands; then the tool window and the About box;
 // last what the tool window's creation finishes of the start (language texts, the input hooks,
-// the toolbars and recent files, the caption, the grid). The close frees the objects in the
+// the toolbars and recent files, the caption, the grid). The machining pages wait for their first
+// use. The close frees the objects in the
 // order of the main window's close; the windows go with the program.
 #include "ProgramObjects.h"
 
 #include <memory>
 #include <string>
 
+class TMachiningPages;
 class TfrmAbout;
 class TfrmMain;
 class TfrmToolWin;
@@ -40,6 +42,11 @@ private:
     void LoadBlockLibrary();
     // The settings page and the dialogs, once the tool window is made.
     void MakeDialogs();
+    // The machining pages, made at the first call (the main window keeps machining switched off,
+    // so most runs never show them): when the tool window first shows, or an operation is opened
+    // on them. On the tool window's sheets with the texts the window took at the start, their
+    // hooks set. Null once the objects are freed.
+    TMachiningPages* MachiningPages();
     void FinishStart();
     // Frees the program-wide objects in the order of the main window's close; the windows stay.
     void ReleaseObjects();

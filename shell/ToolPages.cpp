@@ -32,6 +32,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,7 +68,8 @@ std::string TextOf(const QLineEdit* E)
 
 class TToolWinChainPage final : public TChainPage {
 public:
-    int32_t Side() const override { return ToolWindow().ControlItemIndex("cboCCDir"); }
+    // No side chosen (or no page yet) is none, as the pages read it.
+    int32_t Side() const override { return std::max(0, ToolWindow().ControlItemIndex("cboCCDir")); }
     double PointRadius() const override
     {
         return ParseUserNumber(ToolWindow().ControlText("txtCCOffset")).value_or(0);

@@ -230,6 +230,8 @@ void TfrmMain::SwitchMachiningOn()
     ui->TreeCnc->setEnabled(true);
     FCommands->SetMachiningOn(true);
     UpdateInputEnabled();
+    // The pages the machining commands open.
+    Hooks.MachiningPages();
 }
 
 QStringList TfrmMain::RecentFiles() const

@@ -37,6 +37,7 @@ class TMainCommands;
 class TMainFileHost;
 class TSceneWidget;
 struct TProgramObjects;
+class TMachiningPages;
 
 struct TMainHooks {
     // Opens FileName as the Open command does (merge off): the command line and the recent files.
@@ -48,6 +49,8 @@ struct TMainHooks {
     std::function<void()> LayerDialog = [] {};
     // Closes the G-code editor; false when the user keeps it open, which keeps the program open.
     std::function<bool()> CloseEditor = [] { return true; };
+    // The machining pages, made at the first call; null once the program's objects are freed.
+    std::function<TMachiningPages*()> MachiningPages = [] { return nullptr; };
     // Frees the machining objects (operations, writer and reader, simulator, stock box).
     std::function<void()> FreeMachining = [] {};
     // Called at close after the settings are written and before anything is freed.

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 TfrmToolWin* frmToolWin = nullptr;
 
@@ -149,6 +150,7 @@ void TfrmToolWin::ShowPages(const std::vector<std::string>& Tabs, const std::str
 {
     if (isVisible() || Tabs.empty())
         return;
+    MakeWaitingPagesOnce();
     FShownTabs = Tabs;
     QTabWidget* pages = ui->pgCtrToolWin;
     pages->tabBar()->hide();
@@ -175,11 +177,19 @@ void TfrmToolWin::AddHideHandler(std::function<void()> Handler)
     FHideHandlers.push_back(std::move(Handler));
 }
 
+void TfrmToolWin::MakeWaitingPagesOnce()
+{
+    if (const std::function<void()> make = std::exchange(MakeWaitingPages, nullptr))
+        make();
+}
+
 void TfrmToolWin::showEvent(QShowEvent* Event)
 {
     QWidget::showEvent(Event);
-    if (!Event->spontaneous())
+    if (!Event->spontaneous()) {
+        MakeWaitingPagesOnce();
         FormShow();
+    }
 }
 
 bool TfrmToolWin::ShowsResultOnly() const

@@ -85,6 +85,9 @@ public:
     // The machining pages on the window's sheets, told of its hide; set by the program while
     // they live (not owned), null otherwise.
     TMachiningPages* MachiningPages = nullptr;
+    // Makes the pages that wait for the window's first show (the program's machining pages): run
+    // once, before the first ShowPages or show.
+    std::function<void()> MakeWaitingPages;
 
     // The window shows only a result (an explode's report, the drawing report): it has a Close
     // button, and the main window stays on while it shows.
@@ -100,6 +103,7 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override;
 
 private:
+    void MakeWaitingPagesOnce();
     void FormShow();
     void FormHide();
 

@@ -90,7 +90,31 @@ std::optional<double> NumberIn(const QLineEdit& Edit)
     return ParseUserNumber(Edit.text().toStdString());
 }
 
+// The pages' forms by the names of their tab items.
+struct TPageForm {
+    const char* Tab;
+    QWidget* (*Make)();
+};
+constexpr TPageForm PageForms[] = {
+    {"tabTool", MakePage<Ui::MillToolPage>},         {"tabLatheTool", MakePage<Ui::LatheToolPage>},
+    {"tabLaserLib", MakePage<Ui::LaserLibPage>},     {"tabChain", MakePage<Ui::ChainPage>},
+    {"tabChainPt", MakePage<Ui::ChainPtPage>},       {"tabContour", MakePage<Ui::ContourPage>},
+    {"tabPocket", MakePage<Ui::PocketPage>},         {"tabDrill", MakePage<Ui::DrillPage>},
+    {"tabSizeLimits", MakePage<Ui::SizeLimitsPage>}, {"tabParallel", MakePage<Ui::ParallelPage>},
+    {"tabLaserCut", MakePage<Ui::LaserCutPage>},     {"tabLaserPocket", MakePage<Ui::LaserPocketPage>},
+    {"tabLaserEng", MakePage<Ui::LaserEngPage>},     {"tabLatheFin", MakePage<Ui::LatheFinPage>},
+    {"tabLatheRou", MakePage<Ui::LatheRouPage>},
+};
+
 } // namespace
+
+std::vector<std::string> TMachiningPages::TabNames()
+{
+    std::vector<std::string> names;
+    for (const TPageForm& form : PageForms)
+        names.emplace_back(form.Tab);
+    return names;
+}
 
 TMachiningPages::TMachiningPages()
 {
@@ -131,23 +155,8 @@ TMachiningPages::~TMachiningPages()
 
 void TMachiningPages::MakePages()
 {
-    FPages = {
-        {"tabTool", MakePage<Ui::MillToolPage>()},
-        {"tabLatheTool", MakePage<Ui::LatheToolPage>()},
-        {"tabLaserLib", MakePage<Ui::LaserLibPage>()},
-        {"tabChain", MakePage<Ui::ChainPage>()},
-        {"tabChainPt", MakePage<Ui::ChainPtPage>()},
-        {"tabContour", MakePage<Ui::ContourPage>()},
-        {"tabPocket", MakePage<Ui::PocketPage>()},
-        {"tabDrill", MakePage<Ui::DrillPage>()},
-        {"tabSizeLimits", MakePage<Ui::SizeLimitsPage>()},
-        {"tabParallel", MakePage<Ui::ParallelPage>()},
-        {"tabLaserCut", MakePage<Ui::LaserCutPage>()},
-        {"tabLaserPocket", MakePage<Ui::LaserPocketPage>()},
-        {"tabLaserEng", MakePage<Ui::LaserEngPage>()},
-        {"tabLatheFin", MakePage<Ui::LatheFinPage>()},
-        {"tabLatheRou", MakePage<Ui::LatheRouPage>()},
-    };
+    for (const TPageForm& form : PageForms)
+        FPages.emplace_back(form.Tab, form.Make());
     for (auto& [tab, page] : FPages) {
         FRoots.push_back(page);
         // Destroyed with its sheet, the page leaves no root behind.

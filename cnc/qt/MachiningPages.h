@@ -41,6 +41,8 @@ public:
     TMachiningPages(const TMachiningPages&) = delete;
     TMachiningPages& operator=(const TMachiningPages&) = delete;
 
+    // The names of the pages' tab items, known before any page is made.
+    static std::vector<std::string> TabNames();
     // The pages with the names of their tab items ("tabTool", "tabChain", ...).
     const std::vector<std::pair<std::string, QWidget*>>& Pages() const { return FPages; }
     QWidget* Page(std::string_view Tab) const;

@@ -23,7 +23,6 @@ TPostPage::TPostPage(TPostPageHooks& PageHooks, TPostWriterHooks& WriterHooks, Q
     : QWidget(Parent), ui(std::make_unique<Ui::PostPage>()), PageHooks(PageHooks), WriterHooks(WriterHooks)
 {
     ui->setupUi(this);
-    FEditor = new TfrmPstEdit(WriterHooks, this);
     // Only the user's choice changes the post; filling the list does not.
     connect(ui->cboPostName, &QComboBox::textActivated, this,
             [this](const QString& Name) { GuardedCall([&] { cboPostNameChange(Name.toStdString()); }); });
@@ -105,6 +104,9 @@ void TPostPage::cboPostNameChange(const std::string& Name)
 
 void TPostPage::sbtPstEditClick()
 {
+    // Made at the first use: most runs never open it.
+    if (!FEditor)
+        FEditor = new TfrmPstEdit(WriterHooks, this);
     FEditor->exec();
     // Save As may have made another post the current one.
     FillPostNames();

@@ -30,6 +30,7 @@ public:
     void FillPostNames();
     // Shows a loaded post: its units, comment lines and output-file extension.
     void ShowPost(const TPostProcessor& Post);
+    // The post editor; null until the page's Edit button first opens it.
     TfrmPstEdit* Editor() const { return FEditor; }
 
 protected:

@@ -84,21 +84,20 @@ bool IsOtherForm(const QObject* o)
     return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet || type == Qt::Tool;
 }
 
-void TranslateChildren(QObject* parent, const TMemIniFile& ini, const std::string& section)
+// Object c and everything inside it that is not another window.
+void TranslateObject(QObject* c, const TMemIniFile& ini, const std::string& section)
 {
-    for (QObject* c : parent->children()) {
-        if (IsOtherForm(c))
-            continue;
-        const std::string name = c->objectName().toStdString();
-        if (!name.empty()) {
-            if (const QString v = Lookup(ini, section, name + ".Caption"); !v.isEmpty())
-                SetCaption(c, v);
-            if (const QString v = Lookup(ini, section, name + ".Hint"); !v.isEmpty())
-                SetHint(c, v);
-            TranslateItems(c, ini, section, name);
-        }
-        TranslateChildren(c, ini, section);
+    const std::string name = c->objectName().toStdString();
+    if (!name.empty()) {
+        if (const QString v = Lookup(ini, section, name + ".Caption"); !v.isEmpty())
+            SetCaption(c, v);
+        if (const QString v = Lookup(ini, section, name + ".Hint"); !v.isEmpty())
+            SetHint(c, v);
+        TranslateItems(c, ini, section, name);
     }
+    for (QObject* child : c->children())
+        if (!IsOtherForm(child))
+            TranslateObject(child, ini, section);
 }
 
 }  // namespace
@@ -115,6 +114,13 @@ void TranslateComponents(const std::vector<QWidget*>& Forms, const TMemIniFile* 
         const std::string section = form->objectName().toStdString();
         if (const QString v = Lookup(*Ini, section, section + ".Caption"); !v.isEmpty())
             form->setWindowTitle(v);
-        TranslateChildren(form, *Ini, section);
+        for (QObject* c : form->children())
+            if (!IsOtherForm(c))
+                TranslateObject(c, *Ini, section);
     }
+}
+
+void TranslatePart(QWidget* Part, const TMemIniFile& Ini)
+{
+    TranslateObject(Part, Ini, Part->window()->objectName().toStdString());
 }

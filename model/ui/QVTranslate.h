@@ -12,3 +12,6 @@ class TMemIniFile;
 // designed text; values are used as read ("*|*" stays). With no language file it shows
 // "Language file not found!" with the path and changes nothing.
 void TranslateComponents(const std::vector<QWidget*>& Forms, const TMemIniFile* Ini);
+// Part (a page added to a window after its translation) and the named widgets inside it, the same
+// way, in the section of the window that holds it.
+void TranslatePart(QWidget* Part, const TMemIniFile& Ini);
