@@ -227,6 +227,10 @@ void TMachiningMenus::TreeCncDblClick(QTreeWidgetItem* Item)
     // The first child is the chains node, the second the toolpath's.
     const int child = parent->indexOfChild(Item);
     Main.RunCommand([&] {
+        // A result still shown goes, as before every command: the operation's pages show in its
+        // place and hold the other commands while they hold the operation.
+        if (Objects.ToolWin)
+            Objects.ToolWin->CloseResult();
         if (child == 0)
             EditOperation(*op);
         else if (child == 1)

@@ -453,6 +453,26 @@ TEST_F(MachiningCommands, ADropOnTheTreeMovesTheDraggedOperation)
 // Edit the parameters, from the operation's node or from a child's, and the double click on the
 // chains node open the operation on its pages; the double click on the toolpath node and
 // Simulate show the simulation page with the operation set up.
+// A result page (the explode count) leaves the file commands free. A double click on an
+// operation's chains or toolpath takes its place, as every command's pages do; had the result
+// stayed, the operation would be held by pages never shown, and a merge could free it under them.
+TEST_F(MachiningCommands, ADoubleClickOnAnOperationTakesThePlaceOfAResultStillShown)
+{
+    for (const int child : {0, 1}) {
+        SCOPED_TRACE(child);
+        ToolWin().ShowPages({"tabExplode"}, "", 300, 200);
+        ASSERT_TRUE(ToolWin().isVisible());
+        ASSERT_TRUE(Main().Command("mnuMerge")->isEnabled());
+        DoubleClick(Operation(0)->child(child));
+        EXPECT_TRUE(ToolWin().isVisible());
+        EXPECT_NE(ToolWin().Pages()->currentWidget(), ToolWin().Sheet("tabExplode"));
+        EXPECT_FALSE(Main().Command("mnuMerge")->isEnabled()) << "the operation's pages hold the commands";
+        ToolWin().close();
+        QApplication::processEvents();
+        EXPECT_EQ(CurrentOp, nullptr);
+    }
+}
+
 TEST_F(MachiningCommands, EditAndSimulateOpenTheOperationsPages)
 {
     TOpManagerField* first = OpManager.Operations[0].get();
