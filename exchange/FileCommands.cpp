@@ -367,7 +367,7 @@ bool TFileCommands::OpenGeo(std::string FileName, bool Merge)
         TDrawingSnapshot snapshot(Drawing);
         const TViewSnapshot view;
         const std::shared_ptr<const TBitmap32> picture = FSourceBitmap;
-        const int32_t pictureID = CurrentBitmap ? CurrentBitmap->ID : -1;
+        const int32_t pictureID = FPictureID;
         // So is its undo history, which the clear before the read would drop.
         TUndoRedo* log = UndoRedo && UndoRedo->AttachedDrawing() == &Drawing ? UndoRedo : nullptr;
         TUndoRedo::TTakenRecords history = log ? log->TakeRecords() : TUndoRedo::TTakenRecords();
@@ -403,6 +403,7 @@ bool TFileCommands::OpenGeo(std::string FileName, bool Merge)
             view.Restore();
             if (replace) {
                 FSourceBitmap = picture;
+                FPictureID = pictureID;
                 CurrentBitmap =
                     pictureID >= 0 ? dynamic_cast<TBitmap2D*>(Drawing.GetObject(pictureID)) : nullptr;
                 Host.DrawingCleared();
@@ -559,6 +560,7 @@ void TFileCommands::OpenBitmapFile(const std::string& FileName, bool IsBmp)
     TBitmap2D* added = Drawing.AddObject(-1, std::move(image));
     FSourceBitmap = std::move(picture);
     CurrentBitmap = added;
+    FPictureID = added->ID;
     panel.ApplyClick();
     ShowPlacementPage(IsBmp ? "twOpBmp" : "twOpJpg");
 }
@@ -576,6 +578,7 @@ void TFileCommands::ClearDrawing(bool DeleteOperations)
 {
     FSourceBitmap.reset();
     CurrentBitmap = nullptr;
+    FPictureID = -1;
     Drawing.DeleteAllObjects();
     CaricaImpLayers(Drawing, LayersIniName(), AppConfig ? AppConfig->DefLayersColor : 0x00FF00);
     for (int i = 0; i < TQV_20Layers::Count; ++i) {
@@ -708,7 +711,10 @@ bool TFileCommands::SaveAs()
 
 bool TFileCommands::CheckVectorize()
 {
-    // The image may have been deleted or the drawing cleared since the picture was opened.
+    // The image may have been deleted or the drawing cleared since the picture was opened. An
+    // undo that brought it back made a new object under its ID: that one is the picture again.
+    if (!CurrentBitmap && FSourceBitmap && FPictureID >= 0)
+        CurrentBitmap = dynamic_cast<TBitmap2D*>(Drawing.GetObject(FPictureID));
     const bool traceable = (CurrentFile.Kind == fkBmp || CurrentFile.Kind == fkJpeg) && CurrentBitmap &&
                            FSourceBitmap && Drawing.GetObject(CurrentBitmap->ID) == CurrentBitmap &&
                            std::as_const(*CurrentBitmap).Bitmap().Width() == FSourceBitmap->Width() &&

@@ -153,6 +153,9 @@ private:
     TRecentFiles FRecentFiles;
     // Shared with the image made from it until the image's pixels change.
     std::shared_ptr<const TBitmap32> FSourceBitmap;
+    // The ID of the picture FSourceBitmap was opened into: an undo that brings a deleted picture
+    // back makes a new object under it, which tracing takes again.
+    int32_t FPictureID = -1;
     int LastPercent = -1;
     bool ProgressBegun = false;
     // The drawing's file image after the last New, Open or Save, as a hash and a length; none

@@ -157,6 +157,14 @@ TEST_F(VectorizeCommand, TheTreeDeletesThePictureAndUndoBringsItBack)
     QApplication::processEvents();
     EXPECT_EQ(::Drawing->ObjectsCount(), before);
     EXPECT_EQ(PicturesIn(*::Drawing), 1);
+    // The picture brought back is traced again, not refused as if none were open.
+    Boxes.clear();
+    ClickButton(Form().sbtVect);
+    EXPECT_TRUE(Boxes.empty());
+    ASSERT_NE(CurrentBitmap, nullptr);
+    EXPECT_TRUE(ToolWin().isVisible());
+    ToolWin().close();
+    QApplication::processEvents();
 }
 
 using TracingPageLeft = TTracedScan;
