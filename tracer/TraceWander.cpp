@@ -577,3 +577,9 @@ double TWanderScales::ThinTolerance() const
     constexpr double Allowance = 1.5, Least = 0.3, Most = 1.2;
     return std::clamp(Allowance * Noise * Growth, Least, Most);
 }
+
+bool TWanderScales::StrongPixelNoise() const
+{
+    constexpr double StrongNoise = 0.15, MostGrowth = 2.6;
+    return Noise >= StrongNoise && Growth <= MostGrowth;
+}

@@ -30,6 +30,10 @@ struct TWanderScales {
 
     // How far a thin stroke's sides may wander around a straight piece (WanderingPolygon).
     double ThinTolerance() const;
+    // Whether the noise is strong and from pixel to pixel: the shortest windows' spread twice
+    // a clean edge's and more, growing little to the wide windows, unlike noise correlated
+    // along the edge.
+    bool StrongPixelNoise() const;
 };
 
 // The smoothed closed polygon (image coordinates, a point per three corners of the path) with

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 TTraceParams TraceDefaults()
 {
@@ -73,15 +74,38 @@ bool LightPixelNoise(const TEdgeRoughness& roughness, const TWanderScales& wande
            wander.Noise <= LightNoise;
 }
 
+// The picture without its ink pixels that touch other ink at a corner only, or none: under
+// strong noise from pixel to pixel these are the noise's, and an outline walked through the
+// corner takes them in as bumps on the shape; the paper's such pixels are holes of one pixel,
+// which a despeckling fills.
+TMonoBitmap WithoutCornerPixels(const TMonoBitmap& bitmap)
+{
+    TMonoBitmap out = bitmap;
+    const int h = bitmap.Height(), words = bitmap.WordsPerRow();
+    for (int y = 0; y < h; ++y) {
+        const uint64_t* row = bitmap.Row(y);
+        const uint64_t* up = y > 0 ? bitmap.Row(y - 1) : nullptr;
+        const uint64_t* down = y + 1 < h ? bitmap.Row(y + 1) : nullptr;
+        uint64_t* target = out.Row(y);
+        for (int k = 0; k < words; ++k) {
+            const uint64_t left = row[k] << 1 | (k > 0 ? row[k - 1] >> 63 : 0);
+            const uint64_t right = row[k] >> 1 | (k + 1 < words ? row[k + 1] << 63 : 0);
+            const uint64_t beside = left | right | (up ? up[k] : 0) | (down ? down[k] : 0);
+            target[k] = row[k] & beside;
+        }
+    }
+    return out;
+}
+
 // Outlines, in two passes over the boundaries. How rough the edges are, and how far they
 // wander, is judged first from a sample, the boundaries that start in every few bands of rows,
 // spread over the picture; a clean picture keeps the sample's straight polygons, a rough one
 // gets its boundaries smoothed along their length (corners kept), and only its specks and thin
 // strokes polygons that average the wandering out.
-void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTraceResult& result,
+void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTraceResult& result,
                    const TTraceProgress& progress)
 {
-    const int h = bitmap.Height();
+    const int h = picture.Height();
     auto part = [&](double from, double to) -> TTraceProgress {
         if (!progress)
             return {};
@@ -94,7 +118,7 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
     TWanderEstimate wanderEstimate(params.CornerThreshold);
     auto sampled = [&](int y) { return y / BandRows % stride == 0; };
     DecomposeOutlines(
-        bitmap,
+        picture,
         [&](const TCrackPath& path) {
             // A boundary that reaches up into rows passed over is found from a row below its
             // top, where the full walk would not start it: it is no part of the sample.
@@ -109,6 +133,13 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
     const TWanderScales wander = wanderEstimate.Scales();
     // Under light noise from pixel to pixel the smoothed outlines keep the pixels' sides.
     const bool keepPixels = tolerance > 0 && LightPixelNoise(roughness, wander);
+    // Under strong noise from pixel to pixel, the windows sized by the noise at each place
+    // average a stroke's sides better than straight pieces do, down to narrow strokes, whose
+    // round caps the noise leaves no longer round.
+    const bool strongNoise = tolerance > 0 && wander.StrongPixelNoise();
+    const TMonoBitmap cleared = strongNoise ? WithoutCornerPixels(picture) : TMonoBitmap();
+    const TMonoBitmap& bitmap = strongNoise ? cleared : picture;
+    const double thinStroke = strongNoise ? 2.5 : 5;
     size_t next = 0; // the next of the sample, whose boundaries come again in the same order
     DecomposeOutlines(
         bitmap,
@@ -135,8 +166,7 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
             }
             // Thin strokes, as of small print, keep the averaging polygon: their sides turn
             // round caps a few pixels across, which no parabola through their neighbours follows.
-            constexpr double ThinStroke = 5;
-            if (tolerance > 0 && path.size() >= MinWanderCorners && Thickness(path) >= ThinStroke) {
+            if (tolerance > 0 && path.size() >= MinWanderCorners && Thickness(path) >= thinStroke) {
                 // Already smooth: only the fit within the error threshold is left.
                 std::vector<char> corner;
                 polygon = WanderFreePolygon(path, wander, params.CornerThreshold, corner);
