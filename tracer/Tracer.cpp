@@ -74,24 +74,31 @@ bool LightPixelNoise(const TEdgeRoughness& roughness, const TWanderScales& wande
            wander.Noise <= LightNoise;
 }
 
-// The picture without its ink pixels that touch other ink at a corner only, or none: under
-// strong noise from pixel to pixel these are the noise's, and an outline walked through the
-// corner takes them in as bumps on the shape; the paper's such pixels are holes of one pixel,
-// which a despeckling fills.
+// The picture without its ink pixels that touch other ink at one corner only, or not at all:
+// under strong noise from pixel to pixel these are the noise's, and an outline walked through
+// the corner takes them in as bumps on the shape (the paper's such pixels are holes of one
+// pixel, which a despeckling fills). A pixel touching ink at two corners or more may be part of
+// a thin stroke and stays.
 TMonoBitmap WithoutCornerPixels(const TMonoBitmap& bitmap)
 {
     TMonoBitmap out = bitmap;
     const int h = bitmap.Height(), words = bitmap.WordsPerRow();
+    const std::vector<uint64_t> none(size_t(words), 0);
     for (int y = 0; y < h; ++y) {
         const uint64_t* row = bitmap.Row(y);
-        const uint64_t* up = y > 0 ? bitmap.Row(y - 1) : nullptr;
-        const uint64_t* down = y + 1 < h ? bitmap.Row(y + 1) : nullptr;
+        const uint64_t* up = y > 0 ? bitmap.Row(y - 1) : none.data();
+        const uint64_t* down = y + 1 < h ? bitmap.Row(y + 1) : none.data();
+        // Each row's pixels x - 1 and x + 1 at bit x.
+        auto fromLeft = [&](const uint64_t* r, int k) { return r[k] << 1 | (k > 0 ? r[k - 1] >> 63 : 0); };
+        auto fromRight = [&](const uint64_t* r, int k) {
+            return r[k] >> 1 | (k + 1 < words ? r[k + 1] << 63 : 0);
+        };
         uint64_t* target = out.Row(y);
         for (int k = 0; k < words; ++k) {
-            const uint64_t left = row[k] << 1 | (k > 0 ? row[k - 1] >> 63 : 0);
-            const uint64_t right = row[k] >> 1 | (k + 1 < words ? row[k + 1] << 63 : 0);
-            const uint64_t beside = left | right | (up ? up[k] : 0) | (down ? down[k] : 0);
-            target[k] = row[k] & beside;
+            const uint64_t beside = fromLeft(row, k) | fromRight(row, k) | up[k] | down[k];
+            const uint64_t a = fromLeft(up, k), b = fromRight(up, k), c = fromLeft(down, k), d = fromRight(down, k);
+            const uint64_t twoCorners = (a & (b | c | d)) | (b & (c | d)) | (c & d);
+            target[k] = row[k] & (beside | twoCorners);
         }
     }
     return out;
@@ -139,7 +146,7 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
     const bool strongNoise = tolerance > 0 && wander.StrongPixelNoise();
     const TMonoBitmap cleared = strongNoise ? WithoutCornerPixels(picture) : TMonoBitmap();
     const TMonoBitmap& bitmap = strongNoise ? cleared : picture;
-    const double thinStroke = strongNoise ? 2.5 : 5;
+    const double thinStroke = strongNoise ? 3 : 5;
     size_t next = 0; // the next of the sample, whose boundaries come again in the same order
     DecomposeOutlines(
         bitmap,
