@@ -96,7 +96,8 @@ TMonoBitmap WithoutCornerPixels(const TMonoBitmap& bitmap)
         uint64_t* target = out.Row(y);
         for (int k = 0; k < words; ++k) {
             const uint64_t beside = fromLeft(row, k) | fromRight(row, k) | up[k] | down[k];
-            const uint64_t a = fromLeft(up, k), b = fromRight(up, k), c = fromLeft(down, k), d = fromRight(down, k);
+            const uint64_t a = fromLeft(up, k), b = fromRight(up, k), c = fromLeft(down, k),
+                           d = fromRight(down, k);
             const uint64_t twoCorners = (a & (b | c | d)) | (b & (c | d)) | (c & d);
             target[k] = row[k] & (beside | twoCorners);
         }
