@@ -6,6 +6,7 @@
 #include "Tracer.h"
 
 #include "TraceCentreLine.h"
+#include "TraceBarSides.h"
 #include "TraceCorners.h"
 #include "TraceDecompose.h"
 #include "TraceDots.h"
@@ -73,6 +74,14 @@ bool LightPixelNoise(const TEdgeRoughness& roughness, const TWanderScales& wande
            wander.Noise <= LightNoise;
 }
 
+// Whether a scan's noise is grained, correlated along the edge over a few pixels: the spread
+// about the fits grows clearly from the shortest windows to wide ones.
+bool GrainedNoise(const TWanderScales& wander)
+{
+    constexpr double Correlated = 2.6;
+    return wander.Growth >= Correlated;
+}
+
 // Outlines, in two passes over the boundaries. How rough the edges are, and how far they
 // wander, is judged first from a sample, the boundaries that start in every few bands of rows,
 // spread over the picture; a clean picture keeps the sample's straight polygons, a rough one
@@ -109,6 +118,14 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
     const TWanderScales wander = wanderEstimate.Scales();
     // Under light noise from pixel to pixel the smoothed outlines keep the pixels' sides.
     const bool keepPixels = tolerance > 0 && LightPixelNoise(roughness, wander);
+    // Under grained noise the thin bars' two sides share a centre line and a width.
+    const bool shareBars = tolerance > 0 && !keepPixels && GrainedNoise(wander);
+    // The outlines whose thin bars share their sides, emitted in their places after the pass.
+    struct TPending {
+        size_t At; // the polylines emitted before it
+        TBarOutline Outline;
+    };
+    std::vector<TPending> pending;
     size_t next = 0; // the next of the sample, whose boundaries come again in the same order
     DecomposeOutlines(
         bitmap,
@@ -143,6 +160,10 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
                 if (keepPixels)
                     KeepPixelSides(polygon, corner, true, bitmap);
                 next += sampled(path[0].Y);
+                if (shareBars) {
+                    pending.push_back({result.Polylines.size(), {std::move(polygon), std::move(corner)}});
+                    return;
+                }
                 EmitPolyline(result, FitWithin(polygon, corner, true, params.ErrorThreshold), true, h);
                 return;
             }
@@ -154,10 +175,33 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
             else
                 polygon = StraightPolygon(path);
             next += inSample;
+            if (shareBars) {
+                std::vector<char> corner = FindCorners(polygon, true, params.CornerThreshold);
+                SmoothPolygon(polygon, corner, true, params.FilterIterations);
+                pending.push_back({result.Polylines.size(), {std::move(polygon), std::move(corner)}});
+                return;
+            }
             EmitPolyline(result, FitChain(std::move(polygon), true, params, params.FilterIterations), true,
                          h);
         },
         part(0.25, 1));
+    if (pending.empty())
+        return;
+    std::vector<TBarOutline> outlines;
+    for (TPending& p : pending)
+        outlines.push_back(std::move(p.Outline));
+    ShareBarSides(outlines, bitmap.Width(), h);
+    std::vector<TTracedPolyline> others = std::move(result.Polylines);
+    result.Polylines.clear();
+    size_t taken = 0;
+    for (size_t k = 0; k < pending.size(); ++k) {
+        for (; taken < pending[k].At; ++taken)
+            result.Polylines.push_back(std::move(others[taken]));
+        EmitPolyline(result, FitWithin(outlines[k].Points, outlines[k].Corner, true, params.ErrorThreshold), true,
+                     h);
+    }
+    for (; taken < others.size(); ++taken)
+        result.Polylines.push_back(std::move(others[taken]));
 }
 
 } // namespace

@@ -1,0 +1,281 @@
+#include "TraceBarSides.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Bars up to this wide (pixels) count as thin: their sides are near enough to share noise
+// statistics and far enough apart to be told from one another.
+constexpr double WidestBar = 7;
+// How far off the normal the other side's point may lie: the points are about a group of
+// three pixel corners apart along the edge.
+constexpr double OffNormal = 0.8;
+
+struct TPointRef {
+    int Outline, Index;
+};
+
+// The outlines' points in square cells of the picture, for the look-up across a bar.
+class TPointCells {
+public:
+    static constexpr int Cell = 4;
+
+    TPointCells(const std::vector<TBarOutline>& outlines, int width, int height)
+        : Columns(width / Cell + 3), Rows(height / Cell + 3)
+    {
+        First.assign(size_t(Columns) * size_t(Rows) + 1, 0);
+        for (const TBarOutline& o : outlines)
+            for (const TVector2D& p : o.Points)
+                ++First[CellOf(p) + 1];
+        for (size_t c = 1; c < First.size(); ++c)
+            First[c] += First[c - 1];
+        Refs.resize(First.back());
+        std::vector<size_t> fill(First.begin(), First.end() - 1);
+        for (int k = 0; k < int(outlines.size()); ++k)
+            for (int i = 0; i < int(outlines[size_t(k)].Points.size()); ++i)
+                Refs[fill[CellOf(outlines[size_t(k)].Points[size_t(i)])]++] = {k, i};
+    }
+
+    // Every point in the cells that the box [x0, x1] x [y0, y1] touches.
+    template <class TVisit> void Visit(double x0, double y0, double x1, double y1, TVisit visit) const
+    {
+        const int cx0 = Clamp(x0, Columns), cx1 = Clamp(x1, Columns);
+        const int cy0 = Clamp(y0, Rows), cy1 = Clamp(y1, Rows);
+        for (int cy = cy0; cy <= cy1; ++cy)
+            for (int cx = cx0; cx <= cx1; ++cx) {
+                const size_t c = size_t(cy) * size_t(Columns) + size_t(cx);
+                for (size_t r = First[c]; r < First[c + 1]; ++r)
+                    visit(Refs[r]);
+            }
+    }
+
+private:
+    static int Clamp(double v, int count) { return std::clamp(int(std::floor(v / Cell)) + 1, 0, count - 1); }
+    size_t CellOf(const TVector2D& p) const
+    {
+        return size_t(Clamp(p.Y, Rows)) * size_t(Columns) + size_t(Clamp(p.X, Columns));
+    }
+
+    int Columns, Rows;
+    std::vector<size_t> First; // the first reference of each cell, and one past the last
+    std::vector<TPointRef> Refs;
+};
+
+// The unit tangent of a closed outline at i, from its neighbours.
+TVector2D Tangent(const std::vector<TVector2D>& points, size_t i)
+{
+    const size_t n = points.size();
+    const TVector2D a = points[(i + n - 1) % n], b = points[(i + 1) % n];
+    const double dx = b.X - a.X, dy = b.Y - a.Y, length = std::hypot(dx, dy);
+    if (length <= 0)
+        return {0, 0};
+    return {dx / length, dy / length};
+}
+
+// The other side of a thin bar from a point: where a bar's sides face each other.
+struct TAcross {
+    double Width = 0; // 0: none
+    int Side = 0;     // +1 a bar of ink, -1 a gap of paper
+    TVector2D Normal; // towards the other side
+};
+
+// The outline with points added along its edges, a pixel apart at most, so that the other
+// side of a bar finds a point near its normal.
+void Densify(TBarOutline& o)
+{
+    TBarOutline dense;
+    const size_t n = o.Points.size();
+    for (size_t i = 0; i < n; ++i) {
+        const TVector2D a = o.Points[i], b = o.Points[(i + 1) % n];
+        const int steps = std::max(1, int(std::ceil(std::hypot(b.X - a.X, b.Y - a.Y))));
+        dense.Points.push_back(a);
+        dense.Corner.push_back(o.Corner[i]);
+        for (int s = 1; s < steps; ++s) {
+            const double f = double(s) / steps;
+            dense.Points.push_back({a.X + (b.X - a.X) * f, a.Y + (b.Y - a.Y) * f});
+            dense.Corner.push_back(0);
+        }
+    }
+    o = std::move(dense);
+}
+
+// The points of a closed outline along its side from a point, either way as far as a given
+// distance along it, never past a corner: each with its signed distance along the side.
+struct TSideWalk {
+    const TBarOutline& Outline;
+
+    template <class TVisit> void Visit(int i, double reach, TVisit visit) const
+    {
+        const std::vector<TVector2D>& points = Outline.Points;
+        const int n = int(points.size());
+        for (const int step : {-1, 1}) {
+            double walked = 0;
+            for (int d = step; std::abs(d) < n / 2; d += step) {
+                const size_t j = size_t(((i + d) % n + n) % n);
+                const TVector2D from = points[size_t(((i + d - step) % n + n) % n)];
+                walked += std::hypot(points[j].X - from.X, points[j].Y - from.Y);
+                if (Outline.Corner[j] || walked > reach)
+                    break;
+                visit(j, step * walked);
+            }
+        }
+    }
+};
+
+// The least-squares parabola through offsets of a bar's centre from a point, at distances t
+// along the side; its value at t = 0.
+class TCentreFit {
+public:
+    void Add(double t, double offset)
+    {
+        double power = 1;
+        for (int m = 0; m < 5; ++m, power *= t) {
+            S[m] += power;
+            if (m < 3)
+                R[m] += power * offset;
+        }
+    }
+
+    // The value at the point, or fallback with too few points to tell a parabola.
+    double At(double fallback) const
+    {
+        if (S[0] < 5)
+            return fallback;
+        const double c00 = S[2] * S[4] - S[3] * S[3], c01 = S[2] * S[3] - S[1] * S[4];
+        const double c02 = S[1] * S[3] - S[2] * S[2];
+        const double det = S[0] * c00 + S[1] * c01 + S[2] * c02;
+        if (std::abs(det) <= 1e-9)
+            return fallback;
+        return (c00 * R[0] + c01 * R[1] + c02 * R[2]) / det;
+    }
+
+private:
+    double S[5] = {}, R[3] = {}; // sums of t^m, and of t^m times the offset
+};
+
+} // namespace
+
+void ShareBarSides(std::vector<TBarOutline>& outlines, int width, int height)
+{
+    for (TBarOutline& o : outlines)
+        Densify(o);
+    const TPointCells cells(outlines, width, height);
+    std::vector<std::vector<TVector2D>> tangents(outlines.size());
+    for (size_t k = 0; k < outlines.size(); ++k)
+        for (size_t i = 0; i < outlines[k].Points.size(); ++i)
+            tangents[k].push_back(Tangent(outlines[k].Points, i));
+
+    // Each point's other side: the nearest outline point along its normal within WidestBar,
+    // on the ink side or the paper side, whichever bar is the narrower, if that point's side
+    // runs back the other way.
+    std::vector<std::vector<TAcross>> across(outlines.size());
+    for (size_t k = 0; k < outlines.size(); ++k) {
+        const TBarOutline& o = outlines[k];
+        across[k].resize(o.Points.size());
+        for (size_t i = 0; i < o.Points.size(); ++i) {
+            if (o.Corner[i])
+                continue;
+            const TVector2D p = o.Points[i], t = tangents[k][i];
+            for (const int side : {1, -1}) {
+                // Ink lies on the right of the walk on screen, y downwards.
+                const TVector2D d{-t.Y * side, t.X * side};
+                const TVector2D far{p.X + d.X * WidestBar, p.Y + d.Y * WidestBar};
+                double nearest = WidestBar;
+                TPointRef hit{-1, -1};
+                cells.Visit(std::min(p.X, far.X) - OffNormal, std::min(p.Y, far.Y) - OffNormal,
+                            std::max(p.X, far.X) + OffNormal, std::max(p.Y, far.Y) + OffNormal,
+                            [&](TPointRef r) {
+                                const TVector2D q = outlines[size_t(r.Outline)].Points[size_t(r.Index)];
+                                const double vx = q.X - p.X, vy = q.Y - p.Y;
+                                const double along = vx * d.X + vy * d.Y;
+                                if (along <= 0.5 || along >= nearest || std::abs(vx * d.Y - vy * d.X) > OffNormal)
+                                    return;
+                                nearest = along;
+                                hit = r;
+                            });
+                if (hit.Outline < 0)
+                    continue;
+                const TBarOutline& other = outlines[size_t(hit.Outline)];
+                const TVector2D u = tangents[size_t(hit.Outline)][size_t(hit.Index)];
+                constexpr double Facing = -0.8; // sides running back within about 37 degrees
+                if (other.Corner[size_t(hit.Index)] || u.X * t.X + u.Y * t.Y > Facing)
+                    continue;
+                // The width to the other side's tangent line, not to its nearest point, which may
+                // lie a pixel along the bar.
+                const TVector2D q = other.Points[size_t(hit.Index)];
+                const double turn = d.X * u.Y - d.Y * u.X;
+                const double span = ((q.X - p.X) * u.Y - (q.Y - p.Y) * u.X) / turn;
+                if (span <= 0.5 || span >= WidestBar)
+                    continue;
+                TAcross& a = across[k][i];
+                if (a.Width == 0 || span < a.Width)
+                    a = {span, side, d};
+            }
+        }
+    }
+
+    // Each paired point set half the bar's width from its centre: the width the median over
+    // the side's neighbours that face a bar of the same kind and about the same width (a bar's
+    // width changes slowly), the centre a parabola through the middles of the shorter stretch
+    // around it (a bar's centre line bends); no corner between.
+    constexpr double WidthReach = 30, CentreReach = 8; // pixels along the side either way
+    constexpr double Alike = 1.5; // widths further apart belong to an end or a joint
+    constexpr int Fewest = 12;    // neighbours with a width, for the median to hold
+    constexpr double FarthestMove = 1;
+    // The moves averaged along the side over this far either way, so that a run of moved
+    // points meets the unmoved ones, and neighbours paired with different points, without a
+    // step.
+    constexpr double Taper = 1.5;
+    std::vector<double> widths;
+    for (size_t k = 0; k < outlines.size(); ++k) {
+        TBarOutline& o = outlines[k];
+        const TSideWalk walk{o};
+        const int n = int(o.Points.size());
+        std::vector<TVector2D> moves(size_t(n), TVector2D{0, 0});
+        for (int i = 0; i < n; ++i) {
+            const TAcross& a = across[k][size_t(i)];
+            if (a.Width == 0)
+                continue;
+            widths.clear();
+            const TVector2D p = o.Points[size_t(i)];
+            TCentreFit centre;
+            centre.Add(0, 0.5 * a.Width);
+            walk.Visit(i, WidthReach, [&](size_t j, double t) {
+                const TAcross& b = across[k][j];
+                if (b.Width == 0 || b.Side != a.Side || std::abs(b.Width - a.Width) > Alike)
+                    return;
+                widths.push_back(b.Width);
+                if (std::abs(t) <= CentreReach) {
+                    const TVector2D q = o.Points[j];
+                    const double mx = q.X + b.Normal.X * 0.5 * b.Width - p.X;
+                    const double my = q.Y + b.Normal.Y * 0.5 * b.Width - p.Y;
+                    centre.Add(t, mx * a.Normal.X + my * a.Normal.Y);
+                }
+            });
+            if (int(widths.size()) < Fewest)
+                continue;
+            widths.push_back(a.Width);
+            const auto middle = widths.begin() + long(widths.size() / 2);
+            std::nth_element(widths.begin(), middle, widths.end());
+            const double move = std::clamp(centre.At(0.5 * a.Width) - 0.5 * *middle, -FarthestMove, FarthestMove);
+            moves[size_t(i)] = {a.Normal.X * move, a.Normal.Y * move};
+        }
+        std::vector<TVector2D> tapered(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            TVector2D sum = moves[size_t(i)];
+            int count = 1;
+            if (!o.Corner[size_t(i)])
+                walk.Visit(i, Taper, [&](size_t j, double) {
+                    sum.X += moves[j].X;
+                    sum.Y += moves[j].Y;
+                    ++count;
+                });
+            tapered[size_t(i)] = {sum.X / count, sum.Y / count};
+        }
+        // Moved only now: the walks above measure along the side as it was.
+        for (size_t i = 0; i < size_t(n); ++i)
+            o.Points[i] = {o.Points[i].X + tapered[i].X, o.Points[i].Y + tapered[i].Y};
+    }
+}
