@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -9,11 +10,16 @@ namespace {
 // Bars up to this wide (pixels) count as thin: their sides are near enough to share noise
 // statistics and far enough apart to be told from one another.
 constexpr double WidestBar = 7;
-// How far off the normal the other side's point may lie: the points are about a group of
-// three pixel corners apart along the edge.
-constexpr double OffNormal = 0.8;
+// The outlines are worked on with their points this far apart at most (pixels): the bars'
+// noise is correlated over a few pixels along them, and fewer points cost less.
+constexpr double Spacing = 3;
+// How far off the normal the other side's point may lie: half the spacing and a little.
+constexpr double OffNormal = 1.6;
+// How far from where the pixels cross the other side's point may lie.
+constexpr double Near = 2;
 
 struct TPointRef {
+    TVector2D At;
     int Outline, Index;
 };
 
@@ -25,17 +31,26 @@ public:
     TPointCells(const std::vector<TBarOutline>& outlines, int width, int height)
         : Columns(width / Cell + 3), Rows(height / Cell + 3)
     {
+        // Counted into the cell after each, summed, then each point placed at its cell's
+        // next free place, which leaves every cell's start one cell on: moved back after.
         First.assign(size_t(Columns) * size_t(Rows) + 1, 0);
-        for (const TBarOutline& o : outlines)
+        size_t total = 0;
+        for (const TBarOutline& o : outlines) {
+            total += o.Points.size();
             for (const TVector2D& p : o.Points)
                 ++First[CellOf(p) + 1];
+        }
         for (size_t c = 1; c < First.size(); ++c)
             First[c] += First[c - 1];
-        Refs.resize(First.back());
-        std::vector<size_t> fill(First.begin(), First.end() - 1);
+        Refs.resize(total);
         for (int k = 0; k < int(outlines.size()); ++k)
-            for (int i = 0; i < int(outlines[size_t(k)].Points.size()); ++i)
-                Refs[fill[CellOf(outlines[size_t(k)].Points[size_t(i)])]++] = {k, i};
+            for (int i = 0; i < int(outlines[size_t(k)].Points.size()); ++i) {
+                const TVector2D p = outlines[size_t(k)].Points[size_t(i)];
+                Refs[First[CellOf(p)]++] = {p, k, i};
+            }
+        for (size_t c = First.size() - 1; c > 0; --c)
+            First[c] = First[c - 1];
+        First[0] = 0;
     }
 
     // Every point in the cells that the box [x0, x1] x [y0, y1] touches.
@@ -46,7 +61,7 @@ public:
         for (int cy = cy0; cy <= cy1; ++cy)
             for (int cx = cx0; cx <= cx1; ++cx) {
                 const size_t c = size_t(cy) * size_t(Columns) + size_t(cx);
-                for (size_t r = First[c]; r < First[c + 1]; ++r)
+                for (uint32_t r = First[c]; r < First[c + 1]; ++r)
                     visit(Refs[r]);
             }
     }
@@ -59,7 +74,7 @@ private:
     }
 
     int Columns, Rows;
-    std::vector<size_t> First; // the first reference of each cell, and one past the last
+    std::vector<uint32_t> First; // the first reference of each cell, and one past the last
     std::vector<TPointRef> Refs;
 };
 
@@ -81,47 +96,70 @@ struct TAcross {
     TVector2D Normal; // towards the other side
 };
 
-// The outline with points added along its edges, a pixel apart at most, so that the other
-// side of a bar finds a point near its normal.
-void Densify(TBarOutline& o)
+// The outline with points Spacing apart at most, added along its edges, so that the other
+// side of a bar finds a point near its normal. Corners stay.
+TBarOutline Resampled(const TBarOutline& o)
 {
-    TBarOutline dense;
     const size_t n = o.Points.size();
+    std::vector<int> steps(n);
+    size_t total = 0;
     for (size_t i = 0; i < n; ++i) {
         const TVector2D a = o.Points[i], b = o.Points[(i + 1) % n];
-        const int steps = std::max(1, int(std::ceil(std::hypot(b.X - a.X, b.Y - a.Y))));
-        dense.Points.push_back(a);
-        dense.Corner.push_back(o.Corner[i]);
-        for (int s = 1; s < steps; ++s) {
-            const double f = double(s) / steps;
-            dense.Points.push_back({a.X + (b.X - a.X) * f, a.Y + (b.Y - a.Y) * f});
-            dense.Corner.push_back(0);
+        steps[i] = std::max(1, int(std::ceil(std::hypot(b.X - a.X, b.Y - a.Y) / Spacing)));
+        total += size_t(steps[i]);
+    }
+    TBarOutline even;
+    even.Points.reserve(total);
+    even.Corner.reserve(total);
+    for (size_t i = 0; i < n; ++i) {
+        const TVector2D a = o.Points[i], b = o.Points[(i + 1) % n];
+        even.Points.push_back(a);
+        even.Corner.push_back(o.Corner[i]);
+        for (int s = 1; s < steps[i]; ++s) {
+            const double f = double(s) / steps[i];
+            even.Points.push_back({a.X + (b.X - a.X) * f, a.Y + (b.Y - a.Y) * f});
+            even.Corner.push_back(0);
         }
     }
-    o = std::move(dense);
+    return even;
 }
 
 // The points of a closed outline along its side from a point, either way as far as a given
 // distance along it, never past a corner: each with its signed distance along the side.
-struct TSideWalk {
-    const TBarOutline& Outline;
+class TSideWalk {
+public:
+    // arc: room for the distances along the outline, kept from outline to outline.
+    TSideWalk(const TBarOutline& outline, std::vector<double>& arc) : Outline(outline), Arc(arc)
+    {
+        const std::vector<TVector2D>& points = outline.Points;
+        const size_t n = points.size();
+        Arc.assign(n + 1, 0);
+        for (size_t i = 0; i < n; ++i) {
+            const TVector2D a = points[i], b = points[(i + 1) % n];
+            Arc[i + 1] = Arc[i] + std::hypot(b.X - a.X, b.Y - a.Y);
+        }
+    }
 
     template <class TVisit> void Visit(int i, double reach, TVisit visit) const
     {
-        const std::vector<TVector2D>& points = Outline.Points;
-        const int n = int(points.size());
-        for (const int step : {-1, 1}) {
-            double walked = 0;
+        const int n = int(Outline.Points.size());
+        const double length = Arc[size_t(n)];
+        for (const int step : {-1, 1})
             for (int d = step; std::abs(d) < n / 2; d += step) {
-                const size_t j = size_t(((i + d) % n + n) % n);
-                const TVector2D from = points[size_t(((i + d - step) % n + n) % n)];
-                walked += std::hypot(points[j].X - from.X, points[j].Y - from.Y);
-                if (Outline.Corner[j] || walked > reach)
+                const int j = ((i + d) % n + n) % n;
+                // The distance along the side from i to j, walked the way of step.
+                double walked = step > 0 ? Arc[size_t(j)] - Arc[size_t(i)] : Arc[size_t(i)] - Arc[size_t(j)];
+                if (walked < 0)
+                    walked += length;
+                if (Outline.Corner[size_t(j)] || walked > reach)
                     break;
-                visit(j, step * walked);
+                visit(size_t(j), step * walked);
             }
-        }
     }
+
+private:
+    const TBarOutline& Outline;
+    std::vector<double>& Arc; // the distance along the outline from its first point
 };
 
 // The least-squares parabola through offsets of a bar's centre from a point, at distances t
@@ -157,15 +195,20 @@ private:
 
 } // namespace
 
-void ShareBarSides(std::vector<TBarOutline>& outlines, int width, int height)
+std::vector<char> ShareBarSides(std::vector<TBarOutline>& given, const TMonoBitmap& bitmap)
 {
-    for (TBarOutline& o : outlines)
-        Densify(o);
-    const TPointCells cells(outlines, width, height);
+    std::vector<TBarOutline> outlines;
+    outlines.reserve(given.size());
+    for (const TBarOutline& o : given)
+        outlines.push_back(Resampled(o));
+    std::vector<char> moved(given.size(), 0);
+    const TPointCells cells(outlines, bitmap.Width(), bitmap.Height());
     std::vector<std::vector<TVector2D>> tangents(outlines.size());
-    for (size_t k = 0; k < outlines.size(); ++k)
+    for (size_t k = 0; k < outlines.size(); ++k) {
+        tangents[k].reserve(outlines[k].Points.size());
         for (size_t i = 0; i < outlines[k].Points.size(); ++i)
             tangents[k].push_back(Tangent(outlines[k].Points, i));
+    }
 
     // Each point's other side: the nearest outline point along its normal within WidestBar,
     // on the ink side or the paper side, whichever bar is the narrower, if that point's side
@@ -181,14 +224,22 @@ void ShareBarSides(std::vector<TBarOutline>& outlines, int width, int height)
             for (const int side : {1, -1}) {
                 // Ink lies on the right of the walk on screen, y downwards.
                 const TVector2D d{-t.Y * side, t.X * side};
-                const TVector2D far{p.X + d.X * WidestBar, p.Y + d.Y * WidestBar};
+                // Where the picture's pixels cross to the other side along the normal: the
+                // other side's point is looked for near there only. A bar wider than one
+                // found on the other side of the point would not be taken.
+                const double widest = across[k][i].Width == 0 ? WidestBar : across[k][i].Width + Near;
+                double crossing = 0;
+                for (double s = 0.5; s < widest && crossing == 0; s += 1)
+                    if (bitmap.Ink(int(std::floor(p.X + d.X * s)), int(std::floor(p.Y + d.Y * s))) != (side > 0))
+                        crossing = s;
+                if (crossing == 0)
+                    continue;
+                const TVector2D c{p.X + d.X * crossing, p.Y + d.Y * crossing};
                 double nearest = WidestBar;
-                TPointRef hit{-1, -1};
-                cells.Visit(std::min(p.X, far.X) - OffNormal, std::min(p.Y, far.Y) - OffNormal,
-                            std::max(p.X, far.X) + OffNormal, std::max(p.Y, far.Y) + OffNormal,
-                            [&](TPointRef r) {
-                                const TVector2D q = outlines[size_t(r.Outline)].Points[size_t(r.Index)];
-                                const double vx = q.X - p.X, vy = q.Y - p.Y;
+                TPointRef hit{{0, 0}, -1, -1};
+                cells.Visit(c.X - Near, c.Y - Near, c.X + Near, c.Y + Near,
+                            [&](const TPointRef& r) {
+                                const double vx = r.At.X - p.X, vy = r.At.Y - p.Y;
                                 const double along = vx * d.X + vy * d.Y;
                                 if (along <= 0.5 || along >= nearest || std::abs(vx * d.Y - vy * d.X) > OffNormal)
                                     return;
@@ -222,60 +273,65 @@ void ShareBarSides(std::vector<TBarOutline>& outlines, int width, int height)
     // around it (a bar's centre line bends); no corner between.
     constexpr double WidthReach = 30, CentreReach = 8; // pixels along the side either way
     constexpr double Alike = 1.5; // widths further apart belong to an end or a joint
-    constexpr int Fewest = 12;    // neighbours with a width, for the median to hold
+    constexpr int Fewest = 4;     // neighbours with a width, for the median to hold
     constexpr double FarthestMove = 1;
-    // The moves averaged along the side over this far either way, so that a run of moved
-    // points meets the unmoved ones, and neighbours paired with different points, without a
-    // step.
-    constexpr double Taper = 1.5;
-    std::vector<double> widths;
+    // Room kept from outline to outline.
+    std::vector<double> widths, arc;
+    std::vector<TVector2D> moves;
     for (size_t k = 0; k < outlines.size(); ++k) {
-        TBarOutline& o = outlines[k];
-        const TSideWalk walk{o};
+        const TBarOutline& o = outlines[k];
+        const TSideWalk walk(o, arc);
         const int n = int(o.Points.size());
-        std::vector<TVector2D> moves(size_t(n), TVector2D{0, 0});
+        moves.assign(size_t(n), TVector2D{0, 0});
+        // The median changes slowly along the side: taken afresh every few points, it holds
+        // for the points between that face a bar of the same kind and about its width.
+        constexpr int Every = 4;
+        int medianAt = -Every;
+        double median = 0;
         for (int i = 0; i < n; ++i) {
             const TAcross& a = across[k][size_t(i)];
             if (a.Width == 0)
                 continue;
-            widths.clear();
+            const auto alike = [&](const TAcross& b) {
+                return b.Width != 0 && b.Side == a.Side && std::abs(b.Width - a.Width) <= Alike;
+            };
+            const TAcross& last = across[k][size_t(std::max(medianAt, 0))];
+            if (i - medianAt >= Every || !alike(last) || std::abs(median - a.Width) > Alike) {
+                widths.clear();
+                widths.push_back(a.Width);
+                walk.Visit(i, WidthReach, [&](size_t j, double) {
+                    if (alike(across[k][j]))
+                        widths.push_back(across[k][j].Width);
+                });
+                if (int(widths.size()) <= Fewest)
+                    continue;
+                const auto middle = widths.begin() + long(widths.size() / 2);
+                std::nth_element(widths.begin(), middle, widths.end());
+                median = *middle;
+                medianAt = i;
+            }
             const TVector2D p = o.Points[size_t(i)];
             TCentreFit centre;
             centre.Add(0, 0.5 * a.Width);
-            walk.Visit(i, WidthReach, [&](size_t j, double t) {
+            walk.Visit(i, CentreReach, [&](size_t j, double t) {
                 const TAcross& b = across[k][j];
-                if (b.Width == 0 || b.Side != a.Side || std::abs(b.Width - a.Width) > Alike)
+                if (!alike(b))
                     return;
-                widths.push_back(b.Width);
-                if (std::abs(t) <= CentreReach) {
-                    const TVector2D q = o.Points[j];
-                    const double mx = q.X + b.Normal.X * 0.5 * b.Width - p.X;
-                    const double my = q.Y + b.Normal.Y * 0.5 * b.Width - p.Y;
-                    centre.Add(t, mx * a.Normal.X + my * a.Normal.Y);
-                }
+                const TVector2D q = o.Points[j];
+                const double mx = q.X + b.Normal.X * 0.5 * b.Width - p.X;
+                const double my = q.Y + b.Normal.Y * 0.5 * b.Width - p.Y;
+                centre.Add(t, mx * a.Normal.X + my * a.Normal.Y);
             });
-            if (int(widths.size()) < Fewest)
-                continue;
-            widths.push_back(a.Width);
-            const auto middle = widths.begin() + long(widths.size() / 2);
-            std::nth_element(widths.begin(), middle, widths.end());
-            const double move = std::clamp(centre.At(0.5 * a.Width) - 0.5 * *middle, -FarthestMove, FarthestMove);
+            const double move = std::clamp(centre.At(0.5 * a.Width) - 0.5 * median, -FarthestMove, FarthestMove);
             moves[size_t(i)] = {a.Normal.X * move, a.Normal.Y * move};
         }
-        std::vector<TVector2D> tapered(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            TVector2D sum = moves[size_t(i)];
-            int count = 1;
-            if (!o.Corner[size_t(i)])
-                walk.Visit(i, Taper, [&](size_t j, double) {
-                    sum.X += moves[j].X;
-                    sum.Y += moves[j].Y;
-                    ++count;
-                });
-            tapered[size_t(i)] = {sum.X / count, sum.Y / count};
-        }
-        // Moved only now: the walks above measure along the side as it was.
+        if (std::all_of(moves.begin(), moves.end(), [](TVector2D m) { return m.X == 0 && m.Y == 0; }))
+            continue;
+        moved[k] = 1;
+        given[k].Corner = o.Corner;
+        given[k].Points.resize(size_t(n));
         for (size_t i = 0; i < size_t(n); ++i)
-            o.Points[i] = {o.Points[i].X + tapered[i].X, o.Points[i].Y + tapered[i].Y};
+            given[k].Points[i] = {o.Points[i].X + moves[i].X, o.Points[i].Y + moves[i].Y};
     }
+    return moved;
 }

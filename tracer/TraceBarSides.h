@@ -6,6 +6,7 @@
 // of width that its neighbours along the bar do not share. So each side point facing the other
 // side of a thin bar is set at the middle of the two sides, half the bar's width along the bar
 // away: what the two sides' noise holds in common stays, what is one side's own is halved.
+#include "MonoBitmap.h"
 #include "QVTypes.h"
 
 #include <vector>
@@ -17,6 +18,7 @@ struct TBarOutline {
     std::vector<char> Corner;
 };
 
-// Moves the side points of the thin bars between and within the outlines, all of one picture
-// of the given size, as above.
-void ShareBarSides(std::vector<TBarOutline>& outlines, int width, int height);
+// Moves the side points of the thin bars between and within the outlines, all of the
+// picture, as above. An outline with any point moved comes back with points a few
+// pixels apart at most, to be fitted again; the answer flags those outlines.
+std::vector<char> ShareBarSides(std::vector<TBarOutline>& outlines, const TMonoBitmap& bitmap);

@@ -126,6 +126,18 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
         TBarOutline Outline;
     };
     std::vector<TPending> pending;
+    // Held as fitted, its corners flagged among the fitted points (a subset, in order).
+    auto Defer = [&](std::vector<TVector2D> fitted, const std::vector<TVector2D>& points,
+                     const std::vector<char>& corner) {
+        std::vector<char> fittedCorner(fitted.size(), 0);
+        // The fit starts at a corner, if any: the points are walked round twice.
+        const size_t n = points.size();
+        size_t j = 0;
+        for (size_t i = 0; i < 2 * n && j < fitted.size(); ++i)
+            if (points[i % n].X == fitted[j].X && points[i % n].Y == fitted[j].Y)
+                fittedCorner[j++] = corner[i % n];
+        pending.push_back({result.Polylines.size(), {std::move(fitted), std::move(fittedCorner)}});
+    };
     size_t next = 0; // the next of the sample, whose boundaries come again in the same order
     DecomposeOutlines(
         bitmap,
@@ -161,7 +173,7 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
                     KeepPixelSides(polygon, corner, true, bitmap);
                 next += sampled(path[0].Y);
                 if (shareBars) {
-                    pending.push_back({result.Polylines.size(), {std::move(polygon), std::move(corner)}});
+                    Defer(FitWithin(polygon, corner, true, params.ErrorThreshold), polygon, corner);
                     return;
                 }
                 EmitPolyline(result, FitWithin(polygon, corner, true, params.ErrorThreshold), true, h);
@@ -178,7 +190,7 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
             if (shareBars) {
                 std::vector<char> corner = FindCorners(polygon, true, params.CornerThreshold);
                 SmoothPolygon(polygon, corner, true, params.FilterIterations);
-                pending.push_back({result.Polylines.size(), {std::move(polygon), std::move(corner)}});
+                Defer(FitWithin(polygon, corner, true, params.ErrorThreshold), polygon, corner);
                 return;
             }
             EmitPolyline(result, FitChain(std::move(polygon), true, params, params.FilterIterations), true,
@@ -190,15 +202,18 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
     std::vector<TBarOutline> outlines;
     for (TPending& p : pending)
         outlines.push_back(std::move(p.Outline));
-    ShareBarSides(outlines, bitmap.Width(), h);
+    const std::vector<char> moved = ShareBarSides(outlines, bitmap);
     std::vector<TTracedPolyline> others = std::move(result.Polylines);
     result.Polylines.clear();
     size_t taken = 0;
     for (size_t k = 0; k < pending.size(); ++k) {
         for (; taken < pending[k].At; ++taken)
             result.Polylines.push_back(std::move(others[taken]));
-        EmitPolyline(result, FitWithin(outlines[k].Points, outlines[k].Corner, true, params.ErrorThreshold), true,
-                     h);
+        if (moved[k])
+            EmitPolyline(result, FitWithin(outlines[k].Points, outlines[k].Corner, true, params.ErrorThreshold),
+                         true, h);
+        else
+            EmitPolyline(result, outlines[k].Points, true, h);
     }
     for (; taken < others.size(); ++taken)
         result.Polylines.push_back(std::move(others[taken]));
