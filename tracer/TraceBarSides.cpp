@@ -230,22 +230,22 @@ std::vector<char> ShareBarSides(std::vector<TBarOutline>& given, const TMonoBitm
                 const double widest = across[k][i].Width == 0 ? WidestBar : across[k][i].Width + Near;
                 double crossing = 0;
                 for (double s = 0.5; s < widest && crossing == 0; s += 1)
-                    if (bitmap.Ink(int(std::floor(p.X + d.X * s)), int(std::floor(p.Y + d.Y * s))) != (side > 0))
+                    if (bitmap.Ink(int(std::floor(p.X + d.X * s)), int(std::floor(p.Y + d.Y * s))) !=
+                        (side > 0))
                         crossing = s;
                 if (crossing == 0)
                     continue;
                 const TVector2D c{p.X + d.X * crossing, p.Y + d.Y * crossing};
                 double nearest = WidestBar;
                 TPointRef hit{{0, 0}, -1, -1};
-                cells.Visit(c.X - Near, c.Y - Near, c.X + Near, c.Y + Near,
-                            [&](const TPointRef& r) {
-                                const double vx = r.At.X - p.X, vy = r.At.Y - p.Y;
-                                const double along = vx * d.X + vy * d.Y;
-                                if (along <= 0.5 || along >= nearest || std::abs(vx * d.Y - vy * d.X) > OffNormal)
-                                    return;
-                                nearest = along;
-                                hit = r;
-                            });
+                cells.Visit(c.X - Near, c.Y - Near, c.X + Near, c.Y + Near, [&](const TPointRef& r) {
+                    const double vx = r.At.X - p.X, vy = r.At.Y - p.Y;
+                    const double along = vx * d.X + vy * d.Y;
+                    if (along <= 0.5 || along >= nearest || std::abs(vx * d.Y - vy * d.X) > OffNormal)
+                        return;
+                    nearest = along;
+                    hit = r;
+                });
                 if (hit.Outline < 0)
                     continue;
                 const TBarOutline& other = outlines[size_t(hit.Outline)];
@@ -272,8 +272,8 @@ std::vector<char> ShareBarSides(std::vector<TBarOutline>& given, const TMonoBitm
     // width changes slowly), the centre a parabola through the middles of the shorter stretch
     // around it (a bar's centre line bends); no corner between.
     constexpr double WidthReach = 30, CentreReach = 8; // pixels along the side either way
-    constexpr double Alike = 1.5; // widths further apart belong to an end or a joint
-    constexpr int Fewest = 4;     // neighbours with a width, for the median to hold
+    constexpr double Alike = 1.5;                      // widths further apart belong to an end or a joint
+    constexpr int Fewest = 4;                          // neighbours with a width, for the median to hold
     constexpr double FarthestMove = 1;
     // Room kept from outline to outline.
     std::vector<double> widths, arc;
@@ -322,7 +322,8 @@ std::vector<char> ShareBarSides(std::vector<TBarOutline>& given, const TMonoBitm
                 const double my = q.Y + b.Normal.Y * 0.5 * b.Width - p.Y;
                 centre.Add(t, mx * a.Normal.X + my * a.Normal.Y);
             });
-            const double move = std::clamp(centre.At(0.5 * a.Width) - 0.5 * median, -FarthestMove, FarthestMove);
+            const double move =
+                std::clamp(centre.At(0.5 * a.Width) - 0.5 * median, -FarthestMove, FarthestMove);
             moves[size_t(i)] = {a.Normal.X * move, a.Normal.Y * move};
         }
         if (std::all_of(moves.begin(), moves.end(), [](TVector2D m) { return m.X == 0 && m.Y == 0; }))
@@ -334,4 +335,32 @@ std::vector<char> ShareBarSides(std::vector<TBarOutline>& given, const TMonoBitm
             given[k].Points[i] = {o.Points[i].X + moves[i].X, o.Points[i].Y + moves[i].Y};
     }
     return moved;
+}
+
+void TThinShare::Add(const TCrackPath& path, const TMonoBitmap& bitmap)
+{
+    constexpr size_t Every = 8;
+    const size_t n = path.size();
+    for (size_t i = 0; i < n; i += Every) {
+        const TPixelPoint a = path[i], b = path[(i + 1) % n];
+        const int dx = b.X - a.X, dy = b.Y - a.Y;
+        // The pixels either side of the crack from a to b: ink on the right of the walk on
+        // screen, y downwards, in the direction (-dy, dx).
+        const int inkX = std::min(a.X, b.X) - (dy > 0 ? 1 : 0), inkY = std::min(a.Y, b.Y) - (dx < 0 ? 1 : 0);
+        const int paperX = inkX + dy, paperY = inkY - dx;
+        auto changesBack = [&](int x, int y, int stepX, int stepY) {
+            const bool ink = bitmap.Ink(x, y);
+            for (int k = 1; k < int(WidestBar); ++k)
+                if (bitmap.Ink(x + k * stepX, y + k * stepY) != ink)
+                    return true;
+            return false;
+        };
+        ++Looked;
+        Thin += changesBack(inkX, inkY, -dy, dx) || changesBack(paperX, paperY, dy, -dx);
+    }
+}
+
+double TThinShare::Share() const
+{
+    return Looked == 0 ? 0 : double(Thin) / double(Looked);
 }

@@ -8,6 +8,7 @@
 // away: what the two sides' noise holds in common stays, what is one side's own is halved.
 #include "MonoBitmap.h"
 #include "QVTypes.h"
+#include "TraceDecompose.h"
 
 #include <vector>
 
@@ -22,3 +23,17 @@ struct TBarOutline {
 // picture, as above. An outline with any point moved comes back with points a few
 // pixels apart at most, to be fitted again; the answer flags those outlines.
 std::vector<char> ShareBarSides(std::vector<TBarOutline>& outlines, const TMonoBitmap& bitmap);
+
+// How much of a picture's edges lies along thin bars: at every few steps of the boundaries
+// added, whether the pixels across the edge, on the ink side or the paper side, change back
+// within a thin bar's width. A page of large shapes has few such places, and there the sides
+// have little to share.
+class TThinShare {
+public:
+    void Add(const TCrackPath& path, const TMonoBitmap& bitmap);
+    // The share of the places looked at that lie along a thin bar (0 with none looked at).
+    double Share() const;
+
+private:
+    size_t Looked = 0, Thin = 0;
+};

@@ -1,12 +1,13 @@
 // The tracing pipeline. Outline mode: decompose into crack boundaries, straight polygon (or,
 // where the picture's edges wander as a scan's do, a polygon that averages the wandering out,
-// kept on the pixels' sides where the scan's noise is light and from pixel to pixel), corners,
+// kept on the pixels' sides where the scan's noise is light and from pixel to pixel, its thin
+// bars' two sides sharing a centre line and a width where the noise is grained), corners,
 // smoothing and fitting, output. Centre-line mode: thinning to a skeleton, then the
 // same corners, smoothing and fitting on its branches; a dot becomes a point.
 #include "Tracer.h"
 
-#include "TraceCentreLine.h"
 #include "TraceBarSides.h"
+#include "TraceCentreLine.h"
 #include "TraceCorners.h"
 #include "TraceDecompose.h"
 #include "TraceDots.h"
@@ -101,6 +102,7 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
     std::vector<std::vector<TVector2D>> sample;
     TEdgeRoughness roughness;
     TWanderEstimate wanderEstimate(params.CornerThreshold);
+    TThinShare thinShare;
     auto sampled = [&](int y) { return y / BandRows % stride == 0; };
     DecomposeOutlines(
         bitmap,
@@ -112,14 +114,18 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
             sample.push_back(StraightPolygon(path));
             roughness.Add(path, sample.back());
             wanderEstimate.Add(path);
+            thinShare.Add(path, bitmap);
         },
         part(0, 0.25), sampled);
     const double tolerance = roughness.Tolerance();
     const TWanderScales wander = wanderEstimate.Scales();
     // Under light noise from pixel to pixel the smoothed outlines keep the pixels' sides.
     const bool keepPixels = tolerance > 0 && LightPixelNoise(roughness, wander);
-    // Under grained noise the thin bars' two sides share a centre line and a width.
-    const bool shareBars = tolerance > 0 && !keepPixels && GrainedNoise(wander);
+    // Under grained noise the thin bars' two sides share a centre line and a width, where the
+    // page has many.
+    constexpr double ManyThinBars = 0.3; // of the sampled edges; pages of large shapes, 0.1 at most
+    const bool shareBars =
+        tolerance > 0 && !keepPixels && GrainedNoise(wander) && thinShare.Share() >= ManyThinBars;
     // The outlines whose thin bars share their sides, emitted in their places after the pass.
     struct TPending {
         size_t At; // the polylines emitted before it
@@ -210,8 +216,9 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
         for (; taken < pending[k].At; ++taken)
             result.Polylines.push_back(std::move(others[taken]));
         if (moved[k])
-            EmitPolyline(result, FitWithin(outlines[k].Points, outlines[k].Corner, true, params.ErrorThreshold),
-                         true, h);
+            EmitPolyline(result,
+                         FitWithin(outlines[k].Points, outlines[k].Corner, true, params.ErrorThreshold), true,
+                         h);
         else
             EmitPolyline(result, outlines[k].Points, true, h);
     }
