@@ -206,6 +206,7 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
     if (pending.empty())
         return;
     std::vector<TBarOutline> outlines;
+    outlines.reserve(pending.size());
     for (TPending& p : pending)
         outlines.push_back(std::move(p.Outline));
     const std::vector<char> moved = ShareBarSides(outlines, bitmap);
