@@ -203,12 +203,6 @@ std::vector<char> ShareBarSides(std::vector<TBarOutline>& given, const TMonoBitm
         outlines.push_back(Resampled(o));
     std::vector<char> moved(given.size(), 0);
     const TPointCells cells(outlines, bitmap.Width(), bitmap.Height());
-    std::vector<std::vector<TVector2D>> tangents(outlines.size());
-    for (size_t k = 0; k < outlines.size(); ++k) {
-        tangents[k].reserve(outlines[k].Points.size());
-        for (size_t i = 0; i < outlines[k].Points.size(); ++i)
-            tangents[k].push_back(Tangent(outlines[k].Points, i));
-    }
 
     // Each point's other side: the nearest outline point along its normal within WidestBar,
     // on the ink side or the paper side, whichever bar is the narrower, if that point's side
@@ -220,7 +214,7 @@ std::vector<char> ShareBarSides(std::vector<TBarOutline>& given, const TMonoBitm
         for (size_t i = 0; i < o.Points.size(); ++i) {
             if (o.Corner[i])
                 continue;
-            const TVector2D p = o.Points[i], t = tangents[k][i];
+            const TVector2D p = o.Points[i], t = Tangent(o.Points, i);
             for (const int side : {1, -1}) {
                 // Ink lies on the right of the walk on screen, y downwards.
                 const TVector2D d{-t.Y * side, t.X * side};
@@ -249,7 +243,7 @@ std::vector<char> ShareBarSides(std::vector<TBarOutline>& given, const TMonoBitm
                 if (hit.Outline < 0)
                     continue;
                 const TBarOutline& other = outlines[size_t(hit.Outline)];
-                const TVector2D u = tangents[size_t(hit.Outline)][size_t(hit.Index)];
+                const TVector2D u = Tangent(other.Points, size_t(hit.Index));
                 constexpr double Facing = -0.8; // sides running back within about 37 degrees
                 if (other.Corner[size_t(hit.Index)] || u.X * t.X + u.Y * t.Y > Facing)
                     continue;
