@@ -16,6 +16,13 @@ double SignedTurn(TVector2D a, TVector2D b, TVector2D c)
 // Boundaries shorter than this are specks and letters' dots: too few pieces to show a wiggle.
 constexpr size_t MinLength = 20;
 
+// Clean drawings have below 0.05 wiggles per 100 pixels, scans whose edges wander by a pixel
+// 0.5 and more; stray one-pixel bumps beyond the tips' mark a scan at the same rate. Jogs are
+// counted against the length of the straight staircases where they would show, not of all
+// edge, as a page of thin strokes and small curves has few of them: drawings have below 0.4
+// jogs per 100 of their steps, scans under light noise over a blur 1.3 and more.
+constexpr double RoughFrom = 0.1, JogsFrom = 0.7;
+
 } // namespace
 
 int CountWiggles(const std::vector<TVector2D>& p)
@@ -194,19 +201,18 @@ double TEdgeRoughness::JogsPerHundred() const
 
 double TEdgeRoughness::Tolerance() const
 {
-    // Clean drawings have below 0.05 wiggles per 100 pixels, scans whose edges wander by a
-    // pixel 0.5 and more. Below the threshold, the straight-piece polygon follows edges that
-    // wander a little better than a wide tolerance does; above it, the tolerance grows gently
-    // with the wandering, as a small picture's count is only a rough measure.
-    // Stray one-pixel bumps beyond the tips' mark a scan at the same rate, however gently its
-    // edges wiggle. So do jogs in the straight staircases of shallow edges, where a blurred
-    // scan's light noise moves single pixels across the threshold. They are counted against the
-    // length of those staircases, not of all edge, as a page of thin strokes and small curves
-    // has few of them: drawings have below 0.4 jogs per 100 of their steps, such scans 1.3 and
-    // more.
-    constexpr double RoughFrom = 0.1, JogsFrom = 0.7;
+    // Below the wiggles' threshold, the straight-piece polygon follows edges that wander a
+    // little better than a wide tolerance does; above it, the tolerance grows gently with the
+    // wandering, as a small picture's count is only a rough measure. Stray one-pixel bumps mark
+    // a scan however gently its edges wiggle; so do jogs in the straight staircases of shallow
+    // edges, where a blurred scan's light noise moves single pixels across the threshold.
     const double rate = WigglesPerHundred();
     if (rate < RoughFrom && StrayBumpsPerHundred() < RoughFrom && JogsPerHundred() < JogsFrom)
         return 0;
     return std::clamp(0.65 + 0.25 * rate, 0.72, 0.9);
+}
+
+bool TEdgeRoughness::JogsOnSteadyEdges() const
+{
+    return JogsPerHundred() >= JogsFrom && WigglesPerHundred() < RoughFrom;
 }

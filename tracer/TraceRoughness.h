@@ -53,6 +53,9 @@ public:
     double RawJogs() const { return Jogs; } // TEMP
     double RawSeen() const { return JogsSeen; } // TEMP
     double RawLength() const { return Length; } // TEMP
+    // Whether jogs mark the edges as a scan's while they hardly wiggle: light noise over a blur
+    // moves single pixels across the threshold, and the edges do not wander.
+    bool JogsOnSteadyEdges() const;
     // Above 0 when the edges are rough and the scan's smoothing follows them better (growing
     // with the wandering); 0 when they are clean and StraightPolygon does.
     double Tolerance() const;

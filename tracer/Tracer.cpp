@@ -64,13 +64,15 @@ double Thickness(const TCrackPath& path)
 
 // Whether a scan's noise is light and from pixel to pixel, so that its pixels are right but for
 // stray ones: one-pixel spikes and notches outnumber the gentle wiggles several times over (noise
-// correlated along the edge, or edges that wander, give more wiggles than spikes), and the
-// spread of the shortest windows stays near a clean edge's (about 0.1 px).
+// correlated along the edge, or edges that wander, give more wiggles than spikes), or jogs in
+// straight staircases mark the scan on edges that hardly wiggle (a page of thin strokes and small
+// marks shows too few spikes to count); and the spread of the shortest windows stays near a
+// clean edge's (about 0.1 px).
 bool LightPixelNoise(const TEdgeRoughness& roughness, const TWanderScales& wander)
 {
     constexpr double SpikesPerWiggle = 3, LightNoise = 0.15;
-    return roughness.StrayBumpsPerHundred() > SpikesPerWiggle * roughness.WigglesPerHundred() &&
-           wander.Noise <= LightNoise;
+    const bool spikes = roughness.StrayBumpsPerHundred() > SpikesPerWiggle * roughness.WigglesPerHundred();
+    return (spikes || roughness.JogsOnSteadyEdges()) && wander.Noise <= LightNoise;
 }
 
 // Outlines, in two passes over the boundaries. How rough the edges are, and how far they
