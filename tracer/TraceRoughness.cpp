@@ -17,11 +17,14 @@ double SignedTurn(TVector2D a, TVector2D b, TVector2D c)
 constexpr size_t MinLength = 20;
 
 // Clean drawings have below 0.05 wiggles per 100 pixels, scans whose edges wander by a pixel
-// 0.5 and more; stray one-pixel bumps beyond the tips' mark a scan at the same rate. Jogs are
-// counted against the length of the straight staircases where they would show, not of all
-// edge, as a page of thin strokes and small curves has few of them: drawings have below 0.4
-// jogs per 100 of their steps, scans under light noise over a blur 1.3 and more.
-constexpr double RoughFrom = 0.1, JogsFrom = 0.7;
+// 0.5 and more; stray one-pixel bumps beyond the tips' mark a scan at the same rate. Jogs:
+// drawings have below 0.02 per 100 pixels of edge, scans under light noise over a blur 0.05
+// and more; but a page of thin strokes and small curves has few straight staircases where a
+// jog would show, so they are also counted against the length of those: drawings have below
+// 0.4 jogs per 100 of their steps, such scans 1.3 and more.
+constexpr double RoughFrom = 0.1, JogsFrom = 0.04, SeenJogsFrom = 0.7;
+// A few jogs fall where they may, as on a drawing's long gentle curves: too few to count.
+constexpr double FewestJogs = 10;
 
 } // namespace
 
@@ -194,9 +197,17 @@ double TEdgeRoughness::WigglesPerHundred() const
 
 double TEdgeRoughness::JogsPerHundred() const
 {
-    // A few jogs fall where they may, as on a drawing's long gentle curves: too few to count.
-    constexpr double FewestJogs = 10;
+    return Length > 0 && Jogs >= FewestJogs ? 100 * Jogs / Length : 0;
+}
+
+double TEdgeRoughness::JogsPerHundredSeen() const
+{
     return JogsSeen > 0 && Jogs >= FewestJogs ? 100 * Jogs / JogsSeen : 0;
+}
+
+bool TEdgeRoughness::JogsMarkAScan() const
+{
+    return JogsPerHundred() >= JogsFrom || JogsPerHundredSeen() >= SeenJogsFrom;
 }
 
 double TEdgeRoughness::Tolerance() const
@@ -207,12 +218,12 @@ double TEdgeRoughness::Tolerance() const
     // a scan however gently its edges wiggle; so do jogs in the straight staircases of shallow
     // edges, where a blurred scan's light noise moves single pixels across the threshold.
     const double rate = WigglesPerHundred();
-    if (rate < RoughFrom && StrayBumpsPerHundred() < RoughFrom && JogsPerHundred() < JogsFrom)
+    if (rate < RoughFrom && StrayBumpsPerHundred() < RoughFrom && !JogsMarkAScan())
         return 0;
     return std::clamp(0.65 + 0.25 * rate, 0.72, 0.9);
 }
 
 bool TEdgeRoughness::JogsOnSteadyEdges() const
 {
-    return JogsPerHundred() >= JogsFrom && WigglesPerHundred() < RoughFrom;
+    return JogsMarkAScan() && WigglesPerHundred() < RoughFrom;
 }

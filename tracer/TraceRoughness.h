@@ -47,12 +47,10 @@ public:
     // Stray one-pixel bumps beyond the picture's bumps at tips, per 100 pixels of edge; 0 where
     // the excess is within chance.
     double StrayBumpsPerHundred() const;
-    // Jogs per 100 steps of the straight staircases where one would show; 0 where there are too
-    // few to count.
+    // Jogs per 100 pixels of edge, and per 100 steps of the straight staircases where one
+    // would show; 0 where there are too few to count.
     double JogsPerHundred() const;
-    double RawJogs() const { return Jogs; } // TEMP
-    double RawSeen() const { return JogsSeen; } // TEMP
-    double RawLength() const { return Length; } // TEMP
+    double JogsPerHundredSeen() const;
     // Whether jogs mark the edges as a scan's while they hardly wiggle: light noise over a blur
     // moves single pixels across the threshold, and the edges do not wander.
     bool JogsOnSteadyEdges() const;
@@ -61,5 +59,8 @@ public:
     double Tolerance() const;
 
 private:
+    // Whether the jogs mark a scan, at either rate.
+    bool JogsMarkAScan() const;
+
     double Wiggles = 0, Length = 0, TipBumps = 0, StrayBumps = 0, Jogs = 0, JogsSeen = 0;
 };
