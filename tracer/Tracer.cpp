@@ -111,6 +111,7 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
     const TWanderScales wander = wanderEstimate.Scales();
     // Under light noise from pixel to pixel the smoothed outlines keep the pixels' sides.
     const bool keepPixels = tolerance > 0 && LightPixelNoise(roughness, wander);
+    const double dotWander = keepPixels ? SteadyDotEdge : WanderingDotEdge;
     size_t next = 0; // the next of the sample, whose boundaries come again in the same order
     DecomposeOutlines(
         bitmap,
@@ -118,7 +119,7 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
             std::vector<TVector2D> polygon;
             // A scan's round dot (or round hole) is its circle: the smoothing below would find
             // corners on so short a boundary, where its wandering turns it sharply.
-            if (TDot dot; tolerance > 0 && FindRoundBoundary(path, dot)) {
+            if (TDot dot; tolerance > 0 && FindRoundBoundary(path, dotWander, dot)) {
                 next += sampled(path[0].Y);
                 std::vector<TVector2D> circle = CirclePoints(dot);
                 std::vector<char> noCorners(circle.size(), 0);

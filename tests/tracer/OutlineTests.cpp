@@ -390,7 +390,8 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
         {"long shallow bars beside rings under light noise that leaves jogs and no spikes",
          [&](double x, double y) {
              for (int k = 0; k < 7; ++k) {
-                 const double a = 0.07 + 0.045 * k, cy = 45 + 82 * k, dx = 125 * std::cos(a), dy = 125 * std::sin(a);
+                 const double a = 0.07 + 0.045 * k, cy = 45 + 82 * k, dx = 125 * std::cos(a),
+                              dy = 125 * std::sin(a);
                  if (stroke(x, y, 150 - dx, cy - dy, 150 + dx, cy + dy, 3.5 + 0.5 * (k % 3)))
                      return true;
              }
@@ -401,7 +402,11 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
              }
              return false;
          },
-         {.Name = "light noise over a blur", .BlurSigma = 1.0, .JpegQuality = 85, .Seed = 3, .PageNoise = 0.04},
+         {.Name = "light noise over a blur",
+          .BlurSigma = 1.0,
+          .JpegQuality = 85,
+          .Seed = 3,
+          .PageNoise = 0.04},
          960,
          960,
          600},
