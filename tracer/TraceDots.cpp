@@ -14,12 +14,11 @@ constexpr double MinRadius = 2;
 // wandering: below this radius its turns along a few pixels look like corners.
 constexpr double MaxDotRadius = 8;
 
-// How far a round shape's edge may stray from its circle: a scanned edge wanders by a pixel
-// or so, and a blob's by more on larger shapes.
-constexpr double EdgeWander = 1.5;
+// How far a round blob's edge may stray from its circle: as a scanned dot's, and by more on
+// larger shapes.
 double RoundTolerance(double radius)
 {
-    return std::max(EdgeWander, 0.125 * radius);
+    return std::max(WanderingDotEdge, 0.125 * radius);
 }
 
 } // namespace
@@ -74,7 +73,7 @@ bool FindRoundBlob(const TMonoBitmap& ink, int x0, int y0, TMonoBitmap& done, TD
     return true;
 }
 
-bool FindRoundBoundary(const TCrackPath& path, TDot& dot)
+bool FindRoundBoundary(const TCrackPath& path, double wander, TDot& dot)
 {
     // The area and centroid of the boundary's polygon.
     double area2 = 0, cx = 0, cy = 0;
@@ -94,7 +93,7 @@ bool FindRoundBoundary(const TCrackPath& path, TDot& dot)
         return false;
     const TVector2D c{cx / (3 * area2), cy / (3 * area2)};
     for (const TPixelPoint& p : path)
-        if (std::abs(std::hypot(p.X - c.X, p.Y - c.Y) - radius) > EdgeWander)
+        if (std::abs(std::hypot(p.X - c.X, p.Y - c.Y) - radius) > wander)
             return false;
     dot = {c, radius};
     return true;

@@ -20,11 +20,16 @@ struct TDot {
 // pixels are set in done (the picture's size); a shape already done answers false.
 bool FindRoundBlob(const TMonoBitmap& ink, int x, int y, TMonoBitmap& done, TDot& dot);
 
+// How far a scanned round edge may stray from its circle: a pixel and a half where the scan's
+// edges wander; a pixel where only light noise moves single pixels, a pixel's corner lying
+// within that of a digital circle (a small letter's counter with a straight side is no circle).
+constexpr double WanderingDotEdge = 1.5, SteadyDotEdge = 1.0;
+
 // Whether a closed boundary (of a dot, or of a small round hole) is a circle as far as a
-// scan's edge shows: its corners lie within a pixel and a half of the circle of its area,
-// centred at its centroid. Boundaries below two pixels in radius are specks, above eight
-// shapes whose corners show.
-bool FindRoundBoundary(const TCrackPath& path, TDot& dot);
+// scan's edge shows: its corners lie within wander of the circle of its area, centred at its
+// centroid. Boundaries below two pixels in radius are specks, above eight shapes
+// whose corners show.
+bool FindRoundBoundary(const TCrackPath& path, double wander, TDot& dot);
 
 // Points along a circle (image coordinates), no two more than a pixel apart.
 std::vector<TVector2D> CirclePoints(const TDot& dot);

@@ -16,6 +16,16 @@ double SignedTurn(TVector2D a, TVector2D b, TVector2D c)
 // Boundaries shorter than this are specks and letters' dots: too few pieces to show a wiggle.
 constexpr size_t MinLength = 20;
 
+// Clean drawings have below 0.05 wiggles per 100 pixels, scans whose edges wander by a pixel
+// 0.5 and more; stray one-pixel bumps beyond the tips' mark a scan at the same rate. Jogs:
+// drawings have below 0.02 per 100 pixels of edge, scans under light noise over a blur 0.05
+// and more; but a page of thin strokes and small curves has few straight staircases where a
+// jog would show, so they are also counted against the length of those: drawings have below
+// 0.4 jogs per 100 of their steps, such scans 1.3 and more.
+constexpr double RoughFrom = 0.1, JogsFrom = 0.04, SeenJogsFrom = 0.7;
+// A few jogs fall where they may, as on a drawing's long gentle curves: too few to count.
+constexpr double FewestJogs = 10;
+
 } // namespace
 
 int CountWiggles(const std::vector<TVector2D>& p)
@@ -83,11 +93,12 @@ TPixelBumps CountPixelBumps(const TCrackPath& path)
     return bumps;
 }
 
-int CountStairJogs(const TCrackPath& path)
+TStairJogs CountStairJogs(const TCrackPath& path)
 {
+    TStairJogs out;
     const int n = int(path.size());
     if (n < int(MinLength))
-        return 0;
+        return out;
     auto direction = [&](int i) {
         const TPixelPoint u = path[size_t(i % n)], v = path[size_t((i + 1) % n)];
         return (v.X - u.X + 1) + 3 * (v.Y - u.Y + 1);
@@ -98,7 +109,7 @@ int CountStairJogs(const TCrackPath& path)
     while (start < n && direction(start) == direction(start + n - 1))
         ++start;
     if (start == n)
-        return 0;
+        return out;
     std::vector<int> runDirection, runLength;
     for (int i = start; i < start + n; ++i) {
         const int d = direction(i);
@@ -113,7 +124,7 @@ int CountStairJogs(const TCrackPath& path)
     // Seventeen runs round a jog must form a staircase: eight either side.
     constexpr int Reach = 8;
     if (m < 2 * Reach + 1)
-        return 0;
+        return out;
     auto dir = [&](int i) { return runDirection[size_t((i % m + m) % m)]; };
     auto len = [&](int i) { return runLength[size_t((i % m + m) % m)]; };
     // Whether the runs at i + from, i + from + 2 ... i + Reach and as far on the other side take
@@ -129,35 +140,30 @@ int CountStairJogs(const TCrackPath& path)
             }
         return lo >= least && hi - lo <= 1;
     };
-    int jogs = 0;
     for (int i = 0; i < m; ++i) {
-        if (len(i) < 2)
-            continue; // a jog is a run of two or more steps
         bool stair = true;
         for (int k = -Reach; k <= Reach - 2 && stair; ++k)
             stair = dir(i + k) == dir(i + k + 2);
         if (!stair)
             continue;
         int lo = 0, hi = 0;
-        bool jog = false;
-        if (len(i) == 2) {
-            // A double step across a shallow straight edge, whose other steps are single.
-            bool single = true;
-            for (int k = 2; k < Reach && single; k += 2)
-                single = len(i - k) == 1 && len(i + k) == 1;
-            jog = single && steady(i, 3, 2, lo, hi);
-        }
-        if (!jog) {
-            // A run of a shallow straight edge that takes a third length beside the two of its
-            // runs (a straight edge's runs take two neighbouring lengths).
-            bool single = true;
-            for (int k = 1; k < Reach && single; k += 2)
-                single = len(i - k) == 1 && len(i + k) == 1;
-            jog = single && steady(i, 4, 2, lo, hi) && (len(i) < hi - 1 || len(i) > lo + 1);
-        }
-        jogs += jog;
+        // A double step would show here: a single step between long runs of a straight edge.
+        bool single = true;
+        for (int k = 2; k < Reach && single; k += 2)
+            single = len(i - k) == 1 && len(i + k) == 1;
+        const bool doubleStepSite = single && steady(i, 3, 2, lo, hi);
+        bool jog = doubleStepSite && len(i) == 2;
+        // A run of a third length would show here: a long run between single steps.
+        single = true;
+        for (int k = 1; k < Reach && single; k += 2)
+            single = len(i - k) == 1 && len(i + k) == 1;
+        const bool runSite = single && steady(i, 4, 2, lo, hi);
+        if (!jog && len(i) >= 2)
+            jog = runSite && (len(i) < hi - 1 || len(i) > lo + 1);
+        out.Jogs += jog;
+        out.Seen += doubleStepSite || runSite ? len(i) : 0;
     }
-    return jogs;
+    return out;
 }
 
 void TEdgeRoughness::Add(const TCrackPath& path, const std::vector<TVector2D>& polygon)
@@ -169,7 +175,9 @@ void TEdgeRoughness::Add(const TCrackPath& path, const std::vector<TVector2D>& p
     const TPixelBumps bumps = CountPixelBumps(path);
     TipBumps += bumps.AtTips;
     StrayBumps += bumps.Stray;
-    Jogs += CountStairJogs(path);
+    const TStairJogs jogs = CountStairJogs(path);
+    Jogs += jogs.Jogs;
+    JogsSeen += jogs.Seen;
 }
 
 double TEdgeRoughness::StrayBumpsPerHundred() const
@@ -189,24 +197,33 @@ double TEdgeRoughness::WigglesPerHundred() const
 
 double TEdgeRoughness::JogsPerHundred() const
 {
-    // A few jogs fall where they may, as on a drawing's long gentle curves: too few to count.
-    constexpr double FewestJogs = 10;
     return Length > 0 && Jogs >= FewestJogs ? 100 * Jogs / Length : 0;
+}
+
+double TEdgeRoughness::JogsPerHundredSeen() const
+{
+    return JogsSeen > 0 && Jogs >= FewestJogs ? 100 * Jogs / JogsSeen : 0;
+}
+
+bool TEdgeRoughness::JogsMarkAScan() const
+{
+    return JogsPerHundred() >= JogsFrom || JogsPerHundredSeen() >= SeenJogsFrom;
 }
 
 double TEdgeRoughness::Tolerance() const
 {
-    // Clean drawings have below 0.05 wiggles per 100 pixels, scans whose edges wander by a
-    // pixel 0.5 and more. Below the threshold, the straight-piece polygon follows edges that
-    // wander a little better than a wide tolerance does; above it, the tolerance grows gently
-    // with the wandering, as a small picture's count is only a rough measure.
-    // Stray one-pixel bumps beyond the tips' mark a scan at the same rate, however gently its
-    // edges wiggle. So do jogs in the straight staircases of shallow edges, where a blurred
-    // scan's light noise moves single pixels across the threshold: drawings have below 0.02 per
-    // 100 pixels, such scans 0.05 and more.
-    constexpr double RoughFrom = 0.1, JogsFrom = 0.04;
+    // Below the wiggles' threshold, the straight-piece polygon follows edges that wander a
+    // little better than a wide tolerance does; above it, the tolerance grows gently with the
+    // wandering, as a small picture's count is only a rough measure. Stray one-pixel bumps mark
+    // a scan however gently its edges wiggle; so do jogs in the straight staircases of shallow
+    // edges, where a blurred scan's light noise moves single pixels across the threshold.
     const double rate = WigglesPerHundred();
-    if (rate < RoughFrom && StrayBumpsPerHundred() < RoughFrom && JogsPerHundred() < JogsFrom)
+    if (rate < RoughFrom && StrayBumpsPerHundred() < RoughFrom && !JogsMarkAScan())
         return 0;
     return std::clamp(0.65 + 0.25 * rate, 0.72, 0.9);
+}
+
+bool TEdgeRoughness::JogsOnSteadyEdges() const
+{
+    return JogsMarkAScan() && WigglesPerHundred() < RoughFrom;
 }

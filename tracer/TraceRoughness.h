@@ -31,8 +31,12 @@ TPixelBumps CountPixelBumps(const TCrackPath& path);
 // two neighbouring lengths that a straight edge's runs take over eight runs either side. A
 // light noise over a blurred scan moves single pixels across the threshold and leaves such jogs
 // on edges that hardly wiggle; a drawing's straight edges have none, and its curves' runs grow
-// or shrink along them.
-int CountStairJogs(const TCrackPath& path);
+// or shrink along them. Seen: the steps of the staircases where a jog would show, the runs of
+// a straight shallow edge between single steps and its single steps between such runs.
+struct TStairJogs {
+    int Jogs = 0, Seen = 0;
+};
+TStairJogs CountStairJogs(const TCrackPath& path);
 
 class TEdgeRoughness {
 public:
@@ -43,12 +47,20 @@ public:
     // Stray one-pixel bumps beyond the picture's bumps at tips, per 100 pixels of edge; 0 where
     // the excess is within chance.
     double StrayBumpsPerHundred() const;
-    // Jogs per 100 pixels of edge; 0 where there are too few to count.
+    // Jogs per 100 pixels of edge, and per 100 steps of the straight staircases where one
+    // would show; 0 where there are too few to count.
     double JogsPerHundred() const;
+    double JogsPerHundredSeen() const;
+    // Whether jogs mark the edges as a scan's while they hardly wiggle: light noise over a blur
+    // moves single pixels across the threshold, and the edges do not wander.
+    bool JogsOnSteadyEdges() const;
     // Above 0 when the edges are rough and the scan's smoothing follows them better (growing
     // with the wandering); 0 when they are clean and StraightPolygon does.
     double Tolerance() const;
 
 private:
-    double Wiggles = 0, Length = 0, TipBumps = 0, StrayBumps = 0, Jogs = 0;
+    // Whether the jogs mark a scan, at either rate.
+    bool JogsMarkAScan() const;
+
+    double Wiggles = 0, Length = 0, TipBumps = 0, StrayBumps = 0, Jogs = 0, JogsSeen = 0;
 };

@@ -67,13 +67,15 @@ double Thickness(const TCrackPath& path)
 
 // Whether a scan's noise is light and from pixel to pixel, so that its pixels are right but for
 // stray ones: one-pixel spikes and notches outnumber the gentle wiggles several times over (noise
-// correlated along the edge, or edges that wander, give more wiggles than spikes), and the
-// spread of the shortest windows stays near a clean edge's (about 0.1 px).
+// correlated along the edge, or edges that wander, give more wiggles than spikes), or jogs in
+// straight staircases mark the scan on edges that hardly wiggle (a page of thin strokes and small
+// marks shows too few spikes to count); and the spread of the shortest windows stays near a
+// clean edge's (about 0.1 px).
 bool LightPixelNoise(const TEdgeRoughness& roughness, const TWanderScales& wander)
 {
     constexpr double SpikesPerWiggle = 3, LightNoise = 0.15;
-    return roughness.StrayBumpsPerHundred() > SpikesPerWiggle * roughness.WigglesPerHundred() &&
-           wander.Noise <= LightNoise;
+    const bool spikes = roughness.StrayBumpsPerHundred() > SpikesPerWiggle * roughness.WigglesPerHundred();
+    return (spikes || roughness.JogsOnSteadyEdges()) && wander.Noise <= LightNoise;
 }
 
 // The picture without its ink pixels that touch other ink at one corner only, or not at all:
@@ -184,6 +186,7 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
                 fittedCorner[j++] = corner[i % n];
         pending.push_back({result.Polylines.size(), {std::move(fitted), std::move(fittedCorner)}});
     };
+    const double dotWander = keepPixels ? SteadyDotEdge : WanderingDotEdge;
     size_t next = 0; // the next of the sample, whose boundaries come again in the same order
     DecomposeOutlines(
         bitmap,
@@ -191,7 +194,7 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
             std::vector<TVector2D> polygon;
             // A scan's round dot (or round hole) is its circle: the smoothing below would find
             // corners on so short a boundary, where its wandering turns it sharply.
-            if (TDot dot; tolerance > 0 && FindRoundBoundary(path, dot)) {
+            if (TDot dot; tolerance > 0 && FindRoundBoundary(path, dotWander, dot)) {
                 next += sampled(path[0].Y);
                 std::vector<TVector2D> circle = CirclePoints(dot);
                 std::vector<char> noCorners(circle.size(), 0);

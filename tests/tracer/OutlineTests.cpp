@@ -301,6 +301,7 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
         std::function<bool(double, double)> Inside;
         TScanDegradation Degradation;
         int ScoredWidth; // columns from the left that hold the details
+        int Width = 240, Height = 160;
     };
     const TScanDegradation wandering{
         .Name = "edges wander", .BlurSigma = 1.0, .NoiseAmplitude = 0.3, .NoiseGrain = 2.0, .Seed = 3};
@@ -382,10 +383,37 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
           .Seed = 2,
           .PageNoise = 0.12},
          240},
+        // Lighter noise over a blur moves single pixels across the threshold, leaving jogs in the
+        // straight staircases of shallow edges but too few spikes to count: the pixels are right
+        // all the same. Smoothed as far as the edges seemed to wander, off the pixels' sides, the
+        // page came out four times as far from the drawing as the scan.
+        {"long shallow bars beside rings under light noise that leaves jogs and no spikes",
+         [&](double x, double y) {
+             for (int k = 0; k < 7; ++k) {
+                 const double a = 0.07 + 0.045 * k, cy = 45 + 82 * k, dx = 125 * std::cos(a),
+                              dy = 125 * std::sin(a);
+                 if (stroke(x, y, 150 - dx, cy - dy, 150 + dx, cy + dy, 3.5 + 0.5 * (k % 3)))
+                     return true;
+             }
+             for (int k = 0; k < 60; ++k) {
+                 const double cx = 330 + 50 * (k % 13) + 0.3 * k, cy = 30 + 50 * (k / 13) + 0.2 * k;
+                 if (InDisc(x, y, cx, cy, 21) && !InDisc(x, y, cx, cy, 15))
+                     return true;
+             }
+             return false;
+         },
+         {.Name = "light noise over a blur",
+          .BlurSigma = 1.0,
+          .JpegQuality = 85,
+          .Seed = 3,
+          .PageNoise = 0.04},
+         960,
+         960,
+         600},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const TMonoBitmap clean = MakeImage(240, 160, c.Inside);
+        const TMonoBitmap clean = MakeImage(c.Width, c.Height, c.Inside);
         TMonoBitmap scan = DegradeScan(clean, c.Degradation);
         Despeckle(scan, 4);
         const TMonoBitmap traced = Rasterise(Trace(scan, TraceDefaults()), clean.Width(), clean.Height());

@@ -228,7 +228,7 @@ TEST(Roughness, JogsInStraightStaircasesMarkLightNoiseOverABlurredScan)
         int jogs = 0;
         TEdgeRoughness roughness;
         DecomposeOutlines(c.Picture, [&](const TCrackPath& p) {
-            jogs += CountStairJogs(p);
+            jogs += CountStairJogs(p).Jogs;
             roughness.Add(p, StraightPolygon(p));
         });
         EXPECT_EQ(jogs > 0, c.Jogs) << jogs;
