@@ -44,7 +44,8 @@ std::vector<char> FindCorners(std::vector<TVector2D>& p, bool closed, double cor
         std::fill(corner.begin(), corner.end(), 1);
         return corner;
     }
-    auto at = [&](int i) -> TVector2D& { return p[(i % n + n) % n]; };
+    // Indices run at most a few past either end.
+    auto at = [&](int i) -> TVector2D& { return p[i < 0 ? i + n : i >= n ? i - n : i]; };
     auto isCorner = [&](int i) {
         if (!closed && (i == 0 || i == n - 1))
             return true;
