@@ -74,17 +74,27 @@ void SmoothPolygon(std::vector<TVector2D>& p, std::vector<char>& corner, bool cl
     // vertex. Gentle vertices, as on the polygon of a circle, still round over whole edges.
     {
         // Each edge's length and each vertex's reach once: every one serves two edges.
+        constexpr double MaxInset = 1.0;
         std::vector<double> len(static_cast<size_t>(n)), reach(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
+            const int next = i + 1 < n ? i + 1 : 0;
+            len[i] = std::hypot(p[next].X - p[i].X, p[next].Y - p[i].Y);
+        }
+        for (int i = 0; i < n; ++i) {
             const int prev = i > 0 ? i - 1 : n - 1, next = i + 1 < n ? i + 1 : 0;
-            const TVector2D a = p[i], b = p[next];
-            len[i] = std::hypot(b.X - a.X, b.Y - a.Y);
-            constexpr double MaxInset = 1.0;
-            if (corner[i] || (!closed && (i == 0 || i == n - 1))) {
-                reach[i] = 1e300;
+            reach[i] = 1e300;
+            if (corner[i] || (!closed && (i == 0 || i == n - 1)))
                 continue;
-            }
-            const double half = 0.5 * TurnDegrees(p[prev], p[i], p[next]) * std::numbers::pi / 180;
+            // A vertex that turns so gently that its rounding would reach past the middle of
+            // both its edges adds no points: told from the cosine of its turn, without the
+            // angle. The margin covers that cosine's rounding where it nears 1.
+            const TVector2D a = p[prev], b = p[i], c = p[next];
+            const double cosine =
+                ((b.X - a.X) * (c.X - b.X) + (b.Y - a.Y) * (c.Y - b.Y)) / (len[prev] * len[i]);
+            const double halfSine = std::sqrt(std::max(0.0, 0.5 * (1 - cosine)));
+            if (std::max(halfSine + 1e-7, 1e-6) < 4 * MaxInset / std::max(len[prev], len[i]))
+                continue;
+            const double half = 0.5 * TurnDegrees(a, b, c) * std::numbers::pi / 180;
             reach[i] = 2 * MaxInset / std::max(std::sin(half), 1e-6);
         }
         auto inset = [&](int v, int edge) {
@@ -166,12 +176,14 @@ std::vector<TVector2D> FitWithin(const std::vector<TVector2D>& p, const std::vec
     const int cap = closed && !anyCorner ? std::max(1, n / 3) : total;
     int covered = 0;
     int nextCorner = 0;  // points covered when the next corner (or the end) is reached
+    // start is below n and covered below total: one wrap at most.
+    auto wrap = [n](int i) { return i < n ? i : i - n; };
     while (covered < total) {
-        const int i = (start + covered) % n;
+        const int i = wrap(start + covered);
         out.push_back(p[i]);
         if (nextCorner <= covered) {
             nextCorner = covered + 1;
-            while (nextCorner < total && !corner[(start + nextCorner) % n])
+            while (nextCorner < total && !corner[wrap(start + nextCorner)])
                 ++nextCorner;
         }
         covered += GrowEdge(p, i, std::min(cap, nextCorner - covered), tol);

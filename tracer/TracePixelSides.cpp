@@ -1,6 +1,7 @@
 #include "TracePixelSides.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -20,11 +21,19 @@ constexpr unsigned Centre = 1u << 4, FourNeighbours = 1u << 1 | 1u << 3 | 1u << 
 
 // A pixel with at most one of its four neighbours of its own kind sticks out of an edge or is
 // bitten out of it by one pixel: the noise's, not the drawing's.
-bool OnePixelSpike(unsigned block)
+constexpr bool OnePixelSpike(unsigned block)
 {
     const int inkNeighbours = std::popcount(block & FourNeighbours);
     return ((block & Centre) != 0 ? inkNeighbours : 4 - inkNeighbours) <= 1;
 }
+
+// OnePixelSpike of every 3x3 block: looked up for every pixel beside every point.
+constexpr std::array<bool, 512> OnePixelSpikes = [] {
+    std::array<bool, 512> spikes{};
+    for (unsigned block = 0; block < 512; ++block)
+        spikes[block] = OnePixelSpike(block);
+    return spikes;
+}();
 
 // The points of the outline no further apart than Spacing, with their corner flags.
 void MakeDense(std::vector<TVector2D>& p, std::vector<char>& corner, bool closed)
@@ -82,7 +91,7 @@ void KeepPixelSides(std::vector<TVector2D>& p, std::vector<char>& corner, bool c
                 if (std::abs(dx * tx + dy * ty) > 0.5 * Spacing)
                     continue;
                 const unsigned block = bitmap.Block(x, y);
-                if (OnePixelSpike(block))
+                if (OnePixelSpikes[block])
                     continue;
                 const double outward = dx * nx + dy * ny;
                 if ((block & Centre) != 0)
