@@ -75,7 +75,8 @@ void KeepPixelSides(std::vector<TVector2D>& p, std::vector<char>& corner, bool c
     // Each point's move along its outward normal, from the outline as it was.
     std::vector<TVector2D> move(static_cast<size_t>(n), TVector2D{0, 0});
     for (int i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
-        const TVector2D a = p[size_t((i + n - 1) % n)], b = p[size_t((i + 1) % n)], at = p[size_t(i)];
+        const TVector2D a = p[size_t(i > 0 ? i - 1 : n - 1)], b = p[size_t(i + 1 < n ? i + 1 : 0)],
+                        at = p[size_t(i)];
         const double length = std::sqrt((b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y));
         if (length < 1e-9)
             continue;
