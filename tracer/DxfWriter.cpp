@@ -20,11 +20,12 @@ constexpr size_t NumberRoom = 330;
 // standard library rounds them (the same digits).
 char* PutNumber(char* at, double v)
 {
-    const double scaled = v * 10000;
-    const double fraction = scaled - std::floor(scaled);
+    const double scaled = v * 10000, below = std::floor(scaled);
+    const double fraction = scaled - below;
     char* end;
     if (std::abs(scaled) < 1e9 && std::abs(fraction - 0.5) > 1e-6) {
-        long long q = std::llround(scaled);
+        // Rounded to the nearest, which no tie leaves in doubt.
+        long long q = static_cast<long long>(below) + (fraction > 0.5 ? 1 : 0);
         if (q < 0) {
             *at++ = '-';
             q = -q;

@@ -109,6 +109,10 @@ void TraceOutlines(const TMonoBitmap& bitmap, const TTraceParams& params, TTrace
     const TWanderScales wander = wanderEstimate.Scales();
     // Under light noise from pixel to pixel the smoothed outlines keep the pixels' sides.
     const bool keepPixels = tolerance > 0 && LightPixelNoise(roughness, wander);
+    // Only a clean picture takes the sample's polygons again: a scan's memory goes to its
+    // smoothing.
+    if (tolerance > 0)
+        std::vector<std::vector<TVector2D>>().swap(sample);
     size_t next = 0; // the next of the sample, whose boundaries come again in the same order
     DecomposeOutlines(
         bitmap,
