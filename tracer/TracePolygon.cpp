@@ -137,8 +137,11 @@ TVector2D AdjustVertex(const TLine& a, const TLine& b, TVector2D v)
     const double det = q00 * q11 - q01 * q01;
     TVector2D p{(r0 * q11 - r1 * q01) / det, (q00 * r1 - q01 * r0) / det};
     constexpr double MaxShift = 1.5;
-    const double dx = p.X - v.X, dy = p.Y - v.Y, d = std::hypot(dx, dy);
-    if (d > MaxShift)
+    const double dx = p.X - v.X, dy = p.Y - v.Y;
+    // Most points move clearly less: told from the squared distance, without the root.
+    if (dx * dx + dy * dy < MaxShift * MaxShift * (1 - 1e-9))
+        return p;
+    if (const double d = std::hypot(dx, dy); d > MaxShift)
         p = {v.X + dx * MaxShift / d, v.Y + dy * MaxShift / d};
     return p;
 }
