@@ -79,8 +79,11 @@ std::vector<char> FindCorners(std::vector<TVector2D>& p, bool closed, double cor
             const double bevelX = b0.X - a1.X, bevelY = b0.Y - a1.Y;
             if (bevelX * bevelX + bevelY * bevelY > ShortEdge * ShortEdge * (1 + 1e-9) || Len(a1, b0) >= ShortEdge)
                 continue;
-            const double lin = Len(a0, a1), lout = Len(b0, b1);
-            if (lin < LongEdge || lout < LongEdge)
+            const double lin = Len(a0, a1);
+            if (lin < LongEdge)
+                continue;
+            const double lout = Len(b0, b1);
+            if (lout < LongEdge)
                 continue;
             const TVector2D mid{0.5 * (a1.X + b0.X), 0.5 * (a1.Y + b0.Y)};
             const TVector2D far{mid.X + (b1.X - b0.X), mid.Y + (b1.Y - b0.Y)};
