@@ -77,7 +77,8 @@ std::vector<char> FindCorners(std::vector<TVector2D>& p, bool closed, double cor
             const TVector2D a0 = at(j - 1), a1 = at(j), b0 = at(j + 1), b1 = at(j + 2);
             // Most edges are clearly long: told from the squared length, without the root.
             const double bevelX = b0.X - a1.X, bevelY = b0.Y - a1.Y;
-            if (bevelX * bevelX + bevelY * bevelY > ShortEdge * ShortEdge * (1 + 1e-9) || Len(a1, b0) >= ShortEdge)
+            if (bevelX * bevelX + bevelY * bevelY > ShortEdge * ShortEdge * (1 + 1e-9) ||
+                Len(a1, b0) >= ShortEdge)
                 continue;
             const double lin = Len(a0, a1);
             if (lin < LongEdge)
