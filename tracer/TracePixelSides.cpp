@@ -86,15 +86,23 @@ void KeepPixelSides(std::vector<TVector2D>& p, std::vector<char>& corner, bool c
         // The point must move outward by at least least and at most most.
         double least = -MostShift, most = MostShift;
         const int px = int(std::floor(at.X)), py = int(std::floor(at.Y));
-        for (int y = py - 1; y <= py + 1; ++y)
-            for (int x = px - 1; x <= px + 1; ++x) {
-                const double dx = x + 0.5 - at.X, dy = y + 0.5 - at.Y;
-                if (std::abs(dx * tx + dy * ty) > 0.5 * Spacing)
+        // The pixel centres' offsets along and across, by column and by row.
+        double alongX[3], alongY[3], outX[3], outY[3];
+        for (int k = 0; k < 3; ++k) {
+            const double dx = px - 1 + k + 0.5 - at.X, dy = py - 1 + k + 0.5 - at.Y;
+            alongX[k] = dx * tx;
+            outX[k] = dx * nx;
+            alongY[k] = dy * ty;
+            outY[k] = dy * ny;
+        }
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column) {
+                if (std::abs(alongX[column] + alongY[row]) > 0.5 * Spacing)
                     continue;
-                const unsigned block = bitmap.Block(x, y);
+                const unsigned block = bitmap.Block(px - 1 + column, py - 1 + row);
                 if (OnePixelSpikes[block])
                     continue;
-                const double outward = dx * nx + dy * ny;
+                const double outward = outX[column] + outY[row];
                 if ((block & Centre) != 0)
                     least = std::max(least, outward + Clearance);
                 else
