@@ -20,11 +20,12 @@ constexpr size_t NumberRoom = 330;
 // standard library rounds them (the same digits).
 char* PutNumber(char* at, double v)
 {
-    const double scaled = v * 10000;
-    const double fraction = scaled - std::floor(scaled);
+    const double scaled = v * 10000, below = std::floor(scaled);
+    const double fraction = scaled - below;
     char* end;
     if (std::abs(scaled) < 1e9 && std::abs(fraction - 0.5) > 1e-6) {
-        long long q = std::llround(scaled);
+        // Rounded to the nearest, which no tie leaves in doubt.
+        long long q = static_cast<long long>(below) + (fraction > 0.5 ? 1 : 0);
         if (q < 0) {
             *at++ = '-';
             q = -q;
@@ -103,25 +104,38 @@ private:
 void WriteDxf(std::ostream& out, const TTraceResult& result)
 {
     out << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
-    // Each entity's or vertex's lines gathered and written at once.
-    std::array<char, 64 + 2 * NumberRoom> line;
+    // The lines of many entities and vertices gathered and written at once: a stream write for
+    // each vertex costs more than its numbers.
+    constexpr size_t PieceRoom = 64 + 2 * NumberRoom; // one vertex's lines, or a head or tail
+    std::array<char, 64 * PieceRoom> lines;
+    char* at = lines.data();
+    auto room = [&] {
+        if (size_t(lines.data() + lines.size() - at) < PieceRoom) {
+            out.write(lines.data(), at - lines.data());
+            at = lines.data();
+        }
+    };
     auto point = [&](std::string_view head, TVector2D p, std::string_view tail) {
-        char* at = PutText(line.data(), head);
+        room();
+        at = PutText(at, head);
         at = PutNumber(at, p.X);
         at = PutText(at, "20\n");
         at = PutText(PutNumber(at, p.Y), tail);
-        out.write(line.data(), at - line.data());
     };
     for (const TTracedPolyline& pl : result.Polylines) {
         if (pl.Points.size() == 1) {
             point("0\nPOINT\n8\n0\n10\n", pl.Points[0], "30\n0\n");
             continue;
         }
-        out << "0\nPOLYLINE\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n70\n" << (pl.Closed ? 1 : 0) << '\n';
+        room();
+        at = PutText(at, pl.Closed ? "0\nPOLYLINE\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n70\n1\n"
+                                   : "0\nPOLYLINE\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n70\n0\n");
         for (const TVector2D& v : pl.Points)
             point("0\nVERTEX\n8\n0\n10\n", v, "");
-        out << "0\nSEQEND\n8\n0\n";
+        room();
+        at = PutText(at, "0\nSEQEND\n8\n0\n");
     }
+    out.write(lines.data(), at - lines.data());
     out << "0\nENDSEC\n0\nEOF\n";
 }
 

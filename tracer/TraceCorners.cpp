@@ -10,10 +10,12 @@ constexpr double Deg = 180.0 / std::numbers::pi;
 
 double Len(TVector2D a, TVector2D b) { return std::hypot(b.X - a.X, b.Y - a.Y); }
 
+// The most GridAllowance gives.
+constexpr double MaxAllowance = 8.0;
+
 // A direction measured on an edge of length L is uncertain by about atan(0.5 / L).
 double GridAllowance(double lenIn, double lenOut)
 {
-    constexpr double MaxAllowance = 8.0;
     return std::min(MaxAllowance, Deg * (std::atan(0.5 / std::max(lenIn, 0.5)) + std::atan(0.5 / std::max(lenOut, 0.5))));
 }
 
@@ -44,10 +46,21 @@ std::vector<char> FindCorners(std::vector<TVector2D>& p, bool closed, double cor
         std::fill(corner.begin(), corner.end(), 1);
         return corner;
     }
-    auto at = [&](int i) -> TVector2D& { return p[(i % n + n) % n]; };
+    // Indices run at most a few past either end.
+    auto at = [&](int i) -> TVector2D& { return p[i < 0 ? i + n : i >= n ? i - n : i]; };
+    // A turn well below the threshold less the most the grid allows is no corner: told from
+    // the edges' cross and dot products alone, with no angle and no lengths. The half-degree
+    // margin covers the rounding of the angle.
+    const double clearlyBelow = cornerDegrees - MaxAllowance - 0.5;
+    const double tanBelow = clearlyBelow > 0 && clearlyBelow < 89 ? std::tan(clearlyBelow / Deg) : 0;
     auto isCorner = [&](int i) {
         if (!closed && (i == 0 || i == n - 1))
             return true;
+        const TVector2D a = at(i - 1), b = at(i), c = at(i + 1);
+        const double ux = b.X - a.X, uy = b.Y - a.Y, vx = c.X - b.X, vy = c.Y - b.Y;
+        const double dot = ux * vx + uy * vy;
+        if (dot > 0 && std::abs(ux * vy - uy * vx) < dot * tanBelow)
+            return false;
         const double t = TurnDegrees(at(i - 1), at(i), at(i + 1));
         return t >= cornerDegrees - GridAllowance(Len(at(i - 1), at(i)), Len(at(i), at(i + 1)));
     };
@@ -62,8 +75,16 @@ std::vector<char> FindCorners(std::vector<TVector2D>& p, bool closed, double cor
             if (removed[j] || moved[j] || moved[j1] || removed[j1])
                 continue;
             const TVector2D a0 = at(j - 1), a1 = at(j), b0 = at(j + 1), b1 = at(j + 2);
-            const double lin = Len(a0, a1), lout = Len(b0, b1);
-            if (Len(a1, b0) >= ShortEdge || lin < LongEdge || lout < LongEdge)
+            // Most edges are clearly long: told from the squared length, without the root.
+            const double bevelX = b0.X - a1.X, bevelY = b0.Y - a1.Y;
+            if (bevelX * bevelX + bevelY * bevelY > ShortEdge * ShortEdge * (1 + 1e-9) ||
+                Len(a1, b0) >= ShortEdge)
+                continue;
+            const double lin = Len(a0, a1);
+            if (lin < LongEdge)
+                continue;
+            const double lout = Len(b0, b1);
+            if (lout < LongEdge)
                 continue;
             const TVector2D mid{0.5 * (a1.X + b0.X), 0.5 * (a1.Y + b0.Y)};
             const TVector2D far{mid.X + (b1.X - b0.X), mid.Y + (b1.Y - b0.Y)};

@@ -21,9 +21,12 @@ void RebuildEdges(std::vector<TVector2D>& p, std::vector<char>& corner, bool clo
     const int n = int(p.size());
     q.clear();
     qc.clear();
+    // Each edge adds two points at most, besides its first vertex.
+    q.reserve(3 * size_t(n) + 1);
+    qc.reserve(3 * size_t(n) + 1);
     const int edges = closed ? n : n - 1;
     for (int i = 0; i < edges; ++i) {
-        const int j = (i + 1) % n;
+        const int j = i + 1 < n ? i + 1 : 0;
         if (keep(i)) {
             q.push_back(p[i]);
             qc.push_back(corner[i]);
@@ -70,19 +73,32 @@ void SmoothPolygon(std::vector<TVector2D>& p, std::vector<char>& corner, bool cl
     // out too large, extra points on the edges keep the curve on them until close to the
     // vertex. Gentle vertices, as on the polygon of a circle, still round over whole edges.
     {
-        auto len = [&](int i) {
-            const TVector2D a = p[(i + n) % n], b = p[(i + 1) % n];
-            return std::hypot(b.X - a.X, b.Y - a.Y);
-        };
-        auto reach = [&](int i) {
-            constexpr double MaxInset = 1.0;
+        // Each edge's length and each vertex's reach once: every one serves two edges.
+        constexpr double MaxInset = 1.0;
+        std::vector<double> len(static_cast<size_t>(n)), reach(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const int next = i + 1 < n ? i + 1 : 0;
+            len[i] = std::hypot(p[next].X - p[i].X, p[next].Y - p[i].Y);
+        }
+        for (int i = 0; i < n; ++i) {
+            const int prev = i > 0 ? i - 1 : n - 1, next = i + 1 < n ? i + 1 : 0;
+            reach[i] = 1e300;
             if (corner[i] || (!closed && (i == 0 || i == n - 1)))
-                return 1e300;
-            const double half = 0.5 * TurnDegrees(p[(i + n - 1) % n], p[i], p[(i + 1) % n]) * std::numbers::pi / 180;
-            return 2 * MaxInset / std::max(std::sin(half), 1e-6);
-        };
+                continue;
+            // A vertex that turns so gently that its rounding would reach past the middle of
+            // both its edges adds no points: told from the cosine of its turn, without the
+            // angle. The margin covers that cosine's rounding where it nears 1.
+            const TVector2D a = p[prev], b = p[i], c = p[next];
+            const double cosine =
+                ((b.X - a.X) * (c.X - b.X) + (b.Y - a.Y) * (c.Y - b.Y)) / (len[prev] * len[i]);
+            const double halfSine = std::sqrt(std::max(0.0, 0.5 * (1 - cosine)));
+            if (std::max(halfSine + 1e-7, 1e-6) < 4 * MaxInset / std::max(len[prev], len[i]))
+                continue;
+            const double half = 0.5 * TurnDegrees(a, b, c) * std::numbers::pi / 180;
+            reach[i] = 2 * MaxInset / std::max(std::sin(half), 1e-6);
+        }
         auto inset = [&](int v, int edge) {
-            const double l = len(edge), r = reach(v);
+            const double l = len[edge], r = reach[v];
             return r < 0.5 * l - 1e-9 ? r / l : -1.0;
         };
         RebuildEdges(p, corner, closed, q, qc, [](int) { return true; }, [&](int i, int) { return inset(i, i); },
@@ -106,8 +122,9 @@ int GrowEdge(const std::vector<TVector2D>& p, int from, int maxSteps, double tol
     double loX = 0, loY = 0, hiX = 0, hiY = 0, farthest = 0;
     bool coneSet = false;
     int best = 1;
-    for (int k = 1; k <= maxSteps; ++k) {
-        const TVector2D q = p[(from + k) % n];
+    // from is below n and maxSteps at most n: one wrap at most.
+    for (int k = 1, at = from + 1; k <= maxSteps; ++k, ++at) {
+        const TVector2D q = p[at < n ? at : at - n];
         const double ux = q.X - s.X, uy = q.Y - s.Y, d = std::sqrt(ux * ux + uy * uy);
         if (d < farthest - tol)
             break;  // the outline doubles back
@@ -159,12 +176,14 @@ std::vector<TVector2D> FitWithin(const std::vector<TVector2D>& p, const std::vec
     const int cap = closed && !anyCorner ? std::max(1, n / 3) : total;
     int covered = 0;
     int nextCorner = 0;  // points covered when the next corner (or the end) is reached
+    // start is below n and covered below total: one wrap at most.
+    auto wrap = [n](int i) { return i < n ? i : i - n; };
     while (covered < total) {
-        const int i = (start + covered) % n;
+        const int i = wrap(start + covered);
         out.push_back(p[i]);
         if (nextCorner <= covered) {
             nextCorner = covered + 1;
-            while (nextCorner < total && !corner[(start + nextCorner) % n])
+            while (nextCorner < total && !corner[wrap(start + nextCorner)])
                 ++nextCorner;
         }
         covered += GrowEdge(p, i, std::min(cap, nextCorner - covered), tol);

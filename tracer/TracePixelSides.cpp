@@ -1,6 +1,7 @@
 #include "TracePixelSides.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -23,11 +24,19 @@ constexpr unsigned Centre = 1u << 4, FourNeighbours = 1u << 1 | 1u << 3 | 1u << 
 
 // A pixel with at most one of its four neighbours of its own kind sticks out of an edge or is
 // bitten out of it by one pixel: the noise's, not the drawing's.
-bool OnePixelSpike(unsigned block)
+constexpr bool OnePixelSpike(unsigned block)
 {
     const int inkNeighbours = std::popcount(block & FourNeighbours);
     return ((block & Centre) != 0 ? inkNeighbours : 4 - inkNeighbours) <= 1;
 }
+
+// OnePixelSpike of every 3x3 block: looked up for every pixel beside every point.
+constexpr std::array<bool, 512> OnePixelSpikes = [] {
+    std::array<bool, 512> spikes{};
+    for (unsigned block = 0; block < 512; ++block)
+        spikes[block] = OnePixelSpike(block);
+    return spikes;
+}();
 
 // The points of the outline no further apart than Spacing, with their corner flags.
 void MakeDense(std::vector<TVector2D>& p, std::vector<char>& corner, bool closed)
@@ -71,7 +80,7 @@ double OutwardShift(TVector2D at, TVector2D tangent, const TMonoBitmap& bitmap)
             if (std::abs(dx * tx + dy * ty) > 0.5 * Spacing)
                 continue;
             const unsigned block = bitmap.Block(x, y);
-            if (OnePixelSpike(block))
+            if (OnePixelSpikes[block])
                 continue;
             // A centre further off than the point may move is no pixel of this edge: the other
             // side of a thin stroke, whose limit would only meet this side's.
@@ -100,7 +109,7 @@ void KeepPixelSides(std::vector<TVector2D>& p, std::vector<char>& corner, bool c
         // Each point's move along its outward normal, from the outline as it was.
         std::vector<TVector2D> move(static_cast<size_t>(n), TVector2D{0, 0});
         for (int i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
-            const TVector2D a = p[size_t((i + n - 1) % n)], b = p[size_t((i + 1) % n)];
+            const TVector2D a = p[size_t(i > 0 ? i - 1 : n - 1)], b = p[size_t(i + 1 < n ? i + 1 : 0)];
             const double length = std::sqrt((b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y));
             if (length < 1e-9)
                 continue;

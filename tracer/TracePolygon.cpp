@@ -22,6 +22,12 @@ struct TIVec {
 
 int64_t Cross(TIVec a, TIVec b) { return a.X * b.Y - a.Y * b.X; }
 
+// An index of a closed boundary of n corners that runs at most once round past its end.
+int Wrap(int i, int n)
+{
+    return i < n ? i : i - n;
+}
+
 int StepDir(TPixelPoint a, TPixelPoint b)
 {
     if (b.X > a.X) return 0;
@@ -44,7 +50,7 @@ TLine FitLine(const std::vector<TPixelPoint>& v, int from, int count)
     const int n = int(v.size());
     double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     for (int k = 0; k < count; ++k) {
-        const TPixelPoint a = v[(from + k) % n], b = v[(from + k + 1) % n];
+        const TPixelPoint a = v[Wrap(from + k, n)], b = v[Wrap(from + k + 1, n)];
         const double mx = 0.5 * (a.X + b.X), my = 0.5 * (a.Y + b.Y);
         const double dx = b.X - a.X, dy = b.Y - a.Y;
         // A unit step counts as a uniform segment: its own spread adds d*d/12.
@@ -66,7 +72,7 @@ TLine FitLine(const std::vector<TPixelPoint>& v, int from, int count)
     const double dx = line.Normal.Y, dy = -line.Normal.X;
     double tmin = 1e300, tmax = -1e300;
     for (int k = 0; k < count; ++k) {
-        const TPixelPoint a = v[(from + k) % n], b = v[(from + k + 1) % n];
+        const TPixelPoint a = v[Wrap(from + k, n)], b = v[Wrap(from + k + 1, n)];
         const double t = (0.5 * (a.X + b.X) - cx) * dx + (0.5 * (a.Y + b.Y) - cy) * dy;
         tmin = std::min(tmin, t);
         tmax = std::max(tmax, t);
@@ -76,7 +82,7 @@ TLine FitLine(const std::vector<TPixelPoint>& v, int from, int count)
         return line;
     double m[3][4] = {};
     for (int k = 0; k < count; ++k) {
-        const TPixelPoint a = v[(from + k) % n], b = v[(from + k + 1) % n];
+        const TPixelPoint a = v[Wrap(from + k, n)], b = v[Wrap(from + k + 1, n)];
         const double px = 0.5 * (a.X + b.X) - cx, py = 0.5 * (a.Y + b.Y) - cy;
         const double t = (px * dx + py * dy - mid) / half, r = px * line.Normal.X + py * line.Normal.Y;
         const double pw[5] = {1, t, t * t, t * t * t, t * t * t * t};
@@ -131,8 +137,11 @@ TVector2D AdjustVertex(const TLine& a, const TLine& b, TVector2D v)
     const double det = q00 * q11 - q01 * q01;
     TVector2D p{(r0 * q11 - r1 * q01) / det, (q00 * r1 - q01 * r0) / det};
     constexpr double MaxShift = 1.5;
-    const double dx = p.X - v.X, dy = p.Y - v.Y, d = std::hypot(dx, dy);
-    if (d > MaxShift)
+    const double dx = p.X - v.X, dy = p.Y - v.Y;
+    // Most points move clearly less: told from the squared distance, without the root.
+    if (dx * dx + dy * dy < MaxShift * MaxShift * (1 - 1e-9))
+        return p;
+    if (const double d = std::hypot(dx, dy); d > MaxShift)
         p = {v.X + dx * MaxShift / d, v.Y + dy * MaxShift / d};
     return p;
 }
@@ -145,10 +154,10 @@ int GrowPiece(const std::vector<TPixelPoint>& v, const std::vector<int>& dir, in
     bool coneSet = false;
     TIVec lo, hi;
     for (int len = 1; len <= maxLen; ++len) {
-        mask |= 1 << dir[(i + len - 1) % n];
+        mask |= 1 << dir[Wrap(i + len - 1, n)];
         if ((mask & 5) == 5 || (mask & 10) == 10)
             break;  // opposite steps: the run has turned back
-        const TPixelPoint p = v[(i + len) % n];
+        const TPixelPoint p = v[Wrap(i + len, n)];
         const TIVec c{p.X - v[i].X, p.Y - v[i].Y};
         if (coneSet && (Cross(lo, c) < 0 || Cross(c, hi) < 0))
             break;
@@ -189,9 +198,9 @@ std::vector<TVector2D> StraightPolygon(const TCrackPath& path)
     std::vector<TPixelPoint> v(n);
     std::vector<int> dir(n);
     for (int i = 0; i < n; ++i)
-        v[i] = path[(r + i) % n];
+        v[i] = path[Wrap(r + i, n)];
     for (int i = 0; i < n; ++i)
-        dir[i] = StepDir(v[i], v[(i + 1) % n]);
+        dir[i] = StepDir(v[i], v[Wrap(i + 1, n)]);
 
     std::vector<TRun> runs;
     for (int i = 0; i < n; ++i) {
@@ -262,7 +271,8 @@ public:
     {
         const size_t n = path.size();
         for (size_t i = 0; i < 2 * n; ++i) {
-            const double x = path[i % n].X - path[0].X, y = path[i % n].Y - path[0].Y;
+            const TPixelPoint p = path[i < n ? i : i - n];
+            const double x = p.X - path[0].X, y = p.Y - path[0].Y;
             const TSum& s = Sums[i];
             Sums[i + 1] = {s.X + x, s.Y + y, s.XX + x * x, s.XY + x * y, s.YY + y * y};
         }
@@ -293,7 +303,8 @@ public:
         line = LineOf(from, count);
         const size_t n = Path.size();
         for (int k = 0; k < count; ++k) {
-            const TPixelPoint p = Path[size_t(from + k) % n];
+            const size_t at = size_t(from + k);
+            const TPixelPoint p = Path[at < n ? at : at - n];
             if (std::abs((p.X - line.Centre.X) * line.Normal.X + (p.Y - line.Centre.Y) * line.Normal.Y) >
                 tolerance)
                 return false;

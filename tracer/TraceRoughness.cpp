@@ -56,7 +56,8 @@ TPixelBumps CountPixelBumps(const TCrackPath& path)
     const int n = int(path.size());
     if (n < 4 * Reach)
         return bumps;
-    auto at = [&](int i) { return path[size_t((i % n + n) % n)]; };
+    // Indices run at most Reach and a few past either end.
+    auto at = [&](int i) { return path[size_t(i < 0 ? i + n : i >= n ? i - n : i)]; };
     auto step = [&](int i) {
         const TPixelPoint u = at(i), v = at(i + 1);
         return TPixelPoint{v.X - u.X, v.Y - u.Y};
@@ -99,8 +100,10 @@ TStairJogs CountStairJogs(const TCrackPath& path)
     const int n = int(path.size());
     if (n < int(MinLength))
         return out;
+    // i runs at most once round past the end.
     auto direction = [&](int i) {
-        const TPixelPoint u = path[size_t(i % n)], v = path[size_t((i + 1) % n)];
+        const int j = i + 1;
+        const TPixelPoint u = path[size_t(i < n ? i : i - n)], v = path[size_t(j < n ? j : j - n)];
         return (v.X - u.X + 1) + 3 * (v.Y - u.Y + 1);
     };
     // The boundary as runs of steps in one direction, from a change of direction on, so that no
@@ -125,8 +128,15 @@ TStairJogs CountStairJogs(const TCrackPath& path)
     constexpr int Reach = 8;
     if (m < 2 * Reach + 1)
         return out;
-    auto dir = [&](int i) { return runDirection[size_t((i % m + m) % m)]; };
-    auto len = [&](int i) { return runLength[size_t((i % m + m) % m)]; };
+    // The runs padded with Reach of them either side, wrapped round: no division per look.
+    std::vector<int> paddedDirection(size_t(m + 2 * Reach)), paddedLength(size_t(m + 2 * Reach));
+    for (int k = 0; k < m + 2 * Reach; ++k) {
+        const int i = ((k - Reach) % m + m) % m;
+        paddedDirection[size_t(k)] = runDirection[size_t(i)];
+        paddedLength[size_t(k)] = runLength[size_t(i)];
+    }
+    auto dir = [&](int i) { return paddedDirection[size_t(i + Reach)]; };
+    auto len = [&](int i) { return paddedLength[size_t(i + Reach)]; };
     // Whether the runs at i + from, i + from + 2 ... i + Reach and as far on the other side take
     // two neighbouring lengths at most, of at least least: a straight edge's, not a curve's,
     // whose runs grow or shrink along it. lo and hi are their least and largest lengths.

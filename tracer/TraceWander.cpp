@@ -479,7 +479,7 @@ void TWanderEstimate::Add(const TCrackPath& crackPath)
             const TPixelPoint origin = crackPath[size_t(i)];
             TParabola sums;
             for (int j = i - Reach; j <= i + Reach; ++j) {
-                const TPixelPoint p = crackPath[size_t((j + corners) % corners)];
+                const TPixelPoint p = crackPath[size_t(j < 0 ? j + corners : j >= corners ? j - corners : j)];
                 sums.Add(j - i, p.X - origin.X, p.Y - origin.Y);
             }
             TVector2D value, slope;
@@ -512,7 +512,7 @@ void TWanderEstimate::AddShortAndWide(const std::vector<TVector2D>& path)
                 continue;
             TParabola sums;
             for (int j = i - reach; j <= i + reach; ++j) {
-                const TVector2D p = path[size_t((j + n) % n)];
+                const TVector2D p = path[size_t(j < 0 ? j + n : j >= n ? j - n : j)];
                 sums.Add(j - i, p.X - path[size_t(i)].X, p.Y - path[size_t(i)].Y);
             }
             TVector2D value, slope;

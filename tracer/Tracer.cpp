@@ -187,6 +187,10 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
         pending.push_back({result.Polylines.size(), {std::move(fitted), std::move(fittedCorner)}});
     };
     const double dotWander = keepPixels ? SteadyDotEdge : WanderingDotEdge;
+    // Only a clean picture takes the sample's polygons again: a scan's memory goes to its
+    // smoothing.
+    if (tolerance > 0)
+        std::vector<std::vector<TVector2D>>().swap(sample);
     size_t next = 0; // the next of the sample, whose boundaries come again in the same order
     DecomposeOutlines(
         bitmap,
