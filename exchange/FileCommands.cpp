@@ -343,7 +343,7 @@ bool TFileCommands::OpenGeo(std::string FileName, bool Merge)
     FRecentFiles.Add(FileName);
     const TFileKind kind = OpenKindOfName(FileName);
     if (kind == fkFailed || (Merge && kind != fkNative)) {
-        CurrentFile.Kind = fkFailed;
+        MarkOpenFailed();
         Tell(Host, GetLangString(458) + "\n" + FileName, 450, TMsgIcon::Warning);
         return false;
     }
@@ -413,7 +413,7 @@ bool TFileCommands::OpenGeo(std::string FileName, bool Merge)
     }
     if (!opened) {
         CurrentFile = before;
-        CurrentFile.Kind = fkFailed;
+        MarkOpenFailed();
         ShowStatusMessage("");
         return false;
     }
@@ -427,6 +427,14 @@ bool TFileCommands::OpenGeo(std::string FileName, bool Merge)
     else
         MarkUnchanged();
     return true;
+}
+
+// The drawing is as it was before the open, with the picture it was traced from: that picture
+// stays the one to trace, so a picture's kind stays. Any other kind becomes the failed one.
+void TFileCommands::MarkOpenFailed()
+{
+    if (!FSourceBitmap || (CurrentFile.Kind != fkBmp && CurrentFile.Kind != fkJpeg))
+        CurrentFile.Kind = fkFailed;
 }
 
 void TFileCommands::OpenByKind(TFileKind Kind, const std::string& FileName, bool Merge)

@@ -142,6 +142,8 @@ private:
     bool AskBeforeReplacing(bool& DeleteOperations);
     // The drawing as it is now counts as saved.
     void MarkUnchanged();
+    // After an open that failed and left the drawing as it was.
+    void MarkOpenFailed();
     // Percent of the job done: the host's progress begins at the first report of a command. A
     // percent reported before is passed over, unless Always: a reader that reports the same
     // percent through a long stretch still hears the user's break.

@@ -54,7 +54,9 @@
 #include <QFileInfo>
 #include <QLayout>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 TProgramObjects::TProgramObjects() : OpenDocument(OpenWithDesktop) {}
@@ -75,6 +77,19 @@ void RegisterProgramUnits()
     (void)done;
 }
 
+namespace {
+// A name given on the command line is relative to the folder the program was started in: made
+// absolute, it names the same file from the recent files and as the dialogs' folder later on.
+std::string AbsoluteName(const std::string& FileName)
+{
+    if (FileName.empty())
+        return FileName;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(FileName, error);
+    return error ? FileName : absolute.lexically_normal().string();
+}
+} // namespace
+
 TShellProgram::TShellProgram(const std::string& FileToOpen)
 {
     RegisterProgramUnits();
@@ -82,7 +97,7 @@ TShellProgram::TShellProgram(const std::string& FileToOpen)
     UseDocumentContext(&Objects.Context);
     HookDrawingLabel(Objects.Context);
     try {
-        FMain = std::make_unique<TfrmMain>(Objects, FileToOpen);
+        FMain = std::make_unique<TfrmMain>(Objects, AbsoluteName(FileToOpen));
         frmMain = FMain.get();
         SetMainWindowServices(FMain.get());
         FMain->Hooks.OpenFile = [this](const std::string& FileName) {

@@ -810,7 +810,13 @@ TEST_F(TCommandsFixture, AFailedOpenPutsBackTheDrawingItWasToReplace)
         EXPECT_EQ(Drawing.GetObject(CurrentBitmap->ID), CurrentBitmap);
         EXPECT_EQ(Host.Caption, AppTitle + " - " + Path("p.bmp"));
         EXPECT_TRUE(Commands.DrawingChanged());
+        // The picture put back is still the one to trace, not refused as if none were open.
+        EXPECT_TRUE(Commands.CheckVectorize()) << LastBox();
     }
+    // A damaged drawing merged into it keeps the drawing and its picture too.
+    EXPECT_FALSE(Commands.OpenGeo(bad[1], true));
+    EXPECT_EQ(Drawing.ObjectsCount(), 2);
+    EXPECT_TRUE(Commands.CheckVectorize()) << LastBox();
     // Cancel asks before the file is read, and keeps everything too.
     Host.SaveAnswer = TUnsavedAnswer::Cancel;
     EXPECT_FALSE(Commands.OpenGeo(WriteDrawing("fine.pnc"), false));

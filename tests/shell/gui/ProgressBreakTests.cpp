@@ -184,7 +184,7 @@ TEST_F(LongJob, AClosePendingDuringAJobComesOnceTheJobHasEnded)
         c.CheckDone();
         // Then the close comes, with its question.
         const std::string question = GetLangString(c.Unsaved ? "SaveChanges" : "451");
-        QTRY_VERIFY(!Boxes.empty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.empty(); }));
         EXPECT_EQ(Boxes.back().Text, question);
         EXPECT_FALSE(Main().isVisible());
         End();

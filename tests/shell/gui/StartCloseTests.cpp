@@ -2,6 +2,7 @@
 // the command line, a damaged block library.
 #include "ShellFixture.h"
 
+#include "FileCommands.h"
 #include "IniFile.h"
 #include "QVCmp.h"
 #include "QVEntity.h"
@@ -110,7 +111,7 @@ TEST_F(StartAndClose, TheCommandLineFileOpensAfterTheZoomToExtents)
     m.resize(1000, 700);
     m.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
-    QTRY_VERIFY(opened);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }));
     EXPECT_TRUE(zoomedBeforeOpen);
     EXPECT_EQ(::Drawing->ObjectsCount(), 2);
     EXPECT_EQ(CurrentFile.FileName, file);
@@ -122,11 +123,31 @@ TEST_F(StartAndClose, TheCommandLineFileOpensAfterTheZoomToExtents)
     EXPECT_TRUE(Boxes.empty());
 }
 
+// A name relative to the folder the program started in was kept as given: in the caption, the
+// recent files and the open dialog's folder it named nothing once that folder was left.
+TEST_F(StartAndClose, ACommandLineNameRelativeToTheStartFolderIsMadeWhole)
+{
+    const std::string file = WriteDrawing(Data.Path(), {{{0, 0, 1}, {10, 0, 1}}});
+    const std::filesystem::path started = std::filesystem::current_path();
+    std::filesystem::current_path(Data.Path());
+    Make("./" + std::filesystem::path(file).filename().string());
+    std::filesystem::current_path(started);
+    Main().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
+    ASSERT_TRUE(QTest::qWaitFor([] { return ::Drawing->ObjectsCount() == 1; })) << CurrentFile.FileName;
+    const std::string whole = std::filesystem::path(file).lexically_normal().string();
+    EXPECT_EQ(CurrentFile.FileName, whole);
+    EXPECT_EQ(Program->FileCommands().RecentFiles().Items().front(), whole);
+    EXPECT_TRUE(Main().windowTitle().endsWith(QString::fromStdString(whole)));
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+}
+
 TEST_F(StartAndClose, ABadFileOnTheCommandLineIsToldAndTheProgramRuns)
 {
     std::ofstream(Data.Path() + "/bad.pnc") << "not a drawing";
     Start(Data.Path() + "/bad.pnc");
-    QTRY_COMPARE(Boxes.size(), size_t{1});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.empty(); }));
+    ASSERT_EQ(Boxes.size(), size_t{1});
     EXPECT_EQ(Boxes[0].Icon, TMsgIcon::Warning);
     EXPECT_NE(Boxes[0].Text.find(Data.Path() + "/bad.pnc"), std::string::npos) << Boxes[0].Text;
     EXPECT_EQ(::Drawing->ObjectsCount(), 0);

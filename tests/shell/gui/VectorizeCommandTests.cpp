@@ -20,7 +20,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <utility>
 
 namespace {
@@ -163,6 +166,37 @@ TEST_F(VectorizeCommand, TheTreeDeletesThePictureAndUndoBringsItBack)
     EXPECT_TRUE(Boxes.empty());
     ASSERT_NE(CurrentBitmap, nullptr);
     EXPECT_TRUE(ToolWin().isVisible());
+    ToolWin().close();
+    QApplication::processEvents();
+}
+
+// An open of a picture the program does not read put the scan back with its name in the caption,
+// yet Vectorize refused it as if no picture were open: the failed open marked it untraceable.
+TEST_F(VectorizeCommand, AFailedOpenLeavesTheScanToTrace)
+{
+    Start();
+    OpenScan();
+    // The sample scan with its header naming RLE compression, refused by name.
+    std::ifstream in(RASTREL_BUILD_DIR "/bin/samples/lineart.bmp", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 34u);
+    bytes[30] = 1;
+    const std::string rle = Data.Path() + "/rle.bmp";
+    std::ofstream(rle, std::ios::binary) << bytes;
+    SetFileDialogAnswerer([&](const TFileDialogRequest&) { return rle; });
+    const int objects = ::Drawing->ObjectsCount();
+    Answers.push_back(TMsgResult::Yes); // the clear question
+    ClickButton(Form().sbtOpen);
+    ASSERT_EQ(Boxes.size(), 2u);
+    EXPECT_NE(Boxes[1].Text.find("RLE"), std::string::npos) << Boxes[1].Text;
+    EXPECT_EQ(::Drawing->ObjectsCount(), objects);
+    EXPECT_FALSE(ToolWin().isVisible());
+
+    Boxes.clear();
+    ClickButton(Form().sbtVect);
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+    ASSERT_TRUE(ToolWin().isVisible());
+    EXPECT_EQ(ToolWin().Pages()->currentWidget()->objectName(), "sheetVectorize");
     ToolWin().close();
     QApplication::processEvents();
 }

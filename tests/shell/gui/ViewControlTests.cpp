@@ -170,7 +170,8 @@ TEST_F(TViewControls, TheLayerButtonAndTheCoordinateReadOut)
     TSceneWidget* viewer = Main().Viewer();
     const TPoint p = DrawingView->WorldToScreen({50, 25, 1});
     QTest::mouseMove(viewer, QPoint(p.X, p.Y));
-    QTRY_VERIFY(Form().lblCoordinate->text().startsWith("X: "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form().lblCoordinate->text().startsWith("X: "); }))
+        << Form().lblCoordinate->text().toStdString();
     TPoint2D snapped;
     CADProgram->GetSnappedPoint(snapped);
     EXPECT_NEAR(snapped.X, 50, 2 * DrawingView->PixelSize());
