@@ -165,9 +165,8 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
     // Under grained noise the thin bars' two sides share a centre line and a width, where the
     // page has many.
     constexpr double ManyThinBars = 0.3; // of the sampled edges; pages of large shapes, 0.1 at most
-    const bool shareBars =
-        tolerance > 0 && !keepPixels && !strongNoise && GrainedNoise(wander) &&
-        thinShare.Share() >= ManyThinBars;
+    const bool shareBars = tolerance > 0 && !keepPixels && !strongNoise && GrainedNoise(wander) &&
+                           thinShare.Share() >= ManyThinBars;
     // The outlines whose thin bars share their sides, emitted in their places after the pass.
     struct TPending {
         size_t At; // the polylines emitted before it
