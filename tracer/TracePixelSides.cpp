@@ -5,6 +5,8 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -67,31 +69,64 @@ void MakeDense(std::vector<TVector2D>& p, std::vector<char>& corner, bool closed
     corner.swap(denseCorner);
 }
 
+// The 5x5 block around (x, y), row by row from the top-left, 5 bits a row: the 3x3 blocks of
+// the nine pixels around (x, y) in one read of the rows.
+uint32_t Block5(const TMonoBitmap& bitmap, int x, int y)
+{
+    const int bit = x & 63;
+    uint32_t m = 0;
+    if (bit >= 2 && bit <= 61 && y >= 2 && y + 2 < bitmap.Height()) {
+        const int word = x >> 6, shift = bit - 2;
+        for (int r = 0; r < 5; ++r)
+            m |= uint32_t(bitmap.Row(y - 2 + r)[word] >> shift & 31u) << (5 * r);
+        return m;
+    }
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            if (bitmap.Ink(x + dx, y + dy))
+                m |= 1u << ((dy + 2) * 5 + dx + 2);
+    return m;
+}
+
+// The 3x3 block (TMonoBitmap::Block) of the pixel at column i and row j (0 to 2) of the nine
+// around the middle of a Block5.
+constexpr unsigned BlockOf(uint32_t block5, int i, int j)
+{
+    const uint32_t rows = block5 >> (5 * j + i);
+    return (rows & 7u) | (rows >> 5 & 7u) << 3 | (rows >> 10 & 7u) << 6;
+}
+
 // How far a point of the outline at moves along its outward normal (the tangent turned to the
 // left on screen) for the pixel centres beside it to keep their sides.
 double OutwardShift(TVector2D at, TVector2D tangent, const TMonoBitmap& bitmap)
 {
     const double tx = tangent.X, ty = tangent.Y, nx = ty, ny = -tx;
+    const int px = int(std::floor(at.X)), py = int(std::floor(at.Y));
+    const uint32_t block5 = Block5(bitmap, px, py);
+    // Each centre's offsets along the tangent and the normal, from its column's and row's parts.
+    double alongX[3], alongY[3], outX[3], outY[3];
+    for (int k = 0; k < 3; ++k) {
+        const double dx = px - 1 + k + 0.5 - at.X, dy = py - 1 + k + 0.5 - at.Y;
+        alongX[k] = dx * tx, outX[k] = dx * nx;
+        alongY[k] = dy * ty, outY[k] = dy * ny;
+    }
+    // Every centre is weighed without a branch: which ones count follows no pattern.
+    constexpr double None = std::numeric_limits<double>::infinity();
     // The point must move outward by at least least and at most most.
     double least = -MostShift, most = MostShift;
-    const int px = int(std::floor(at.X)), py = int(std::floor(at.Y));
-    for (int y = py - 1; y <= py + 1; ++y)
-        for (int x = px - 1; x <= px + 1; ++x) {
-            const double dx = x + 0.5 - at.X, dy = y + 0.5 - at.Y;
-            if (std::abs(dx * tx + dy * ty) > 0.5 * Spacing)
-                continue;
-            const unsigned block = bitmap.Block(x, y);
-            if (OnePixelSpikes[block])
-                continue;
-            // A centre further off than the point may move is no pixel of this edge: the other
-            // side of a thin stroke, whose limit would only meet this side's.
-            const double outward = dx * nx + dy * ny;
-            if (std::abs(outward) > MostShift + Clearance)
-                continue;
-            if ((block & Centre) != 0)
-                least = std::max(least, outward + Clearance);
-            else
-                most = std::min(most, outward - Clearance);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const unsigned block = BlockOf(block5, i, j);
+            const double outward = outX[i] + outY[j];
+            // Only centres within half the spacing along the outline; a one-pixel spike or
+            // notch is the noise's. A centre further off than the point may move is no pixel
+            // of this edge: the other side of a thin stroke, whose limit would only meet this
+            // side's.
+            const bool counts = !(std::abs(alongX[i] + alongY[j]) > 0.5 * Spacing) && !OnePixelSpikes[block] &&
+                                !(std::abs(outward) > MostShift + Clearance);
+            const bool ink = (block & Centre) != 0;
+            least = std::max(least, counts && ink ? outward + Clearance : -None);
+            most = std::min(most, counts && !ink ? outward - Clearance : None);
         }
     // Ink and background centres too close for both to keep their clearance: midway.
     return least > most ? 0.5 * (least + most) : std::clamp(0.0, least, most);
