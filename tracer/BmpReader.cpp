@@ -4,11 +4,11 @@
 #include "BmpDecoder.h"
 #include "CADExceptions.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,20 +41,27 @@ TMonoBitmap ReadBmp(std::istream& in)
     const std::streamoff end = in.tellg();
     if (end < 0)
         throw ECADFileNotValid("invalid BMP file: the file cannot be measured");
-    // The whole file in one read: the decoder asks for every row on its own, and a seek and a
-    // read for each of some thousand rows cost more than the tracing of a sparse page.
-    // Not cleared first: every byte is read over.
+    // The file a window at a time: the decoder asks for every row on its own, in the file's
+    // order, and a seek and a read for each of some thousand rows cost more than the tracing of
+    // a sparse page; a window of some rows takes few reads, and few fresh pages of memory, each
+    // of which costs a fault on first touch.
     const size_t size = static_cast<size_t>(end);
-    const std::unique_ptr<char[]> file(new char[size]);
-    in.seekg(0);
-    in.read(file.get(), std::streamsize(end));
-    if (!in || in.gcount() != end)
-        throw ECADFileNotValid("invalid BMP file: the file cannot be read");
+    constexpr size_t WindowBytes = 64 << 10;
+    std::vector<char> window;
+    size_t windowAt = 0; // the file offset of window[0]
     const TBmpDecoder bmp(
-        [&file, size](uint64_t offset, void* dest, size_t count) {
+        [&](uint64_t offset, void* dest, size_t count) {
             if (offset > size || count > size - offset)
                 throw ECADFileNotValid("invalid BMP file: the file is truncated");
-            std::memcpy(dest, file.get() + offset, count);
+            if (offset < windowAt || offset + count > windowAt + window.size()) {
+                window.resize(std::min(size - size_t(offset), std::max(WindowBytes, count)));
+                windowAt = size_t(offset);
+                in.seekg(std::streamoff(offset));
+                in.read(window.data(), std::streamsize(window.size()));
+                if (!in || size_t(in.gcount()) != window.size())
+                    throw ECADFileNotValid("invalid BMP file: the file cannot be read");
+            }
+            std::memcpy(dest, window.data() + (offset - windowAt), count);
         },
         uint64_t(end));
     const int w = bmp.Width(), h = bmp.Height();
