@@ -123,10 +123,26 @@ int GrowEdge(const std::vector<TVector2D>& p, int from, int maxSteps, double tol
     double loX = 0, loY = 0, hiX = 0, hiY = 0, farthest = 0;
     bool coneSet = false;
     int best = 1;
+    // The next few points' offsets and distances, and the sine and cosine of the angle within
+    // which a direction passes within tol of each, do not depend on the cone: taken a few at a
+    // time, two share each root and division. A point past the last one repeats it.
+    constexpr int Batch = 4;
+    double bx[Batch], by[Batch], bd[Batch], bsn[Batch], bcs[Batch];
     // from is below n and maxSteps at most n: one wrap at most.
-    for (int k = 1, at = from + 1; k <= maxSteps; ++k, ++at) {
-        const TVector2D q = p[RingIndex(at, n)];
-        const double ux = q.X - s.X, uy = q.Y - s.Y, d = std::sqrt(ux * ux + uy * uy);
+    for (int k = 1; k <= maxSteps; ++k) {
+        const int b = (k - 1) % Batch;
+        if (b == 0) {
+            for (int j = 0; j < Batch; ++j) {
+                const TVector2D q = p[RingIndex(from + std::min(k + j, maxSteps), n)];
+                bx[j] = q.X - s.X, by[j] = q.Y - s.Y;
+            }
+            for (int j = 0; j < Batch; ++j) {
+                bd[j] = std::sqrt(bx[j] * bx[j] + by[j] * by[j]);
+                bsn[j] = tol / bd[j];
+                bcs[j] = std::sqrt(1 - bsn[j] * bsn[j]);
+            }
+        }
+        const double ux = bx[b], uy = by[b], d = bd[b];
         if (d < farthest - tol)
             break;  // the outline doubles back
         farthest = std::max(farthest, d);
@@ -138,7 +154,7 @@ int GrowEdge(const std::vector<TVector2D>& p, int from, int maxSteps, double tol
             break;
         best = k;
         // Directions that pass within tol of q: u turned either way by asin(tol / d).
-        const double sn = tol / d, cs = std::sqrt(1 - sn * sn);
+        const double sn = bsn[b], cs = bcs[b];
         const double cwX = ux * cs + uy * sn, cwY = uy * cs - ux * sn;
         const double ccwX = ux * cs - uy * sn, ccwY = uy * cs + ux * sn;
         if (!coneSet) {
