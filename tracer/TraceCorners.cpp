@@ -72,7 +72,7 @@ std::vector<char> FindCorners(std::vector<TVector2D>& p, bool closed, double cor
         std::vector<char> removed(n, 0), moved(n, 0);
         const int first = closed ? 0 : 1, last = closed ? n - 1 : n - 3;
         for (int j = first; j <= last; ++j) {
-            const int j1 = (j + 1) % n;
+            const int j1 = RingIndex(j + 1, n);
             if (removed[j] || moved[j] || moved[j1] || removed[j1])
                 continue;
             const TVector2D a0 = at(j - 1), a1 = at(j), b0 = at(j + 1), b1 = at(j + 2);

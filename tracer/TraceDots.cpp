@@ -78,7 +78,7 @@ bool FindRoundBoundary(const TCrackPath& path, double wander, TDot& dot)
     // The area and centroid of the boundary's polygon.
     double area2 = 0, cx = 0, cy = 0;
     for (size_t i = 0, n = path.size(); i < n; ++i) {
-        const TPixelPoint a = path[i], b = path[(i + 1) % n];
+        const TPixelPoint a = path[i], b = path[i + 1 < n ? i + 1 : 0];
         const double cross = double(a.X) * b.Y - double(b.X) * a.Y;
         area2 += cross;
         cx += (a.X + b.X) * cross;

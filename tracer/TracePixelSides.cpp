@@ -33,14 +33,6 @@ constexpr bool OnePixelSpike(unsigned block)
     return ((block & Centre) != 0 ? inkNeighbours : 4 - inkNeighbours) <= 1;
 }
 
-// OnePixelSpike of every 3x3 block: looked up for every pixel beside every point.
-constexpr std::array<bool, 512> OnePixelSpikes = [] {
-    std::array<bool, 512> spikes{};
-    for (unsigned block = 0; block < 512; ++block)
-        spikes[block] = OnePixelSpike(block);
-    return spikes;
-}();
-
 // The points of the outline no further apart than Spacing, with their corner flags.
 void MakeDense(std::vector<TVector2D>& p, std::vector<char>& corner, bool closed)
 {
@@ -50,7 +42,7 @@ void MakeDense(std::vector<TVector2D>& p, std::vector<char>& corner, bool closed
     dense.reserve(4 * n);
     denseCorner.reserve(4 * n);
     for (size_t i = 0; i < (closed ? n : n - 1); ++i) {
-        const TVector2D a = p[i], b = p[(i + 1) % n];
+        const TVector2D a = p[i], b = p[i + 1 < n ? i + 1 : 0];
         dense.push_back(a);
         denseCorner.push_back(corner[i]);
         const double dx = b.X - a.X, dy = b.Y - a.Y;
@@ -88,13 +80,30 @@ uint32_t Block5(const TMonoBitmap& bitmap, int x, int y)
     return m;
 }
 
-// The 3x3 block (TMonoBitmap::Block) of the pixel at column i and row j (0 to 2) of the nine
-// around the middle of a Block5.
-constexpr unsigned BlockOf(uint32_t block5, int i, int j)
+// The nine pixels around the middle of a Block5, as bits of it: bit 5 * (j + 1) + i + 1 for the
+// pixel at column i and row j (0 to 2).
+constexpr uint32_t NineMiddle = 0b111u << 6 | 0b111u << 11 | 0b111u << 16;
+
+// Those of the nine pixels that are no OnePixelSpike, all at once: a pixel's four neighbours
+// are the bits 5 and 1 either side of its own.
+constexpr uint32_t NoSpikes(uint32_t block5)
 {
-    const uint32_t rows = block5 >> (5 * j + i);
-    return (rows & 7u) | (rows >> 5 & 7u) << 3 | (rows >> 10 & 7u) << 6;
+    const uint32_t n = ~(block5 ^ block5 << 5), s = ~(block5 ^ block5 >> 5);
+    const uint32_t w = ~(block5 ^ block5 << 1), e = ~(block5 ^ block5 >> 1);
+    // Two of the four neighbours of the pixel's own kind, or more.
+    const uint32_t twoAlike = (n & s) | (w & e) | ((n | s) & (w | e));
+    return twoAlike & NineMiddle;
 }
+
+// NoSpikes agrees with OnePixelSpike on every 3x3 block, checked on the middle pixel.
+static_assert([] {
+    for (unsigned block = 0; block < 512; ++block) {
+        const uint32_t block5 = (block & 7u) << 6 | (block >> 3 & 7u) << 11 | (block >> 6 & 7u) << 16;
+        if (((NoSpikes(block5) >> 12 & 1u) != 0) == OnePixelSpike(block))
+            return false;
+    }
+    return true;
+}());
 
 // How far a point of the outline at moves along its outward normal (the tangent turned to the
 // left on screen) for the pixel centres beside it to keep their sides.
@@ -114,17 +123,18 @@ double OutwardShift(TVector2D at, TVector2D tangent, const TMonoBitmap& bitmap)
     constexpr double None = std::numeric_limits<double>::infinity();
     // The point must move outward by at least least and at most most.
     double least = -MostShift, most = MostShift;
+    const uint32_t edge = NoSpikes(block5);
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
-            const unsigned block = BlockOf(block5, i, j);
+            const int bit = 5 * (j + 1) + i + 1;
             const double outward = outX[i] + outY[j];
             // Only centres within half the spacing along the outline; a one-pixel spike or
             // notch is the noise's. A centre further off than the point may move is no pixel
             // of this edge: the other side of a thin stroke, whose limit would only meet this
             // side's.
-            const bool counts = !(std::abs(alongX[i] + alongY[j]) > 0.5 * Spacing) && !OnePixelSpikes[block] &&
+            const bool counts = !(std::abs(alongX[i] + alongY[j]) > 0.5 * Spacing) && (edge >> bit & 1u) != 0 &&
                                 !(std::abs(outward) > MostShift + Clearance);
-            const bool ink = (block & Centre) != 0;
+            const bool ink = (block5 >> bit & 1u) != 0;
             least = std::max(least, counts && ink ? outward + Clearance : -None);
             most = std::min(most, counts && !ink ? outward - Clearance : None);
         }

@@ -249,8 +249,8 @@ double TurnMeasure(double cosine, double sine)
 double ChordTurn(const std::vector<TVector2D>& path, int i, int reach)
 {
     const int n = int(path.size());
-    const TVector2D a = path[size_t((i - reach + n) % n)], b = path[size_t(i)],
-                    c = path[size_t((i + reach) % n)];
+    const TVector2D a = path[size_t(RingIndex(i - reach, n))], b = path[size_t(i)],
+                    c = path[size_t(RingIndex(i + reach, n))];
     const double ux = b.X - a.X, uy = b.Y - a.Y, vx = c.X - b.X, vy = c.Y - b.Y;
     return TurnMeasure(ux * vx + uy * vy, std::abs(ux * vy - uy * vx));
 }

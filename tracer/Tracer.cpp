@@ -50,7 +50,7 @@ template <class TPoints> double TwiceSignedArea(const TPoints& points)
 {
     double area = 0;
     for (size_t i = 0, n = points.size(); i < n; ++i) {
-        const auto a = points[i], b = points[(i + 1) % n];
+        const auto a = points[i], b = points[i + 1 < n ? i + 1 : 0];
         area += double(a.X) * b.Y - double(b.X) * a.Y;
     }
     return area;
