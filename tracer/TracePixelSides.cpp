@@ -46,7 +46,10 @@ void MakeDense(std::vector<TVector2D>& p, std::vector<char>& corner, bool closed
         dense.push_back(a);
         denseCorner.push_back(corner[i]);
         const double dx = b.X - a.X, dy = b.Y - a.Y;
-        const int parts = int(std::ceil(std::sqrt(dx * dx + dy * dy) / Spacing));
+        // Rounded up without a call: the parts of an edge are few.
+        const double length = std::sqrt(dx * dx + dy * dy) / Spacing;
+        int parts = int(length);
+        parts += parts < length;
         for (int k = 1; k < parts; ++k) {
             const double f = double(k) / parts;
             dense.push_back({a.X + dx * f, a.Y + dy * f});
@@ -152,21 +155,23 @@ void KeepPixelSides(std::vector<TVector2D>& p, std::vector<char>& corner, bool c
     for (int pass = 0; pass < Passes; ++pass) {
         MakeDense(p, corner, closed);
         const int n = int(p.size());
-        // Each point's move along its outward normal, from the outline as it was.
-        std::vector<TVector2D> move(static_cast<size_t>(n), TVector2D{0, 0});
-        for (int i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
-            const TVector2D a = p[size_t(RingIndex(i - 1, n))], b = p[size_t(RingIndex(i + 1, n))];
+        // Each point moves along its outward normal, found from the outline as it was: the
+        // point before it as it was is kept aside, and the first point's as it was for the
+        // last point's move.
+        const int from = closed ? 0 : 1, to = closed ? n : n - 1;
+        const TVector2D first = p[0];
+        TVector2D before = p[size_t(RingIndex(from - 1, n))];
+        for (int i = from; i < to; ++i) {
+            const TVector2D a = before, b = i + 1 < n ? p[size_t(i + 1)] : first;
+            before = p[size_t(i)];
             const double length = std::sqrt((b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y));
             if (length < 1e-9)
                 continue;
             const TVector2D tangent{(b.X - a.X) / length, (b.Y - a.Y) / length};
             // Ink lies on the right of the walk on screen (Y down): outward is to the left.
             const double shift = OutwardShift(p[size_t(i)], tangent, bitmap);
-            move[size_t(i)] = {tangent.Y * shift, -tangent.X * shift};
-        }
-        for (int i = 0; i < n; ++i) {
-            p[size_t(i)].X += move[size_t(i)].X;
-            p[size_t(i)].Y += move[size_t(i)].Y;
+            p[size_t(i)].X += tangent.Y * shift;
+            p[size_t(i)].Y += -tangent.X * shift;
         }
     }
 }
