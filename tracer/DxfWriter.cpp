@@ -14,6 +14,34 @@ namespace {
 // Room for a number of any size as four decimals, and its line end.
 constexpr size_t NumberRoom = 330;
 
+// "00" to "99": a number's digits are written two at a time.
+constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[size_t(2 * i)] = char('0' + i / 10);
+        pairs[size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// The decimal digits of v; answers the end of what it wrote.
+char* PutWhole(char* at, unsigned long long v)
+{
+    int digits = 1;
+    for (unsigned long long rest = v; rest >= 10; rest /= 10)
+        ++digits;
+    char* end = at + digits;
+    for (; v >= 100; v /= 100) {
+        end -= 2;
+        std::memcpy(end, DigitPairs.data() + 2 * (v % 100), 2);
+    }
+    if (v >= 10)
+        std::memcpy(end - 2, DigitPairs.data() + 2 * v, 2);
+    else
+        end[-1] = char('0' + v);
+    return at + digits;
+}
+
 // Locale-free: four decimals, trailing zeros dropped, then a line end; answers the end of
 // what it wrote. A traced drawing writes millions of them: those in pixel range whose fourth
 // decimal is no near tie are written from a whole number of ten-thousandths, the rest as the
@@ -30,19 +58,17 @@ char* PutNumber(char* at, double v)
             *at++ = '-';
             q = -q;
         }
-        char digits[24];
-        int n = 0;
-        for (long long whole = q / 10000; n == 0 || whole > 0; whole /= 10)
-            digits[n++] = char('0' + whole % 10);
-        while (n > 0)
-            *at++ = digits[--n];
-        int decimals = int(q % 10000), count = 4;
-        for (; count > 0 && decimals % 10 == 0; --count)
-            decimals /= 10;
-        if (count > 0) {
+        at = PutWhole(at, static_cast<unsigned long long>(q / 10000));
+        if (const int decimals = int(q % 10000); decimals != 0) {
+            // Four digits from two pairs, the trailing zeros dropped.
+            const char* const high = DigitPairs.data() + 2 * (decimals / 100);
+            const char* const low = DigitPairs.data() + 2 * (decimals % 100);
+            const char four[4] = {high[0], high[1], low[0], low[1]};
+            int count = 4;
+            while (four[count - 1] == '0')
+                --count;
             *at++ = '.';
-            for (int k = count - 1; k >= 0; --k, decimals /= 10)
-                at[k] = char('0' + decimals % 10);
+            std::memcpy(at, four, 4);
             at += count;
         }
         end = at;
