@@ -20,32 +20,34 @@ void RebuildEdges(std::vector<TVector2D>& p, std::vector<char>& corner, bool clo
                   std::vector<char>& qc, Keep keep, AtStart atStart, AtEnd atEnd)
 {
     const int n = int(p.size());
-    q.clear();
-    qc.clear();
-    // Each edge adds two points at most, besides its first vertex.
-    q.reserve(3 * size_t(n) + 1);
-    qc.reserve(3 * size_t(n) + 1);
+    // Each edge adds two points at most, besides its first vertex: written in place, and the
+    // rest cut off at the end.
+    q.resize(3 * size_t(n) + 1);
+    qc.resize(3 * size_t(n) + 1);
+    size_t m = 0;
     const int edges = closed ? n : n - 1;
     for (int i = 0; i < edges; ++i) {
         const int j = RingIndex(i + 1, n);
         if (keep(i)) {
-            q.push_back(p[i]);
-            qc.push_back(corner[i]);
+            q[m] = p[i];
+            qc[m++] = corner[i];
         }
         const TVector2D a = p[i], b = p[j];
         if (const double f = atStart(i, j); f >= 0) {
-            q.push_back({a.X + (b.X - a.X) * f, a.Y + (b.Y - a.Y) * f});
-            qc.push_back(0);
+            q[m] = {a.X + (b.X - a.X) * f, a.Y + (b.Y - a.Y) * f};
+            qc[m++] = 0;
         }
         if (const double f = atEnd(i, j); f >= 0) {
-            q.push_back({b.X + (a.X - b.X) * f, b.Y + (a.Y - b.Y) * f});
-            qc.push_back(0);
+            q[m] = {b.X + (a.X - b.X) * f, b.Y + (a.Y - b.Y) * f};
+            qc[m++] = 0;
         }
     }
     if (!closed) {
-        q.push_back(p[n - 1]);
-        qc.push_back(1);
+        q[m] = p[n - 1];
+        qc[m++] = 1;
     }
+    q.resize(m);
+    qc.resize(m);
     p.swap(q);
     corner.swap(qc);
 }

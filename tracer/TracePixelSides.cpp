@@ -36,29 +36,35 @@ constexpr bool OnePixelSpike(unsigned block)
 // The points of the outline no further apart than Spacing, with their corner flags.
 void MakeDense(std::vector<TVector2D>& p, std::vector<char>& corner, bool closed)
 {
-    const size_t n = p.size();
-    std::vector<TVector2D> dense;
-    std::vector<char> denseCorner;
-    dense.reserve(4 * n);
-    denseCorner.reserve(4 * n);
-    for (size_t i = 0; i < (closed ? n : n - 1); ++i) {
+    const size_t n = p.size(), edges = closed ? n : n - 1;
+    // Each edge's parts first, so that the points are written in place.
+    std::vector<int> parts(edges);
+    size_t total = closed ? 0 : 1;
+    for (size_t i = 0; i < edges; ++i) {
         const TVector2D a = p[i], b = p[i + 1 < n ? i + 1 : 0];
-        dense.push_back(a);
-        denseCorner.push_back(corner[i]);
         const double dx = b.X - a.X, dy = b.Y - a.Y;
         // Rounded up without a call: the parts of an edge are few.
         const double length = std::sqrt(dx * dx + dy * dy) / Spacing;
-        int parts = int(length);
-        parts += parts < length;
-        for (int k = 1; k < parts; ++k) {
-            const double f = double(k) / parts;
-            dense.push_back({a.X + dx * f, a.Y + dy * f});
-            denseCorner.push_back(0);
+        parts[i] = int(length);
+        parts[i] += parts[i] < length;
+        total += size_t(std::max(1, parts[i]));
+    }
+    std::vector<TVector2D> dense(total);
+    std::vector<char> denseCorner(total, 0);
+    size_t m = 0;
+    for (size_t i = 0; i < edges; ++i) {
+        const TVector2D a = p[i], b = p[i + 1 < n ? i + 1 : 0];
+        denseCorner[m] = corner[i];
+        dense[m++] = a;
+        const double dx = b.X - a.X, dy = b.Y - a.Y;
+        for (int k = 1; k < parts[i]; ++k) {
+            const double f = double(k) / parts[i];
+            dense[m++] = {a.X + dx * f, a.Y + dy * f};
         }
     }
     if (!closed) {
-        dense.push_back(p.back());
-        denseCorner.push_back(corner.back());
+        denseCorner[m] = corner.back();
+        dense[m] = p.back();
     }
     p.swap(dense);
     corner.swap(denseCorner);
