@@ -128,25 +128,34 @@ double OutwardShift(TVector2D at, TVector2D tangent, const TMonoBitmap& bitmap)
         alongX[k] = dx * tx, outX[k] = dx * nx;
         alongY[k] = dy * ty, outY[k] = dy * ny;
     }
-    // Every centre is weighed without a branch: which ones count follows no pattern.
     constexpr double None = std::numeric_limits<double>::infinity();
     // The point must move outward by at least least and at most most.
     double least = -MostShift, most = MostShift;
     const uint32_t edge = NoSpikes(block5);
-    for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i) {
-            const int bit = 5 * (j + 1) + i + 1;
-            const double outward = outX[i] + outY[j];
-            // Only centres within half the spacing along the outline; a one-pixel spike or
-            // notch is the noise's. A centre further off than the point may move is no pixel
-            // of this edge: the other side of a thin stroke, whose limit would only meet this
-            // side's.
-            const bool counts = !(std::abs(alongX[i] + alongY[j]) > 0.5 * Spacing) && (edge >> bit & 1u) != 0 &&
-                                !(std::abs(outward) > MostShift + Clearance);
-            const bool ink = (block5 >> bit & 1u) != 0;
-            least = std::max(least, counts && ink ? outward + Clearance : -None);
-            most = std::min(most, counts && !ink ? outward - Clearance : None);
-        }
+    // A centre counts when it lies within half the spacing along the outline and is no one-pixel
+    // spike or notch, which are the noise's. A centre further off than the point may move is no
+    // pixel of this edge: the other side of a thin stroke, whose limit would only meet this
+    // side's. Weighed without a branch: which ones count follows no pattern.
+    auto weigh = [&](int i, int j) {
+        const int bit = 5 * (j + 1) + i + 1;
+        const double outward = outX[i] + outY[j];
+        const bool counts = (edge >> bit & 1u) != 0 && !(std::abs(outward) > MostShift + Clearance);
+        const bool ink = (block5 >> bit & 1u) != 0;
+        least = std::max(least, counts && ink ? outward + Clearance : -None);
+        most = std::min(most, counts && !ink ? outward - Clearance : None);
+    };
+    auto near = [&](int i, int j) { return !(std::abs(alongX[i] + alongY[j]) > 0.5 * Spacing); };
+    // Along the tangent's main direction neighbouring centres lie 0.7 apart and more, further
+    // than the spacing: of each line of three centres that way, one at most is near enough.
+    const bool rows = std::abs(tx) >= std::abs(ty);
+    for (int line = 0; line < 3; ++line) {
+        auto nearAt = [&](int k) { return rows ? near(k, line) : near(line, k); };
+        const int k = nearAt(0) ? 0 : nearAt(1) ? 1 : nearAt(2) ? 2 : 3;
+        if (k < 3 && rows)
+            weigh(k, line);
+        else if (k < 3)
+            weigh(line, k);
+    }
     // Ink and background centres too close for both to keep their clearance: midway.
     return least > most ? 0.5 * (least + most) : std::clamp(0.0, least, most);
 }
