@@ -20,6 +20,17 @@ double GridAllowance(double lenIn, double lenOut)
     return std::min(MaxAllowance, Deg * (std::atan(0.5 / std::max(lenIn, 0.5)) + std::atan(0.5 / std::max(lenOut, 0.5))));
 }
 
+// Whether turn >= degrees - allowance(), where the allowance lies between 0 and MaxAllowance:
+// a turn beyond either end of that range is told without it (its arc tangents).
+template <class Allowance> bool AtLeastLessAllowance(double turn, double degrees, Allowance allowance)
+{
+    if (turn >= degrees)
+        return true;
+    if (turn < degrees - MaxAllowance)
+        return false;
+    return turn >= degrees - allowance();
+}
+
 bool Intersect(TVector2D a0, TVector2D a1, TVector2D b0, TVector2D b1, TVector2D& x)
 {
     const double dax = a1.X - a0.X, day = a1.Y - a0.Y, dbx = b1.X - b0.X, dby = b1.Y - b0.Y;
@@ -63,7 +74,8 @@ std::vector<char> FindCorners(std::vector<TVector2D>& p, bool closed, double cor
         if (dot > 0 && std::abs(ux * vy - uy * vx) < dot * tanBelow)
             return false;
         const double t = TurnDegrees(at(i - 1), at(i), at(i + 1));
-        return t >= cornerDegrees - GridAllowance(Len(at(i - 1), at(i)), Len(at(i), at(i + 1)));
+        return AtLeastLessAllowance(t, cornerDegrees,
+                                    [&] { return GridAllowance(Len(at(i - 1), at(i)), Len(at(i), at(i + 1))); });
     };
 
     // Fold short bevels into a corner first.
@@ -91,7 +103,7 @@ std::vector<char> FindCorners(std::vector<TVector2D>& p, bool closed, double cor
             const TVector2D far{mid.X + (b1.X - b0.X), mid.Y + (b1.Y - b0.Y)};
             const TVector2D back{mid.X - (a1.X - a0.X), mid.Y - (a1.Y - a0.Y)};
             const double t = TurnDegrees(back, mid, far);
-            if (t < cornerDegrees - GridAllowance(lin, lout))
+            if (!AtLeastLessAllowance(t, cornerDegrees, [&] { return GridAllowance(lin, lout); }))
                 continue;
             TVector2D x;
             if (!Intersect(a0, a1, b0, b1, x) || Len(x, mid) > MaxMove)

@@ -426,8 +426,14 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
     std::vector<TSlidingParabola> windows;
     for (size_t k = 0; k < std::size(Reaches); ++k)
         windows.emplace_back(path, origin);
+    // The noise holds for a few points at a time: their tolerances are made once.
+    TTolerances tolerance{};
+    double toleranceNoise = -1;
     for (int i = 0; i < n; ++i) {
-        const TTolerances tolerance = Tolerances(noise[size_t(i)], scales);
+        if (noise[size_t(i)] != toleranceNoise) {
+            toleranceNoise = noise[size_t(i)];
+            tolerance = Tolerances(toleranceNoise, scales);
+        }
         if (corner[size_t(i)]) {
             // Where the tangents of the two sides meet, held within two pixels of the boundary.
             const int prev = before[size_t(i)];
