@@ -74,8 +74,8 @@ std::vector<char> FindCorners(std::vector<TVector2D>& p, bool closed, double cor
         if (dot > 0 && std::abs(ux * vy - uy * vx) < dot * tanBelow)
             return false;
         const double t = TurnDegrees(at(i - 1), at(i), at(i + 1));
-        return AtLeastLessAllowance(t, cornerDegrees,
-                                    [&] { return GridAllowance(Len(at(i - 1), at(i)), Len(at(i), at(i + 1))); });
+        return AtLeastLessAllowance(
+            t, cornerDegrees, [&] { return GridAllowance(Len(at(i - 1), at(i)), Len(at(i), at(i + 1))); });
     };
 
     // Fold short bevels into a corner first.

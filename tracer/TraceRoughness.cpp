@@ -38,10 +38,12 @@ int CountWiggles(const std::vector<TVector2D>& p)
         return 0;
     std::vector<double> turn(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
-        turn[size_t(i)] = SignedTurn(p[size_t(RingIndex(i - 1, n))], p[size_t(i)], p[size_t(RingIndex(i + 1, n))]);
+        turn[size_t(i)] =
+            SignedTurn(p[size_t(RingIndex(i - 1, n))], p[size_t(i)], p[size_t(RingIndex(i + 1, n))]);
     int count = 0;
     for (int i = 0; i < n; ++i) {
-        const double a = turn[size_t(RingIndex(i - 1, n))], b = turn[size_t(i)], c = turn[size_t(RingIndex(i + 1, n))];
+        const double a = turn[size_t(RingIndex(i - 1, n))], b = turn[size_t(i)],
+                     c = turn[size_t(RingIndex(i + 1, n))];
         const bool gentle = std::max({std::abs(a), std::abs(b), std::abs(c)}) <= MaxTurn;
         count += gentle && std::abs(b) >= MinTurn && a * b < 0 && c * b < 0;
     }
