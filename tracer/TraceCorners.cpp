@@ -88,10 +88,18 @@ std::vector<char> FindCorners(std::vector<TVector2D>& p, bool closed, double cor
             if (removed[j] || moved[j] || moved[j1] || removed[j1])
                 continue;
             const TVector2D a0 = at(j - 1), a1 = at(j), b0 = at(j + 1), b1 = at(j + 2);
-            // Most edges are clearly long: told from the squared length, without the root.
+            // Most edges are clearly long, or clearly short: told from the squared length,
+            // without the root, which only lengths near the limit need.
             const double bevelX = b0.X - a1.X, bevelY = b0.Y - a1.Y;
-            if (bevelX * bevelX + bevelY * bevelY > ShortEdge * ShortEdge * (1 + 1e-9) ||
-                Len(a1, b0) >= ShortEdge)
+            const double bevelSquared = bevelX * bevelX + bevelY * bevelY;
+            if (bevelSquared > ShortEdge * ShortEdge * (1 + 1e-9) ||
+                (bevelSquared >= ShortEdge * ShortEdge * (1 - 1e-9) && Len(a1, b0) >= ShortEdge))
+                continue;
+            auto squared = [](TVector2D a, TVector2D b) {
+                return (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y);
+            };
+            if (squared(a0, a1) < LongEdge * LongEdge * (1 - 1e-9) ||
+                squared(b0, b1) < LongEdge * LongEdge * (1 - 1e-9))
                 continue;
             const double lin = Len(a0, a1);
             if (lin < LongEdge)
