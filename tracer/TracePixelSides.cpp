@@ -76,16 +76,33 @@ uint32_t Block5(const TMonoBitmap& bitmap, int x, int y)
 {
     const int bit = x & 63;
     uint32_t m = 0;
-    if (bit >= 2 && bit <= 61 && y >= 2 && y + 2 < bitmap.Height()) {
+    if (x >= 0 && (x >> 6) < bitmap.WordsPerRow() && bit >= 2 && bit <= 61 && y >= 2 &&
+        y + 2 < bitmap.Height()) {
         const int word = x >> 6, shift = bit - 2;
         for (int r = 0; r < 5; ++r)
             m |= uint32_t(bitmap.Row(y - 2 + r)[word] >> shift & 31u) << (5 * r);
         return m;
     }
-    for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx)
-            if (bitmap.Ink(x + dx, y + dy))
-                m |= 1u << ((dy + 2) * 5 + dx + 2);
+    // Near a word's end, or the picture's: each row's five bits from the words that hold them,
+    // nothing outside the picture (whose padding bits are clear).
+    const int first = x - 2, words = bitmap.WordsPerRow();
+    for (int r = 0; r < 5; ++r) {
+        const int row = y - 2 + r;
+        if (row < 0 || row >= bitmap.Height())
+            continue;
+        const uint64_t* bits = bitmap.Row(row);
+        uint64_t five = 0;
+        if (first >= 0) {
+            const int word = first >> 6, shift = first & 63;
+            if (word < words)
+                five = bits[word] >> shift;
+            if (shift > 59 && word + 1 < words)
+                five |= bits[word + 1] << (64 - shift);
+        } else if (first > -5) {
+            five = bits[0] << -first;
+        }
+        m |= uint32_t(five & 31u) << (5 * r);
+    }
     return m;
 }
 
