@@ -336,6 +336,29 @@ TEST(PixelSides, AnOutlineCuttingIntoItsPixelsIsMovedBackOverThem)
     }
 }
 
+TEST(PixelSides, PixelsAcrossThePicturesOtherEdgeLeaveAnOutlineAtItsLeftEdgeAlone)
+{
+    // A block at the left edge of a picture one word wide, its outline run a little past that
+    // edge as a smoothing may leave it: the pixels left of the picture are paper, whatever lies
+    // at the right edge of the rows above, which a read before the row's first word would see.
+    auto outlineBeside = [](bool rightStripe) {
+        TMonoBitmap bits(64, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 64; ++x)
+                bits.Set(x, y, (x < 4 && y >= 2 && y < 6) || (rightStripe && x >= 61));
+        std::vector<TVector2D> outline = {{-0.6, 2}, {4, 2}, {4, 6}, {-0.6, 6}};
+        std::vector<char> corner(outline.size(), 1);
+        KeepPixelSides(outline, corner, true, bits);
+        return outline;
+    };
+    const std::vector<TVector2D> plain = outlineBeside(false), striped = outlineBeside(true);
+    ASSERT_EQ(plain.size(), striped.size());
+    for (size_t i = 0; i < plain.size(); ++i) {
+        EXPECT_EQ(plain[i].X, striped[i].X) << i;
+        EXPECT_EQ(plain[i].Y, striped[i].Y) << i;
+    }
+}
+
 TEST(Smooth, CornersStayAndCurvesRoundOff)
 {
     std::vector<TVector2D> p = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
