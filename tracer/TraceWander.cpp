@@ -200,6 +200,8 @@ constexpr int Group = 3;
 constexpr int Reaches[] = {2, 3, 6, 11, WidestReach};
 // The wander estimate's windows are placed every EveryGroup groups.
 constexpr int EveryGroup = 3;
+// The shortest windows' spread (px) from which noise is strong: twice a clean edge's and more.
+constexpr double StrongNoise = 0.15;
 
 // Per window length (Reaches), how far the points may stray from the window's parabola (root
 // mean square).
@@ -584,12 +586,12 @@ double TWanderScales::ThinTolerance() const
 
 bool TWanderScales::StrongPixelNoise() const
 {
-    constexpr double StrongNoise = 0.15, MostGrowth = 2.6;
+    constexpr double MostGrowth = 2.6;
     return Noise >= StrongNoise && Growth <= MostGrowth;
 }
 
 bool TWanderScales::MarksAScan() const
 {
     constexpr double MostOfTheEdge = 0.5;
-    return StrongPixelNoise() && Growth >= WhiteGrowth(2) && Measured >= MostOfTheEdge;
+    return Noise >= StrongNoise && Growth >= WhiteGrowth(2) && Measured >= MostOfTheEdge;
 }

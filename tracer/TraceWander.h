@@ -37,12 +37,12 @@ struct TWanderScales {
     // a clean edge's and more, growing little to the wide windows, unlike noise correlated
     // along the edge.
     bool StrongPixelNoise() const;
-    // Whether that noise marks a scan by itself, where the edges show too few wiggles and
-    // spikes to count (a small picture of thin bars): the spread grows from the shortest
-    // windows to the wide ones at least as noise independent from point to point makes it grow
-    // (a digital line's staircase, which short windows see whole, spreads alike in every
-    // window), and was measured over most of the edge (a picture of random specks turns
-    // sharply every few pixels and leaves few even stretches to measure on).
+    // Whether strong noise marks a scan by itself, where the edges show too few wiggles and
+    // spikes to count (a small picture of thin bars or dots): the shortest windows' spread
+    // twice a clean edge's and more, growing to the wide windows at least as noise independent
+    // from point to point makes it grow (a digital line's staircase, which short windows see
+    // whole, spreads alike in every window), and measured over most of the edge (a picture of
+    // random specks turns sharply every few pixels and leaves few even stretches to measure on).
     bool MarksAScan() const;
 };
 

@@ -139,8 +139,8 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
             wanderEstimate.Add(path);
         },
         part(0, 0.25), sampled);
-    // Strong noise from pixel to pixel marks a scan by itself: a small picture of thin bars
-    // under it shows too few wiggles and spikes to count.
+    // Strong noise marks a scan by itself: a small picture of thin bars or dots under it shows
+    // too few wiggles and spikes to count.
     const TWanderScales wander = wanderEstimate.Scales();
     const double tolerance = roughness.Tolerance(wander.MarksAScan());
     // Under light noise from pixel to pixel the smoothed outlines keep the pixels' sides.

@@ -329,7 +329,7 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
                      return true;
              return ring(x, y);
          },
-         pixelNoise, 150},
+         pixelNoise, 150, 240, 160, 16},
         {"small page under noise from pixel to pixel",
          [&](double x, double y) {
              return InDisc(x, y, 40, 40, 28) || (InDisc(x, y, 110, 40, 28) && !InDisc(x, y, 110, 40, 16)) ||
