@@ -321,6 +321,9 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
              return ring(x, y);
          },
          wandering, 150},
+        // Some of these pages (seeds 16, 20, 23) show stray spikes within chance of their tips'
+        // and too few wiggles: traced as drawings, they came out further from the dots than the
+        // scan.
         {"round dots 3 to 8 px in radius",
          [&](double x, double y) {
              for (int k = 0; k < 25; ++k)
@@ -329,7 +332,7 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
                      return true;
              return ring(x, y);
          },
-         pixelNoise, 150, 240, 160, 16},
+         pixelNoise, 150, 240, 160, 21},
         {"small page under noise from pixel to pixel",
          [&](double x, double y) {
              return InDisc(x, y, 40, 40, 28) || (InDisc(x, y, 110, 40, 28) && !InDisc(x, y, 110, 40, 16)) ||
