@@ -222,7 +222,7 @@ bool TEdgeRoughness::JogsMarkAScan() const
     return JogsPerHundred() >= JogsFrom || JogsPerHundredSeen() >= SeenJogsFrom;
 }
 
-double TEdgeRoughness::Tolerance() const
+double TEdgeRoughness::Tolerance(bool noiseMarksAScan) const
 {
     // Below the wiggles' threshold, the straight-piece polygon follows edges that wander a
     // little better than a wide tolerance does; above it, the tolerance grows gently with the
@@ -230,7 +230,7 @@ double TEdgeRoughness::Tolerance() const
     // a scan however gently its edges wiggle; so do jogs in the straight staircases of shallow
     // edges, where a blurred scan's light noise moves single pixels across the threshold.
     const double rate = WigglesPerHundred();
-    if (rate < RoughFrom && StrayBumpsPerHundred() < RoughFrom && !JogsMarkAScan())
+    if (rate < RoughFrom && StrayBumpsPerHundred() < RoughFrom && !JogsMarkAScan() && !noiseMarksAScan)
         return 0;
     return std::clamp(0.65 + 0.25 * rate, 0.72, 0.9);
 }

@@ -55,8 +55,9 @@ public:
     // moves single pixels across the threshold, and the edges do not wander.
     bool JogsOnSteadyEdges() const;
     // Above 0 when the edges are rough and the scan's smoothing follows them better (growing
-    // with the wandering); 0 when they are clean and StraightPolygon does.
-    double Tolerance() const;
+    // with the wandering), or when the noise measured otherwise marks a scan; 0 when they are
+    // clean and StraightPolygon does.
+    double Tolerance(bool noiseMarksAScan = false) const;
 
 private:
     // Whether the jogs mark a scan, at either rate.

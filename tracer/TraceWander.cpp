@@ -198,6 +198,10 @@ constexpr int Group = 3;
 
 // Half-widths of the windows tried, in groups: about 6, 9, 18, 33 and 66 corners.
 constexpr int Reaches[] = {2, 3, 6, 11, WidestReach};
+// The wander estimate's windows are placed every EveryGroup groups.
+constexpr int EveryGroup = 3;
+// The shortest windows' spread (px) from which noise is strong: twice a clean edge's and more.
+constexpr double StrongNoise = 0.15;
 
 // Per window length (Reaches), how far the points may stray from the window's parabola (root
 // mean square).
@@ -503,6 +507,7 @@ void TWanderEstimate::AddShortAndWide(const std::vector<TVector2D>& path)
     const int widest = n / 4; // no window round the most of a small shape
     if (widest < Reaches[0])
         return;
+    MeasurableGroups += n;
     // No window across a corner, where the spread is the shape's.
     const std::vector<int> corners = ShapeCorners(path, CornerDegrees);
     std::vector<int> nextCorner(static_cast<size_t>(n)); // the first at or after each point, unwrapped
@@ -511,7 +516,6 @@ void TWanderEstimate::AddShortAndWide(const std::vector<TVector2D>& path)
             c = i;
         nextCorner[size_t(i)] = c;
     }
-    constexpr int EveryGroup = 3;
     for (int i = 0; i < n; i += EveryGroup)
         for (const int scale : {0, 1}) {
             const int reach = scale == 0 ? Reaches[0] : Reaches[2];
@@ -573,6 +577,7 @@ TWanderScales TWanderEstimate::Scales()
     if (!Short.empty() && !Wide.empty()) {
         scales.Noise = std::sqrt(ShortQuartile());
         scales.Growth = std::sqrt(WideQuartile() / std::max(ShortQuartile(), 1e-6));
+        scales.Measured = EveryGroup * double(Short.size()) / MeasurableGroups;
     }
     return scales;
 }
@@ -587,6 +592,12 @@ double TWanderScales::ThinTolerance() const
 
 bool TWanderScales::StrongPixelNoise() const
 {
-    constexpr double StrongNoise = 0.15, MostGrowth = 2.6;
+    constexpr double MostGrowth = 2.6;
     return Noise >= StrongNoise && Growth <= MostGrowth;
+}
+
+bool TWanderScales::MarksAScan() const
+{
+    constexpr double MostOfTheEdge = 0.5;
+    return Noise >= StrongNoise && Growth >= WhiteGrowth(2) && Measured >= MostOfTheEdge;
 }

@@ -27,6 +27,9 @@ struct TWanderScales {
     // noise correlated along the edge hides from the shortest windows, so no window is held
     // closer than this.
     double Wander = 0.5;
+    // The share of the edge of boundaries long enough to measure on that the shortest windows
+    // were measured on, clear of the shape's corners.
+    double Measured = 0;
 
     // How far a thin stroke's sides may wander around a straight piece (WanderingPolygon).
     double ThinTolerance() const;
@@ -34,6 +37,13 @@ struct TWanderScales {
     // a clean edge's and more, growing little to the wide windows, unlike noise correlated
     // along the edge.
     bool StrongPixelNoise() const;
+    // Whether strong noise marks a scan by itself, where the edges show too few wiggles and
+    // spikes to count (a small picture of thin bars or dots): the shortest windows' spread
+    // twice a clean edge's and more, growing to the wide windows at least as noise independent
+    // from point to point makes it grow (a digital line's staircase, which short windows see
+    // whole, spreads alike in every window), and measured over most of the edge (a picture of
+    // random specks turns sharply every few pixels and leaves few even stretches to measure on).
+    bool MarksAScan() const;
 };
 
 // The smoothed closed polygon (image coordinates, a point per three corners of the path) with
@@ -67,4 +77,5 @@ private:
     double CornerDegrees;
     std::vector<double> Spread;      // root mean square, 17 neighbours of the boundary
     std::vector<double> Short, Wide; // mean squares, windows of 5 and 13 groups
+    double MeasurableGroups = 0;     // of the boundaries long enough for the shortest windows
 };

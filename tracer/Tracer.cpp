@@ -139,8 +139,10 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
             wanderEstimate.Add(path);
         },
         part(0, 0.25), sampled);
-    const double tolerance = roughness.Tolerance();
+    // Strong noise marks a scan by itself: a small picture of thin bars or dots under it shows
+    // too few wiggles and spikes to count.
     const TWanderScales wander = wanderEstimate.Scales();
+    const double tolerance = roughness.Tolerance(wander.MarksAScan());
     // Under light noise from pixel to pixel the smoothed outlines keep the pixels' sides.
     const bool keepPixels = tolerance > 0 && LightPixelNoise(roughness, wander);
     // Under strong noise from pixel to pixel, the windows sized by the noise at each place

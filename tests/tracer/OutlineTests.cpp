@@ -302,6 +302,7 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
         TScanDegradation Degradation;
         int ScoredWidth; // columns from the left that hold the details
         int Width = 240, Height = 160;
+        int Seeds = 1; // pages scored, each on its own, from the degradation's seed on
     };
     const TScanDegradation wandering{
         .Name = "edges wander", .BlurSigma = 1.0, .NoiseAmplitude = 0.3, .NoiseGrain = 2.0, .Seed = 3};
@@ -320,6 +321,9 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
              return ring(x, y);
          },
          wandering, 150},
+        // Some of these pages (seeds 16, 20, 23) show stray spikes within chance of their tips'
+        // and too few wiggles: traced as drawings, they came out further from the dots than the
+        // scan.
         {"round dots 3 to 8 px in radius",
          [&](double x, double y) {
              for (int k = 0; k < 25; ++k)
@@ -328,7 +332,7 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
                      return true;
              return ring(x, y);
          },
-         pixelNoise, 150},
+         pixelNoise, 150, 240, 160, 21},
         {"small page under noise from pixel to pixel",
          [&](double x, double y) {
              return InDisc(x, y, 40, 40, 28) || (InDisc(x, y, 110, 40, 28) && !InDisc(x, y, 110, 40, 16)) ||
@@ -410,21 +414,40 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
          960,
          960,
          600},
+        // A small lattice of thin diagonal bars under strong noise from pixel to pixel: its
+        // bars' sides show too few wiggles and spikes to count, and traced as a drawing it came
+        // out no closer to the bars than its noisy pixels, on some pages further.
+        {"thin diagonal lattice under strong noise from pixel to pixel",
+         [&](double x, double y) {
+             const double a = 40 * std::numbers::pi / 180;
+             return x > 8 && x < 72 && y > 8 && y < 72 &&
+                    std::abs(std::remainder(x * std::cos(a) + y * std::sin(a), 9.0)) <= 1.5;
+         },
+         {.Name = "strong noise from pixel to pixel", .BlurSigma = 1.4, .Seed = 5, .PageNoise = 0.3},
+         80,
+         80,
+         80,
+         8},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const TMonoBitmap clean = MakeImage(c.Width, c.Height, c.Inside);
-        TMonoBitmap scan = DegradeScan(clean, c.Degradation);
-        Despeckle(scan, 4);
-        const TMonoBitmap traced = Rasterise(Trace(scan, TraceDefaults()), clean.Width(), clean.Height());
-        double scanDiffers = 0, traceDiffers = 0, ink = 0;
-        for (int y = 0; y < clean.Height(); ++y)
-            for (int x = 0; x < c.ScoredWidth; ++x) {
-                scanDiffers += scan.Ink(x, y) != clean.Ink(x, y);
-                traceDiffers += traced.Ink(x, y) != clean.Ink(x, y);
-                ink += clean.Ink(x, y);
-            }
-        std::printf("%-44s scan %.4f trace %.4f\n", c.Name, scanDiffers / ink, traceDiffers / ink);
-        EXPECT_LT(traceDiffers, scanDiffers);
+        for (int k = 0; k < c.Seeds; ++k) {
+            TScanDegradation d = c.Degradation;
+            d.Seed += uint32_t(k);
+            TMonoBitmap scan = DegradeScan(clean, d);
+            Despeckle(scan, 4);
+            const TMonoBitmap traced = Rasterise(Trace(scan, TraceDefaults()), clean.Width(), clean.Height());
+            double scanDiffers = 0, traceDiffers = 0, ink = 0;
+            for (int y = 0; y < clean.Height(); ++y)
+                for (int x = 0; x < c.ScoredWidth; ++x) {
+                    scanDiffers += scan.Ink(x, y) != clean.Ink(x, y);
+                    traceDiffers += traced.Ink(x, y) != clean.Ink(x, y);
+                    ink += clean.Ink(x, y);
+                }
+            std::printf("%-44s seed %u scan %.4f trace %.4f\n", c.Name, d.Seed, scanDiffers / ink,
+                        traceDiffers / ink);
+            EXPECT_LT(traceDiffers, scanDiffers) << "seed " << d.Seed;
+        }
     }
 }
