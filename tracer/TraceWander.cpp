@@ -579,8 +579,25 @@ double TWanderScales::ThinTolerance() const
     return std::clamp(Allowance * Noise * Growth, Least, Most);
 }
 
+namespace {
+// The shortest windows' spread from which noise from pixel to pixel is strong: twice a clean
+// edge's.
+constexpr double StrongNoise = 0.15;
+} // namespace
+
 bool TWanderScales::StrongPixelNoise() const
 {
-    constexpr double StrongNoise = 0.15, MostGrowth = 2.6;
+    constexpr double MostGrowth = 2.6;
     return Noise >= StrongNoise && Growth <= MostGrowth;
+}
+
+double TWanderScales::NarrowestWindowedStroke() const
+{
+    // A thin stroke's straight pieces may wander by a tolerance that grows with the noise
+    // (ThinTolerance): the stronger the noise, the further they run on across the bends and
+    // round the ends of thin strokes and letters, where the windows stop at what the noise at
+    // their place explains. From 3 px where strong noise begins, down to none at a spread of
+    // 0.25 px, where windows serve the thinnest strokes too.
+    constexpr double AtStrongNoise = 3, WindowsOnly = 0.25;
+    return std::clamp(AtStrongNoise * (WindowsOnly - Noise) / (WindowsOnly - StrongNoise), 0.0, AtStrongNoise);
 }

@@ -34,6 +34,9 @@ struct TWanderScales {
     // a clean edge's and more, growing little to the wide windows, unlike noise correlated
     // along the edge.
     bool StrongPixelNoise() const;
+    // Under strong noise from pixel to pixel, the narrowest stroke whose outline is smoothed by
+    // windows (WanderFreePolygon) rather than kept as straight pieces (WanderingPolygon).
+    double NarrowestWindowedStroke() const;
 };
 
 // The smoothed closed polygon (image coordinates, a point per three corners of the path) with
