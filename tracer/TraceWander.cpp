@@ -599,5 +599,6 @@ double TWanderScales::NarrowestWindowedStroke() const
     // their place explains. From 3 px where strong noise begins, down to none at a spread of
     // 0.25 px, where windows serve the thinnest strokes too.
     constexpr double AtStrongNoise = 3, WindowsOnly = 0.25;
-    return std::clamp(AtStrongNoise * (WindowsOnly - Noise) / (WindowsOnly - StrongNoise), 0.0, AtStrongNoise);
+    return std::clamp(AtStrongNoise * (WindowsOnly - Noise) / (WindowsOnly - StrongNoise), 0.0,
+                      AtStrongNoise);
 }
