@@ -439,12 +439,15 @@ inline TMarkPage MakeMarkPage(int w, int h, bool heldOut, bool thin = false)
 // degradations take other values throughout.
 inline std::vector<TScanDegradation> MarkScanRange(bool heldOut, bool thin = false)
 {
-    // The thin page's: strong noise from pixel to pixel only, over blurs of 1 to 1.3 px.
+    // The thin page's: strong noise from pixel to pixel over blurs of 1 to 1.3 px, and strong
+    // noise correlated over a pixel or less, which the tracer takes for noise from pixel to pixel.
     if (thin)
         return Degradations({{"white .15 b1.0", 1.0, 0, 0, 80, 0.15, 0, 0.1, 3.5},
                              {"white .20 b1.2", 1.2, 0, 0, 70, 0.20, 0, 0.1, 3.5},
                              {"white .25 b1.0", 1.0, 0, 0, 75, 0.25, 0, 0.1, 3.5},
-                             {"white .30 b1.3", 1.3, 0, 0, 60, 0.30, 0, 0.1, 3.5}},
+                             {"white .30 b1.3", 1.3, 0, 0, 60, 0.30, 0, 0.1, 3.5},
+                             {"grain1 .20 b1.0", 1.0, 0, 0, 80, 0.20, 1.0, 0.1, 3.5},
+                             {"grain.6 .25 b0.9", 0.9, 0, 0, 85, 0.25, 0.6, 0.1, 3.5}},
                             4890);
     // Name, blur, edge noise, specks before the optics, JPEG quality; page noise, its grain,
     // sharp specks and their largest radius: 3.5 px on the tuning page, 3 px on the held-out

@@ -468,6 +468,28 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
     return out;
 }
 
+double BoundarySpread(const TCrackPath& crackPath)
+{
+    const std::vector<TVector2D> path = GroupedPath(crackPath);
+    const int n = int(path.size());
+    const int reach = Reaches[0];
+    if (n < 2 * reach + 1)
+        return 0;
+    std::vector<double> spread(static_cast<size_t>(n));
+    TSlidingParabola window(path, path[0]);
+    for (int i = 0; i < n; ++i) {
+        const TParabola::TInverse* inverse;
+        const TParabola& sums = window.MoveTo(i, i - reach, i + reach, inverse);
+        TVector2D value, slope;
+        double sumSquares;
+        sums.Fit(inverse, value, slope, sumSquares);
+        spread[size_t(i)] = sumSquares / sums.Count;
+    }
+    const auto middle = spread.begin() + long(n / 2);
+    std::nth_element(spread.begin(), middle, spread.end());
+    return std::sqrt(*middle);
+}
+
 TWanderEstimate::TWanderEstimate(double cornerDegrees) : CornerDegrees(cornerDegrees) {}
 
 void TWanderEstimate::Add(const TCrackPath& crackPath)
@@ -591,14 +613,14 @@ bool TWanderScales::StrongPixelNoise() const
     return Noise >= StrongNoise && Growth <= MostGrowth;
 }
 
-double TWanderScales::NarrowestWindowedStroke() const
+bool TWanderScales::WindowsSmooth(double boundarySpread) const
 {
-    // A thin stroke's straight pieces may wander by a tolerance that grows with the noise
-    // (ThinTolerance): the stronger the noise, the further they run on across the bends and
-    // round the ends of thin strokes and letters, where the windows stop at what the noise at
-    // their place explains. From 3 px where strong noise begins, down to none at a spread of
-    // 0.25 px, where windows serve the thinnest strokes too.
-    constexpr double AtStrongNoise = 3, WindowsOnly = 0.25;
-    return std::clamp(AtStrongNoise * (WindowsOnly - Noise) / (WindowsOnly - StrongNoise), 0.0,
-                      AtStrongNoise);
+    // Windows sized by the noise at each place follow strokes down to the thinnest, whose
+    // straight pieces, held to a tolerance that grows with the noise (ThinTolerance), run on
+    // across their bends and round their ends. A boundary more jagged than the page's noise
+    // explains is strokes and gaps that the noise merged into one blot, or a speck: windows
+    // would grow as far as its spread allows and fill its notches in, while straight pieces
+    // keep them.
+    constexpr double Explained = 1.75;
+    return boundarySpread <= Explained * Noise;
 }
