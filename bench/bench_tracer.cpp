@@ -18,6 +18,7 @@
 //                                            pages of curved logos and of straight shapes over
 //                                            the range of scan degradations, and pages of small
 //                                            marks under page-wide noise and sharp specks, tuning
+//                                            (with a page of mostly thin marks under strong noise)
 //                                            and held-out sets: error against the clean page of the
 //                                            bitmap, potrace and each doru, the ratios to potrace,
 //                                            and for the marks the error by size and by kind;
