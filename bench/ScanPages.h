@@ -268,10 +268,13 @@ inline bool InRoundedRect(double u, double v, double hw, double hh, double rc)
 // rectangles with small corner radii, lattices of thin diagonal bars, strokes with round ends
 // and round dots, small lettering, and stripes. The held-out page draws other shapes of each
 // kind (other turns, radii, angles, outlines, words, a font) at other sizes, from another seed.
-inline TMarkPage MakeMarkPage(int w, int h, bool heldOut)
+// The thin page is the tuning page's recipe from another seed, mostly strokes, letters,
+// lattices and stripes, its strokes 1.5 to 4 px wide: the thin parts where noise from pixel to
+// pixel costs most.
+inline TMarkPage MakeMarkPage(int w, int h, bool heldOut, bool thin = false)
 {
     TMarkPage page{TMonoBitmap(w, h), {}};
-    TScanRandom rnd(heldOut ? 48100 : 4810);
+    TScanRandom rnd(heldOut ? 48100 : thin ? 4811 : 4810);
     auto uni = [&](double a, double b) { return a + (b - a) * rnd.Uniform(); };
     auto pick = [&](std::initializer_list<double> from) { return from.begin()[rnd.Next() % from.size()]; };
     const double pi = std::numbers::pi;
@@ -283,7 +286,10 @@ inline TMarkPage MakeMarkPage(int w, int h, bool heldOut)
     constexpr double Margin = 14;
     double x = Margin, y = Margin, rowHeight = 0;
     for (int n = 0;; ++n) {
-        const std::string& kind = MarkKinds()[size_t(n) % MarkKinds().size()];
+        static const std::vector<std::string> thinKinds{"strokes", "letters", "lattice", "stripes",
+                                                        "letters", "strokes", "badge",   "rounded"};
+        const std::string& kind = thin ? thinKinds[size_t(n) % thinKinds.size()]
+                                       : MarkKinds()[size_t(n) % MarkKinds().size()];
         // Sizes: the tuning page spreads evenly over 40 to 110 px, the held-out page favours the
         // small end, where the error is largest.
         double across = heldOut ? 40 + 70 * std::pow(rnd.Uniform(), 1.6) : uni(40, 110);
@@ -296,7 +302,7 @@ inline TMarkPage MakeMarkPage(int w, int h, bool heldOut)
         auto u = [=](double px, double py) { return (px - *cx) * c + (py - *cy) * s; };
         auto v = [=](double px, double py) { return -(px - *cx) * s + (py - *cy) * c; };
         if (kind == "badge") {
-            const double ring = uni(2, 6), gap = uni(2, 6), points = heldOut ? 6 : 5;
+            const double ring = thin ? uni(1.5, 4) : uni(2, 6), gap = uni(2, 6), points = heldOut ? 6 : 5;
             const double inner = r - ring - gap;
             inside = [=](double px, double py) {
                 const double d = std::hypot(px - *cx, py - *cy);
@@ -326,7 +332,7 @@ inline TMarkPage MakeMarkPage(int w, int h, bool heldOut)
                 return !InPolygon(poly, p / k, q / k);
             };
         } else if (kind == "rounded") {
-            const double corner = heldOut ? uni(3, 8) : uni(2, 6), stroke = uni(3, 6);
+            const double corner = heldOut ? uni(3, 8) : uni(2, 6), stroke = thin ? uni(2, 4) : uni(3, 6);
             const double hh = r * (heldOut ? uni(0.45, 0.7) : uni(0.6, 0.9));
             const bool hole = heldOut || rnd.Next() % 2;
             inside = [=](double px, double py) {
@@ -357,7 +363,7 @@ inline TMarkPage MakeMarkPage(int w, int h, bool heldOut)
         } else if (kind == "strokes") {
             // Round-ended strokes 3 to 6 px wide and round dots: a tick and a dot, or a zigzag
             // and two dots.
-            const double half = uni(1.5, 3), dot = uni(3, 6);
+            const double half = thin ? uni(0.75, 2) : uni(1.5, 3), dot = uni(3, 6);
             std::vector<TVector2D> line =
                 heldOut ? std::vector<TVector2D>{{-0.8, -0.7}, {0.5, -0.7}, {-0.5, 0.6}, {0.8, 0.6}}
                         : std::vector<TVector2D>{{-0.8, 0.0}, {-0.3, 0.6}, {0.8, -0.7}};
@@ -377,7 +383,7 @@ inline TMarkPage MakeMarkPage(int w, int h, bool heldOut)
             };
         } else if (kind == "letters") {
             // A word with strokes 2 to 3 px wide, capitals 20 to 30 px high.
-            const double width = heldOut ? uni(2, 2.6) : uni(2.3, 3);
+            const double width = heldOut ? uni(2, 2.6) : thin ? uni(1.5, 3) : uni(2.3, 3);
             const double scale = 10 * width / 21;
             std::vector<std::array<TVector2D, 2>> segments;
             double pen = 0;
@@ -401,7 +407,7 @@ inline TMarkPage MakeMarkPage(int w, int h, bool heldOut)
             };
         } else {
             // Stripes 2 to 6 px wide with gaps of 2 to 6 px, in a disc or a diamond.
-            const double bar = uni(2, 6), gap = uni(2, 6);
+            const double bar = thin ? uni(1.5, 4) : uni(2, 6), gap = uni(2, 6);
             inside = [=](double px, double py) {
                 const double p = u(px, py), q = v(px, py);
                 const bool outline = heldOut ? std::abs(p) + std::abs(q) <= r : std::hypot(p, q) <= r;
@@ -431,8 +437,18 @@ inline TMarkPage MakeMarkPage(int w, int h, bool heldOut)
 // wander, with sharp specks (some larger than the despeckling removes, some on the shapes),
 // blur and JPEG; on the tuning page also blur alone and noise of 0.03 and 0.05. The held-out
 // degradations take other values throughout.
-inline std::vector<TScanDegradation> MarkScanRange(bool heldOut)
+inline std::vector<TScanDegradation> MarkScanRange(bool heldOut, bool thin = false)
 {
+    // The thin page's: strong noise from pixel to pixel over blurs of 1 to 1.3 px, and strong
+    // noise correlated over a pixel or less, which the tracer takes for noise from pixel to pixel.
+    if (thin)
+        return Degradations({{"white .15 b1.0", 1.0, 0, 0, 80, 0.15, 0, 0.1, 3.5},
+                             {"white .20 b1.2", 1.2, 0, 0, 70, 0.20, 0, 0.1, 3.5},
+                             {"white .25 b1.0", 1.0, 0, 0, 75, 0.25, 0, 0.1, 3.5},
+                             {"white .30 b1.3", 1.3, 0, 0, 60, 0.30, 0, 0.1, 3.5},
+                             {"grain1 .20 b1.0", 1.0, 0, 0, 80, 0.20, 1.0, 0.1, 3.5},
+                             {"grain.6 .25 b0.9", 0.9, 0, 0, 85, 0.25, 0.6, 0.1, 3.5}},
+                            4890);
     // Name, blur, edge noise, specks before the optics, JPEG quality; page noise, its grain,
     // sharp specks and their largest radius: 3.5 px on the tuning page, 3 px on the held-out
     // one, the larger ones staying after the despeckling.

@@ -18,13 +18,15 @@
 //                                            pages of curved logos and of straight shapes over
 //                                            the range of scan degradations, and pages of small
 //                                            marks under page-wide noise and sharp specks, tuning
+//                                            (with a page of mostly thin marks under strong noise)
 //                                            and held-out sets: error against the clean page of the
 //                                            bitmap, potrace and each doru, the ratios to potrace,
 //                                            and for the marks the error by size and by kind;
 //                                            then each row's error split at the places where
 //                                            the bitmap's topology differs from the clean page
 //   bench_tracer --feature-split WORK [LABEL=]DORU...
-//                                            pages of marks (ROWS, DEGRADATION pick the rows): each
+//                                            pages of marks (ROWS: tuning, held-out or thin, and
+//                                            DEGRADATION pick the rows): each
 //                                            tracer's error outside the topology places by the kind
 //                                            of feature of the clean page it lies by
 //   bench_tracer --cline-sets WORK [LABEL=]DORU...
@@ -558,8 +560,8 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
             if (const char* only = std::getenv("ROWS");
                 only && std::string(heldOut ? "held-out" : "tuning") != only)
                 continue; // ROWS=tuning or ROWS=held-out runs that set alone
-            if (const char* pages = std::getenv("PAGES"); pages && std::string(pages) == "marks")
-                continue; // PAGES=marks runs the pages of marks alone
+            if (const char* pages = std::getenv("PAGES"); pages && std::string(pages) != "logos")
+                continue; // PAGES=marks runs the pages of marks alone, PAGES=thin the thin page
             const TMonoBitmap clean = MakeLogoPage(2480, 3508, 240, curved, (heldOut ? 900 : 100) + curved);
             for (const TScanDegradation& d : ScanRange(heldOut)) {
                 TMonoBitmap scan = DegradeScan(clean, d);
@@ -569,21 +571,25 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
             }
         }
     // Pages of marks: each row's error by size of mark, and each set's by kind of mark.
+    // The tuning half has also a page of mostly thin marks (PAGES=thin runs it alone).
     const size_t tracers = 2 + dorus.size();
-    for (const bool heldOut : {false, true}) {
+    for (const auto& [heldOut, thin] : {std::pair{false, false}, std::pair{false, true}, std::pair{true, false}}) {
         if (const char* only = std::getenv("ROWS");
             only && std::string(heldOut ? "held-out" : "tuning") != only)
             continue;
+        if (const char* pages = std::getenv("PAGES"); pages && std::string(pages) == "thin" && !thin)
+            continue;
         const char* set = heldOut ? "held-out" : "tuning";
-        const TMarkPage page = MakeMarkPage(1240, 1754, heldOut);
+        const char* pageName = thin ? "thin" : "marks";
+        const TMarkPage page = MakeMarkPage(1240, 1754, heldOut, thin);
         std::vector<std::vector<TBandError>> byKind(tracers, std::vector<TBandError>(MarkKinds().size()));
         std::vector<std::string> sizeLines, kindLines;
-        for (const TScanDegradation& d : MarkScanRange(heldOut)) {
+        for (const TScanDegradation& d : MarkScanRange(heldOut, thin)) {
             TMonoBitmap scan = DegradeScan(page.Bits, d);
             Despeckle(scan, SpeckBelow - 1);
             const std::vector<TMonoBitmap> results =
-                traceRow(page.Bits, scan, NoiseFree(page.Bits, d, SpeckBelow), set, "marks", d.Name, true);
-            std::string line = std::string(set) + " marks " + d.Name + ":";
+                traceRow(page.Bits, scan, NoiseFree(page.Bits, d, SpeckBelow), set, pageName, d.Name, true);
+            std::string line = std::string(set) + " " + pageName + " " + d.Name + ":";
             std::vector<std::vector<TBandError>> bySize(tracers,
                                                         std::vector<TBandError>(std::size(SizeBandNames)));
             std::vector<std::vector<TBandError>> rowKind(tracers,
@@ -593,7 +599,7 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
                 std::vector<TBandError> unused(std::size(SizeBandNames));
                 AddMarkErrors(page, results[t], topologyPlaces, unused, rowKind[t]);
             }
-            std::string kindLine = std::string(set) + " marks " + d.Name + ":";
+            std::string kindLine = std::string(set) + " " + pageName + " " + d.Name + ":";
             for (size_t k = 0; k < MarkKinds().size(); ++k) {
                 kindLine += "  " + MarkKinds()[k];
                 for (size_t t = 0; t < tracers; ++t) {
@@ -621,9 +627,9 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
         std::printf("  by kind of mark (bitmap, potrace, then each doru):\n");
         for (const std::string& l : kindLines)
             std::printf("  %s\n", l.c_str());
-        std::printf("  %s marks by kind over its degradations (bitmap, potrace, then each doru; whole error, "
+        std::printf("  %s %s by kind over its degradations (bitmap, potrace, then each doru; whole error, "
                     "then outside the topology places (b)):\n",
-                    set);
+                    set, pageName);
         for (size_t k = 0; k < MarkKinds().size(); ++k) {
             std::printf("    %-8s", MarkKinds()[k].c_str());
             for (size_t t = 0; t < tracers; ++t)
@@ -677,11 +683,12 @@ int FeatureSplit(const std::string& work, std::vector<std::string> dorus)
     constexpr int SpeckBelow = 20;
     const char* rows = std::getenv("ROWS");
     const bool heldOut = rows && std::string(rows) == "held-out";
+    const bool thin = rows && std::string(rows) == "thin";
     const char* only = std::getenv("DEGRADATION");
-    const TMarkPage page = MakeMarkPage(1240, 1754, heldOut);
+    const TMarkPage page = MakeMarkPage(1240, 1754, heldOut, thin);
     const std::vector<TFeature> kinds = FeatureMap(page.Bits, ThinBelow);
     const double ink = double(std::max<size_t>(1, page.Bits.InkCount()));
-    for (const TScanDegradation& d : MarkScanRange(heldOut)) {
+    for (const TScanDegradation& d : MarkScanRange(heldOut, thin)) {
         if (only && std::string(d.Name).find(only) == std::string::npos)
             continue;
         TMonoBitmap scan = DegradeScan(page.Bits, d);
@@ -712,9 +719,9 @@ int FeatureSplit(const std::string& work, std::vector<std::string> dorus)
                 for (size_t t = 0; t < results.size(); ++t)
                     error[t][k] += page.Bits.Ink(x, y) != results[t].Ink(x, y);
             }
-        std::printf("\n%s marks %s: error by feature per ink pixel (area: the pixels of the kind "
+        std::printf("\n%s %s %s: error by feature per ink pixel (area: the pixels of the kind "
                     "per ink pixel)\n%-10s %8s %8s %8s",
-                    heldOut ? "held-out" : "tuning", d.Name, "feature", "area", "bitmap", "potrace");
+                    heldOut ? "held-out" : "tuning", thin ? "thin" : "marks", d.Name, "feature", "area", "bitmap", "potrace");
         for (const std::string& l : labels)
             std::printf(" %8s", l.c_str());
         std::printf("\n");

@@ -5,8 +5,9 @@
 # scan and despeckled: error against the clean page for the scan itself, doru and potrace (at
 # its defaults). Then centre lines of generated stroke pictures against their true centre
 # lines, for doru and the plain thinning skeleton. The scan table covers pages of logos and of
-# straight shapes, and pages of small marks under sensor noise and sharp specks, with their error
-# by size and kind of mark (ROWS=tuning or ROWS=held-out runs one half). After it the floor: each
+# straight shapes, and pages of small marks under sensor noise and sharp specks (the tuning half
+# also a page of mostly thin marks under strong noise), with their error by size and kind of mark
+# (ROWS=tuning or ROWS=held-out runs one half, PAGES=thin the thin page). After it the floor: each
 # row's error split at the places where the bitmap's topology differs from the clean page's, which
 # no tracer of the bitmap mends, and the error of the blur alone; then the rest of the error on
 # the thin parts of the page (strokes and gaps below 7 px) and elsewhere. Last the marks' error

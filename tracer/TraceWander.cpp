@@ -478,6 +478,28 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
     return out;
 }
 
+double BoundarySpread(const TCrackPath& crackPath)
+{
+    const std::vector<TVector2D> path = GroupedPath(crackPath);
+    const int n = int(path.size());
+    const int reach = Reaches[0];
+    if (n < 2 * reach + 1)
+        return 0;
+    std::vector<double> spread(static_cast<size_t>(n));
+    TSlidingParabola window(path, path[0]);
+    for (int i = 0; i < n; ++i) {
+        const TParabola::TInverse* inverse;
+        const TParabola& sums = window.MoveTo(i, i - reach, i + reach, inverse);
+        TVector2D value, slope;
+        double sumSquares;
+        sums.Fit(inverse, value, slope, sumSquares);
+        spread[size_t(i)] = sumSquares / sums.Count;
+    }
+    const auto middle = spread.begin() + long(n / 2);
+    std::nth_element(spread.begin(), middle, spread.end());
+    return std::sqrt(*middle);
+}
+
 TWanderEstimate::TWanderEstimate(double cornerDegrees) : CornerDegrees(cornerDegrees) {}
 
 void TWanderEstimate::Add(const TCrackPath& crackPath)
@@ -600,4 +622,16 @@ bool TWanderScales::MarksAScan() const
 {
     constexpr double MostOfTheEdge = 0.5;
     return Noise >= StrongNoise && Growth >= WhiteGrowth(2) && Measured >= MostOfTheEdge;
+}
+
+bool TWanderScales::WindowsSmooth(double boundarySpread) const
+{
+    // Windows sized by the noise at each place follow strokes down to the thinnest, whose
+    // straight pieces, held to a tolerance that grows with the noise (ThinTolerance), run on
+    // across their bends and round their ends. A boundary more jagged than the page's noise
+    // explains is strokes and gaps that the noise merged into one blot, or a speck: windows
+    // would grow as far as its spread allows and fill its notches in, while straight pieces
+    // keep them.
+    constexpr double Explained = 1.75;
+    return boundarySpread <= Explained * Noise;
 }

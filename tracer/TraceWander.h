@@ -44,6 +44,10 @@ struct TWanderScales {
     // whole, spreads alike in every window), and measured over most of the edge (a picture of
     // random specks turns sharply every few pixels and leaves few even stretches to measure on).
     bool MarksAScan() const;
+    // Under strong noise from pixel to pixel, whether a boundary whose shortest windows spread
+    // so far (BoundarySpread) is smoothed by windows (WanderFreePolygon) rather than kept as
+    // straight pieces (WanderingPolygon).
+    bool WindowsSmooth(double boundarySpread) const;
 };
 
 // The smoothed closed polygon (image coordinates, a point per three corners of the path) with
@@ -52,6 +56,10 @@ struct TWanderScales {
 constexpr int MinWanderCorners = 24;
 std::vector<TVector2D> WanderFreePolygon(const TCrackPath& path, const TWanderScales& scales,
                                          double cornerDegrees, std::vector<char>& corner);
+
+// The median spread of a boundary's shortest windows about their fits, corners and all (root
+// mean square): how jagged the boundary is.
+double BoundarySpread(const TCrackPath& path);
 
 // How far the smoothing windows of a scan may let its boundaries stray (root mean square):
 // from their spread around the parabola through 17 neighbours, at points along them, whose

@@ -146,13 +146,12 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
     // Under light noise from pixel to pixel the smoothed outlines keep the pixels' sides.
     const bool keepPixels = tolerance > 0 && LightPixelNoise(roughness, wander);
     // Under strong noise from pixel to pixel, the windows sized by the noise at each place
-    // average a stroke's sides better than straight pieces do, down to narrow strokes, whose
-    // round caps the noise leaves no longer round. Light and strong noise meet at one spread:
-    // a page there keeps its pixels' sides, and only that.
+    // average a stroke's sides better than straight pieces do, down to the thinnest strokes,
+    // whose round caps the noise leaves no longer round. Light and strong noise meet at one
+    // spread: a page there keeps its pixels' sides, and only that.
     const bool strongNoise = tolerance > 0 && !keepPixels && wander.StrongPixelNoise();
     const TMonoBitmap cleared = strongNoise ? WithoutCornerPixels(picture) : TMonoBitmap();
     const TMonoBitmap& bitmap = strongNoise ? cleared : picture;
-    const double thinStroke = strongNoise ? 3 : 5;
     const double dotWander = keepPixels ? SteadyDotEdge : WanderingDotEdge;
     // Only a clean picture takes the sample's polygons again: a scan's memory goes to its
     // smoothing.
@@ -184,7 +183,9 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
             }
             // Thin strokes, as of small print, keep the averaging polygon: their sides turn
             // round caps a few pixels across, which no parabola through their neighbours follows.
-            if (tolerance > 0 && path.size() >= MinWanderCorners && Thickness(path) >= thinStroke) {
+            // Under strong noise the boundaries keep it that are more jagged than the noise.
+            if (tolerance > 0 && path.size() >= MinWanderCorners &&
+                (strongNoise ? wander.WindowsSmooth(BoundarySpread(path)) : Thickness(path) >= 5)) {
                 // Already smooth: only the fit within the error threshold is left.
                 std::vector<char> corner;
                 polygon = WanderFreePolygon(path, wander, params.CornerThreshold, corner);
