@@ -1,10 +1,12 @@
 // The tracing pipeline. Outline mode: decompose into crack boundaries, straight polygon (or,
 // where the picture's edges wander as a scan's do, a polygon that averages the wandering out,
-// kept on the pixels' sides where the scan's noise is light and from pixel to pixel), corners,
+// kept on the pixels' sides where the scan's noise is light and from pixel to pixel, its thin
+// bars' two sides sharing a centre line and a width where the noise is grained), corners,
 // smoothing and fitting, output. Centre-line mode: thinning to a skeleton, then the
 // same corners, smoothing and fitting on its branches; a dot becomes a point.
 #include "Tracer.h"
 
+#include "TraceBarSides.h"
 #include "TraceCentreLine.h"
 #include "TraceCorners.h"
 #include "TraceDecompose.h"
@@ -107,6 +109,14 @@ TMonoBitmap WithoutCornerPixels(const TMonoBitmap& bitmap)
     return out;
 }
 
+// Whether a scan's noise is grained, correlated along the edge over a few pixels: the spread
+// about the fits grows clearly from the shortest windows to wide ones.
+bool GrainedNoise(const TWanderScales& wander)
+{
+    constexpr double Correlated = 2.6;
+    return wander.Growth >= Correlated;
+}
+
 // Outlines, in two passes over the boundaries. How rough the edges are, and how far they
 // wander, is judged first from a sample, the boundaries that start in every few bands of rows,
 // spread over the picture; a clean picture keeps the sample's straight polygons, a rough one
@@ -126,6 +136,7 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
     std::vector<std::vector<TVector2D>> sample;
     TEdgeRoughness roughness;
     TWanderEstimate wanderEstimate(params.CornerThreshold);
+    TThinShare thinShare;
     auto sampled = [&](int y) { return y / BandRows % stride == 0; };
     DecomposeOutlines(
         picture,
@@ -137,6 +148,7 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
             sample.push_back(StraightPolygon(path));
             roughness.Add(path, sample.back());
             wanderEstimate.Add(path);
+            thinShare.Add(path, picture);
         },
         part(0, 0.25), sampled);
     const double tolerance = roughness.Tolerance();
@@ -150,6 +162,29 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
     const TMonoBitmap cleared = strongNoise ? WithoutCornerPixels(picture) : TMonoBitmap();
     const TMonoBitmap& bitmap = strongNoise ? cleared : picture;
     const double thinStroke = strongNoise ? 3 : 5;
+    // Under grained noise the thin bars' two sides share a centre line and a width, where the
+    // page has many.
+    constexpr double ManyThinBars = 0.3; // of the sampled edges; pages of large shapes, 0.1 at most
+    const bool shareBars = tolerance > 0 && !keepPixels && !strongNoise && GrainedNoise(wander) &&
+                           thinShare.Share() >= ManyThinBars;
+    // The outlines whose thin bars share their sides, emitted in their places after the pass.
+    struct TPending {
+        size_t At; // the polylines emitted before it
+        TBarOutline Outline;
+    };
+    std::vector<TPending> pending;
+    // Held as fitted, its corners flagged among the fitted points (a subset, in order).
+    auto Defer = [&](std::vector<TVector2D> fitted, const std::vector<TVector2D>& points,
+                     const std::vector<char>& corner) {
+        std::vector<char> fittedCorner(fitted.size(), 0);
+        // The fit starts at a corner, if any: the points are walked round twice.
+        const size_t n = points.size();
+        size_t j = 0;
+        for (size_t i = 0; i < 2 * n && j < fitted.size(); ++i)
+            if (points[i % n].X == fitted[j].X && points[i % n].Y == fitted[j].Y)
+                fittedCorner[j++] = corner[i % n];
+        pending.push_back({result.Polylines.size(), {std::move(fitted), std::move(fittedCorner)}});
+    };
     const double dotWander = keepPixels ? SteadyDotEdge : WanderingDotEdge;
     // Only a clean picture takes the sample's polygons again: a scan's memory goes to its
     // smoothing.
@@ -188,6 +223,10 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
                 if (keepPixels)
                     KeepPixelSides(polygon, corner, true, bitmap);
                 next += sampled(path[0].Y);
+                if (shareBars) {
+                    Defer(FitWithin(polygon, corner, true, params.ErrorThreshold), polygon, corner);
+                    return;
+                }
                 EmitPolyline(result, FitWithin(polygon, corner, true, params.ErrorThreshold), true, h);
                 return;
             }
@@ -199,10 +238,38 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
             else
                 polygon = StraightPolygon(path);
             next += inSample;
+            if (shareBars) {
+                std::vector<char> corner = FindCorners(polygon, true, params.CornerThreshold);
+                SmoothPolygon(polygon, corner, true, params.FilterIterations);
+                Defer(FitWithin(polygon, corner, true, params.ErrorThreshold), polygon, corner);
+                return;
+            }
             EmitPolyline(result, FitChain(std::move(polygon), true, params, params.FilterIterations), true,
                          h);
         },
         part(0.25, 1));
+    if (pending.empty())
+        return;
+    std::vector<TBarOutline> outlines;
+    outlines.reserve(pending.size());
+    for (TPending& p : pending)
+        outlines.push_back(std::move(p.Outline));
+    const std::vector<char> moved = ShareBarSides(outlines, bitmap);
+    std::vector<TTracedPolyline> others = std::move(result.Polylines);
+    result.Polylines.clear();
+    size_t taken = 0;
+    for (size_t k = 0; k < pending.size(); ++k) {
+        for (; taken < pending[k].At; ++taken)
+            result.Polylines.push_back(std::move(others[taken]));
+        if (moved[k])
+            EmitPolyline(result,
+                         FitWithin(outlines[k].Points, outlines[k].Corner, true, params.ErrorThreshold), true,
+                         h);
+        else
+            EmitPolyline(result, outlines[k].Points, true, h);
+    }
+    for (; taken < others.size(); ++taken)
+        result.Polylines.push_back(std::move(others[taken]));
 }
 
 } // namespace
