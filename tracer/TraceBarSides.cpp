@@ -18,6 +18,14 @@ constexpr double OffNormal = 1.6;
 // How far from where the pixels cross the other side's point may lie.
 constexpr double Near = 2;
 
+// The largest whole number not above v, as int(std::floor(v)) gives, without the library call
+// that the searches below would make millions of times.
+int Floor(double v)
+{
+    const int whole = int(v);
+    return whole - (v < whole ? 1 : 0);
+}
+
 struct TPointRef {
     TVector2D At;
     int Outline, Index;
@@ -67,7 +75,7 @@ public:
     }
 
 private:
-    static int Clamp(double v, int count) { return std::clamp(int(std::floor(v / Cell)) + 1, 0, count - 1); }
+    static int Clamp(double v, int count) { return std::clamp(Floor(v / Cell) + 1, 0, count - 1); }
     size_t CellOf(const TVector2D& p) const
     {
         return size_t(Clamp(p.Y, Rows)) * size_t(Columns) + size_t(Clamp(p.X, Columns));
@@ -145,8 +153,12 @@ public:
         const int n = int(Outline.Points.size());
         const double length = Arc[size_t(n)];
         for (const int step : {-1, 1})
-            for (int d = step; std::abs(d) < n / 2; d += step) {
-                const int j = ((i + d) % n + n) % n;
+            for (int d = step, j = i; std::abs(d) < n / 2; d += step) {
+                j += step; // i + d, round the outline
+                if (j < 0)
+                    j += n;
+                else if (j >= n)
+                    j -= n;
                 // The distance along the side from i to j, walked the way of step.
                 double walked = step > 0 ? Arc[size_t(j)] - Arc[size_t(i)] : Arc[size_t(i)] - Arc[size_t(j)];
                 if (walked < 0)
@@ -224,7 +236,7 @@ std::vector<char> ShareBarSides(std::vector<TBarOutline>& given, const TMonoBitm
                 const double widest = across[k][i].Width == 0 ? WidestBar : across[k][i].Width + Near;
                 double crossing = 0;
                 for (double s = 0.5; s < widest && crossing == 0; s += 1)
-                    if (bitmap.Ink(int(std::floor(p.X + d.X * s)), int(std::floor(p.Y + d.Y * s))) !=
+                    if (bitmap.Ink(Floor(p.X + d.X * s), Floor(p.Y + d.Y * s)) !=
                         (side > 0))
                         crossing = s;
                 if (crossing == 0)
