@@ -205,6 +205,65 @@ private:
     double S[5] = {}, R[3] = {}; // sums of t^m, and of t^m times the offset
 };
 
+// The other sides of outline k's points, into across: worked out one outline at a time, as
+// only that outline's are wanted at once.
+void FindAcross(const std::vector<TBarOutline>& outlines, size_t k, const TPointCells& cells,
+                const TMonoBitmap& bitmap, std::vector<TAcross>& across)
+{
+    // Each point's other side: the nearest outline point along its normal within WidestBar,
+    // on the ink side or the paper side, whichever bar is the narrower, if that point's side
+    // runs back the other way.
+    const TBarOutline& o = outlines[k];
+    across.assign(o.Points.size(), TAcross());
+    for (size_t i = 0; i < o.Points.size(); ++i) {
+        if (o.Corner[i])
+            continue;
+        const TVector2D p = o.Points[i], t = Tangent(o.Points, i);
+        for (const int side : {1, -1}) {
+            // Ink lies on the right of the walk on screen, y downwards.
+            const TVector2D d{-t.Y * side, t.X * side};
+            // Where the picture's pixels cross to the other side along the normal: the
+            // other side's point is looked for near there only. A bar wider than one
+            // found on the other side of the point would not be taken.
+            const double widest = across[i].Width == 0 ? WidestBar : across[i].Width + Near;
+            double crossing = 0;
+            for (double s = 0.5; s < widest && crossing == 0; s += 1)
+                if (bitmap.Ink(Floor(p.X + d.X * s), Floor(p.Y + d.Y * s)) != (side > 0))
+                    crossing = s;
+            if (crossing == 0)
+                continue;
+            const TVector2D c{p.X + d.X * crossing, p.Y + d.Y * crossing};
+            double nearest = WidestBar;
+            TPointRef hit{{0, 0}, -1, -1};
+            cells.Visit(c.X - Near, c.Y - Near, c.X + Near, c.Y + Near, [&](const TPointRef& r) {
+                const double vx = r.At.X - p.X, vy = r.At.Y - p.Y;
+                const double along = vx * d.X + vy * d.Y;
+                if (along <= 0.5 || along >= nearest || std::abs(vx * d.Y - vy * d.X) > OffNormal)
+                    return;
+                nearest = along;
+                hit = r;
+            });
+            if (hit.Outline < 0)
+                continue;
+            const TBarOutline& other = outlines[size_t(hit.Outline)];
+            const TVector2D u = Tangent(other.Points, size_t(hit.Index));
+            constexpr double Facing = -0.8; // sides running back within about 37 degrees
+            if (other.Corner[size_t(hit.Index)] || u.X * t.X + u.Y * t.Y > Facing)
+                continue;
+            // The width to the other side's tangent line, not to its nearest point, which may
+            // lie a pixel along the bar.
+            const TVector2D q = other.Points[size_t(hit.Index)];
+            const double turn = d.X * u.Y - d.Y * u.X;
+            const double span = ((q.X - p.X) * u.Y - (q.Y - p.Y) * u.X) / turn;
+            if (span <= 0.5 || span >= WidestBar)
+                continue;
+            TAcross& a = across[i];
+            if (a.Width == 0 || span < a.Width)
+                a = {span, side, d};
+        }
+    }
+}
+
 } // namespace
 
 std::vector<char> ShareBarSides(std::vector<TBarOutline>& given, const TMonoBitmap& bitmap)
@@ -216,63 +275,6 @@ std::vector<char> ShareBarSides(std::vector<TBarOutline>& given, const TMonoBitm
     std::vector<char> moved(given.size(), 0);
     const TPointCells cells(outlines, bitmap.Width(), bitmap.Height());
 
-    // Each point's other side: the nearest outline point along its normal within WidestBar,
-    // on the ink side or the paper side, whichever bar is the narrower, if that point's side
-    // runs back the other way.
-    std::vector<std::vector<TAcross>> across(outlines.size());
-    for (size_t k = 0; k < outlines.size(); ++k) {
-        const TBarOutline& o = outlines[k];
-        across[k].resize(o.Points.size());
-        for (size_t i = 0; i < o.Points.size(); ++i) {
-            if (o.Corner[i])
-                continue;
-            const TVector2D p = o.Points[i], t = Tangent(o.Points, i);
-            for (const int side : {1, -1}) {
-                // Ink lies on the right of the walk on screen, y downwards.
-                const TVector2D d{-t.Y * side, t.X * side};
-                // Where the picture's pixels cross to the other side along the normal: the
-                // other side's point is looked for near there only. A bar wider than one
-                // found on the other side of the point would not be taken.
-                const double widest = across[k][i].Width == 0 ? WidestBar : across[k][i].Width + Near;
-                double crossing = 0;
-                for (double s = 0.5; s < widest && crossing == 0; s += 1)
-                    if (bitmap.Ink(Floor(p.X + d.X * s), Floor(p.Y + d.Y * s)) !=
-                        (side > 0))
-                        crossing = s;
-                if (crossing == 0)
-                    continue;
-                const TVector2D c{p.X + d.X * crossing, p.Y + d.Y * crossing};
-                double nearest = WidestBar;
-                TPointRef hit{{0, 0}, -1, -1};
-                cells.Visit(c.X - Near, c.Y - Near, c.X + Near, c.Y + Near, [&](const TPointRef& r) {
-                    const double vx = r.At.X - p.X, vy = r.At.Y - p.Y;
-                    const double along = vx * d.X + vy * d.Y;
-                    if (along <= 0.5 || along >= nearest || std::abs(vx * d.Y - vy * d.X) > OffNormal)
-                        return;
-                    nearest = along;
-                    hit = r;
-                });
-                if (hit.Outline < 0)
-                    continue;
-                const TBarOutline& other = outlines[size_t(hit.Outline)];
-                const TVector2D u = Tangent(other.Points, size_t(hit.Index));
-                constexpr double Facing = -0.8; // sides running back within about 37 degrees
-                if (other.Corner[size_t(hit.Index)] || u.X * t.X + u.Y * t.Y > Facing)
-                    continue;
-                // The width to the other side's tangent line, not to its nearest point, which may
-                // lie a pixel along the bar.
-                const TVector2D q = other.Points[size_t(hit.Index)];
-                const double turn = d.X * u.Y - d.Y * u.X;
-                const double span = ((q.X - p.X) * u.Y - (q.Y - p.Y) * u.X) / turn;
-                if (span <= 0.5 || span >= WidestBar)
-                    continue;
-                TAcross& a = across[k][i];
-                if (a.Width == 0 || span < a.Width)
-                    a = {span, side, d};
-            }
-        }
-    }
-
     // Each paired point set half the bar's width from its centre: the width the median over
     // the side's neighbours that face a bar of the same kind and about the same width (a bar's
     // width changes slowly), the centre a parabola through the middles of the shorter stretch
@@ -282,10 +284,12 @@ std::vector<char> ShareBarSides(std::vector<TBarOutline>& given, const TMonoBitm
     constexpr int Fewest = 4;                          // neighbours with a width, for the median to hold
     constexpr double FarthestMove = 1;
     // Room kept from outline to outline.
+    std::vector<TAcross> across;
     std::vector<double> widths, arc;
     std::vector<TVector2D> moves;
     for (size_t k = 0; k < outlines.size(); ++k) {
         const TBarOutline& o = outlines[k];
+        FindAcross(outlines, k, cells, bitmap, across);
         const TSideWalk walk(o, arc);
         const int n = int(o.Points.size());
         moves.assign(size_t(n), TVector2D{0, 0});
@@ -295,19 +299,19 @@ std::vector<char> ShareBarSides(std::vector<TBarOutline>& given, const TMonoBitm
         int medianAt = -Every;
         double median = 0;
         for (int i = 0; i < n; ++i) {
-            const TAcross& a = across[k][size_t(i)];
+            const TAcross& a = across[size_t(i)];
             if (a.Width == 0)
                 continue;
             const auto alike = [&](const TAcross& b) {
                 return b.Width != 0 && b.Side == a.Side && std::abs(b.Width - a.Width) <= Alike;
             };
-            const TAcross& last = across[k][size_t(std::max(medianAt, 0))];
+            const TAcross& last = across[size_t(std::max(medianAt, 0))];
             if (i - medianAt >= Every || !alike(last) || std::abs(median - a.Width) > Alike) {
                 widths.clear();
                 widths.push_back(a.Width);
                 walk.Visit(i, WidthReach, [&](size_t j, double) {
-                    if (alike(across[k][j]))
-                        widths.push_back(across[k][j].Width);
+                    if (alike(across[j]))
+                        widths.push_back(across[j].Width);
                 });
                 if (int(widths.size()) <= Fewest)
                     continue;
@@ -320,7 +324,7 @@ std::vector<char> ShareBarSides(std::vector<TBarOutline>& given, const TMonoBitm
             TCentreFit centre;
             centre.Add(0, 0.5 * a.Width);
             walk.Visit(i, CentreReach, [&](size_t j, double t) {
-                const TAcross& b = across[k][j];
+                const TAcross& b = across[j];
                 if (!alike(b))
                     return;
                 const TVector2D q = o.Points[j];
