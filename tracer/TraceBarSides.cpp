@@ -1,5 +1,7 @@
 #include "TraceBarSides.h"
 
+#include "TraceFit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -266,13 +268,12 @@ void FindAcross(const std::vector<TBarOutline>& outlines, size_t k, const TPoint
 
 } // namespace
 
-std::vector<char> ShareBarSides(std::vector<TBarOutline>& given, const TMonoBitmap& bitmap)
+void ShareBarSides(std::vector<TBarOutline>& given, const TMonoBitmap& bitmap, double errorThreshold)
 {
     std::vector<TBarOutline> outlines;
     outlines.reserve(given.size());
     for (const TBarOutline& o : given)
         outlines.push_back(Resampled(o));
-    std::vector<char> moved(given.size(), 0);
     const TPointCells cells(outlines, bitmap.Width(), bitmap.Height());
 
     // Each paired point set half the bar's width from its centre: the width the median over
@@ -286,7 +287,7 @@ std::vector<char> ShareBarSides(std::vector<TBarOutline>& given, const TMonoBitm
     // Room kept from outline to outline.
     std::vector<TAcross> across;
     std::vector<double> widths, arc;
-    std::vector<TVector2D> moves;
+    std::vector<TVector2D> moves, movedPoints;
     for (size_t k = 0; k < outlines.size(); ++k) {
         const TBarOutline& o = outlines[k];
         FindAcross(outlines, k, cells, bitmap, across);
@@ -338,13 +339,12 @@ std::vector<char> ShareBarSides(std::vector<TBarOutline>& given, const TMonoBitm
         }
         if (std::all_of(moves.begin(), moves.end(), [](TVector2D m) { return m.X == 0 && m.Y == 0; }))
             continue;
-        moved[k] = 1;
-        given[k].Corner = o.Corner;
-        given[k].Points.resize(size_t(n));
+        movedPoints.resize(size_t(n));
         for (size_t i = 0; i < size_t(n); ++i)
-            given[k].Points[i] = {o.Points[i].X + moves[i].X, o.Points[i].Y + moves[i].Y};
+            movedPoints[i] = {o.Points[i].X + moves[i].X, o.Points[i].Y + moves[i].Y};
+        // Fitted at once, which holds only the fit for the whole page.
+        given[k].Points = FitWithin(movedPoints, o.Corner, true, errorThreshold);
     }
-    return moved;
 }
 
 void TThinShare::Add(const TCrackPath& path, const TMonoBitmap& bitmap)

@@ -20,9 +20,9 @@ struct TBarOutline {
 };
 
 // Moves the side points of the thin bars between and within the outlines, all of the
-// picture, as above. An outline with any point moved comes back with points a few
-// pixels apart at most, to be fitted again; the answer flags those outlines.
-std::vector<char> ShareBarSides(std::vector<TBarOutline>& outlines, const TMonoBitmap& bitmap);
+// picture, as above. An outline with any point moved comes back fitted again within the
+// error threshold (its corner flags then no longer match its points); the others as given.
+void ShareBarSides(std::vector<TBarOutline>& outlines, const TMonoBitmap& bitmap, double errorThreshold);
 
 // How much of a picture's edges lies along thin bars: at every few steps of the boundaries
 // added, whether the pixels across the edge, on the ink side or the paper side, change back

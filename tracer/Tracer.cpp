@@ -254,19 +254,15 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
     outlines.reserve(pending.size());
     for (TPending& p : pending)
         outlines.push_back(std::move(p.Outline));
-    const std::vector<char> moved = ShareBarSides(outlines, bitmap);
+    ShareBarSides(outlines, bitmap, params.ErrorThreshold);
     std::vector<TTracedPolyline> others = std::move(result.Polylines);
     result.Polylines.clear();
     size_t taken = 0;
     for (size_t k = 0; k < pending.size(); ++k) {
         for (; taken < pending[k].At; ++taken)
             result.Polylines.push_back(std::move(others[taken]));
-        if (moved[k])
-            EmitPolyline(result,
-                         FitWithin(outlines[k].Points, outlines[k].Corner, true, params.ErrorThreshold), true,
-                         h);
-        else
-            EmitPolyline(result, outlines[k].Points, true, h);
+        EmitPolyline(result, outlines[k].Points, true, h);
+        outlines[k] = TBarOutline();
     }
     for (; taken < others.size(); ++taken)
         result.Polylines.push_back(std::move(others[taken]));
