@@ -28,8 +28,9 @@ int Floor(double v)
     return whole - (v < whole ? 1 : 0);
 }
 
+// A point of an outline; the point itself is read from the outline, which keeps the
+// page's references small.
 struct TPointRef {
-    TVector2D At;
     int Outline, Index;
 };
 
@@ -39,7 +40,7 @@ public:
     static constexpr int Cell = 4;
 
     TPointCells(const std::vector<TBarOutline>& outlines, int width, int height)
-        : Columns(width / Cell + 3), Rows(height / Cell + 3)
+        : Outlines(outlines), Columns(width / Cell + 3), Rows(height / Cell + 3)
     {
         // Counted into the cell after each, summed, then each point placed at its cell's
         // next free place, which leaves every cell's start one cell on: moved back after.
@@ -56,14 +57,14 @@ public:
         for (int k = 0; k < int(outlines.size()); ++k)
             for (int i = 0; i < int(outlines[size_t(k)].Points.size()); ++i) {
                 const TVector2D p = outlines[size_t(k)].Points[size_t(i)];
-                Refs[First[CellOf(p)]++] = {p, k, i};
+                Refs[First[CellOf(p)]++] = {k, i};
             }
         for (size_t c = First.size() - 1; c > 0; --c)
             First[c] = First[c - 1];
         First[0] = 0;
     }
 
-    // Every point in the cells that the box [x0, x1] x [y0, y1] touches.
+    // Every point in the cells that the box [x0, x1] x [y0, y1] touches, with its reference.
     template <class TVisit> void Visit(double x0, double y0, double x1, double y1, TVisit visit) const
     {
         const int cx0 = Clamp(x0, Columns), cx1 = Clamp(x1, Columns);
@@ -71,8 +72,10 @@ public:
         for (int cy = cy0; cy <= cy1; ++cy)
             for (int cx = cx0; cx <= cx1; ++cx) {
                 const size_t c = size_t(cy) * size_t(Columns) + size_t(cx);
-                for (uint32_t r = First[c]; r < First[c + 1]; ++r)
-                    visit(Refs[r]);
+                for (uint32_t r = First[c]; r < First[c + 1]; ++r) {
+                    const TPointRef ref = Refs[r];
+                    visit(Outlines[size_t(ref.Outline)].Points[size_t(ref.Index)], ref);
+                }
             }
     }
 
@@ -83,6 +86,7 @@ private:
         return size_t(Clamp(p.Y, Rows)) * size_t(Columns) + size_t(Clamp(p.X, Columns));
     }
 
+    const std::vector<TBarOutline>& Outlines;
     int Columns, Rows;
     std::vector<uint32_t> First; // the first reference of each cell, and one past the last
     std::vector<TPointRef> Refs;
@@ -236,9 +240,9 @@ void FindAcross(const std::vector<TBarOutline>& outlines, size_t k, const TPoint
                 continue;
             const TVector2D c{p.X + d.X * crossing, p.Y + d.Y * crossing};
             double nearest = WidestBar;
-            TPointRef hit{{0, 0}, -1, -1};
-            cells.Visit(c.X - Near, c.Y - Near, c.X + Near, c.Y + Near, [&](const TPointRef& r) {
-                const double vx = r.At.X - p.X, vy = r.At.Y - p.Y;
+            TPointRef hit{-1, -1};
+            cells.Visit(c.X - Near, c.Y - Near, c.X + Near, c.Y + Near, [&](TVector2D at, TPointRef r) {
+                const double vx = at.X - p.X, vy = at.Y - p.Y;
                 const double along = vx * d.X + vy * d.Y;
                 if (along <= 0.5 || along >= nearest || std::abs(vx * d.Y - vy * d.X) > OffNormal)
                     return;
