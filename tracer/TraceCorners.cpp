@@ -1,4 +1,5 @@
 #include "TraceCorners.h"
+#include "TraceRing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +48,7 @@ std::vector<char> FindCorners(std::vector<TVector2D>& p, bool closed, double cor
         return corner;
     }
     // Indices run at most a few past either end.
-    auto at = [&](int i) -> TVector2D& { return p[i < 0 ? i + n : i >= n ? i - n : i]; };
+    auto at = [&](int i) -> TVector2D& { return p[RingIndex(i, n)]; };
     // A turn well below the threshold less the most the grid allows is no corner: told from
     // the edges' cross and dot products alone, with no angle and no lengths. The half-degree
     // margin covers the rounding of the angle.

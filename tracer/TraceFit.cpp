@@ -4,6 +4,7 @@
 #include "TraceFit.h"
 
 #include "TraceCorners.h"
+#include "TraceRing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,7 @@ void RebuildEdges(std::vector<TVector2D>& p, std::vector<char>& corner, bool clo
     qc.reserve(3 * size_t(n) + 1);
     const int edges = closed ? n : n - 1;
     for (int i = 0; i < edges; ++i) {
-        const int j = i + 1 < n ? i + 1 : 0;
+        const int j = RingIndex(i + 1, n);
         if (keep(i)) {
             q.push_back(p[i]);
             qc.push_back(corner[i]);
@@ -77,11 +78,11 @@ void SmoothPolygon(std::vector<TVector2D>& p, std::vector<char>& corner, bool cl
         constexpr double MaxInset = 1.0;
         std::vector<double> len(static_cast<size_t>(n)), reach(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
-            const int next = i + 1 < n ? i + 1 : 0;
+            const int next = RingIndex(i + 1, n);
             len[i] = std::hypot(p[next].X - p[i].X, p[next].Y - p[i].Y);
         }
         for (int i = 0; i < n; ++i) {
-            const int prev = i > 0 ? i - 1 : n - 1, next = i + 1 < n ? i + 1 : 0;
+            const int prev = RingIndex(i - 1, n), next = RingIndex(i + 1, n);
             reach[i] = 1e300;
             if (corner[i] || (!closed && (i == 0 || i == n - 1)))
                 continue;
@@ -124,7 +125,7 @@ int GrowEdge(const std::vector<TVector2D>& p, int from, int maxSteps, double tol
     int best = 1;
     // from is below n and maxSteps at most n: one wrap at most.
     for (int k = 1, at = from + 1; k <= maxSteps; ++k, ++at) {
-        const TVector2D q = p[at < n ? at : at - n];
+        const TVector2D q = p[RingIndex(at, n)];
         const double ux = q.X - s.X, uy = q.Y - s.Y, d = std::sqrt(ux * ux + uy * uy);
         if (d < farthest - tol)
             break;  // the outline doubles back
@@ -177,13 +178,12 @@ std::vector<TVector2D> FitWithin(const std::vector<TVector2D>& p, const std::vec
     int covered = 0;
     int nextCorner = 0;  // points covered when the next corner (or the end) is reached
     // start is below n and covered below total: one wrap at most.
-    auto wrap = [n](int i) { return i < n ? i : i - n; };
     while (covered < total) {
-        const int i = wrap(start + covered);
+        const int i = RingIndex(start + covered, n);
         out.push_back(p[i]);
         if (nextCorner <= covered) {
             nextCorner = covered + 1;
-            while (nextCorner < total && !corner[wrap(start + nextCorner)])
+            while (nextCorner < total && !corner[RingIndex(start + nextCorner, n)])
                 ++nextCorner;
         }
         covered += GrowEdge(p, i, std::min(cap, nextCorner - covered), tol);

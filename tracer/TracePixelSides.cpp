@@ -1,4 +1,5 @@
 #include "TracePixelSides.h"
+#include "TraceRing.h"
 
 #include <algorithm>
 #include <array>
@@ -109,7 +110,7 @@ void KeepPixelSides(std::vector<TVector2D>& p, std::vector<char>& corner, bool c
         // Each point's move along its outward normal, from the outline as it was.
         std::vector<TVector2D> move(static_cast<size_t>(n), TVector2D{0, 0});
         for (int i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
-            const TVector2D a = p[size_t(i > 0 ? i - 1 : n - 1)], b = p[size_t(i + 1 < n ? i + 1 : 0)];
+            const TVector2D a = p[size_t(RingIndex(i - 1, n))], b = p[size_t(RingIndex(i + 1, n))];
             const double length = std::sqrt((b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y));
             if (length < 1e-9)
                 continue;

@@ -9,6 +9,7 @@
 // meeting of two perpendicular runs of three steps or more (the corner of a rectangle, turned
 // or not).
 #include "TracePolygon.h"
+#include "TraceRing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,12 +22,6 @@ struct TIVec {
 };
 
 int64_t Cross(TIVec a, TIVec b) { return a.X * b.Y - a.Y * b.X; }
-
-// An index of a closed boundary of n corners that runs at most once round past its end.
-int Wrap(int i, int n)
-{
-    return i < n ? i : i - n;
-}
 
 int StepDir(TPixelPoint a, TPixelPoint b)
 {
@@ -50,7 +45,7 @@ TLine FitLine(const std::vector<TPixelPoint>& v, int from, int count)
     const int n = int(v.size());
     double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     for (int k = 0; k < count; ++k) {
-        const TPixelPoint a = v[Wrap(from + k, n)], b = v[Wrap(from + k + 1, n)];
+        const TPixelPoint a = v[RingIndex(from + k, n)], b = v[RingIndex(from + k + 1, n)];
         const double mx = 0.5 * (a.X + b.X), my = 0.5 * (a.Y + b.Y);
         const double dx = b.X - a.X, dy = b.Y - a.Y;
         // A unit step counts as a uniform segment: its own spread adds d*d/12.
@@ -72,7 +67,7 @@ TLine FitLine(const std::vector<TPixelPoint>& v, int from, int count)
     const double dx = line.Normal.Y, dy = -line.Normal.X;
     double tmin = 1e300, tmax = -1e300;
     for (int k = 0; k < count; ++k) {
-        const TPixelPoint a = v[Wrap(from + k, n)], b = v[Wrap(from + k + 1, n)];
+        const TPixelPoint a = v[RingIndex(from + k, n)], b = v[RingIndex(from + k + 1, n)];
         const double t = (0.5 * (a.X + b.X) - cx) * dx + (0.5 * (a.Y + b.Y) - cy) * dy;
         tmin = std::min(tmin, t);
         tmax = std::max(tmax, t);
@@ -82,7 +77,7 @@ TLine FitLine(const std::vector<TPixelPoint>& v, int from, int count)
         return line;
     double m[3][4] = {};
     for (int k = 0; k < count; ++k) {
-        const TPixelPoint a = v[Wrap(from + k, n)], b = v[Wrap(from + k + 1, n)];
+        const TPixelPoint a = v[RingIndex(from + k, n)], b = v[RingIndex(from + k + 1, n)];
         const double px = 0.5 * (a.X + b.X) - cx, py = 0.5 * (a.Y + b.Y) - cy;
         const double t = (px * dx + py * dy - mid) / half, r = px * line.Normal.X + py * line.Normal.Y;
         const double pw[5] = {1, t, t * t, t * t * t, t * t * t * t};
@@ -154,10 +149,10 @@ int GrowPiece(const std::vector<TPixelPoint>& v, const std::vector<int>& dir, in
     bool coneSet = false;
     TIVec lo, hi;
     for (int len = 1; len <= maxLen; ++len) {
-        mask |= 1 << dir[Wrap(i + len - 1, n)];
+        mask |= 1 << dir[RingIndex(i + len - 1, n)];
         if ((mask & 5) == 5 || (mask & 10) == 10)
             break;  // opposite steps: the run has turned back
-        const TPixelPoint p = v[Wrap(i + len, n)];
+        const TPixelPoint p = v[RingIndex(i + len, n)];
         const TIVec c{p.X - v[i].X, p.Y - v[i].Y};
         if (coneSet && (Cross(lo, c) < 0 || Cross(c, hi) < 0))
             break;
@@ -198,9 +193,9 @@ std::vector<TVector2D> StraightPolygon(const TCrackPath& path)
     std::vector<TPixelPoint> v(n);
     std::vector<int> dir(n);
     for (int i = 0; i < n; ++i)
-        v[i] = path[Wrap(r + i, n)];
+        v[i] = path[RingIndex(r + i, n)];
     for (int i = 0; i < n; ++i)
-        dir[i] = StepDir(v[i], v[Wrap(i + 1, n)]);
+        dir[i] = StepDir(v[i], v[RingIndex(i + 1, n)]);
 
     std::vector<TRun> runs;
     for (int i = 0; i < n; ++i) {

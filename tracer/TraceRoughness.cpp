@@ -1,4 +1,5 @@
 #include "TraceRoughness.h"
+#include "TraceRing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +58,7 @@ TPixelBumps CountPixelBumps(const TCrackPath& path)
     if (n < 4 * Reach)
         return bumps;
     // Indices run at most Reach and a few past either end.
-    auto at = [&](int i) { return path[size_t(i < 0 ? i + n : i >= n ? i - n : i)]; };
+    auto at = [&](int i) { return path[size_t(RingIndex(i, n))]; };
     auto step = [&](int i) {
         const TPixelPoint u = at(i), v = at(i + 1);
         return TPixelPoint{v.X - u.X, v.Y - u.Y};
@@ -102,8 +103,7 @@ TStairJogs CountStairJogs(const TCrackPath& path)
         return out;
     // i runs at most once round past the end.
     auto direction = [&](int i) {
-        const int j = i + 1;
-        const TPixelPoint u = path[size_t(i < n ? i : i - n)], v = path[size_t(j < n ? j : j - n)];
+        const TPixelPoint u = path[size_t(RingIndex(i, n))], v = path[size_t(RingIndex(i + 1, n))];
         return (v.X - u.X + 1) + 3 * (v.Y - u.Y + 1);
     };
     // The boundary as runs of steps in one direction, from a change of direction on, so that no

@@ -1,4 +1,5 @@
 #include "TraceWander.h"
+#include "TraceRing.h"
 
 #include <algorithm>
 #include <array>
@@ -167,7 +168,7 @@ private:
     {
         // Windows run at most a boundary's length past either end: no division needed.
         const int n = int(Path.size());
-        const int k = j < 0 ? j + n : j >= n ? j - n : j;
+        const int k = RingIndex(j, n);
         const TVector2D p = Path[size_t(k < 0 || k >= n ? ((j % n) + n) % n : k)];
         const double t = j - Centre, x = sign * (p.X - Origin.X), y = sign * (p.Y - Origin.Y);
         Sums.SX[0] += x;
@@ -479,7 +480,7 @@ void TWanderEstimate::Add(const TCrackPath& crackPath)
             const TPixelPoint origin = crackPath[size_t(i)];
             TParabola sums;
             for (int j = i - Reach; j <= i + Reach; ++j) {
-                const TPixelPoint p = crackPath[size_t(j < 0 ? j + corners : j >= corners ? j - corners : j)];
+                const TPixelPoint p = crackPath[size_t(RingIndex(j, corners))];
                 sums.Add(j - i, p.X - origin.X, p.Y - origin.Y);
             }
             TVector2D value, slope;
@@ -512,7 +513,7 @@ void TWanderEstimate::AddShortAndWide(const std::vector<TVector2D>& path)
                 continue;
             TParabola sums;
             for (int j = i - reach; j <= i + reach; ++j) {
-                const TVector2D p = path[size_t(j < 0 ? j + n : j >= n ? j - n : j)];
+                const TVector2D p = path[size_t(RingIndex(j, n))];
                 sums.Add(j - i, p.X - path[size_t(i)].X, p.Y - path[size_t(i)].Y);
             }
             TVector2D value, slope;

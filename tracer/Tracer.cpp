@@ -157,8 +157,9 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
     const bool keepPixels = tolerance > 0 && LightPixelNoise(roughness, wander);
     // Under strong noise from pixel to pixel, the windows sized by the noise at each place
     // average a stroke's sides better than straight pieces do, down to narrow strokes, whose
-    // round caps the noise leaves no longer round.
-    const bool strongNoise = tolerance > 0 && wander.StrongPixelNoise();
+    // round caps the noise leaves no longer round. Light and strong noise meet at one spread:
+    // a page there keeps its pixels' sides, and only that.
+    const bool strongNoise = tolerance > 0 && !keepPixels && wander.StrongPixelNoise();
     const TMonoBitmap cleared = strongNoise ? WithoutCornerPixels(picture) : TMonoBitmap();
     const TMonoBitmap& bitmap = strongNoise ? cleared : picture;
     const double thinStroke = strongNoise ? 3 : 5;
