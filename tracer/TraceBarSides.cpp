@@ -1,184 +1,88 @@
 #include "TraceBarSides.h"
 
-#include "TraceFit.h"
+#include "TraceRing.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstdlib>
 
 namespace {
 
 // Bars up to this wide (pixels) count as thin: their sides are near enough to share noise
 // statistics and far enough apart to be told from one another.
 constexpr double WidestBar = 7;
-// The outlines are worked on with their points this far apart at most (pixels): the bars'
-// noise is correlated over a few pixels along them, and fewer points cost less.
-constexpr double Spacing = 3;
-// How far off the normal the other side's point may lie: half the spacing and a little.
-constexpr double OffNormal = 1.6;
-// How far from where the pixels cross the other side's point may lie.
-constexpr double Near = 2;
+// The bar is measured across at points this far apart along the side (pixels): the bars' noise
+// is correlated over a few pixels along them, and the points between move as their neighbours.
+constexpr double Spacing = 2.5;
+// How far the pixels may change colour from the smoothed side, either way, for that change to
+// be the side's own: the smoothing takes the side at most about this far off its pixels.
+constexpr double OwnSide = 1;
 
 // The largest whole number not above v, as int(std::floor(v)) gives, without the library call
-// that the searches below would make millions of times.
+// that the walks below would make a million times a page.
 int Floor(double v)
 {
     const int whole = int(v);
     return whole - (v < whole ? 1 : 0);
 }
 
-// A point of an outline; the point itself is read from the outline, which keeps the
-// page's references small.
-struct TPointRef {
-    int Outline, Index;
-};
-
-// The outlines' points in square cells of the picture, for the look-up across a bar.
-class TPointCells {
-public:
-    static constexpr int Cell = 4;
-
-    TPointCells(const std::vector<TBarOutline>& outlines, int width, int height)
-        : Outlines(outlines), Columns(width / Cell + 3), Rows(height / Cell + 3)
-    {
-        // Counted into the cell after each, summed, then each point placed at its cell's
-        // next free place, which leaves every cell's start one cell on: moved back after.
-        First.assign(size_t(Columns) * size_t(Rows) + 1, 0);
-        size_t total = 0;
-        for (const TBarOutline& o : outlines) {
-            total += o.Points.size();
-            for (const TVector2D& p : o.Points)
-                ++First[CellOf(p) + 1];
-        }
-        for (size_t c = 1; c < First.size(); ++c)
-            First[c] += First[c - 1];
-        Refs.resize(total);
-        for (int k = 0; k < int(outlines.size()); ++k)
-            for (int i = 0; i < int(outlines[size_t(k)].Points.size()); ++i) {
-                const TVector2D p = outlines[size_t(k)].Points[size_t(i)];
-                Refs[First[CellOf(p)]++] = {k, i};
-            }
-        for (size_t c = First.size() - 1; c > 0; --c)
-            First[c] = First[c - 1];
-        First[0] = 0;
-    }
-
-    // Every point in the cells that the box [x0, x1] x [y0, y1] touches, with its reference.
-    template <class TVisit> void Visit(double x0, double y0, double x1, double y1, TVisit visit) const
-    {
-        const int cx0 = Clamp(x0, Columns), cx1 = Clamp(x1, Columns);
-        const int cy0 = Clamp(y0, Rows), cy1 = Clamp(y1, Rows);
-        for (int cy = cy0; cy <= cy1; ++cy)
-            for (int cx = cx0; cx <= cx1; ++cx) {
-                const size_t c = size_t(cy) * size_t(Columns) + size_t(cx);
-                for (uint32_t r = First[c]; r < First[c + 1]; ++r) {
-                    const TPointRef ref = Refs[r];
-                    visit(Outlines[size_t(ref.Outline)].Points[size_t(ref.Index)], ref);
-                }
-            }
-    }
-
-private:
-    static int Clamp(double v, int count) { return std::clamp(Floor(v / Cell) + 1, 0, count - 1); }
-    size_t CellOf(const TVector2D& p) const
-    {
-        return size_t(Clamp(p.Y, Rows)) * size_t(Columns) + size_t(Clamp(p.X, Columns));
-    }
-
-    const std::vector<TBarOutline>& Outlines;
-    int Columns, Rows;
-    std::vector<uint32_t> First; // the first reference of each cell, and one past the last
-    std::vector<TPointRef> Refs;
-};
-
-// The unit tangent of a closed outline at i, from its neighbours.
-TVector2D Tangent(const std::vector<TVector2D>& points, size_t i)
+// How far from p along the unit direction d, from `from` on, the line first enters a pixel
+// whose colour is not `ink`; 0 if it does not before `limit`.
+double ColourEnds(const TMonoBitmap& bitmap, TVector2D p, TVector2D d, double from, double limit, bool ink)
 {
-    const size_t n = points.size();
-    const TVector2D a = points[(i + n - 1) % n], b = points[(i + 1) % n];
-    const double dx = b.X - a.X, dy = b.Y - a.Y, length = std::hypot(dx, dy);
-    if (length <= 0)
-        return {0, 0};
-    return {dx / length, dy / length};
+    const double ox = p.X + d.X * from, oy = p.Y + d.Y * from;
+    int x = Floor(ox), y = Floor(oy);
+    constexpr double Never = 1e30;
+    const int stepX = d.X > 0 ? 1 : -1, stepY = d.Y > 0 ? 1 : -1;
+    const double acrossX = d.X != 0 ? std::abs(1 / d.X) : Never, acrossY = d.Y != 0 ? std::abs(1 / d.Y) : Never;
+    // The distances along the line to the next column and row of pixels.
+    double nextX = d.X > 0 ? (x + 1 - ox) * acrossX : d.X < 0 ? (ox - x) * acrossX : Never;
+    double nextY = d.Y > 0 ? (y + 1 - oy) * acrossY : d.Y < 0 ? (oy - y) * acrossY : Never;
+    double s = from;
+    while (s < limit) {
+        if (bitmap.Ink(x, y) != ink)
+            return s;
+        if (nextX < nextY) {
+            s = from + nextX;
+            nextX += acrossX;
+            x += stepX;
+        } else {
+            s = from + nextY;
+            nextY += acrossY;
+            y += stepY;
+        }
+    }
+    return 0;
 }
 
-// The other side of a thin bar from a point: where a bar's sides face each other.
+// The other side of a thin bar from a point of its side: where a bar's sides face each other.
 struct TAcross {
     double Width = 0; // 0: none
     int Side = 0;     // +1 a bar of ink, -1 a gap of paper
     TVector2D Normal; // towards the other side
 };
 
-// The outline with points Spacing apart at most, added along its edges, so that the other
-// side of a bar finds a point near its normal. Corners stay.
-TBarOutline Resampled(const TBarOutline& o)
+// The bar a side point at p, its unit tangent t, faces: on its ink side or its paper side,
+// whichever is the narrower, where the pixels change colour at the point's side and back within
+// a thin bar's width.
+TAcross FindAcross(TVector2D p, TVector2D t, const TMonoBitmap& bitmap)
 {
-    const size_t n = o.Points.size();
-    std::vector<int> steps(n);
-    size_t total = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const TVector2D a = o.Points[i], b = o.Points[(i + 1) % n];
-        steps[i] = std::max(1, int(std::ceil(std::hypot(b.X - a.X, b.Y - a.Y) / Spacing)));
-        total += size_t(steps[i]);
+    TAcross found;
+    for (const int side : {1, -1}) {
+        // Ink lies on the right of the walk on screen, y downwards.
+        const TVector2D d{-t.Y * side, t.X * side};
+        const bool ink = side > 0;
+        // Into the bar's colour near the side, out of it again within the bar's width.
+        const double enter = ColourEnds(bitmap, p, d, -OwnSide, OwnSide, !ink);
+        if (enter == 0)
+            continue;
+        const double widest = found.Width == 0 ? WidestBar : found.Width;
+        const double leave = ColourEnds(bitmap, p, d, enter + 1e-6, widest, ink);
+        if (leave <= 0.5)
+            continue;
+        found = {leave, side, d};
     }
-    TBarOutline even;
-    even.Points.reserve(total);
-    even.Corner.reserve(total);
-    for (size_t i = 0; i < n; ++i) {
-        const TVector2D a = o.Points[i], b = o.Points[(i + 1) % n];
-        even.Points.push_back(a);
-        even.Corner.push_back(o.Corner[i]);
-        for (int s = 1; s < steps[i]; ++s) {
-            const double f = double(s) / steps[i];
-            even.Points.push_back({a.X + (b.X - a.X) * f, a.Y + (b.Y - a.Y) * f});
-            even.Corner.push_back(0);
-        }
-    }
-    return even;
+    return found;
 }
-
-// The points of a closed outline along its side from a point, either way as far as a given
-// distance along it, never past a corner: each with its signed distance along the side.
-class TSideWalk {
-public:
-    // arc: room for the distances along the outline, kept from outline to outline.
-    TSideWalk(const TBarOutline& outline, std::vector<double>& arc) : Outline(outline), Arc(arc)
-    {
-        const std::vector<TVector2D>& points = outline.Points;
-        const size_t n = points.size();
-        Arc.assign(n + 1, 0);
-        for (size_t i = 0; i < n; ++i) {
-            const TVector2D a = points[i], b = points[(i + 1) % n];
-            Arc[i + 1] = Arc[i] + std::hypot(b.X - a.X, b.Y - a.Y);
-        }
-    }
-
-    template <class TVisit> void Visit(int i, double reach, TVisit visit) const
-    {
-        const int n = int(Outline.Points.size());
-        const double length = Arc[size_t(n)];
-        for (const int step : {-1, 1})
-            for (int d = step, j = i; std::abs(d) < n / 2; d += step) {
-                j += step; // i + d, round the outline
-                if (j < 0)
-                    j += n;
-                else if (j >= n)
-                    j -= n;
-                // The distance along the side from i to j, walked the way of step.
-                double walked = step > 0 ? Arc[size_t(j)] - Arc[size_t(i)] : Arc[size_t(i)] - Arc[size_t(j)];
-                if (walked < 0)
-                    walked += length;
-                if (Outline.Corner[size_t(j)] || walked > reach)
-                    break;
-                visit(size_t(j), step * walked);
-            }
-    }
-
-private:
-    const TBarOutline& Outline;
-    std::vector<double>& Arc; // the distance along the outline from its first point
-};
 
 // The least-squares parabola through offsets of a bar's centre from a point, at distances t
 // along the side; its value at t = 0.
@@ -211,143 +115,164 @@ private:
     double S[5] = {}, R[3] = {}; // sums of t^m, and of t^m times the offset
 };
 
-// The other sides of outline k's points, into across: worked out one outline at a time, as
-// only that outline's are wanted at once.
-void FindAcross(const std::vector<TBarOutline>& outlines, size_t k, const TPointCells& cells,
-                const TMonoBitmap& bitmap, std::vector<TAcross>& across)
+// A point of the outline where the bar is measured across.
+struct TStation {
+    int Index;                   // of the point on the outline
+    double FromLast;             // the distance along the side from the station before
+    bool CornerBefore;           // a corner lies between it and the station before
+    TAcross Across;
+    TVector2D Move{0, 0};
+};
+
+// The stations either way of station i within reach along the side, no corner between.
+template <class TVisit> void VisitAlong(const std::vector<TStation>& stations, int i, double reach, TVisit visit)
 {
-    // Each point's other side: the nearest outline point along its normal within WidestBar,
-    // on the ink side or the paper side, whichever bar is the narrower, if that point's side
-    // runs back the other way.
-    const TBarOutline& o = outlines[k];
-    across.assign(o.Points.size(), TAcross());
-    for (size_t i = 0; i < o.Points.size(); ++i) {
-        if (o.Corner[i])
-            continue;
-        const TVector2D p = o.Points[i], t = Tangent(o.Points, i);
-        for (const int side : {1, -1}) {
-            // Ink lies on the right of the walk on screen, y downwards.
-            const TVector2D d{-t.Y * side, t.X * side};
-            // Where the picture's pixels cross to the other side along the normal: the
-            // other side's point is looked for near there only. A bar wider than one
-            // found on the other side of the point would not be taken.
-            const double widest = across[i].Width == 0 ? WidestBar : across[i].Width + Near;
-            double crossing = 0;
-            for (double s = 0.5; s < widest && crossing == 0; s += 1)
-                if (bitmap.Ink(Floor(p.X + d.X * s), Floor(p.Y + d.Y * s)) != (side > 0))
-                    crossing = s;
-            if (crossing == 0)
-                continue;
-            const TVector2D c{p.X + d.X * crossing, p.Y + d.Y * crossing};
-            double nearest = WidestBar;
-            TPointRef hit{-1, -1};
-            cells.Visit(c.X - Near, c.Y - Near, c.X + Near, c.Y + Near, [&](TVector2D at, TPointRef r) {
-                const double vx = at.X - p.X, vy = at.Y - p.Y;
-                const double along = vx * d.X + vy * d.Y;
-                if (along <= 0.5 || along >= nearest || std::abs(vx * d.Y - vy * d.X) > OffNormal)
-                    return;
-                nearest = along;
-                hit = r;
-            });
-            if (hit.Outline < 0)
-                continue;
-            const TBarOutline& other = outlines[size_t(hit.Outline)];
-            const TVector2D u = Tangent(other.Points, size_t(hit.Index));
-            constexpr double Facing = -0.8; // sides running back within about 37 degrees
-            if (other.Corner[size_t(hit.Index)] || u.X * t.X + u.Y * t.Y > Facing)
-                continue;
-            // The width to the other side's tangent line, not to its nearest point, which may
-            // lie a pixel along the bar.
-            const TVector2D q = other.Points[size_t(hit.Index)];
-            const double turn = d.X * u.Y - d.Y * u.X;
-            const double span = ((q.X - p.X) * u.Y - (q.Y - p.Y) * u.X) / turn;
-            if (span <= 0.5 || span >= WidestBar)
-                continue;
-            TAcross& a = across[i];
-            if (a.Width == 0 || span < a.Width)
-                a = {span, side, d};
-        }
+    const int n = int(stations.size());
+    double walked = 0;
+    for (int d = 1, j = i; d < n / 2; ++d) { // backwards
+        if (stations[size_t(j)].CornerBefore)
+            break;
+        walked += stations[size_t(j)].FromLast;
+        j = RingIndex(j - 1, n);
+        if (walked > reach)
+            break;
+        visit(stations[size_t(j)], -walked);
+    }
+    walked = 0;
+    for (int d = 1, j = i; d < n / 2; ++d) { // forwards
+        j = RingIndex(j + 1, n);
+        if (stations[size_t(j)].CornerBefore)
+            break;
+        walked += stations[size_t(j)].FromLast;
+        if (walked > reach)
+            break;
+        visit(stations[size_t(j)], walked);
     }
 }
 
 } // namespace
 
-void ShareBarSides(std::vector<TBarOutline>& given, const TMonoBitmap& bitmap, double errorThreshold)
+void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& corner, const TMonoBitmap& bitmap)
 {
-    std::vector<TBarOutline> outlines;
-    outlines.reserve(given.size());
-    for (const TBarOutline& o : given)
-        outlines.push_back(Resampled(o));
-    const TPointCells cells(outlines, bitmap.Width(), bitmap.Height());
+    const int n = int(polygon.size());
+    if (n < 8)
+        return;
+    // The stations, Spacing apart along the side, at none of the corners.
+    std::vector<TStation> stations;
+    double sinceLast = 0;
+    bool cornerSince = false;
+    for (int i = 0; i < n; ++i) {
+        const TVector2D a = polygon[size_t(RingIndex(i - 1, n))], b = polygon[size_t(i)];
+        sinceLast += std::sqrt((b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y));
+        if (corner[size_t(i)]) {
+            cornerSince = true;
+            continue;
+        }
+        if (!stations.empty() && sinceLast < Spacing)
+            continue;
+        stations.push_back({i, sinceLast, cornerSince, {}, {}});
+        sinceLast = 0;
+        cornerSince = false;
+    }
+    const int count = int(stations.size());
+    if (count < 5)
+        return;
+    // The first station's distance and corner from the last, round the outline.
+    stations[0].FromLast = sinceLast + stations[0].FromLast;
+    stations[0].CornerBefore = cornerSince || stations[0].CornerBefore;
+    for (TStation& s : stations) {
+        // The tangent over the points a pixel or so either side.
+        const TVector2D a = polygon[size_t(RingIndex(s.Index - 1, n))];
+        const TVector2D b = polygon[size_t(RingIndex(s.Index + 1, n))];
+        const double dx = b.X - a.X, dy = b.Y - a.Y, length = std::sqrt(dx * dx + dy * dy);
+        if (length > 0)
+            s.Across = FindAcross(polygon[size_t(s.Index)], {dx / length, dy / length}, bitmap);
+    }
 
-    // Each paired point set half the bar's width from its centre: the width the median over
-    // the side's neighbours that face a bar of the same kind and about the same width (a bar's
-    // width changes slowly), the centre a parabola through the middles of the shorter stretch
-    // around it (a bar's centre line bends); no corner between.
+    // Each station facing a bar set half the bar's width from its centre: the width the median
+    // over the side's neighbours that face a bar of the same kind and about the same width (a
+    // bar's width changes slowly), the centre a parabola through the middles of the shorter
+    // stretch around it (a bar's centre line bends); no corner between.
     constexpr double WidthReach = 30, CentreReach = 8; // pixels along the side either way
     constexpr double Alike = 1.5;                      // widths further apart belong to an end or a joint
     constexpr int Fewest = 4;                          // neighbours with a width, for the median to hold
     constexpr double FarthestMove = 1;
-    // Room kept from outline to outline.
-    std::vector<TAcross> across;
-    std::vector<double> widths, arc;
-    std::vector<TVector2D> moves, movedPoints;
-    for (size_t k = 0; k < outlines.size(); ++k) {
-        const TBarOutline& o = outlines[k];
-        FindAcross(outlines, k, cells, bitmap, across);
-        const TSideWalk walk(o, arc);
-        const int n = int(o.Points.size());
-        moves.assign(size_t(n), TVector2D{0, 0});
-        // The median changes slowly along the side: taken afresh every few points, it holds
-        // for the points between that face a bar of the same kind and about its width.
-        constexpr int Every = 4;
-        int medianAt = -Every;
-        double median = 0;
-        for (int i = 0; i < n; ++i) {
-            const TAcross& a = across[size_t(i)];
-            if (a.Width == 0)
-                continue;
-            const auto alike = [&](const TAcross& b) {
-                return b.Width != 0 && b.Side == a.Side && std::abs(b.Width - a.Width) <= Alike;
-            };
-            const TAcross& last = across[size_t(std::max(medianAt, 0))];
-            if (i - medianAt >= Every || !alike(last) || std::abs(median - a.Width) > Alike) {
-                widths.clear();
-                widths.push_back(a.Width);
-                walk.Visit(i, WidthReach, [&](size_t j, double) {
-                    if (alike(across[j]))
-                        widths.push_back(across[j].Width);
-                });
-                if (int(widths.size()) <= Fewest)
-                    continue;
-                const auto middle = widths.begin() + long(widths.size() / 2);
-                std::nth_element(widths.begin(), middle, widths.end());
-                median = *middle;
-                medianAt = i;
-            }
-            const TVector2D p = o.Points[size_t(i)];
-            TCentreFit centre;
-            centre.Add(0, 0.5 * a.Width);
-            walk.Visit(i, CentreReach, [&](size_t j, double t) {
-                const TAcross& b = across[j];
-                if (!alike(b))
-                    return;
-                const TVector2D q = o.Points[j];
-                const double mx = q.X + b.Normal.X * 0.5 * b.Width - p.X;
-                const double my = q.Y + b.Normal.Y * 0.5 * b.Width - p.Y;
-                centre.Add(t, mx * a.Normal.X + my * a.Normal.Y);
-            });
-            const double move =
-                std::clamp(centre.At(0.5 * a.Width) - 0.5 * median, -FarthestMove, FarthestMove);
-            moves[size_t(i)] = {a.Normal.X * move, a.Normal.Y * move};
-        }
-        if (std::all_of(moves.begin(), moves.end(), [](TVector2D m) { return m.X == 0 && m.Y == 0; }))
+    std::vector<double> widths;
+    bool moved = false;
+    for (int i = 0; i < count; ++i) {
+        TStation& s = stations[size_t(i)];
+        const TAcross& a = s.Across;
+        if (a.Width == 0)
             continue;
-        movedPoints.resize(size_t(n));
-        for (size_t i = 0; i < size_t(n); ++i)
-            movedPoints[i] = {o.Points[i].X + moves[i].X, o.Points[i].Y + moves[i].Y};
-        // Fitted at once, which holds only the fit for the whole page.
-        given[k].Points = FitWithin(movedPoints, o.Corner, true, errorThreshold);
+        const auto alike = [&](const TAcross& b) {
+            return b.Width != 0 && b.Side == a.Side && std::abs(b.Width - a.Width) <= Alike;
+        };
+        widths.clear();
+        widths.push_back(a.Width);
+        VisitAlong(stations, i, WidthReach, [&](const TStation& o, double) {
+            if (alike(o.Across))
+                widths.push_back(o.Across.Width);
+        });
+        if (int(widths.size()) <= Fewest)
+            continue;
+        const auto middle = widths.begin() + long(widths.size() / 2);
+        std::nth_element(widths.begin(), middle, widths.end());
+        const double median = *middle;
+        const TVector2D p = polygon[size_t(s.Index)];
+        TCentreFit centre;
+        centre.Add(0, 0.5 * a.Width);
+        VisitAlong(stations, i, CentreReach, [&](const TStation& o, double t) {
+            const TAcross& b = o.Across;
+            if (!alike(b))
+                return;
+            const TVector2D q = polygon[size_t(o.Index)];
+            const double mx = q.X + b.Normal.X * 0.5 * b.Width - p.X;
+            const double my = q.Y + b.Normal.Y * 0.5 * b.Width - p.Y;
+            centre.Add(t, mx * a.Normal.X + my * a.Normal.Y);
+        });
+        const double move = std::clamp(centre.At(0.5 * a.Width) - 0.5 * median, -FarthestMove, FarthestMove);
+        s.Move = {a.Normal.X * move, a.Normal.Y * move};
+        moved = moved || move != 0;
+    }
+    if (!moved)
+        return;
+    // The points between move in proportion along the side from one station's move to the
+    // next one's; a corner holds still, so the points beside it move towards nothing.
+    std::vector<double> arc(size_t(n) + 1, 0);
+    for (int i = 0; i < n; ++i) {
+        const TVector2D p = polygon[size_t(i)], q = polygon[size_t(RingIndex(i + 1, n))];
+        arc[size_t(i) + 1] = arc[size_t(i)] + std::sqrt((q.X - p.X) * (q.X - p.X) + (q.Y - p.Y) * (q.Y - p.Y));
+    }
+    struct TAnchor {
+        int Index;
+        TVector2D Move;
+    };
+    std::vector<TAnchor> anchors;
+    anchors.reserve(size_t(count) * 2);
+    for (int i = 0, k = 0; i < n; ++i)
+        if (k < count && stations[size_t(k)].Index == i)
+            anchors.push_back({i, stations[size_t(k++)].Move});
+        else if (corner[size_t(i)])
+            anchors.push_back({i, {0, 0}});
+    std::vector<TVector2D> shifts(size_t(n), TVector2D{0, 0});
+    const double length = arc[size_t(n)];
+    for (size_t k = 0; k < anchors.size(); ++k) {
+        const TAnchor from = anchors[k], to = anchors[(k + 1) % anchors.size()];
+        shifts[size_t(from.Index)] = from.Move;
+        double span = arc[size_t(to.Index)] - arc[size_t(from.Index)];
+        if (span <= 0)
+            span += length;
+        for (int i = RingIndex(from.Index + 1, n); i != to.Index; i = RingIndex(i + 1, n)) {
+            double along = arc[size_t(i)] - arc[size_t(from.Index)];
+            if (along < 0)
+                along += length;
+            const double f = span > 0 ? along / span : 0;
+            shifts[size_t(i)] = {from.Move.X * (1 - f) + to.Move.X * f, from.Move.Y * (1 - f) + to.Move.Y * f};
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        polygon[size_t(i)].X += shifts[size_t(i)].X;
+        polygon[size_t(i)].Y += shifts[size_t(i)].Y;
     }
 }
 

@@ -12,17 +12,11 @@
 
 #include <vector>
 
-// A smoothed closed outline (image coordinates, ink on the right of the walk on screen) and
-// its corner flags; corners stay where they are.
-struct TBarOutline {
-    std::vector<TVector2D> Points;
-    std::vector<char> Corner;
-};
-
-// Moves the side points of the thin bars between and within the outlines, all of the
-// picture, as above. An outline with any point moved comes back fitted again within the
-// error threshold (its corner flags then no longer match its points); the others as given.
-void ShareBarSides(std::vector<TBarOutline>& outlines, const TMonoBitmap& bitmap, double errorThreshold);
+// Moves the side points of the thin bars of one smoothed closed outline (image coordinates,
+// ink on the right of the walk on screen), as above; corners stay where they are. The other
+// side of each bar is read from the picture's pixels along the point's normal, so that an
+// outline is worked on alone, as it is traced, and its fit takes the moved points.
+void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& corner, const TMonoBitmap& bitmap);
 
 // How much of a picture's edges lies along thin bars: at every few steps of the boundaries
 // added, whether the pixels across the edge, on the ink side or the paper side, change back

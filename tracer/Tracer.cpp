@@ -168,24 +168,6 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
     constexpr double ManyThinBars = 0.3; // of the sampled edges; pages of large shapes, 0.1 at most
     const bool shareBars = tolerance > 0 && !keepPixels && !strongNoise && GrainedNoise(wander) &&
                            thinShare.Share() >= ManyThinBars;
-    // The outlines whose thin bars share their sides, emitted in their places after the pass.
-    struct TPending {
-        size_t At; // the polylines emitted before it
-        TBarOutline Outline;
-    };
-    std::vector<TPending> pending;
-    // Held as fitted, its corners flagged among the fitted points (a subset, in order).
-    auto Defer = [&](std::vector<TVector2D> fitted, const std::vector<TVector2D>& points,
-                     const std::vector<char>& corner) {
-        std::vector<char> fittedCorner(fitted.size(), 0);
-        // The fit starts at a corner, if any: the points are walked round twice.
-        const size_t n = points.size();
-        size_t j = 0;
-        for (size_t i = 0; i < 2 * n && j < fitted.size(); ++i)
-            if (points[i % n].X == fitted[j].X && points[i % n].Y == fitted[j].Y)
-                fittedCorner[j++] = corner[i % n];
-        pending.push_back({result.Polylines.size(), {std::move(fitted), std::move(fittedCorner)}});
-    };
     const double dotWander = keepPixels ? SteadyDotEdge : WanderingDotEdge;
     // Only a clean picture takes the sample's polygons again: a scan's memory goes to its
     // smoothing.
@@ -224,10 +206,8 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
                 if (keepPixels)
                     KeepPixelSides(polygon, corner, true, bitmap);
                 next += sampled(path[0].Y);
-                if (shareBars) {
-                    Defer(FitWithin(polygon, corner, true, params.ErrorThreshold), polygon, corner);
-                    return;
-                }
+                if (shareBars)
+                    ShareBarSides(polygon, corner, bitmap);
                 EmitPolyline(result, FitWithin(polygon, corner, true, params.ErrorThreshold), true, h);
                 return;
             }
@@ -242,31 +222,14 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
             if (shareBars) {
                 std::vector<char> corner = FindCorners(polygon, true, params.CornerThreshold);
                 SmoothPolygon(polygon, corner, true, params.FilterIterations);
-                Defer(FitWithin(polygon, corner, true, params.ErrorThreshold), polygon, corner);
+                ShareBarSides(polygon, corner, bitmap);
+                EmitPolyline(result, FitWithin(polygon, corner, true, params.ErrorThreshold), true, h);
                 return;
             }
             EmitPolyline(result, FitChain(std::move(polygon), true, params, params.FilterIterations), true,
                          h);
         },
         part(0.25, 1));
-    if (pending.empty())
-        return;
-    std::vector<TBarOutline> outlines;
-    outlines.reserve(pending.size());
-    for (TPending& p : pending)
-        outlines.push_back(std::move(p.Outline));
-    ShareBarSides(outlines, bitmap, params.ErrorThreshold);
-    std::vector<TTracedPolyline> others = std::move(result.Polylines);
-    result.Polylines.clear();
-    size_t taken = 0;
-    for (size_t k = 0; k < pending.size(); ++k) {
-        for (; taken < pending[k].At; ++taken)
-            result.Polylines.push_back(std::move(others[taken]));
-        EmitPolyline(result, outlines[k].Points, true, h);
-        outlines[k] = TBarOutline();
-    }
-    for (; taken < others.size(); ++taken)
-        result.Polylines.push_back(std::move(others[taken]));
 }
 
 } // namespace
