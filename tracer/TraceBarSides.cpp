@@ -12,10 +12,7 @@ namespace {
 constexpr double WidestBar = 7;
 // The bar is measured across at points this far apart along the side (pixels): the bars' noise
 // is correlated over a few pixels along them, and the points between move as their neighbours.
-constexpr double Spacing = 2.5;
-// How far the pixels may change colour from the smoothed side, either way, for that change to
-// be the side's own: the smoothing takes the side at most about this far off its pixels.
-constexpr double OwnSide = 1;
+constexpr double Spacing = 3;
 
 // The largest whole number not above v, as int(std::floor(v)) gives, without the library call
 // that the walks below would make a million times a page.
@@ -61,27 +58,24 @@ struct TAcross {
     TVector2D Normal; // towards the other side
 };
 
-// The bar a side point at p, its unit tangent t, faces: on its ink side or its paper side,
-// whichever is the narrower, where the pixels change colour at the point's side and back within
-// a thin bar's width.
+// The bar a side point at p, its unit tangent t, faces: where the pixels inside the side change
+// colour back within a thin bar's width, the ink side looked at first (a stroke beside a gap
+// narrower than itself is rare, and one look a point is half the cost).
 TAcross FindAcross(TVector2D p, TVector2D t, const TMonoBitmap& bitmap)
 {
-    TAcross found;
     for (const int side : {1, -1}) {
         // Ink lies on the right of the walk on screen, y downwards.
         const TVector2D d{-t.Y * side, t.X * side};
         const bool ink = side > 0;
-        // Into the bar's colour near the side, out of it again within the bar's width.
-        const double enter = ColourEnds(bitmap, p, d, -OwnSide, OwnSide, !ink);
-        if (enter == 0)
+        // The bar's colour just inside the side, and out of it again within the bar's width.
+        constexpr double Inside = 0.8;
+        if (bitmap.Ink(Floor(p.X + d.X * Inside), Floor(p.Y + d.Y * Inside)) != ink)
             continue;
-        const double widest = found.Width == 0 ? WidestBar : found.Width;
-        const double leave = ColourEnds(bitmap, p, d, enter + 1e-6, widest, ink);
-        if (leave <= 0.5)
-            continue;
-        found = {leave, side, d};
+        const double leave = ColourEnds(bitmap, p, d, Inside, WidestBar, ink);
+        if (leave != 0)
+            return {leave, side, d};
     }
-    return found;
+    return {};
 }
 
 // The least-squares parabola through offsets of a bar's centre from a point, at distances t
@@ -157,28 +151,30 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     const int n = int(polygon.size());
     if (n < 8)
         return;
-    // The stations, Spacing apart along the side, at none of the corners.
+    // The stations, Spacing apart along the side, at none of the corners: measured straight
+    // from the last, as the outline bends little over so short a way.
     std::vector<TStation> stations;
-    double sinceLast = 0;
     bool cornerSince = false;
+    TVector2D last = polygon[size_t(n) - 1];
     for (int i = 0; i < n; ++i) {
-        const TVector2D a = polygon[size_t(RingIndex(i - 1, n))], b = polygon[size_t(i)];
-        sinceLast += std::sqrt((b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y));
         if (corner[size_t(i)]) {
             cornerSince = true;
             continue;
         }
-        if (!stations.empty() && sinceLast < Spacing)
+        const TVector2D p = polygon[size_t(i)];
+        const double squared = (p.X - last.X) * (p.X - last.X) + (p.Y - last.Y) * (p.Y - last.Y);
+        if (!stations.empty() && squared < Spacing * Spacing)
             continue;
-        stations.push_back({i, sinceLast, cornerSince, {}, {}});
-        sinceLast = 0;
+        stations.push_back({i, std::sqrt(squared), cornerSince, {}, {}});
+        last = p;
         cornerSince = false;
     }
     const int count = int(stations.size());
     if (count < 5)
         return;
     // The first station's distance and corner from the last, round the outline.
-    stations[0].FromLast = sinceLast + stations[0].FromLast;
+    const TVector2D first = polygon[size_t(stations[0].Index)];
+    stations[0].FromLast = std::hypot(first.X - last.X, first.Y - last.Y);
     stations[0].CornerBefore = cornerSince || stations[0].CornerBefore;
     for (TStation& s : stations) {
         // The tangent over the points a pixel or so either side.
@@ -199,6 +195,11 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     constexpr double FarthestMove = 1;
     std::vector<double> widths;
     bool moved = false;
+    // The median changes slowly along the side: taken afresh every few stations, it holds for
+    // the stations between that face a bar of the same kind and about its width.
+    constexpr int Every = 3;
+    int medianAt = -Every;
+    double median = 0;
     for (int i = 0; i < count; ++i) {
         TStation& s = stations[size_t(i)];
         const TAcross& a = s.Across;
@@ -207,17 +208,21 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
         const auto alike = [&](const TAcross& b) {
             return b.Width != 0 && b.Side == a.Side && std::abs(b.Width - a.Width) <= Alike;
         };
-        widths.clear();
-        widths.push_back(a.Width);
-        VisitAlong(stations, i, WidthReach, [&](const TStation& o, double) {
-            if (alike(o.Across))
-                widths.push_back(o.Across.Width);
-        });
-        if (int(widths.size()) <= Fewest)
-            continue;
-        const auto middle = widths.begin() + long(widths.size() / 2);
-        std::nth_element(widths.begin(), middle, widths.end());
-        const double median = *middle;
+        if (i - medianAt >= Every || !alike(stations[size_t(std::max(medianAt, 0))].Across) ||
+            std::abs(median - a.Width) > Alike) {
+            widths.clear();
+            widths.push_back(a.Width);
+            VisitAlong(stations, i, WidthReach, [&](const TStation& o, double) {
+                if (alike(o.Across))
+                    widths.push_back(o.Across.Width);
+            });
+            if (int(widths.size()) <= Fewest)
+                continue;
+            const auto middle = widths.begin() + long(widths.size() / 2);
+            std::nth_element(widths.begin(), middle, widths.end());
+            median = *middle;
+            medianAt = i;
+        }
         const TVector2D p = polygon[size_t(s.Index)];
         TCentreFit centre;
         centre.Add(0, 0.5 * a.Width);
@@ -236,43 +241,44 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     }
     if (!moved)
         return;
-    // The points between move in proportion along the side from one station's move to the
-    // next one's; a corner holds still, so the points beside it move towards nothing.
-    std::vector<double> arc(size_t(n) + 1, 0);
-    for (int i = 0; i < n; ++i) {
-        const TVector2D p = polygon[size_t(i)], q = polygon[size_t(RingIndex(i + 1, n))];
-        arc[size_t(i) + 1] = arc[size_t(i)] + std::sqrt((q.X - p.X) * (q.X - p.X) + (q.Y - p.Y) * (q.Y - p.Y));
-    }
-    struct TAnchor {
-        int Index;
-        TVector2D Move;
-    };
-    std::vector<TAnchor> anchors;
-    anchors.reserve(size_t(count) * 2);
-    for (int i = 0, k = 0; i < n; ++i)
-        if (k < count && stations[size_t(k)].Index == i)
-            anchors.push_back({i, stations[size_t(k++)].Move});
-        else if (corner[size_t(i)])
-            anchors.push_back({i, {0, 0}});
-    std::vector<TVector2D> shifts(size_t(n), TVector2D{0, 0});
-    const double length = arc[size_t(n)];
-    for (size_t k = 0; k < anchors.size(); ++k) {
-        const TAnchor from = anchors[k], to = anchors[(k + 1) % anchors.size()];
-        shifts[size_t(from.Index)] = from.Move;
-        double span = arc[size_t(to.Index)] - arc[size_t(from.Index)];
-        if (span <= 0)
-            span += length;
-        for (int i = RingIndex(from.Index + 1, n); i != to.Index; i = RingIndex(i + 1, n)) {
-            double along = arc[size_t(i)] - arc[size_t(from.Index)];
-            if (along < 0)
-                along += length;
-            const double f = span > 0 ? along / span : 0;
-            shifts[size_t(i)] = {from.Move.X * (1 - f) + to.Move.X * f, from.Move.Y * (1 - f) + to.Move.Y * f};
+    // The points between move in proportion from one station's move to the next one's, the
+    // points lying about evenly apart; a corner holds still, so the points either side of it
+    // move towards nothing.
+    for (int k = 0; k < count; ++k) {
+        const TStation& from = stations[size_t(k)];
+        const TStation& to = stations[size_t(RingIndex(k + 1, count))];
+        if (from.Move.X == 0 && from.Move.Y == 0 && to.Move.X == 0 && to.Move.Y == 0)
+            continue;
+        const int span = RingIndex(to.Index - from.Index, n) == 0 ? n : RingIndex(to.Index - from.Index, n);
+        // The first and the last corner on the way, as steps from `from`.
+        int firstCorner = span, lastCorner = 0;
+        if (to.CornerBefore)
+            for (int step = 1; step < span; ++step)
+                if (corner[size_t(RingIndex(from.Index + step, n))]) {
+                    firstCorner = std::min(firstCorner, step);
+                    lastCorner = step;
+                }
+        for (int step = 1; step < span; ++step) {
+            const int i = RingIndex(from.Index + step, n);
+            if (corner[size_t(i)])
+                continue;
+            TVector2D shift;
+            if (step < firstCorner) {
+                const double f = double(step) / firstCorner;
+                shift = {from.Move.X * (1 - f), from.Move.Y * (1 - f)};
+                if (!to.CornerBefore)
+                    shift = {shift.X + to.Move.X * f, shift.Y + to.Move.Y * f};
+            } else {
+                const double f = double(step - lastCorner) / (span - lastCorner);
+                shift = {to.Move.X * f, to.Move.Y * f};
+            }
+            polygon[size_t(i)].X += shift.X;
+            polygon[size_t(i)].Y += shift.Y;
         }
     }
-    for (int i = 0; i < n; ++i) {
-        polygon[size_t(i)].X += shifts[size_t(i)].X;
-        polygon[size_t(i)].Y += shifts[size_t(i)].Y;
+    for (const TStation& s : stations) {
+        polygon[size_t(s.Index)].X += s.Move.X;
+        polygon[size_t(s.Index)].Y += s.Move.Y;
     }
 }
 
