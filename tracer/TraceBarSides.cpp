@@ -30,7 +30,8 @@ double ColourEnds(const TMonoBitmap& bitmap, TVector2D p, TVector2D d, double fr
     int x = Floor(ox), y = Floor(oy);
     constexpr double Never = 1e30;
     const int stepX = d.X > 0 ? 1 : -1, stepY = d.Y > 0 ? 1 : -1;
-    const double acrossX = d.X != 0 ? std::abs(1 / d.X) : Never, acrossY = d.Y != 0 ? std::abs(1 / d.Y) : Never;
+    const double acrossX = d.X != 0 ? std::abs(1 / d.X) : Never,
+                 acrossY = d.Y != 0 ? std::abs(1 / d.Y) : Never;
     // The distances along the line to the next column and row of pixels.
     double nextX = d.X > 0 ? (x + 1 - ox) * acrossX : d.X < 0 ? (ox - x) * acrossX : Never;
     double nextY = d.Y > 0 ? (y + 1 - oy) * acrossY : d.Y < 0 ? (oy - y) * acrossY : Never;
@@ -111,15 +112,16 @@ private:
 
 // A point of the outline where the bar is measured across.
 struct TStation {
-    int Index;                   // of the point on the outline
-    double FromLast;             // the distance along the side from the station before
-    bool CornerBefore;           // a corner lies between it and the station before
+    int Index;         // of the point on the outline
+    double FromLast;   // the distance along the side from the station before
+    bool CornerBefore; // a corner lies between it and the station before
     TAcross Across;
     TVector2D Move{0, 0};
 };
 
 // The stations either way of station i within reach along the side, no corner between.
-template <class TVisit> void VisitAlong(const std::vector<TStation>& stations, int i, double reach, TVisit visit)
+template <class TVisit>
+void VisitAlong(const std::vector<TStation>& stations, int i, double reach, TVisit visit)
 {
     const int n = int(stations.size());
     double walked = 0;
@@ -146,7 +148,8 @@ template <class TVisit> void VisitAlong(const std::vector<TStation>& stations, i
 
 } // namespace
 
-void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& corner, const TMonoBitmap& bitmap)
+void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& corner,
+                   const TMonoBitmap& bitmap)
 {
     const int n = int(polygon.size());
     if (n < 8)

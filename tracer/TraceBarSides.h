@@ -16,7 +16,8 @@
 // ink on the right of the walk on screen), as above; corners stay where they are. The other
 // side of each bar is read from the picture's pixels along the point's normal, so that an
 // outline is worked on alone, as it is traced, and its fit takes the moved points.
-void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& corner, const TMonoBitmap& bitmap);
+void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& corner,
+                   const TMonoBitmap& bitmap);
 
 // How much of a picture's edges lies along thin bars: at every few steps of the boundaries
 // added, whether the pixels across the edge, on the ink side or the paper side, change back
