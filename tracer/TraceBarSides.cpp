@@ -244,6 +244,21 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     }
     if (!moved)
         return;
+    // Each station's move is its own bar's measure, with its own noise; taken a half with a
+    // quarter of each neighbour's (none across a corner), the side bends less from station to
+    // station, and its fit needs fewer points.
+    std::vector<TVector2D> own(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        own[size_t(i)] = stations[size_t(i)].Move;
+    for (int i = 0; i < count; ++i) {
+        TStation& s = stations[size_t(i)];
+        if (s.Move.X == 0 && s.Move.Y == 0)
+            continue;
+        const TStation& next = stations[size_t(RingIndex(i + 1, count))];
+        const TVector2D a = s.CornerBefore ? s.Move : own[size_t(RingIndex(i - 1, count))];
+        const TVector2D b = next.CornerBefore ? s.Move : own[size_t(RingIndex(i + 1, count))];
+        s.Move = {0.25 * a.X + 0.5 * s.Move.X + 0.25 * b.X, 0.25 * a.Y + 0.5 * s.Move.Y + 0.25 * b.Y};
+    }
     // The points between move in proportion from one station's move to the next one's, the
     // points lying about evenly apart; a corner holds still, so the points either side of it
     // move towards nothing.
