@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -35,9 +36,16 @@ double ColourEnds(const TMonoBitmap& bitmap, TVector2D p, TVector2D d, double fr
     // The distances along the line to the next column and row of pixels.
     double nextX = d.X > 0 ? (x + 1 - ox) * acrossX : d.X < 0 ? (ox - x) * acrossX : Never;
     double nextY = d.Y > 0 ? (y + 1 - oy) * acrossY : d.Y < 0 ? (oy - y) * acrossY : Never;
+    // Within the picture all the way, the pixels are read without a look at its bounds.
+    const double ex = p.X + d.X * limit, ey = p.Y + d.Y * limit;
+    const bool inside = std::min(ox, ex) >= 0 && std::min(oy, ey) >= 0 && std::max(ox, ex) < bitmap.Width() &&
+                        std::max(oy, ey) < bitmap.Height();
+    const uint64_t* bits = bitmap.Row(0);
+    const size_t words = size_t(bitmap.WordsPerRow());
     double s = from;
     while (s < limit) {
-        if (bitmap.Ink(x, y) != ink)
+        const bool at = inside ? (bits[size_t(y) * words + size_t(x >> 6)] >> (x & 63)) & 1u : bitmap.Ink(x, y);
+        if (at != ink)
             return s;
         if (nextX < nextY) {
             s = from + nextX;
@@ -157,6 +165,7 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     // The stations, Spacing apart along the side, at none of the corners: measured straight
     // from the last, as the outline bends little over so short a way.
     std::vector<TStation> stations;
+    stations.reserve(size_t(n) / 2);
     bool cornerSince = false;
     TVector2D last = polygon[size_t(n) - 1];
     for (int i = 0; i < n; ++i) {
