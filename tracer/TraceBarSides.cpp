@@ -44,7 +44,8 @@ double ColourEnds(const TMonoBitmap& bitmap, TVector2D p, TVector2D d, double fr
     const size_t words = size_t(bitmap.WordsPerRow());
     double s = from;
     while (s < limit) {
-        const bool at = inside ? (bits[size_t(y) * words + size_t(x >> 6)] >> (x & 63)) & 1u : bitmap.Ink(x, y);
+        const bool at =
+            inside ? (bits[size_t(y) * words + size_t(x >> 6)] >> (x & 63)) & 1u : bitmap.Ink(x, y);
         if (at != ink)
             return s;
         if (nextX < nextY) {
