@@ -13,7 +13,9 @@ namespace {
 constexpr double WidestBar = 7;
 // The bar is measured across at points this far apart along the side (pixels): the bars' noise
 // is correlated over a few pixels along them, and the points between move as their neighbours.
-constexpr double Spacing = 3;
+constexpr double Spacing = 2.5;
+// Stations facing no bar are this far apart (pixels): most of a page of large shapes faces none.
+constexpr double NoBarSpacing = 7;
 
 // The largest whole number not above v, as int(std::floor(v)) gives, without the library call
 // that the walks below would make a million times a page.
@@ -163,12 +165,15 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     const int n = int(polygon.size());
     if (n < 8)
         return;
-    // The stations, Spacing apart along the side, at none of the corners: measured straight
-    // from the last, as the outline bends little over so short a way.
+    // The stations along the side, at none of the corners, each measured across as it is
+    // placed: Spacing apart where they face a bar, further where they face none, as the next
+    // few pixels along then most likely face none either. Distances are measured straight from
+    // the last, as the outline bends little over so short a way.
     std::vector<TStation> stations;
     stations.reserve(size_t(n) / 2);
     bool cornerSince = false;
     TVector2D last = polygon[size_t(n) - 1];
+    double apart = 0;
     for (int i = 0; i < n; ++i) {
         if (corner[size_t(i)]) {
             cornerSince = true;
@@ -176,9 +181,16 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
         }
         const TVector2D p = polygon[size_t(i)];
         const double squared = (p.X - last.X) * (p.X - last.X) + (p.Y - last.Y) * (p.Y - last.Y);
-        if (!stations.empty() && squared < Spacing * Spacing)
+        if (!stations.empty() && squared < apart * apart)
             continue;
-        stations.push_back({i, std::sqrt(squared), cornerSince, {}, {}});
+        TStation station{i, std::sqrt(squared), cornerSince, {}, {}};
+        // The tangent over the points either side.
+        const TVector2D a = polygon[size_t(RingIndex(i - 1, n))], b = polygon[size_t(RingIndex(i + 1, n))];
+        const double dx = b.X - a.X, dy = b.Y - a.Y, length = std::sqrt(dx * dx + dy * dy);
+        if (length > 0)
+            station.Across = FindAcross(p, {dx / length, dy / length}, bitmap);
+        apart = station.Across.Width != 0 ? Spacing : NoBarSpacing;
+        stations.push_back(station);
         last = p;
         cornerSince = false;
     }
@@ -189,14 +201,6 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     const TVector2D first = polygon[size_t(stations[0].Index)];
     stations[0].FromLast = std::hypot(first.X - last.X, first.Y - last.Y);
     stations[0].CornerBefore = cornerSince || stations[0].CornerBefore;
-    for (TStation& s : stations) {
-        // The tangent over the points a pixel or so either side.
-        const TVector2D a = polygon[size_t(RingIndex(s.Index - 1, n))];
-        const TVector2D b = polygon[size_t(RingIndex(s.Index + 1, n))];
-        const double dx = b.X - a.X, dy = b.Y - a.Y, length = std::sqrt(dx * dx + dy * dy);
-        if (length > 0)
-            s.Across = FindAcross(polygon[size_t(s.Index)], {dx / length, dy / length}, bitmap);
-    }
 
     // Each station facing a bar set half the bar's width from its centre: the width the median
     // over the side's neighbours that face a bar of the same kind and about the same width (a
@@ -210,7 +214,7 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     bool moved = false;
     // The median changes slowly along the side: taken afresh every few stations, it holds for
     // the stations between that face a bar of the same kind and about its width.
-    constexpr int Every = 3;
+    constexpr int Every = 5;
     int medianAt = -Every;
     double median = 0;
     for (int i = 0; i < count; ++i) {
