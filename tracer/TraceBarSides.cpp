@@ -206,9 +206,10 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     // over the side's neighbours that face a bar of the same kind and about the same width (a
     // bar's width changes slowly), the centre a parabola through the middles of the shorter
     // stretch around it (a bar's centre line bends); no corner between.
-    constexpr double WidthReach = 30, CentreReach = 8; // pixels along the side either way
-    constexpr double Alike = 1.5;                      // widths further apart belong to an end or a joint
-    constexpr int Fewest = 4;                          // neighbours with a width, for the median to hold
+    constexpr double WidthReach = 45,
+                     CentreReach = 8; // pixels along the side either way // pixels along the side either way
+    constexpr double Alike = 2.5;     // widths further apart belong to an end or a joint
+    constexpr int Fewest = 4;         // neighbours with a width, for the median to hold
     constexpr double FarthestMove = 1;
     std::vector<double> widths;
     bool moved = false;
