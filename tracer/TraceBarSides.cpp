@@ -215,7 +215,7 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     bool moved = false;
     // The median changes slowly along the side: taken afresh every few stations, it holds for
     // the stations between that face a bar of the same kind and about its width.
-    constexpr int Every = 5;
+    constexpr int Every = 6;
     int medianAt = -Every;
     double median = 0;
     for (int i = 0; i < count; ++i) {
