@@ -1,10 +1,12 @@
 // The tracing pipeline. Outline mode: decompose into crack boundaries, straight polygon (or,
 // where the picture's edges wander as a scan's do, a polygon that averages the wandering out,
-// kept on the pixels' sides where the scan's noise is light and from pixel to pixel), corners,
+// kept on the pixels' sides where the scan's noise is light and from pixel to pixel, its thin
+// bars' two sides sharing a centre line and a width where the noise is grained), corners,
 // smoothing and fitting, output. Centre-line mode: thinning to a skeleton, then the
 // same corners, smoothing and fitting on its branches; a dot becomes a point.
 #include "Tracer.h"
 
+#include "TraceBarSides.h"
 #include "TraceCentreLine.h"
 #include "TraceCorners.h"
 #include "TraceDecompose.h"
@@ -107,6 +109,14 @@ TMonoBitmap WithoutCornerPixels(const TMonoBitmap& bitmap)
     return out;
 }
 
+// Whether a scan's noise is grained, correlated along the edge over a few pixels: the spread
+// about the fits grows clearly from the shortest windows to wide ones.
+bool GrainedNoise(const TWanderScales& wander)
+{
+    constexpr double Correlated = 2.6;
+    return wander.Growth >= Correlated;
+}
+
 // Outlines, in two passes over the boundaries. How rough the edges are, and how far they
 // wander, is judged first from a sample, the boundaries that start in every few bands of rows,
 // spread over the picture; a clean picture keeps the sample's straight polygons, a rough one
@@ -126,6 +136,7 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
     std::vector<std::vector<TVector2D>> sample;
     TEdgeRoughness roughness;
     TWanderEstimate wanderEstimate(params.CornerThreshold);
+    TThinShare thinShare;
     auto sampled = [&](int y) { return y / BandRows % stride == 0; };
     DecomposeOutlines(
         picture,
@@ -137,6 +148,7 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
             sample.push_back(StraightPolygon(path));
             roughness.Add(path, sample.back());
             wanderEstimate.Add(path);
+            thinShare.Add(path, picture);
         },
         part(0, 0.25), sampled);
     // Strong noise marks a scan by itself: a small picture of thin bars or dots under it shows
@@ -152,6 +164,11 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
     const bool strongNoise = tolerance > 0 && !keepPixels && wander.StrongPixelNoise();
     const TMonoBitmap cleared = strongNoise ? WithoutCornerPixels(picture) : TMonoBitmap();
     const TMonoBitmap& bitmap = strongNoise ? cleared : picture;
+    // Under grained noise the thin bars' two sides share a centre line and a width, where the
+    // page has many.
+    constexpr double ManyThinBars = 0.3; // of the sampled edges; pages of large shapes, 0.1 at most
+    const bool shareBars = tolerance > 0 && !keepPixels && !strongNoise && GrainedNoise(wander) &&
+                           thinShare.Share() >= ManyThinBars;
     const double dotWander = keepPixels ? SteadyDotEdge : WanderingDotEdge;
     // Only a clean picture takes the sample's polygons again: a scan's memory goes to its
     // smoothing.
@@ -192,6 +209,8 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
                 if (keepPixels)
                     KeepPixelSides(polygon, corner, true, bitmap);
                 next += sampled(path[0].Y);
+                if (shareBars)
+                    ShareBarSides(polygon, corner, bitmap);
                 EmitPolyline(result, FitWithin(polygon, corner, true, params.ErrorThreshold), true, h);
                 return;
             }
@@ -203,6 +222,13 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
             else
                 polygon = StraightPolygon(path);
             next += inSample;
+            if (shareBars) {
+                std::vector<char> corner = FindCorners(polygon, true, params.CornerThreshold);
+                SmoothPolygon(polygon, corner, true, params.FilterIterations);
+                ShareBarSides(polygon, corner, bitmap);
+                EmitPolyline(result, FitWithin(polygon, corner, true, params.ErrorThreshold), true, h);
+                return;
+            }
             EmitPolyline(result, FitChain(std::move(polygon), true, params, params.FilterIterations), true,
                          h);
         },

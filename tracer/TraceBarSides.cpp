@@ -1,0 +1,344 @@
+#include "TraceBarSides.h"
+
+#include "TraceRing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// Bars up to this wide (pixels) count as thin: their sides are near enough to share noise
+// statistics and far enough apart to be told from one another.
+constexpr double WidestBar = 7;
+// The bar is measured across at points this far apart along the side (pixels): the bars' noise
+// is correlated over a few pixels along them, and the points between move as their neighbours.
+constexpr double Spacing = 2.5;
+// Stations facing no bar are this far apart (pixels): most of a page of large shapes faces none.
+constexpr double NoBarSpacing = 7;
+
+// The largest whole number not above v, as int(std::floor(v)) gives, without the library call
+// that the walks below would make a million times a page.
+int Floor(double v)
+{
+    const int whole = int(v);
+    return whole - (v < whole ? 1 : 0);
+}
+
+// How far from p along the unit direction d, from `from` on, the line first enters a pixel
+// whose colour is not `ink`; 0 if it does not before `limit`.
+double ColourEnds(const TMonoBitmap& bitmap, TVector2D p, TVector2D d, double from, double limit, bool ink)
+{
+    const double ox = p.X + d.X * from, oy = p.Y + d.Y * from;
+    int x = Floor(ox), y = Floor(oy);
+    constexpr double Never = 1e30;
+    const int stepX = d.X > 0 ? 1 : -1, stepY = d.Y > 0 ? 1 : -1;
+    const double acrossX = d.X != 0 ? std::abs(1 / d.X) : Never,
+                 acrossY = d.Y != 0 ? std::abs(1 / d.Y) : Never;
+    // The distances along the line to the next column and row of pixels.
+    double nextX = d.X > 0 ? (x + 1 - ox) * acrossX : d.X < 0 ? (ox - x) * acrossX : Never;
+    double nextY = d.Y > 0 ? (y + 1 - oy) * acrossY : d.Y < 0 ? (oy - y) * acrossY : Never;
+    // Within the picture all the way, the pixels are read without a look at its bounds.
+    const double ex = p.X + d.X * limit, ey = p.Y + d.Y * limit;
+    const bool inside = std::min(ox, ex) >= 0 && std::min(oy, ey) >= 0 && std::max(ox, ex) < bitmap.Width() &&
+                        std::max(oy, ey) < bitmap.Height();
+    const uint64_t* bits = bitmap.Row(0);
+    const size_t words = size_t(bitmap.WordsPerRow());
+    double s = from;
+    while (s < limit) {
+        const bool at =
+            inside ? (bits[size_t(y) * words + size_t(x >> 6)] >> (x & 63)) & 1u : bitmap.Ink(x, y);
+        if (at != ink)
+            return s;
+        if (nextX < nextY) {
+            s = from + nextX;
+            nextX += acrossX;
+            x += stepX;
+        } else {
+            s = from + nextY;
+            nextY += acrossY;
+            y += stepY;
+        }
+    }
+    return 0;
+}
+
+// The other side of a thin bar from a point of its side: where a bar's sides face each other.
+struct TAcross {
+    double Width = 0; // 0: none
+    int Side = 0;     // +1 a bar of ink, -1 a gap of paper
+    TVector2D Normal; // towards the other side
+};
+
+// The bar a side point at p, its unit tangent t, faces: where the pixels inside the side change
+// colour back within a thin bar's width, the ink side looked at first (a stroke beside a gap
+// narrower than itself is rare, and one look a point is half the cost).
+TAcross FindAcross(TVector2D p, TVector2D t, const TMonoBitmap& bitmap)
+{
+    for (const int side : {1, -1}) {
+        // Ink lies on the right of the walk on screen, y downwards.
+        const TVector2D d{-t.Y * side, t.X * side};
+        const bool ink = side > 0;
+        // The bar's colour just inside the side, and out of it again within the bar's width.
+        constexpr double Inside = 0.8;
+        if (bitmap.Ink(Floor(p.X + d.X * Inside), Floor(p.Y + d.Y * Inside)) != ink)
+            continue;
+        const double leave = ColourEnds(bitmap, p, d, Inside, WidestBar, ink);
+        if (leave != 0)
+            return {leave, side, d};
+    }
+    return {};
+}
+
+// The least-squares parabola through offsets of a bar's centre from a point, at distances t
+// along the side; its value at t = 0.
+class TCentreFit {
+public:
+    void Add(double t, double offset)
+    {
+        double power = 1;
+        for (int m = 0; m < 5; ++m, power *= t) {
+            S[m] += power;
+            if (m < 3)
+                R[m] += power * offset;
+        }
+    }
+
+    // The value at the point, or fallback with too few points to tell a parabola.
+    double At(double fallback) const
+    {
+        if (S[0] < 5)
+            return fallback;
+        const double c00 = S[2] * S[4] - S[3] * S[3], c01 = S[2] * S[3] - S[1] * S[4];
+        const double c02 = S[1] * S[3] - S[2] * S[2];
+        const double det = S[0] * c00 + S[1] * c01 + S[2] * c02;
+        if (std::abs(det) <= 1e-9)
+            return fallback;
+        return (c00 * R[0] + c01 * R[1] + c02 * R[2]) / det;
+    }
+
+private:
+    double S[5] = {}, R[3] = {}; // sums of t^m, and of t^m times the offset
+};
+
+// A point of the outline where the bar is measured across.
+struct TStation {
+    int Index;         // of the point on the outline
+    double FromLast;   // the distance along the side from the station before
+    bool CornerBefore; // a corner lies between it and the station before
+    TAcross Across;
+    TVector2D Move{0, 0};
+};
+
+// The stations either way of station i within reach along the side, no corner between.
+template <class TVisit>
+void VisitAlong(const std::vector<TStation>& stations, int i, double reach, TVisit visit)
+{
+    const int n = int(stations.size());
+    double walked = 0;
+    for (int d = 1, j = i; d < n / 2; ++d) { // backwards
+        if (stations[size_t(j)].CornerBefore)
+            break;
+        walked += stations[size_t(j)].FromLast;
+        j = RingIndex(j - 1, n);
+        if (walked > reach)
+            break;
+        visit(stations[size_t(j)], -walked);
+    }
+    walked = 0;
+    for (int d = 1, j = i; d < n / 2; ++d) { // forwards
+        j = RingIndex(j + 1, n);
+        if (stations[size_t(j)].CornerBefore)
+            break;
+        walked += stations[size_t(j)].FromLast;
+        if (walked > reach)
+            break;
+        visit(stations[size_t(j)], walked);
+    }
+}
+
+} // namespace
+
+void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& corner,
+                   const TMonoBitmap& bitmap)
+{
+    const int n = int(polygon.size());
+    if (n < 8)
+        return;
+    // The stations along the side, at none of the corners, each measured across as it is
+    // placed: Spacing apart where they face a bar, further where they face none, as the next
+    // few pixels along then most likely face none either. Distances are measured straight from
+    // the last, as the outline bends little over so short a way.
+    std::vector<TStation> stations;
+    stations.reserve(size_t(n) / 2);
+    bool cornerSince = false;
+    TVector2D last = polygon[size_t(n) - 1];
+    double apart = 0;
+    for (int i = 0; i < n; ++i) {
+        if (corner[size_t(i)]) {
+            cornerSince = true;
+            continue;
+        }
+        const TVector2D p = polygon[size_t(i)];
+        const double squared = (p.X - last.X) * (p.X - last.X) + (p.Y - last.Y) * (p.Y - last.Y);
+        if (!stations.empty() && squared < apart * apart)
+            continue;
+        TStation station{i, std::sqrt(squared), cornerSince, {}, {}};
+        // The tangent over the points either side.
+        const TVector2D a = polygon[size_t(RingIndex(i - 1, n))], b = polygon[size_t(RingIndex(i + 1, n))];
+        const double dx = b.X - a.X, dy = b.Y - a.Y, length = std::sqrt(dx * dx + dy * dy);
+        if (length > 0)
+            station.Across = FindAcross(p, {dx / length, dy / length}, bitmap);
+        apart = station.Across.Width != 0 ? Spacing : NoBarSpacing;
+        stations.push_back(station);
+        last = p;
+        cornerSince = false;
+    }
+    const int count = int(stations.size());
+    if (count < 5)
+        return;
+    // The first station's distance and corner from the last, round the outline.
+    const TVector2D first = polygon[size_t(stations[0].Index)];
+    stations[0].FromLast = std::hypot(first.X - last.X, first.Y - last.Y);
+    stations[0].CornerBefore = cornerSince || stations[0].CornerBefore;
+
+    // Each station facing a bar set half the bar's width from its centre: the width the median
+    // over the side's neighbours that face a bar of the same kind and about the same width (a
+    // bar's width changes slowly), the centre a parabola through the middles of the shorter
+    // stretch around it (a bar's centre line bends); no corner between.
+    constexpr double WidthReach = 45,
+                     CentreReach = 8; // pixels along the side either way // pixels along the side either way
+    constexpr double Alike = 2.5;     // widths further apart belong to an end or a joint
+    constexpr int Fewest = 4;         // neighbours with a width, for the median to hold
+    constexpr double FarthestMove = 1;
+    std::vector<double> widths;
+    bool moved = false;
+    // The median changes slowly along the side: taken afresh every few stations, it holds for
+    // the stations between that face a bar of the same kind and about its width.
+    constexpr int Every = 6;
+    int medianAt = -Every;
+    double median = 0;
+    for (int i = 0; i < count; ++i) {
+        TStation& s = stations[size_t(i)];
+        const TAcross& a = s.Across;
+        if (a.Width == 0)
+            continue;
+        const auto alike = [&](const TAcross& b) {
+            return b.Width != 0 && b.Side == a.Side && std::abs(b.Width - a.Width) <= Alike;
+        };
+        if (i - medianAt >= Every || !alike(stations[size_t(std::max(medianAt, 0))].Across) ||
+            std::abs(median - a.Width) > Alike) {
+            widths.clear();
+            widths.push_back(a.Width);
+            VisitAlong(stations, i, WidthReach, [&](const TStation& o, double) {
+                if (alike(o.Across))
+                    widths.push_back(o.Across.Width);
+            });
+            if (int(widths.size()) <= Fewest)
+                continue;
+            const auto middle = widths.begin() + long(widths.size() / 2);
+            std::nth_element(widths.begin(), middle, widths.end());
+            median = *middle;
+            medianAt = i;
+        }
+        const TVector2D p = polygon[size_t(s.Index)];
+        TCentreFit centre;
+        centre.Add(0, 0.5 * a.Width);
+        VisitAlong(stations, i, CentreReach, [&](const TStation& o, double t) {
+            const TAcross& b = o.Across;
+            if (!alike(b))
+                return;
+            const TVector2D q = polygon[size_t(o.Index)];
+            const double mx = q.X + b.Normal.X * 0.5 * b.Width - p.X;
+            const double my = q.Y + b.Normal.Y * 0.5 * b.Width - p.Y;
+            centre.Add(t, mx * a.Normal.X + my * a.Normal.Y);
+        });
+        const double move = std::clamp(centre.At(0.5 * a.Width) - 0.5 * median, -FarthestMove, FarthestMove);
+        s.Move = {a.Normal.X * move, a.Normal.Y * move};
+        moved = moved || move != 0;
+    }
+    if (!moved)
+        return;
+    // Each station's move is its own bar's measure, with its own noise; taken a half with a
+    // quarter of each neighbour's (none across a corner), the side bends less from station to
+    // station, and its fit needs fewer points.
+    std::vector<TVector2D> own(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        own[size_t(i)] = stations[size_t(i)].Move;
+    for (int i = 0; i < count; ++i) {
+        TStation& s = stations[size_t(i)];
+        if (s.Move.X == 0 && s.Move.Y == 0)
+            continue;
+        const TStation& next = stations[size_t(RingIndex(i + 1, count))];
+        const TVector2D a = s.CornerBefore ? s.Move : own[size_t(RingIndex(i - 1, count))];
+        const TVector2D b = next.CornerBefore ? s.Move : own[size_t(RingIndex(i + 1, count))];
+        s.Move = {0.25 * a.X + 0.5 * s.Move.X + 0.25 * b.X, 0.25 * a.Y + 0.5 * s.Move.Y + 0.25 * b.Y};
+    }
+    // The points between move in proportion from one station's move to the next one's, the
+    // points lying about evenly apart; a corner holds still, so the points either side of it
+    // move towards nothing.
+    for (int k = 0; k < count; ++k) {
+        const TStation& from = stations[size_t(k)];
+        const TStation& to = stations[size_t(RingIndex(k + 1, count))];
+        if (from.Move.X == 0 && from.Move.Y == 0 && to.Move.X == 0 && to.Move.Y == 0)
+            continue;
+        const int span = RingIndex(to.Index - from.Index, n) == 0 ? n : RingIndex(to.Index - from.Index, n);
+        // The first and the last corner on the way, as steps from `from`.
+        int firstCorner = span, lastCorner = 0;
+        if (to.CornerBefore)
+            for (int step = 1; step < span; ++step)
+                if (corner[size_t(RingIndex(from.Index + step, n))]) {
+                    firstCorner = std::min(firstCorner, step);
+                    lastCorner = step;
+                }
+        for (int step = 1; step < span; ++step) {
+            const int i = RingIndex(from.Index + step, n);
+            if (corner[size_t(i)])
+                continue;
+            TVector2D shift;
+            if (step < firstCorner) {
+                const double f = double(step) / firstCorner;
+                shift = {from.Move.X * (1 - f), from.Move.Y * (1 - f)};
+                if (!to.CornerBefore)
+                    shift = {shift.X + to.Move.X * f, shift.Y + to.Move.Y * f};
+            } else {
+                const double f = double(step - lastCorner) / (span - lastCorner);
+                shift = {to.Move.X * f, to.Move.Y * f};
+            }
+            polygon[size_t(i)].X += shift.X;
+            polygon[size_t(i)].Y += shift.Y;
+        }
+    }
+    for (const TStation& s : stations) {
+        polygon[size_t(s.Index)].X += s.Move.X;
+        polygon[size_t(s.Index)].Y += s.Move.Y;
+    }
+}
+
+void TThinShare::Add(const TCrackPath& path, const TMonoBitmap& bitmap)
+{
+    constexpr size_t Every = 8;
+    const size_t n = path.size();
+    for (size_t i = 0; i < n; i += Every) {
+        const TPixelPoint a = path[i], b = path[(i + 1) % n];
+        const int dx = b.X - a.X, dy = b.Y - a.Y;
+        // The pixels either side of the crack from a to b: ink on the right of the walk on
+        // screen, y downwards, in the direction (-dy, dx).
+        const int inkX = std::min(a.X, b.X) - (dy > 0 ? 1 : 0), inkY = std::min(a.Y, b.Y) - (dx < 0 ? 1 : 0);
+        const int paperX = inkX + dy, paperY = inkY - dx;
+        auto changesBack = [&](int x, int y, int stepX, int stepY) {
+            const bool ink = bitmap.Ink(x, y);
+            for (int k = 1; k < int(WidestBar); ++k)
+                if (bitmap.Ink(x + k * stepX, y + k * stepY) != ink)
+                    return true;
+            return false;
+        };
+        ++Looked;
+        Thin += changesBack(inkX, inkY, -dy, dx) || changesBack(paperX, paperY, dy, -dx);
+    }
+}
+
+double TThinShare::Share() const
+{
+    return Looked == 0 ? 0 : double(Thin) / double(Looked);
+}
