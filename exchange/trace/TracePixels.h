@@ -22,6 +22,9 @@ void ThresholdBitmap(const TBitmap32& Source, TBitmap32& Target, uint8_t Red, ui
 
 // Marker ink becomes ink and every other pixel paper.
 void ResolveMarkerPixels(TBitmap32& Image);
+// Ink becomes marker ink and every other pixel marker paper: the picture as it was traced, faded
+// behind the result, which ResolveMarkerPixels gives back whole.
+void FadeToMarkerPixels(TBitmap32& Image);
 
 // Specks of one colour that fit in an N x N window (N clamped to 1..8) framed all round by the
 // other colour are painted over with the other colour: ink specks (White false) become paper,
