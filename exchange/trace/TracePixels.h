@@ -9,10 +9,11 @@
 class TBitmap32;
 
 // Plain colours: ink (threshold failed) and paper (passed). The marker colours show the picture
-// faded behind a traced result.
+// faded behind a traced result: the view draws a picture's colours and takes its opacity from
+// the image, not from the pixels' alpha byte, so the faded ink is a light grey.
 inline constexpr uint32_t InkPixel = 0xFF000000;
 inline constexpr uint32_t PaperPixel = 0xFFFFFFFF;
-inline constexpr uint32_t MarkerInkPixel = 0x7FFFFFFF;
+inline constexpr uint32_t MarkerInkPixel = 0x7FA0A0A0;
 inline constexpr uint32_t MarkerPaperPixel = 0x2FFFFFFF;
 
 // Target (resized to Source when it differs) gets On where the pixel's red, green and blue
