@@ -106,6 +106,9 @@ public:
 
     void Restore()
     {
+        // The layers first: the objects read back make their layers' tree nodes, which take the
+        // layers' names as they are then, not as the damaged file left them.
+        RestoreLayers();
         if (HasContent) {
             TStreamReader r(Content);
             // The objects come back under their IDs: the undo log's records name them.
@@ -121,6 +124,16 @@ public:
             Drawing.DeleteAllObjects();
             Drawing.DeleteDrawingBlocks();
         }
+        // And again after the read, which sets what a drawing stream holds of them.
+        RestoreLayers();
+        Drawing.NextObjectID = NextObjectID;
+        Drawing.CurrentLayer = CurrentLayer;
+        Drawing.RepaintViews();
+    }
+
+private:
+    void RestoreLayers()
+    {
         for (int i = 0; i < TQV_20Layers::Count; ++i) {
             TQV_21Layer& layer = Drawing.Layers.GetLayer(static_cast<uint8_t>(i));
             TStreamReader r(Layers[i].Record);
@@ -130,12 +143,8 @@ public:
             layer.Modified = Layers[i].Modified;
             layer.TreeNode = Layers[i].TreeNode;
         }
-        Drawing.NextObjectID = NextObjectID;
-        Drawing.CurrentLayer = CurrentLayer;
-        Drawing.RepaintViews();
     }
 
-private:
     struct TLayerState {
         std::vector<uint8_t> Record;
         bool Active, Visible, Modified;

@@ -125,6 +125,18 @@ void TBmp2Vector::ShowUntouched()
     Image->UpdateTexture();
 }
 
+void TBmp2Vector::FadeTraced()
+{
+    // Faded from the picture just written, not thresholded again from the source: a trace after
+    // this one reads back the same picture, its specks still removed. The untouched picture stays
+    // as it shows.
+    if (ViewOriginal || !Image)
+        return;
+    FadeToMarkerPixels(Image->Bitmap());
+    MarkersOn = true;
+    Image->UpdateTexture();
+}
+
 void TBmp2Vector::ResolveMarkers()
 {
     if (MarkersOn && Image)
@@ -176,7 +188,7 @@ bool TBmp2Vector::Vectorize(const TTraceSettings& Settings, TTracerRunner& Runne
         Reports.push_back(TraceWarning(WithText(GetLangString("TracerPictureFailed"), why)));
         return false;
     }
-    ApplyThreshold(Settings, true);
+    FadeTraced();
 
     // A result left by an earlier run must never pass for this run's.
     std::error_code gone;

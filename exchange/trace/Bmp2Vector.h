@@ -79,6 +79,8 @@ public:
     const TContainer2D* Traced() const { return FTraced.get(); }
 
 private:
+    // The picture the tracer was given, in the marker colours.
+    void FadeTraced();
     void ResolveMarkers();
     void DropTraced();
     bool FitArcs(const TTraceSettings& Settings, bool Preview, bool Report, TUserReports& Reports);

@@ -157,13 +157,26 @@ void ThresholdBitmap(const TBitmap32& Source, TBitmap32& Target, uint8_t Red, ui
         ThresholdRow(Source.ScanLine(y), Target.ScanLine(y), Source.Width(), Red, Green, Blue, Off, On);
 }
 
-void ResolveMarkerPixels(TBitmap32& Image)
+namespace {
+// Every pixel of the colour Ink becomes To, every other one Other.
+void TwoColours(TBitmap32& Image, uint32_t Ink, uint32_t To, uint32_t Other)
 {
     for (int y = 0; y < Image.Height(); ++y) {
         uint8_t* row = Image.ScanLine(y);
         for (int x = 0; x < Image.Width(); ++x)
-            Store(row + 4 * x, Load(row + 4 * x) == MarkerInkPixel ? InkPixel : PaperPixel);
+            Store(row + 4 * x, Load(row + 4 * x) == Ink ? To : Other);
     }
+}
+} // namespace
+
+void ResolveMarkerPixels(TBitmap32& Image)
+{
+    TwoColours(Image, MarkerInkPixel, InkPixel, PaperPixel);
+}
+
+void FadeToMarkerPixels(TBitmap32& Image)
+{
+    TwoColours(Image, InkPixel, MarkerInkPixel, MarkerPaperPixel);
 }
 
 void RemoveSpecks(TBitmap32& Image, int N, bool White)

@@ -9,10 +9,11 @@
 class TBitmap32;
 
 // Plain colours: ink (threshold failed) and paper (passed). The marker colours show the picture
-// faded behind a traced result.
+// faded behind a traced result: the view draws a picture's colours and takes its opacity from
+// the image, not from the pixels' alpha byte, so the faded ink is a light grey.
 inline constexpr uint32_t InkPixel = 0xFF000000;
 inline constexpr uint32_t PaperPixel = 0xFFFFFFFF;
-inline constexpr uint32_t MarkerInkPixel = 0x7FFFFFFF;
+inline constexpr uint32_t MarkerInkPixel = 0x7FA0A0A0;
 inline constexpr uint32_t MarkerPaperPixel = 0x2FFFFFFF;
 
 // Target (resized to Source when it differs) gets On where the pixel's red, green and blue
@@ -22,6 +23,9 @@ void ThresholdBitmap(const TBitmap32& Source, TBitmap32& Target, uint8_t Red, ui
 
 // Marker ink becomes ink and every other pixel paper.
 void ResolveMarkerPixels(TBitmap32& Image);
+// Ink becomes marker ink and every other pixel marker paper: the picture as it was traced, faded
+// behind the result, which ResolveMarkerPixels gives back whole.
+void FadeToMarkerPixels(TBitmap32& Image);
 
 // Specks of one colour that fit in an N x N window (N clamped to 1..8) framed all round by the
 // other colour are painted over with the other colour: ink specks (White false) become paper,

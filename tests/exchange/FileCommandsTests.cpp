@@ -11,6 +11,7 @@
 #include "QVBitmap2D.h"
 #include "QVCmp.h"
 #include "QVEntity.h"
+#include "QVGeoTree.h"
 #include "QVGeometry.h"
 #include "QVLanguage.h"
 #include "QVRegistry.h"
@@ -821,6 +822,44 @@ TEST_F(TCommandsFixture, AFailedOpenPutsBackTheDrawingItWasToReplace)
     Host.SaveAnswer = TUnsavedAnswer::Cancel;
     EXPECT_FALSE(Commands.OpenGeo(WriteDrawing("fine.pnc"), false));
     EXPECT_EQ(Drawing.ObjectsCount(), 2);
+}
+
+// A damaged drawing whose layers were read before its objects failed left the geometry tree
+// naming the drawing's layers as the damaged file did: the objects came back under layer nodes
+// made before the layers were.
+TEST_F(TCommandsFixture, AFailedOpenKeepsTheLayersAndTheirNodes)
+{
+    TGeoTree tree;
+    tree.AttachDrawing(&Drawing);
+    // Layer 0 as a new drawing has it, which its file does not even write; layer 1 renamed.
+    const std::string name0 = Drawing.Layers.GetLayer(0).Name;
+    const int32_t colour0 = Drawing.Layers.GetLayer(0).Pen.Color();
+    Drawing.Layers.GetLayer(1).SetName("Walls");
+    AddLine(0, 0, 1, 1);
+    Drawing.CurrentLayer = 1;
+    AddLine(0, 0, 2, 1);
+
+    TQV_01Cmp2D other;
+    other.Layers.GetLayer(0).SetName("Damaged");
+    other.Layers.GetLayer(0).Pen.SetColor(0x00FF00);
+    other.AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{0, 0, 1}, TPoint2D{5, 5, 1}));
+    other.SaveToFile(Path("renamed.pnc"));
+    std::vector<uint8_t> pnc = Bytes(Path("renamed.pnc"));
+    pnc.resize(pnc.size() - 20);
+    Host.SaveAnswer = TUnsavedAnswer::Discard;
+    EXPECT_FALSE(Commands.OpenGeo(Write("cut-renamed.pnc", pnc), false));
+
+    EXPECT_EQ(Drawing.ObjectsCount(), 2);
+    EXPECT_EQ(Drawing.Layers.GetLayer(0).Name, name0);
+    EXPECT_EQ(Drawing.Layers.GetLayer(0).Pen.Color(), colour0);
+    EXPECT_EQ(Drawing.Layers.GetLayer(1).Name, "Walls");
+    for (const uint8_t layer : {0, 1}) {
+        SCOPED_TRACE(int(layer));
+        ASSERT_GE(tree.LayerPosition(layer), 0);
+        EXPECT_EQ(tree.LayerCaption(tree.LayerPosition(layer)), Drawing.Layers.GetLayer(layer).Name);
+        EXPECT_EQ(tree.ObjectNodeCount(layer), 1);
+    }
+    tree.AttachDrawing(nullptr);
 }
 
 // A failed open put the drawing back without its undo history: the edits made before it could

@@ -93,21 +93,21 @@ void TTracingPage::Act(const std::function<void()>& Work)
 
 void TTracingPage::ConnectThreshold(QSlider* Bar, QSpinBox* Edit)
 {
-    // Dragging moves the number only; the preview follows on release.
-    connect(Bar, &QSlider::valueChanged, this, [Edit](int Value) {
-        const QSignalBlocker quiet(Edit);
-        Edit->setValue(Value);
+    // Dragging moves the number only; the preview follows on release. A key or a click beside
+    // the handle moves the bar without a press or a release: the preview follows at once, as if
+    // the bar had been pressed and let go there.
+    connect(Bar, &QSlider::valueChanged, this, [this, Bar, Edit](int Value) {
+        {
+            const QSignalBlocker quiet(Edit);
+            Edit->setValue(Value);
+        }
+        if (!Bar->isSliderDown()) {
+            BarPressed();
+            BarReleased();
+        }
     });
-    connect(Bar, &QSlider::sliderPressed, this, [this] {
-        UiPage->chkViewOriginal->setChecked(false);
-        if (Front)
-            Front->ViewOriginal = false;
-    });
-    connect(Bar, &QSlider::sliderReleased, this, [this] {
-        SpecksRemoved = false;
-        if (Front)
-            Act([&] { Front->ApplyThreshold(Settings(), false); });
-    });
+    connect(Bar, &QSlider::sliderPressed, this, [this] { BarPressed(); });
+    connect(Bar, &QSlider::sliderReleased, this, [this] { BarReleased(); });
     connect(Edit, &QSpinBox::valueChanged, this, [this, Bar](int Value) {
         {
             const QSignalBlocker quiet(Bar);
@@ -119,6 +119,20 @@ void TTracingPage::ConnectThreshold(QSlider* Bar, QSpinBox* Edit)
             Act([&] { Front->ApplyThreshold(Settings(), false); });
         }
     });
+}
+
+void TTracingPage::BarPressed()
+{
+    UiPage->chkViewOriginal->setChecked(false);
+    if (Front)
+        Front->ViewOriginal = false;
+}
+
+void TTracingPage::BarReleased()
+{
+    SpecksRemoved = false;
+    if (Front)
+        Act([&] { Front->ApplyThreshold(Settings(), false); });
 }
 
 void TTracingPage::Start(std::unique_ptr<TBmp2Vector> FrontEnd, int CurrentLayer)

@@ -49,6 +49,10 @@ protected:
 
 private:
     void ConnectThreshold(class QSlider* Bar, class QSpinBox* Edit);
+    // A threshold bar pressed: the picture shows the threshold, not the original.
+    void BarPressed();
+    // Let go: the picture shows the threshold as the bars stand.
+    void BarReleased();
     void Preview();
     void Act(const std::function<void()>& Work);
 

@@ -205,6 +205,23 @@ TEST_F(Bmp2VectorTest, TheUntouchedPictureSurvivesATrace)
     EXPECT_EQ(Image->Bitmap().Pixel(1, 1), 0xFFF0E0D0u);
 }
 
+// A second Preview traced the picture thresholded again from the source: the specks removed
+// before the first came back into the trace. Every Preview traces the cleaned picture.
+TEST_F(Bmp2VectorTest, APreviewAgainTracesThePictureItsSpecksStillRemoved)
+{
+    auto front = Front();
+    front->ApplyThreshold(Settings, false);
+    front->RemoveSpots(Settings);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(front->Vectorize(Settings, Runner, Reports)) << (Reports.empty() ? "" : Reports[0].Text);
+        ASSERT_NE(front->Traced(), nullptr);
+        EXPECT_EQ(front->Traced()->Objects.Count(), 3); // the lone speck stays out
+        EXPECT_EQ(Image->Bitmap().Pixel(30, 50), MarkerPaperPixel);
+        EXPECT_EQ(Image->Bitmap().Pixel(15, 15), MarkerInkPixel);
+    }
+}
+
 TEST_F(Bmp2VectorTest, AFailedRunSaysWhyAndShowsNothing)
 {
     struct TCase {

@@ -275,3 +275,41 @@ TEST_F(TracingPageLeft, ThePageShowsTheThresholdAndItsTextsEndWithTheirJob)
         EXPECT_EQ(status(), "");
     }
 }
+
+// Behind a traced result the picture showed as a blank rectangle: the faded ink differed from the
+// faded paper in its alpha byte only, which the view does not draw by. Its ink must still show.
+TEST_F(TracingPageLeft, ThePictureShowsFadedBehindTheResult)
+{
+    // A black square in the middle of a white page, as a scan of one.
+    TMemoryBitmap32 page(200, 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            page.SetPixel(x, y, x >= 50 && x < 150 && y >= 50 && y < 150 ? InkPixel : PaperPixel);
+    const std::string square = Data.Path() + "/square.bmp";
+    ASSERT_EQ(SaveMonoBmp(square, page), "");
+    SetFileDialogAnswerer([&](const TFileDialogRequest&) { return square; });
+    Start();
+    OpenScan();
+    DrawingView->SetAxesVisible(false);
+    DrawingView->SetGridVisible(false);
+    const TRect2D box = CurrentBitmap->Box;
+    const auto seen = [&](double U, double V) {
+        Main().Viewer()->RenderNow();
+        const QImage frame = Main().Viewer()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        const TPoint p = DrawingView->WorldToScreen({box.First.X + U * (box.Second.X - box.First.X),
+                                                     box.First.Y + V * (box.Second.Y - box.First.Y), 1});
+        return qGray(frame.pixel(p.X, p.Y));
+    };
+    ClickButton(Form().sbtVect);
+    ASSERT_TRUE(ToolWin().isVisible());
+    const int ink = seen(0.5, 0.5), paper = seen(0.1, 0.1);
+    EXPECT_LT(ink + 40, paper);
+    Click(PageButton("sbtPreviewVect"));
+    ASSERT_TRUE(Boxes.empty()) << Boxes.back().Text;
+    ASSERT_NE(ToolWin().TracingPage->FrontEnd()->Traced(), nullptr);
+    // Fainter, the ink still darker than the paper.
+    const int fadedInk = seen(0.5, 0.5), fadedPaper = seen(0.1, 0.1);
+    EXPECT_LT(fadedInk + 10, fadedPaper) << fadedInk << " " << fadedPaper;
+    EXPECT_GT(fadedInk, ink);
+    Click(PageButton("sbtVectCancel"));
+}

@@ -216,6 +216,36 @@ TEST_F(TracingPageTest, ThePictureKeepsTheSpeckRemovalItShowedWhenThePageWasLeft
 
 // The error threshold showed three decimals, so its smallest value 0.0025 could be neither
 // typed nor shown, and reached the tracer as 0.003.
+// A threshold bar moved by a key showed the new number while the picture, and so the next trace,
+// kept the old threshold: only a drag's release previewed.
+TEST_F(TracingPageTest, ABarMovedByKeyOrClickPreviewsAtOnce)
+{
+    struct TCase {
+        const char* Name;
+        int Before;
+        std::function<void(QSlider*)> Move;
+        uint32_t Paper; // the page's paper (248 red) once moved
+    };
+    const std::vector<TCase> cases = {
+        {"End", 128, [](QSlider* Bar) { QTest::keyClick(Bar, Qt::Key_End); }, InkPixel},
+        {"Home", 250, [](QSlider* Bar) { QTest::keyClick(Bar, Qt::Key_Home); }, PaperPixel},
+        {"Right arrow", 247, [](QSlider* Bar) { QTest::keyClick(Bar, Qt::Key_Right); }, InkPixel},
+        {"Page Down", 250, [](QSlider* Bar) { QTest::keyClick(Bar, Qt::Key_PageDown); }, PaperPixel},
+    };
+    Start();
+    QSlider* bar = Get<QSlider>("tbrRosso");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Get<QSpinBox>("sedRosso")->setValue(c.Before);
+        ASSERT_NE(Image->Bitmap().Pixel(1, 1), c.Paper);
+        bar->setFocus();
+        c.Move(bar);
+        EXPECT_NE(bar->value(), c.Before);
+        EXPECT_EQ(Get<QSpinBox>("sedRosso")->value(), bar->value());
+        EXPECT_EQ(Image->Bitmap().Pixel(1, 1), c.Paper);
+    }
+}
+
 TEST_F(TracingPageTest, TheSmallestErrorThresholdIsTypedShownAndTraced)
 {
     Start();
