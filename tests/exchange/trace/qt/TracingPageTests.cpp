@@ -214,11 +214,9 @@ TEST_F(TracingPageTest, ThePictureKeepsTheSpeckRemovalItShowedWhenThePageWasLeft
     }
 }
 
-// The error threshold showed three decimals, so its smallest value 0.0025 could be neither
-// typed nor shown, and reached the tracer as 0.003.
 // A threshold bar moved by a key showed the new number while the picture, and so the next trace,
 // kept the old threshold: only a drag's release previewed.
-TEST_F(TracingPageTest, ABarMovedByKeyOrClickPreviewsAtOnce)
+TEST_F(TracingPageTest, ABarMovedByKeyPreviewsAtOnce)
 {
     struct TCase {
         const char* Name;
@@ -227,10 +225,10 @@ TEST_F(TracingPageTest, ABarMovedByKeyOrClickPreviewsAtOnce)
         uint32_t Paper; // the page's paper (248 red) once moved
     };
     const std::vector<TCase> cases = {
-        {"End", 128, [](QSlider* Bar) { QTest::keyClick(Bar, Qt::Key_End); }, InkPixel},
-        {"Home", 250, [](QSlider* Bar) { QTest::keyClick(Bar, Qt::Key_Home); }, PaperPixel},
-        {"Right arrow", 247, [](QSlider* Bar) { QTest::keyClick(Bar, Qt::Key_Right); }, InkPixel},
-        {"Page Down", 250, [](QSlider* Bar) { QTest::keyClick(Bar, Qt::Key_PageDown); }, PaperPixel},
+        {"End", 128, [](QSlider* bar) { QTest::keyClick(bar, Qt::Key_End); }, InkPixel},
+        {"Home", 250, [](QSlider* bar) { QTest::keyClick(bar, Qt::Key_Home); }, PaperPixel},
+        {"Right arrow", 247, [](QSlider* bar) { QTest::keyClick(bar, Qt::Key_Right); }, InkPixel},
+        {"Page Down", 250, [](QSlider* bar) { QTest::keyClick(bar, Qt::Key_PageDown); }, PaperPixel},
     };
     Start();
     QSlider* bar = Get<QSlider>("tbrRosso");
@@ -246,6 +244,8 @@ TEST_F(TracingPageTest, ABarMovedByKeyOrClickPreviewsAtOnce)
     }
 }
 
+// The error threshold showed three decimals, so its smallest value 0.0025 could be neither
+// typed nor shown, and reached the tracer as 0.003.
 TEST_F(TracingPageTest, TheSmallestErrorThresholdIsTypedShownAndTraced)
 {
     Start();
