@@ -15,10 +15,6 @@
 #include <new>
 
 #if defined(__GLIBC__)
-#include "ObjectMemory.h"
-
-#include <cstdint>
-#include <cstdlib>
 #include <malloc.h>
 #endif
 
@@ -30,27 +26,6 @@ int Fail(int code, const std::string& message)
     return code;
 }
 
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-// The heap grown by Room at once, advised as huge pages before anything touches it, and what
-// comes next taken from the first whole huge page on: a page of small marks touches about two
-// MiB, and taking them 4 KiB at a time costs more than a tenth of its trace on some machines.
-// The room below that page stays allocated and untouched; room not used is never touched.
-void HeapInHugePages()
-{
-    constexpr size_t HugePage = size_t(2) << 20, Room = size_t(32) << 20;
-    void* room = std::malloc(Room);
-    if (!room)
-        return;
-    AdviseHugePages(room, Room);
-    const auto at = reinterpret_cast<std::uintptr_t>(room);
-    const std::uintptr_t page = (at + HugePage - 1) & ~std::uintptr_t(HugePage - 1);
-    std::free(room);
-    // Held to the end. The block's header lies just below the address it answers: the heap's
-    // next block then starts at the page.
-    [[maybe_unused]] void* const below = std::malloc(page - at + sizeof(size_t));
-}
-#endif
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -61,10 +36,6 @@ int main(int argc, char** argv)
     constexpr int KeepBytes = 64 << 20;
     mallopt(M_MMAP_THRESHOLD, KeepBytes);
     mallopt(M_TRIM_THRESHOLD, KeepBytes);
-#if !defined(__SANITIZE_ADDRESS__)
-    // Not under the sanitizer, whose heap is its own.
-    HeapInHugePages();
-#endif
 #endif
     TDoruOptions options;
     std::string error;
