@@ -172,6 +172,27 @@ std::pmr::memory_resource& LargeArrayMemory()
     return memory;
 }
 
+// The block the graph's points start in.
+struct TPointBlock {
+    explicit TPointBlock(size_t bytes) : Bytes(bytes), Data(AllocateLargeArray(bytes)) {}
+    ~TPointBlock() { FreeLargeArray(Data, Bytes); }
+    TPointBlock(const TPointBlock&) = delete;
+    TPointBlock& operator=(const TPointBlock&) = delete;
+    size_t Bytes;
+    void* Data;
+};
+
+// The graph's point memory, given its first block rather than asking its upstream for one:
+// a block from upstream keeps its bookkeeping at its far end, and that one write took a fresh
+// huge page of its own, as much as the walk's points fill on a page.
+class TPointMemory : TPointBlock, public std::pmr::monotonic_buffer_resource {
+public:
+    explicit TPointMemory(size_t bytes)
+        : TPointBlock(bytes), monotonic_buffer_resource(Data, Bytes, &LargeArrayMemory())
+    {
+    }
+};
+
 } // namespace
 
 double InkRadius(const TMonoBitmap& b, int x, int y)
@@ -307,8 +328,7 @@ TSkeletonGraph BuildSkeletonGraph(TMonoBitmap skel, const TMonoBitmap& ink, cons
     TSkeletonGraph g;
     // Room for every skeleton pixel about three times over (branches, then the chains joined
     // from them): pages of it that are never used are never touched.
-    g.PointMemory = std::make_unique<std::pmr::monotonic_buffer_resource>(
-        3 * sizeof(TVector2D) * skel.InkCount() + 4096, &LargeArrayMemory());
+    g.PointMemory = std::make_unique<TPointMemory>(3 * sizeof(TVector2D) * skel.InkCount() + 4096);
     auto count = [&](int x, int y) { return NeighbourCount[skel.Neighbours(x, y)]; };
     auto key = [](int x, int y) { return (uint64_t(uint32_t(y)) << 32) | uint32_t(x); };
 

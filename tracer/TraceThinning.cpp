@@ -163,24 +163,44 @@ uint64_t DeletableInTile(const uint64_t* t, ptrdiff_t stride, int pass)
     return GuoHallDeletable(c, p2, p3, p4, p5, p6, p7, p8, p9, pass);
 }
 
+} // namespace
+
 // Elbows: a pixel joining two 4-neighbours that touch each other diagonally, with nothing on
-// its other side, carries no connection of its own.
+// its other side, carries no connection of its own. Pixels are decided in row order, each on
+// the picture as the ones before it left it: a word of 64 at a time, where only a pixel's
+// west neighbour, earlier in the same word, may have gone since the word was read.
 void DropElbows(TMonoBitmap& img)
 {
-    img.ForEachInk([&](int x, int y) {
-        const unsigned m = img.Neighbours(x, y);
-        for (int k = 0; k < 8; k += 2) {
-            const unsigned a = 1u << k, diag = 1u << ((k + 1) & 7), b = 1u << ((k + 2) & 7);
-            const unsigned opp = (1u << ((k + 4) & 7)) | (1u << ((k + 5) & 7)) | (1u << ((k + 6) & 7));
-            if ((m & a) && (m & b) && !(m & diag) && !(m & opp)) {
-                img.Set(x, y, false);
-                break;
+    const int words = img.WordsPerRow(), h = img.Height();
+    const std::vector<uint64_t> none(size_t(words), 0);
+    for (int y = 0; y < h; ++y) {
+        const uint64_t* up = y > 0 ? img.Row(y - 1) : none.data();
+        const uint64_t* down = y + 1 < h ? img.Row(y + 1) : none.data();
+        uint64_t* mid = img.Row(y);
+        for (int w = 0; w < words; ++w) {
+            const uint64_t c = mid[w];
+            if (!c)
+                continue;
+            // Each bit given its neighbour to the west or east, across the word's ends.
+            auto west = [&](const uint64_t* r) { return (r[w] << 1) | (w > 0 ? r[w - 1] >> 63 : 0); };
+            auto east = [&](const uint64_t* r) { return (r[w] >> 1) | (w + 1 < words ? r[w + 1] << 63 : 0); };
+            const uint64_t n = up[w], ne = east(up), nw = west(up), e = east(mid), s = down[w], se = east(down),
+                           sw = west(down), wst = west(mid);
+            // The rule's four turns, with the west neighbour as read and as gone.
+            const uint64_t withoutWest = (n & e & ~ne & ~s & ~sw) | (e & s & ~se & ~nw & ~n);
+            const uint64_t withWest = (withoutWest & ~wst) | (s & wst & ~sw & ~n & ~ne & ~e) |
+                                      (wst & n & ~nw & ~e & ~se & ~s);
+            const uint64_t gone0 = c & withoutWest, gone1 = c & withWest;
+            uint64_t gone = 0;
+            for (uint64_t maybe = gone0 | gone1; maybe; maybe &= maybe - 1) {
+                const int bit = std::countr_zero(maybe);
+                const bool westGone = bit > 0 && (gone >> (bit - 1) & 1u);
+                gone |= ((westGone ? gone0 : gone1) >> bit & 1u) << bit;
             }
+            mid[w] = c & ~gone;
         }
-    });
+    }
 }
-
-} // namespace
 
 bool ThinningRemoves(unsigned block, int pass)
 {
