@@ -207,8 +207,13 @@ double InkRadius(const TMonoBitmap& b, int x, int y)
         const uint64_t w = b.Row(row)[x >> 6];
         const int right = bit < 63 ? std::countr_one(w >> (bit + 1)) : 0;
         const int left = bit > 0 ? std::countl_one(w << (64 - bit)) : 0;
-        if (right < 63 - bit && left < bit)
+        // A run that ends in the word is known; one that reaches the word's end is at least
+        // as long as counted, and is followed on only where it may still be the shorter.
+        const bool rightEnds = right < 63 - bit, leftEnds = left < bit;
+        if (rightEnds && (leftEnds || right <= left))
             return 1 + std::min(right, left);
+        if (leftEnds && left <= right)
+            return 1 + left;
         return 1 + std::min(InkRun(b, x + 1, row, 1, Cap), InkRun(b, x - 1, row, -1, Cap));
     };
     int64_t best = int64_t(Cap) * Cap;
