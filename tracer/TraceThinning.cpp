@@ -240,15 +240,40 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
     };
     std::vector<TDeletion> dels;
     double changed = 0;  // tiles changed so far, for progress only
+    auto make = [&](const TDeletion& del) {
+        const auto [i, d] = del;
+        t[i] &= ~d;
+        add(nearLast, i, true);
+        // The tiles around it only see a change at their shared edge or corner.
+        if (!(d & (Row0 | Row7 | Column0 | Column7)))
+            return;
+        add(nearLast, i - stride - 1, d & 1u);
+        add(nearLast, i - stride, d & Row0);
+        add(nearLast, i - stride + 1, d >> 7 & 1u);
+        add(nearLast, i - 1, d & Column0);
+        add(nearLast, i + 1, d & Column7);
+        add(nearLast, i + stride - 1, d >> 56 & 1u);
+        add(nearLast, i + stride, d & Row7);
+        add(nearLast, i + stride + 1, d >> 63);
+    };
     // Words of the sets outside [from, to) are empty: thin parts of the picture are done after
     // a few passes, and thick ones need not make every pass scan the whole picture.
     size_t from = 0, to = setWords;
     for (int pass = 0;; pass ^= 1) {
-        // Every deletion of the pass is decided before any is made.
+        // Every deletion of the pass is decided on the picture as it was before the pass. One
+        // is made once the scan has passed every tile that reads its tile, and every word of
+        // the sets that it marks: the list of those waiting stays short.
         dels.clear();
+        size_t made = 0, deleted = 0, firstTile = 0, lastTile = 0;
         bool any = false;
         size_t nextFrom = setWords, nextTo = 0;
         for (size_t w = from; w < to; ++w) {
+            for (; made < dels.size() && ((dels[made].Tile + size_t(stride) + 1) >> 6) < w; ++made)
+                make(dels[made]);
+            if (made == dels.size()) {
+                dels.clear();
+                made = 0;
+            }
             uint64_t examine = nearBefore[w] | nearLast[w];
             any = any || examine;
             nearBefore[w] = nearLast[w];
@@ -260,34 +285,25 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
             for (; examine; examine &= examine - 1) {
                 const size_t i = w * 64 + size_t(std::countr_zero(examine));
                 if (t[i])
-                    if (const uint64_t d = DeletableInTile(&t[i], stride, pass))
+                    if (const uint64_t d = DeletableInTile(&t[i], stride, pass)) {
+                        if (deleted++ == 0)
+                            firstTile = i;
+                        lastTile = i;
                         dels.push_back({i, d});
+                    }
             }
         }
         if (!any)
             break;
-        for (const auto& [i, d] : dels) {
-            t[i] &= ~d;
-            add(nearLast, i, true);
-            // The tiles around it only see a change at their shared edge or corner.
-            if (!(d & (Row0 | Row7 | Column0 | Column7)))
-                continue;
-            add(nearLast, i - stride - 1, d & 1u);
-            add(nearLast, i - stride, d & Row0);
-            add(nearLast, i - stride + 1, d >> 7 & 1u);
-            add(nearLast, i - 1, d & Column0);
-            add(nearLast, i + 1, d & Column7);
-            add(nearLast, i + stride - 1, d >> 56 & 1u);
-            add(nearLast, i + stride, d & Row7);
-            add(nearLast, i + stride + 1, d >> 63);
-        }
-        if (!dels.empty()) {  // in the order of the scan
-            nextFrom = std::min(nextFrom, (dels.front().Tile - size_t(stride) - 1) >> 6);
-            nextTo = std::max(nextTo, ((dels.back().Tile + size_t(stride) + 1) >> 6) + 1);
+        for (; made < dels.size(); ++made)
+            make(dels[made]);
+        if (deleted > 0) {  // in the order of the scan
+            nextFrom = std::min(nextFrom, (firstTile - size_t(stride) - 1) >> 6);
+            nextTo = std::max(nextTo, ((lastTile + size_t(stride) + 1) >> 6) + 1);
         }
         from = nextFrom;
         to = nextTo;
-        changed += double(dels.size());
+        changed += double(deleted);
         if (progress)
             progress(0.8 * std::min(1.0, changed / (4.0 * double(std::max<size_t>(total, 1)))));
     }
