@@ -166,6 +166,35 @@ class TLargeArrayMemory : public std::pmr::memory_resource {
     }
 };
 
+// Calls f(x, y) for every skeleton pixel, row by row, except those with exactly two
+// neighbours, the inside of a branch: they are found 64 at a time, the eight words of
+// neighbours summed bit by bit.
+template <class F> void ForEachPixelNotOfTwo(const TMonoBitmap& skel, F f)
+{
+    const int words = skel.WordsPerRow(), h = skel.Height();
+    const std::vector<uint64_t> none(size_t(words), 0);
+    for (int y = 0; y < h; ++y) {
+        const uint64_t* up = y > 0 ? skel.Row(y - 1) : none.data();
+        const uint64_t* mid = skel.Row(y);
+        const uint64_t* down = y + 1 < h ? skel.Row(y + 1) : none.data();
+        for (int w = 0; w < words; ++w) {
+            if (!mid[w])
+                continue;
+            auto west = [&](const uint64_t* r) { return (r[w] << 1) | (w > 0 ? r[w - 1] >> 63 : 0); };
+            auto east = [&](const uint64_t* r) { return (r[w] >> 1) | (w + 1 < words ? r[w + 1] << 63 : 0); };
+            uint64_t ones = 0, twos = 0, more = 0;
+            for (const uint64_t m : {up[w], east(up), east(mid), east(down), down[w], west(down), west(mid), west(up)}) {
+                const uint64_t carry = ones & m;
+                ones ^= m;
+                more |= twos & carry;
+                twos ^= carry;
+            }
+            for (uint64_t bits = mid[w] & ~(twos & ~ones & ~more); bits; bits &= bits - 1)
+                f(w * 64 + std::countr_zero(bits), y);
+        }
+    }
+}
+
 std::pmr::memory_resource& LargeArrayMemory()
 {
     static TLargeArrayMemory memory;
@@ -345,11 +374,11 @@ TSkeletonGraph BuildSkeletonGraph(TMonoBitmap skel, const TMonoBitmap& ink, cons
     std::vector<uint64_t> nodePixels;
     std::vector<char> isEnd;  // per node
     std::vector<std::pair<int, int>> stack;
-    skel.ForEachInk([&](int x, int y) {
+    ForEachPixelNotOfTwo(skel, [&](int x, int y) {
         const int c = count(x, y);
         if (c == 0)
             onDot(x, y);
-        if (c == 2 || c == 0 || nodeOf.Find(key(x, y)) >= 0)
+        if (c == 0 || nodeOf.Find(key(x, y)) >= 0)
             return;
         const int id = int(g.Nodes.size());
         TSkeletonNode& node = g.Nodes.emplace_back();
