@@ -581,17 +581,17 @@ TVector2D ArmDirection(const TMonoBitmap& ink, TVector2D at, TVector2D dir, doub
         return dir;
     TVector2D out = dir;
     const double start = best;
-    // A turned line is taken only where it fits clearly better than dir, and then the best one;
-    // with no misfit below 0 (a negative radius aside) none can where that bar is not above 0.
+    // A turned line is taken only where it fits clearly better than dir, and then the best one.
+    // No misfit is below 0 (unless the radius is): where that bar is not above 0, none passes.
     const double clearly = std::min(start - 1, 0.75 * start);
     if (clearly <= 0 && radius >= 0)
         return dir;
     for (double turn = -MostTurn; turn <= MostTurn + 1e-9; turn += TurnStep) {
         const TVector2D u{dir.X * std::cos(turn) - dir.Y * std::sin(turn),
                           dir.X * std::sin(turn) + dir.Y * std::cos(turn)};
+        const double worse = radius >= 0 ? std::min(best, clearly) : std::numeric_limits<double>::infinity();
         double score;
-        if (misfit(u, radius >= 0 ? std::min(best, clearly) : std::numeric_limits<double>::infinity(), score) &&
-            score < best) {
+        if (misfit(u, worse, score) && score < best) {
             best = score;
             out = u;
         }

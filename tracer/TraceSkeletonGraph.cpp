@@ -183,7 +183,8 @@ template <class F> void ForEachPixelNotOfTwo(const TMonoBitmap& skel, F f)
             auto west = [&](const uint64_t* r) { return (r[w] << 1) | (w > 0 ? r[w - 1] >> 63 : 0); };
             auto east = [&](const uint64_t* r) { return (r[w] >> 1) | (w + 1 < words ? r[w + 1] << 63 : 0); };
             uint64_t ones = 0, twos = 0, more = 0;
-            for (const uint64_t m : {up[w], east(up), east(mid), east(down), down[w], west(down), west(mid), west(up)}) {
+            for (const uint64_t m :
+                 {up[w], east(up), east(mid), east(down), down[w], west(down), west(mid), west(up)}) {
                 const uint64_t carry = ones & m;
                 ones ^= m;
                 more |= twos & carry;
@@ -212,8 +213,8 @@ struct TPointBlock {
 };
 
 // The graph's point memory, given its first block rather than asking its upstream for one:
-// a block from upstream keeps its bookkeeping at its far end, and that one write took a fresh
-// huge page of its own, as much as the walk's points fill on a page.
+// a block from upstream keeps its bookkeeping at its far end, and that one write there took a
+// fresh huge page of its own.
 class TPointMemory : TPointBlock, public std::pmr::monotonic_buffer_resource {
 public:
     explicit TPointMemory(size_t bytes)

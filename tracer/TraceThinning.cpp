@@ -184,12 +184,12 @@ void DropElbows(TMonoBitmap& img)
             // Each bit given its neighbour to the west or east, across the word's ends.
             auto west = [&](const uint64_t* r) { return (r[w] << 1) | (w > 0 ? r[w - 1] >> 63 : 0); };
             auto east = [&](const uint64_t* r) { return (r[w] >> 1) | (w + 1 < words ? r[w + 1] << 63 : 0); };
-            const uint64_t n = up[w], ne = east(up), nw = west(up), e = east(mid), s = down[w], se = east(down),
-                           sw = west(down), wst = west(mid);
+            const uint64_t n = up[w], ne = east(up), nw = west(up), e = east(mid), s = down[w],
+                           se = east(down), sw = west(down), wst = west(mid);
             // The rule's four turns, with the west neighbour as read and as gone.
             const uint64_t withoutWest = (n & e & ~ne & ~s & ~sw) | (e & s & ~se & ~nw & ~n);
-            const uint64_t withWest = (withoutWest & ~wst) | (s & wst & ~sw & ~n & ~ne & ~e) |
-                                      (wst & n & ~nw & ~e & ~se & ~s);
+            const uint64_t withWest =
+                (withoutWest & ~wst) | (s & wst & ~sw & ~n & ~ne & ~e) | (wst & n & ~nw & ~e & ~se & ~s);
             const uint64_t gone0 = c & withoutWest, gone1 = c & withWest;
             uint64_t gone = 0;
             for (uint64_t maybe = gone0 | gone1; maybe; maybe &= maybe - 1) {
@@ -297,7 +297,7 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
             break;
         for (; made < dels.size(); ++made)
             make(dels[made]);
-        if (deleted > 0) {  // in the order of the scan
+        if (deleted > 0) { // in the order of the scan
             nextFrom = std::min(nextFrom, (firstTile - size_t(stride) - 1) >> 6);
             nextTo = std::max(nextTo, ((lastTile + size_t(stride) + 1) >> 6) + 1);
         }
