@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numbers>
 
@@ -544,7 +545,10 @@ TVector2D ArmDirection(const TMonoBitmap& ink, TVector2D at, TVector2D dir, doub
 {
     constexpr double MostTurn = 0.7, TurnStep = 0.05; // radians
     constexpr double Step = 2;                        // pixels between measurements
-    auto misfit = [&](TVector2D u, double& score) {
+    // The mean misfit along u; false where u meets no bar far enough ahead, and where the misfit
+    // cannot come below worse, which is seen as soon as the sum so far reaches it: each
+    // measurement only adds to the sum, and their count is known beforehand.
+    auto misfit = [&](TVector2D u, double worse, double& score) {
         TVector2D meet;
         if (!Meet(at, u, barAt, barDir, meet))
             return false;
@@ -553,33 +557,41 @@ TVector2D ArmDirection(const TMonoBitmap& ink, TVector2D at, TVector2D dir, doub
         const double before = toBar - (barRadius + 1) / std::max(sine, 0.3);
         if (before < 3 * Step)
             return false;
+        int count = 0;
+        for (double s = Step; s <= before; s += Step)
+            ++count;
         const TVector2D normal{-u.Y, u.X};
         double sum = 0;
-        int count = 0;
         for (double s = Step; s <= before; s += Step) {
+            if (sum / count >= worse)
+                return false;
             const TVector2D q{at.X + s * u.X, at.Y + s * u.Y};
             double left = 0, right = 0;
             if (!InkReachBothWays(ink, q, normal, 4 * radius + 4, left, right)) {
                 sum += radius;
-                ++count;
                 continue;
             }
             sum += std::min(std::abs(left - radius), std::abs(right - radius));
-            ++count;
         }
         score = sum / count;
         return true;
     };
     double best = 0;
-    if (!misfit(dir, best))
+    if (!misfit(dir, std::numeric_limits<double>::infinity(), best))
         return dir;
     TVector2D out = dir;
     const double start = best;
+    // A turned line is taken only where it fits clearly better than dir, and then the best one.
+    // No misfit is below 0 (unless the radius is): where that bar is not above 0, none passes.
+    const double clearly = std::min(start - 1, 0.75 * start);
+    if (clearly <= 0 && radius >= 0)
+        return dir;
     for (double turn = -MostTurn; turn <= MostTurn + 1e-9; turn += TurnStep) {
         const TVector2D u{dir.X * std::cos(turn) - dir.Y * std::sin(turn),
                           dir.X * std::sin(turn) + dir.Y * std::cos(turn)};
+        const double worse = radius >= 0 ? std::min(best, clearly) : std::numeric_limits<double>::infinity();
         double score;
-        if (misfit(u, score) && score < best) {
+        if (misfit(u, worse, score) && score < best) {
             best = score;
             out = u;
         }

@@ -166,11 +166,62 @@ class TLargeArrayMemory : public std::pmr::memory_resource {
     }
 };
 
+// Calls f(x, y) for every skeleton pixel, row by row, except those with exactly two
+// neighbours, the inside of a branch: they are found 64 at a time, the eight words of
+// neighbours summed bit by bit.
+template <class F> void ForEachPixelNotOfTwo(const TMonoBitmap& skel, F f)
+{
+    const int words = skel.WordsPerRow(), h = skel.Height();
+    const std::vector<uint64_t> none(size_t(words), 0);
+    for (int y = 0; y < h; ++y) {
+        const uint64_t* up = y > 0 ? skel.Row(y - 1) : none.data();
+        const uint64_t* mid = skel.Row(y);
+        const uint64_t* down = y + 1 < h ? skel.Row(y + 1) : none.data();
+        for (int w = 0; w < words; ++w) {
+            if (!mid[w])
+                continue;
+            auto west = [&](const uint64_t* r) { return (r[w] << 1) | (w > 0 ? r[w - 1] >> 63 : 0); };
+            auto east = [&](const uint64_t* r) { return (r[w] >> 1) | (w + 1 < words ? r[w + 1] << 63 : 0); };
+            uint64_t ones = 0, twos = 0, more = 0;
+            for (const uint64_t m :
+                 {up[w], east(up), east(mid), east(down), down[w], west(down), west(mid), west(up)}) {
+                const uint64_t carry = ones & m;
+                ones ^= m;
+                more |= twos & carry;
+                twos ^= carry;
+            }
+            for (uint64_t bits = mid[w] & ~(twos & ~ones & ~more); bits; bits &= bits - 1)
+                f(w * 64 + std::countr_zero(bits), y);
+        }
+    }
+}
+
 std::pmr::memory_resource& LargeArrayMemory()
 {
     static TLargeArrayMemory memory;
     return memory;
 }
+
+// The block the graph's points start in.
+struct TPointBlock {
+    explicit TPointBlock(size_t bytes) : Bytes(bytes), Data(AllocateLargeArray(bytes)) {}
+    ~TPointBlock() { FreeLargeArray(Data, Bytes); }
+    TPointBlock(const TPointBlock&) = delete;
+    TPointBlock& operator=(const TPointBlock&) = delete;
+    size_t Bytes;
+    void* Data;
+};
+
+// The graph's point memory, given its first block rather than asking its upstream for one:
+// a block from upstream keeps its bookkeeping at its far end, and that one write there took a
+// fresh huge page of its own.
+class TPointMemory : TPointBlock, public std::pmr::monotonic_buffer_resource {
+public:
+    explicit TPointMemory(size_t bytes)
+        : TPointBlock(bytes), monotonic_buffer_resource(Data, Bytes, &LargeArrayMemory())
+    {
+    }
+};
 
 } // namespace
 
@@ -186,8 +237,13 @@ double InkRadius(const TMonoBitmap& b, int x, int y)
         const uint64_t w = b.Row(row)[x >> 6];
         const int right = bit < 63 ? std::countr_one(w >> (bit + 1)) : 0;
         const int left = bit > 0 ? std::countl_one(w << (64 - bit)) : 0;
-        if (right < 63 - bit && left < bit)
+        // A run that ends in the word is known; one that reaches the word's end is at least
+        // as long as counted, and is followed on only where it may still be the shorter.
+        const bool rightEnds = right < 63 - bit, leftEnds = left < bit;
+        if (rightEnds && (leftEnds || right <= left))
             return 1 + std::min(right, left);
+        if (leftEnds && left <= right)
+            return 1 + left;
         return 1 + std::min(InkRun(b, x + 1, row, 1, Cap), InkRun(b, x - 1, row, -1, Cap));
     };
     int64_t best = int64_t(Cap) * Cap;
@@ -307,8 +363,7 @@ TSkeletonGraph BuildSkeletonGraph(TMonoBitmap skel, const TMonoBitmap& ink, cons
     TSkeletonGraph g;
     // Room for every skeleton pixel about three times over (branches, then the chains joined
     // from them): pages of it that are never used are never touched.
-    g.PointMemory = std::make_unique<std::pmr::monotonic_buffer_resource>(
-        3 * sizeof(TVector2D) * skel.InkCount() + 4096, &LargeArrayMemory());
+    g.PointMemory = std::make_unique<TPointMemory>(3 * sizeof(TVector2D) * skel.InkCount() + 4096);
     auto count = [&](int x, int y) { return NeighbourCount[skel.Neighbours(x, y)]; };
     auto key = [](int x, int y) { return (uint64_t(uint32_t(y)) << 32) | uint32_t(x); };
 
@@ -320,11 +375,11 @@ TSkeletonGraph BuildSkeletonGraph(TMonoBitmap skel, const TMonoBitmap& ink, cons
     std::vector<uint64_t> nodePixels;
     std::vector<char> isEnd;  // per node
     std::vector<std::pair<int, int>> stack;
-    skel.ForEachInk([&](int x, int y) {
+    ForEachPixelNotOfTwo(skel, [&](int x, int y) {
         const int c = count(x, y);
         if (c == 0)
             onDot(x, y);
-        if (c == 2 || c == 0 || nodeOf.Find(key(x, y)) >= 0)
+        if (c == 0 || nodeOf.Find(key(x, y)) >= 0)
             return;
         const int id = int(g.Nodes.size());
         TSkeletonNode& node = g.Nodes.emplace_back();

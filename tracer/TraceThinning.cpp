@@ -163,24 +163,44 @@ uint64_t DeletableInTile(const uint64_t* t, ptrdiff_t stride, int pass)
     return GuoHallDeletable(c, p2, p3, p4, p5, p6, p7, p8, p9, pass);
 }
 
+} // namespace
+
 // Elbows: a pixel joining two 4-neighbours that touch each other diagonally, with nothing on
-// its other side, carries no connection of its own.
+// its other side, carries no connection of its own. Pixels are decided in row order, each on
+// the picture as the ones before it left it: a word of 64 at a time, where only a pixel's
+// west neighbour, earlier in the same word, may have gone since the word was read.
 void DropElbows(TMonoBitmap& img)
 {
-    img.ForEachInk([&](int x, int y) {
-        const unsigned m = img.Neighbours(x, y);
-        for (int k = 0; k < 8; k += 2) {
-            const unsigned a = 1u << k, diag = 1u << ((k + 1) & 7), b = 1u << ((k + 2) & 7);
-            const unsigned opp = (1u << ((k + 4) & 7)) | (1u << ((k + 5) & 7)) | (1u << ((k + 6) & 7));
-            if ((m & a) && (m & b) && !(m & diag) && !(m & opp)) {
-                img.Set(x, y, false);
-                break;
+    const int words = img.WordsPerRow(), h = img.Height();
+    const std::vector<uint64_t> none(size_t(words), 0);
+    for (int y = 0; y < h; ++y) {
+        const uint64_t* up = y > 0 ? img.Row(y - 1) : none.data();
+        const uint64_t* down = y + 1 < h ? img.Row(y + 1) : none.data();
+        uint64_t* mid = img.Row(y);
+        for (int w = 0; w < words; ++w) {
+            const uint64_t c = mid[w];
+            if (!c)
+                continue;
+            // Each bit given its neighbour to the west or east, across the word's ends.
+            auto west = [&](const uint64_t* r) { return (r[w] << 1) | (w > 0 ? r[w - 1] >> 63 : 0); };
+            auto east = [&](const uint64_t* r) { return (r[w] >> 1) | (w + 1 < words ? r[w + 1] << 63 : 0); };
+            const uint64_t n = up[w], ne = east(up), nw = west(up), e = east(mid), s = down[w],
+                           se = east(down), sw = west(down), wst = west(mid);
+            // The rule's four turns, with the west neighbour as read and as gone.
+            const uint64_t withoutWest = (n & e & ~ne & ~s & ~sw) | (e & s & ~se & ~nw & ~n);
+            const uint64_t withWest =
+                (withoutWest & ~wst) | (s & wst & ~sw & ~n & ~ne & ~e) | (wst & n & ~nw & ~e & ~se & ~s);
+            const uint64_t gone0 = c & withoutWest, gone1 = c & withWest;
+            uint64_t gone = 0;
+            for (uint64_t maybe = gone0 | gone1; maybe; maybe &= maybe - 1) {
+                const int bit = std::countr_zero(maybe);
+                const bool westGone = bit > 0 && (gone >> (bit - 1) & 1u);
+                gone |= ((westGone ? gone0 : gone1) >> bit & 1u) << bit;
             }
+            mid[w] = c & ~gone;
         }
-    });
+    }
 }
-
-} // namespace
 
 bool ThinningRemoves(unsigned block, int pass)
 {
@@ -220,15 +240,40 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
     };
     std::vector<TDeletion> dels;
     double changed = 0;  // tiles changed so far, for progress only
+    auto make = [&](const TDeletion& del) {
+        const auto [i, d] = del;
+        t[i] &= ~d;
+        add(nearLast, i, true);
+        // The tiles around it only see a change at their shared edge or corner.
+        if (!(d & (Row0 | Row7 | Column0 | Column7)))
+            return;
+        add(nearLast, i - stride - 1, d & 1u);
+        add(nearLast, i - stride, d & Row0);
+        add(nearLast, i - stride + 1, d >> 7 & 1u);
+        add(nearLast, i - 1, d & Column0);
+        add(nearLast, i + 1, d & Column7);
+        add(nearLast, i + stride - 1, d >> 56 & 1u);
+        add(nearLast, i + stride, d & Row7);
+        add(nearLast, i + stride + 1, d >> 63);
+    };
     // Words of the sets outside [from, to) are empty: thin parts of the picture are done after
     // a few passes, and thick ones need not make every pass scan the whole picture.
     size_t from = 0, to = setWords;
     for (int pass = 0;; pass ^= 1) {
-        // Every deletion of the pass is decided before any is made.
+        // Every deletion of the pass is decided on the picture as it was before the pass. One
+        // is made once the scan has passed every tile that reads its tile, and every word of
+        // the sets that it marks: the list of those waiting stays short.
         dels.clear();
+        size_t made = 0, deleted = 0, firstTile = 0, lastTile = 0;
         bool any = false;
         size_t nextFrom = setWords, nextTo = 0;
         for (size_t w = from; w < to; ++w) {
+            for (; made < dels.size() && ((dels[made].Tile + size_t(stride) + 1) >> 6) < w; ++made)
+                make(dels[made]);
+            if (made == dels.size()) {
+                dels.clear();
+                made = 0;
+            }
             uint64_t examine = nearBefore[w] | nearLast[w];
             any = any || examine;
             nearBefore[w] = nearLast[w];
@@ -240,34 +285,25 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
             for (; examine; examine &= examine - 1) {
                 const size_t i = w * 64 + size_t(std::countr_zero(examine));
                 if (t[i])
-                    if (const uint64_t d = DeletableInTile(&t[i], stride, pass))
+                    if (const uint64_t d = DeletableInTile(&t[i], stride, pass)) {
+                        if (deleted++ == 0)
+                            firstTile = i;
+                        lastTile = i;
                         dels.push_back({i, d});
+                    }
             }
         }
         if (!any)
             break;
-        for (const auto& [i, d] : dels) {
-            t[i] &= ~d;
-            add(nearLast, i, true);
-            // The tiles around it only see a change at their shared edge or corner.
-            if (!(d & (Row0 | Row7 | Column0 | Column7)))
-                continue;
-            add(nearLast, i - stride - 1, d & 1u);
-            add(nearLast, i - stride, d & Row0);
-            add(nearLast, i - stride + 1, d >> 7 & 1u);
-            add(nearLast, i - 1, d & Column0);
-            add(nearLast, i + 1, d & Column7);
-            add(nearLast, i + stride - 1, d >> 56 & 1u);
-            add(nearLast, i + stride, d & Row7);
-            add(nearLast, i + stride + 1, d >> 63);
-        }
-        if (!dels.empty()) {  // in the order of the scan
-            nextFrom = std::min(nextFrom, (dels.front().Tile - size_t(stride) - 1) >> 6);
-            nextTo = std::max(nextTo, ((dels.back().Tile + size_t(stride) + 1) >> 6) + 1);
+        for (; made < dels.size(); ++made)
+            make(dels[made]);
+        if (deleted > 0) { // in the order of the scan
+            nextFrom = std::min(nextFrom, (firstTile - size_t(stride) - 1) >> 6);
+            nextTo = std::max(nextTo, ((lastTile + size_t(stride) + 1) >> 6) + 1);
         }
         from = nextFrom;
         to = nextTo;
-        changed += double(dels.size());
+        changed += double(deleted);
         if (progress)
             progress(0.8 * std::min(1.0, changed / (4.0 * double(std::max<size_t>(total, 1)))));
     }

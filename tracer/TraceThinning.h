@@ -13,3 +13,8 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& bitmap, const std::function<void(d
 // thinning takes it for pixel (x, y) of a picture. The two must always agree.
 bool ThinningRemoves(unsigned block, int pass);
 bool ThinningRemovesAt(const TMonoBitmap& bitmap, int x, int y, int pass);
+
+// The last step of ThinToSkeleton: drops the elbow pixels of staircases, each pixel in row
+// order decided on the picture as the ones before it left it, so that every pixel of a branch
+// has exactly two neighbours.
+void DropElbows(TMonoBitmap& skeleton);

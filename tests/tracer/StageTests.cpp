@@ -445,6 +445,40 @@ TEST(Thinning, ThickInkGivesTheSameSkeletonAsThePixelByPixelRule)
     EXPECT_EQ(ThinToSkeleton(img), ThinToSkeleton(ref));
 }
 
+TEST(Thinning, ElbowsGoAsPixelByPixelInRowOrder)
+{
+    // Scattered ink of several densities across word ends: each pixel is decided on the picture
+    // as the pixels before it left it, so that of two elbows side by side only the first goes.
+    for (const unsigned density : {15u, 35u, 55u})
+        for (const int width : {63, 64, 130}) {
+            const TMonoBitmap img = MakeImage(width, 40, [&](double x, double y) {
+                const unsigned hash =
+                    ((unsigned(x) * 73856093u) ^ (unsigned(y) * 19349663u) ^ density) * 2654435761u;
+                return (hash >> 16) % 100 < density;
+            });
+            TMonoBitmap ref = img;
+            for (int y = 0; y < ref.Height(); ++y)
+                for (int x = 0; x < ref.Width(); ++x) {
+                    if (!ref.Ink(x, y))
+                        continue;
+                    const unsigned m = ref.Neighbours(x, y);
+                    for (int k = 0; k < 8; k += 2) {
+                        const unsigned a = 1u << k, diag = 1u << ((k + 1) & 7), b = 1u << ((k + 2) & 7);
+                        const unsigned opp =
+                            (1u << ((k + 4) & 7)) | (1u << ((k + 5) & 7)) | (1u << ((k + 6) & 7));
+                        if ((m & a) && (m & b) && !(m & diag) && !(m & opp)) {
+                            ref.Set(x, y, false);
+                            break;
+                        }
+                    }
+                }
+            TMonoBitmap fast = img;
+            DropElbows(fast);
+            EXPECT_EQ(fast, ref) << "density " << density << ", width " << width;
+            EXPECT_NE(ref, img) << "density " << density << ", width " << width;
+        }
+}
+
 TEST(Output, FlipsToYUpAndKeepsShortPolylinesWhole)
 {
     TTraceResult r;
