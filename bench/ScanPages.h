@@ -288,8 +288,8 @@ inline TMarkPage MakeMarkPage(int w, int h, bool heldOut, bool thin = false)
     for (int n = 0;; ++n) {
         static const std::vector<std::string> thinKinds{"strokes", "letters", "lattice", "stripes",
                                                         "letters", "strokes", "badge",   "rounded"};
-        const std::string& kind = thin ? thinKinds[size_t(n) % thinKinds.size()]
-                                       : MarkKinds()[size_t(n) % MarkKinds().size()];
+        const std::string& kind =
+            thin ? thinKinds[size_t(n) % thinKinds.size()] : MarkKinds()[size_t(n) % MarkKinds().size()];
         // Sizes: the tuning page spreads evenly over 40 to 110 px, the held-out page favours the
         // small end, where the error is largest.
         double across = heldOut ? 40 + 70 * std::pow(rnd.Uniform(), 1.6) : uni(40, 110);

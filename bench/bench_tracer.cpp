@@ -573,7 +573,8 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
     // Pages of marks: each row's error by size of mark, and each set's by kind of mark.
     // The tuning half has also a page of mostly thin marks (PAGES=thin runs it alone).
     const size_t tracers = 2 + dorus.size();
-    for (const auto& [heldOut, thin] : {std::pair{false, false}, std::pair{false, true}, std::pair{true, false}}) {
+    for (const auto& [heldOut, thin] :
+         {std::pair{false, false}, std::pair{false, true}, std::pair{true, false}}) {
         if (const char* only = std::getenv("ROWS");
             only && std::string(heldOut ? "held-out" : "tuning") != only)
             continue;
@@ -721,7 +722,8 @@ int FeatureSplit(const std::string& work, std::vector<std::string> dorus)
             }
         std::printf("\n%s %s %s: error by feature per ink pixel (area: the pixels of the kind "
                     "per ink pixel)\n%-10s %8s %8s %8s",
-                    heldOut ? "held-out" : "tuning", thin ? "thin" : "marks", d.Name, "feature", "area", "bitmap", "potrace");
+                    heldOut ? "held-out" : "tuning", thin ? "thin" : "marks", d.Name, "feature", "area",
+                    "bitmap", "potrace");
         for (const std::string& l : labels)
             std::printf(" %8s", l.c_str());
         std::printf("\n");
