@@ -67,8 +67,9 @@ std::size_t RoundToHugePages(std::size_t bytes)
 }
 
 // Bytes (whole huge pages) of new memory on a huge-page boundary, with the advice that the
-// kernel back it with huge pages (it may not: then it is ordinary memory); null when refused.
-std::byte* MapHugePages(std::size_t bytes) noexcept
+// kernel back its first `advised` bytes with huge pages (it may not: then it is ordinary
+// memory); null when refused.
+std::byte* MapHugePages(std::size_t bytes, std::size_t advised) noexcept
 {
     const std::size_t span = bytes + HugePageBytes;
     void* p = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -82,7 +83,8 @@ std::byte* MapHugePages(std::size_t bytes) noexcept
         ::munmap(raw, head);
     if (span - head > bytes)
         ::munmap(aligned + bytes, span - head - bytes);
-    ::madvise(aligned, bytes, MADV_HUGEPAGE);
+    if (advised > 0)
+        ::madvise(aligned, advised, MADV_HUGEPAGE);
     return aligned;
 }
 
@@ -110,7 +112,7 @@ std::byte* MapPlainChunk() noexcept
 // refuses.
 std::byte* MapResidentChunk(bool huge) noexcept
 {
-    std::byte* p = huge ? MapHugePages(ChunkBytes) : MapPlainChunk();
+    std::byte* p = huge ? MapHugePages(ChunkBytes, ChunkBytes) : MapPlainChunk();
     if (!p)
         return nullptr;
     // Kernels before 5.14 know no MADV_POPULATE_WRITE: each page is touched instead.
@@ -445,7 +447,9 @@ void* AllocateLargeArray(std::size_t bytes, bool zeroed)
 {
 #ifndef RASTREL_OBJECT_MEMORY_ASAN
     if (bytes >= LargeArrayMinBytes) {
-        void* p = MapHugePages(RoundToHugePages(bytes));
+        // Only the huge pages the array fills are advised: a huge page is cleared whole at its
+        // first touch, and the array's last, partly used one would cost that for nothing.
+        void* p = MapHugePages(RoundToHugePages(bytes), bytes & ~(HugePageBytes - 1));
         if (!p)
             throw std::bad_alloc();
         return p;
