@@ -26,6 +26,11 @@ constexpr size_t MinLength = 20;
 constexpr double RoughFrom = 0.1, JogsFrom = 0.04, SeenJogsFrom = 0.7;
 // A few jogs fall where they may, as on a drawing's long gentle curves: too few to count.
 constexpr double FewestJogs = 10;
+// A drawing's stray one-pixel bumps (its notches, the ends of its short strokes) come to a
+// tenth of its bumps at tips or less, on pages of marks, thin strokes, logos and text alike, and
+// to a quarter on scans so light that they are traced as drawings: held against half. Fewer
+// stray bumps than this are too few to count.
+constexpr double DrawingStrayShare = 0.5, FewestStrayBumps = 10;
 
 } // namespace
 
@@ -227,12 +232,24 @@ double TEdgeRoughness::Tolerance(bool noiseMarksAScan) const
     // Below the wiggles' threshold, the straight-piece polygon follows edges that wander a
     // little better than a wide tolerance does; above it, the tolerance grows gently with the
     // wandering, as a small picture's count is only a rough measure. Stray one-pixel bumps mark
-    // a scan however gently its edges wiggle; so do jogs in the straight staircases of shallow
-    // edges, where a blurred scan's light noise moves single pixels across the threshold.
+    // a scan however gently its edges wiggle, beyond the tips' or beyond a drawing's share of
+    // them; so do jogs in the straight staircases of shallow edges, where a blurred scan's light
+    // noise moves single pixels across the threshold.
     const double rate = WigglesPerHundred();
-    if (rate < RoughFrom && StrayBumpsPerHundred() < RoughFrom && !JogsMarkAScan() && !noiseMarksAScan)
+    if (rate < RoughFrom && StrayBumpsPerHundred() < RoughFrom && !JogsMarkAScan() && !BumpsOnSteadyEdges() &&
+        !noiseMarksAScan)
         return 0;
     return std::clamp(0.65 + 0.25 * rate, 0.72, 0.9);
+}
+
+bool TEdgeRoughness::BumpsOnSteadyEdges() const
+{
+    // Noise at the tips adds to their bumps too, so that a page of strokes with round ends,
+    // whose tips are many, shows stray bumps within chance of its tips' count: held against a
+    // drawing's share of the tips' count instead.
+    const double expected = DrawingStrayShare * TipBumps;
+    return WigglesPerHundred() < RoughFrom && StrayBumps >= FewestStrayBumps &&
+           StrayBumps - expected > 2 * std::sqrt(StrayBumps + expected);
 }
 
 bool TEdgeRoughness::JogsOnSteadyEdges() const

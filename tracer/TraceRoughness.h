@@ -54,6 +54,10 @@ public:
     // Whether jogs mark the edges as a scan's while they hardly wiggle: light noise over a blur
     // moves single pixels across the threshold, and the edges do not wander.
     bool JogsOnSteadyEdges() const;
+    // Whether stray one-pixel bumps mark the edges as a scan's while they hardly wiggle: more of
+    // them than a drawing has beside its tip bumps, by more than chance. Light noise over a blur
+    // that leaves few jogs, on a page of thin strokes with many round ends, shows so.
+    bool BumpsOnSteadyEdges() const;
     // Above 0 when the edges are rough and the scan's smoothing follows them better (growing
     // with the wandering), or when the noise measured otherwise marks a scan; 0 when they are
     // clean and StraightPolygon does.

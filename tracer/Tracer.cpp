@@ -69,13 +69,15 @@ double Thickness(const TCrackPath& path)
 // stray ones: one-pixel spikes and notches outnumber the gentle wiggles several times over (noise
 // correlated along the edge, or edges that wander, give more wiggles than spikes), or jogs in
 // straight staircases mark the scan on edges that hardly wiggle (a page of thin strokes and small
-// marks shows too few spikes to count); and the spread of the shortest windows stays near a
-// clean edge's (about 0.1 px).
+// marks shows too few spikes to count), or stray spikes beyond a drawing's share of its tips'
+// (a page of strokes with many round ends, whose tips take noise too); and the spread of the
+// shortest windows stays near a clean edge's (about 0.1 px).
 bool LightPixelNoise(const TEdgeRoughness& roughness, const TWanderScales& wander)
 {
     constexpr double SpikesPerWiggle = 3, LightNoise = 0.15;
     const bool spikes = roughness.StrayBumpsPerHundred() > SpikesPerWiggle * roughness.WigglesPerHundred();
-    return (spikes || roughness.JogsOnSteadyEdges()) && wander.Noise <= LightNoise;
+    return (spikes || roughness.JogsOnSteadyEdges() || roughness.BumpsOnSteadyEdges()) &&
+           wander.Noise <= LightNoise;
 }
 
 // The picture without its ink pixels that touch other ink at one corner only, or not at all:
