@@ -238,6 +238,37 @@ TEST(Roughness, JogsInStraightStaircasesMarkLightNoiseOverABlurredScan)
     }
 }
 
+TEST(Roughness, StraySpikesBeyondADrawingsShareOfItsTipsMarkLightNoise)
+{
+    // Short strokes with round ends, 3 to 5 px wide, at many angles, one in each cell of 40 px:
+    // a page of many tips, where a drawing has one-pixel bumps too. Under light noise over a
+    // blur the stray bumps came within chance of the tips' and the jogs were too few to count,
+    // so the page was traced as a drawing and came out twice as far from it as the scan.
+    const TMonoBitmap clean = MakeImage(960, 640, [](double x, double y) {
+        const int k = int(y) / 40 * 24 + int(x) / 40;
+        const double cx = 20 + 40 * (k % 24) + 0.37 * (k % 7), cy = 20 + 40 * (k / 24) + 0.23 * (k % 5);
+        const double a = 0.47 * k, half = 9 + (k % 4) * 2;
+        return SegmentDistance(x, y, cx - half * std::cos(a), cy - half * std::sin(a), cx + half * std::cos(a),
+                               cy + half * std::sin(a)) <= 1.5 + 0.5 * (k % 3);
+    });
+    const TScanDegradation light{
+        .Name = "light noise over a blur", .BlurSigma = 0.9, .JpegQuality = 85, .Seed = 3, .PageNoise = 0.07};
+    TMonoBitmap scan = DegradeScan(clean, light);
+    Despeckle(scan, 4);
+    struct TCase {
+        const char* Name;
+        const TMonoBitmap& Picture;
+        bool Scan;
+    };
+    for (const TCase& c : {TCase{"the drawing", clean, false}, TCase{"its light scan", scan, true}}) {
+        SCOPED_TRACE(c.Name);
+        TEdgeRoughness roughness;
+        DecomposeOutlines(c.Picture, [&](const TCrackPath& p) { roughness.Add(p, StraightPolygon(p)); });
+        EXPECT_EQ(roughness.Tolerance() > 0, c.Scan);
+        EXPECT_EQ(roughness.BumpsOnSteadyEdges(), c.Scan);
+    }
+}
+
 TEST(Corners, TurnsAgainstTheThreshold)
 {
     auto regular = [](int n, double r) {
