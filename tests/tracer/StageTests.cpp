@@ -248,8 +248,8 @@ TEST(Roughness, StraySpikesBeyondADrawingsShareOfItsTipsMarkLightNoise)
         const int k = int(y) / 40 * 24 + int(x) / 40;
         const double cx = 20 + 40 * (k % 24) + 0.37 * (k % 7), cy = 20 + 40 * (k / 24) + 0.23 * (k % 5);
         const double a = 0.47 * k, half = 9 + (k % 4) * 2;
-        return SegmentDistance(x, y, cx - half * std::cos(a), cy - half * std::sin(a), cx + half * std::cos(a),
-                               cy + half * std::sin(a)) <= 1.5 + 0.5 * (k % 3);
+        return SegmentDistance(x, y, cx - half * std::cos(a), cy - half * std::sin(a),
+                               cx + half * std::cos(a), cy + half * std::sin(a)) <= 1.5 + 0.5 * (k % 3);
     });
     const TScanDegradation light{
         .Name = "light noise over a blur", .BlurSigma = 0.9, .JpegQuality = 85, .Seed = 3, .PageNoise = 0.07};
