@@ -91,7 +91,7 @@ TAcross FindAcross(TVector2D p, TVector2D t, const TMonoBitmap& bitmap)
 }
 
 // The least-squares parabola through offsets of a bar's centre from a point, at distances t
-// along the side; its value at t = 0.
+// along the side: its value at t = 0, and how far the offsets stray from it.
 class TCentreFit {
 public:
     void Add(double t, double offset)
@@ -102,24 +102,77 @@ public:
             if (m < 3)
                 R[m] += power * offset;
         }
+        RR += offset * offset;
     }
 
-    // The value at the point, or fallback with too few points to tell a parabola.
-    double At(double fallback) const
+    // Whether the points are enough to tell a parabola; then its value at the point and the
+    // mean square of the offsets about it.
+    bool Fit(double& value, double& meanSquare) const
     {
         if (S[0] < 5)
-            return fallback;
+            return false;
         const double c00 = S[2] * S[4] - S[3] * S[3], c01 = S[2] * S[3] - S[1] * S[4];
-        const double c02 = S[1] * S[3] - S[2] * S[2];
+        const double c02 = S[1] * S[3] - S[2] * S[2], c11 = S[0] * S[4] - S[2] * S[2];
+        const double c12 = S[1] * S[2] - S[0] * S[3], c22 = S[0] * S[2] - S[1] * S[1];
         const double det = S[0] * c00 + S[1] * c01 + S[2] * c02;
         if (std::abs(det) <= 1e-9)
-            return fallback;
-        return (c00 * R[0] + c01 * R[1] + c02 * R[2]) / det;
+            return false;
+        const double k0 = (c00 * R[0] + c01 * R[1] + c02 * R[2]) / det;
+        const double k1 = (c01 * R[0] + c11 * R[1] + c12 * R[2]) / det;
+        const double k2 = (c02 * R[0] + c12 * R[1] + c22 * R[2]) / det;
+        value = k0;
+        // For least squares, the squared residuals sum to the squares less the coefficients
+        // times the right-hand sides.
+        meanSquare = std::max(0.0, RR - k0 * R[0] - k1 * R[1] - k2 * R[2]) / S[0];
+        return true;
     }
 
 private:
-    double S[5] = {}, R[3] = {}; // sums of t^m, and of t^m times the offset
+    double S[5] = {}, R[3] = {}, RR = 0; // sums of t^m, of t^m times the offset, of its square
 };
+
+// A bar's middle seen from a station: T along the side, Offset along the station's normal.
+struct TMiddle {
+    double T, Offset;
+};
+
+// The bar's centre at a station, from the middles around it (the station's own first): the
+// parabola through them over the longest reach along the side that the bar follows. Grain
+// bends the middles together over a few pixels, which a short reach takes for the bar's own
+// bend; a longer one averages it out where the bar runs straight or bends evenly. A reach is
+// taken while its middles stray about its parabola within what the noise of the bar's width
+// explains (widthSpread: the sides' noise, of which the middle carries half), and no more than
+// twice as far as about the shortest reach's: further, the bar bends more than a parabola
+// follows. Without five middles within the shortest reach, the station keeps its own.
+double BarCentre(const std::vector<TMiddle>& middles, double widthSpread)
+{
+    // Pixels along the side either way.
+    static constexpr double Reaches[] = {8, 16, 24, 32};
+    constexpr double LeastSpread = 0.15; // px, the middles' own: a few stations' staircase
+    constexpr double MostGrowth = 4;     // in mean squares, over the shortest reach's
+    constexpr double Staircase = 0.01;   // px squared, what the shortest reach may leave out
+    const double allowed = std::max(LeastSpread, 0.5 * widthSpread);
+    TCentreFit fit;
+    double centre = middles[0].Offset, shortest = 0;
+    for (size_t r = 0; r < std::size(Reaches); ++r) {
+        const double from = r == 0 ? -1 : Reaches[r - 1];
+        for (const TMiddle& m : middles)
+            if (std::abs(m.T) > from && std::abs(m.T) <= Reaches[r])
+                fit.Add(m.T, m.Offset);
+        double value, meanSquare;
+        if (!fit.Fit(value, meanSquare))
+            break;
+        if (r == 0)
+            shortest = meanSquare;
+        else if (meanSquare > allowed * allowed || meanSquare > MostGrowth * shortest + Staircase)
+            break;
+        centre = value;
+    }
+    return centre;
+}
+
+// The longest reach BarCentre looks along.
+constexpr double LongestCentreReach = 32;
 
 // A point of the outline where the bar is measured across.
 struct TStation {
@@ -204,10 +257,9 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
 
     // Each station facing a bar set half the bar's width from its centre: the width the median
     // over the side's neighbours that face a bar of the same kind and about the same width (a
-    // bar's width changes slowly), the centre a parabola through the middles of the shorter
-    // stretch around it (a bar's centre line bends); no corner between.
-    constexpr double WidthReach = 45,
-                     CentreReach = 8; // pixels along the side either way // pixels along the side either way
+    // bar's width changes slowly), the centre from the middles around it (BarCentre); no
+    // corner between.
+    constexpr double WidthReach = 45; // pixels along the side either way
     constexpr double Alike = 2.5;     // widths further apart belong to an end or a joint
     constexpr int Fewest = 4;         // neighbours with a width, for the median to hold
     constexpr double FarthestMove = 1;
@@ -217,7 +269,8 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     // the stations between that face a bar of the same kind and about its width.
     constexpr int Every = 6;
     int medianAt = -Every;
-    double median = 0;
+    double median = 0, widthSpread = 0;
+    std::vector<TMiddle> middles;
     for (int i = 0; i < count; ++i) {
         TStation& s = stations[size_t(i)];
         const TAcross& a = s.Across;
@@ -240,20 +293,27 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
             std::nth_element(widths.begin(), middle, widths.end());
             median = *middle;
             medianAt = i;
+            // The widths' spread, as the mean deviation, which is 0.8 of the root mean square
+            // for normal noise: cheaper, and less swayed by the odd width of a joint.
+            double deviation = 0;
+            for (const double w : widths)
+                deviation += std::abs(w - median);
+            widthSpread = 1.25 * deviation / double(widths.size());
         }
         const TVector2D p = polygon[size_t(s.Index)];
-        TCentreFit centre;
-        centre.Add(0, 0.5 * a.Width);
-        VisitAlong(stations, i, CentreReach, [&](const TStation& o, double t) {
+        middles.clear();
+        middles.push_back({0, 0.5 * a.Width});
+        VisitAlong(stations, i, LongestCentreReach, [&](const TStation& o, double t) {
             const TAcross& b = o.Across;
             if (!alike(b))
                 return;
             const TVector2D q = polygon[size_t(o.Index)];
             const double mx = q.X + b.Normal.X * 0.5 * b.Width - p.X;
             const double my = q.Y + b.Normal.Y * 0.5 * b.Width - p.Y;
-            centre.Add(t, mx * a.Normal.X + my * a.Normal.Y);
+            middles.push_back({t, mx * a.Normal.X + my * a.Normal.Y});
         });
-        const double move = std::clamp(centre.At(0.5 * a.Width) - 0.5 * median, -FarthestMove, FarthestMove);
+        const double move =
+            std::clamp(BarCentre(middles, widthSpread) - 0.5 * median, -FarthestMove, FarthestMove);
         s.Move = {a.Normal.X * move, a.Normal.Y * move};
         moved = moved || move != 0;
     }
