@@ -131,34 +131,89 @@ private:
     double S[5] = {}, R[3] = {}, RR = 0; // sums of t^m, of t^m times the offset, of its square
 };
 
-// A bar's middle seen from a station: T along the side, Offset along the station's normal.
-struct TMiddle {
-    double T, Offset;
+// A point of the outline where the bar is measured across.
+struct TStation {
+    int Index;         // of the point on the outline
+    double FromLast;   // the distance along the side from the station before
+    bool CornerBefore; // a corner lies between it and the station before
+    TAcross Across;
+    TVector2D Middle{0, 0}; // of the bar it faces
+    TVector2D Move{0, 0};
 };
 
-// The bar's centre at a station, from the middles around it (the station's own first): the
-// parabola through them over the longest reach along the side that the bar follows. Grain
-// bends the middles together over a few pixels, which a short reach takes for the bar's own
-// bend; a longer one averages it out where the bar runs straight or bends evenly. A reach is
-// taken while its middles stray about its parabola within what the noise of the bar's width
-// explains (widthSpread: the sides' noise, of which the middle carries half), and no more than
-// twice as far as about the shortest reach's: further, the bar bends more than a parabola
-// follows. Without five middles within the shortest reach, the station keeps its own.
-double BarCentre(const std::vector<TMiddle>& middles, double widthSpread)
+// The stations one way of a station along the side, nearest first, no corner between, as far
+// as asked for each time.
+class TAlong {
+public:
+    TAlong(const std::vector<TStation>& stations, int from, int way) : Stations(stations), At(from), Way(way) {}
+
+    // The next station if it lies within reach (pixels along the side), with its distance
+    // along the side, negative backwards; else null, and the next call may reach further.
+    const TStation* Next(double reach, double& t)
+    {
+        const int n = int(Stations.size());
+        if (Steps + 1 >= n / 2) // no further than half way round, where the other way meets it
+            return nullptr;
+        const int j = RingIndex(At + Way, n);
+        // The later station of two holds the distance and the corner between them.
+        const TStation& later = Stations[size_t(Way > 0 ? j : At)];
+        if (later.CornerBefore || Walked + later.FromLast > reach)
+            return nullptr;
+        Walked += later.FromLast;
+        At = j;
+        ++Steps;
+        t = Way * Walked;
+        return &Stations[size_t(j)];
+    }
+
+private:
+    const std::vector<TStation>& Stations;
+    int At, Way, Steps = 0;
+    double Walked = 0;
+};
+
+// The stations either way of station i within reach along the side, no corner between.
+template <class TVisit>
+void VisitAlong(const std::vector<TStation>& stations, int i, double reach, TVisit visit)
+{
+    for (const int way : {-1, 1}) {
+        TAlong along(stations, i, way);
+        double t;
+        while (const TStation* o = along.Next(reach, t))
+            visit(*o, t);
+    }
+}
+
+// The bar's centre at station i, as an offset along its normal, from the middles of the
+// stations around it that face a bar like its own (alike), itself first: the parabola through
+// them over the longest reach along the side that the bar follows. Grain bends the middles
+// together over a few pixels, which a short reach takes for the bar's own bend; a longer one
+// averages it out where the bar runs straight or bends evenly. A reach is taken while its
+// middles stray about its parabola within what the noise of the bar's width explains
+// (widthSpread: the sides' noise, of which the middle carries half), and no more than twice as
+// far as about the shortest reach's: further, the bar bends more than a parabola follows.
+// Without five middles within the shortest reach, the station keeps its own.
+template <class TAlike>
+double BarCentre(const std::vector<TStation>& stations, int i, TVector2D p, TAlike alike, double widthSpread)
 {
     // Pixels along the side either way.
-    static constexpr double Reaches[] = {8, 16, 24, 32};
+    constexpr double Reaches[] = {8, 16, 24, 32};
     constexpr double LeastSpread = 0.15; // px, the middles' own: a few stations' staircase
     constexpr double MostGrowth = 4;     // in mean squares, over the shortest reach's
     constexpr double Staircase = 0.01;   // px squared, what the shortest reach may leave out
     const double allowed = std::max(LeastSpread, 0.5 * widthSpread);
+    const TAcross& a = stations[size_t(i)].Across;
     TCentreFit fit;
-    double centre = middles[0].Offset, shortest = 0;
+    fit.Add(0, 0.5 * a.Width);
+    double centre = 0.5 * a.Width, shortest = 0;
+    TAlong back(stations, i, -1), on(stations, i, 1);
     for (size_t r = 0; r < std::size(Reaches); ++r) {
-        const double from = r == 0 ? -1 : Reaches[r - 1];
-        for (const TMiddle& m : middles)
-            if (std::abs(m.T) > from && std::abs(m.T) <= Reaches[r])
-                fit.Add(m.T, m.Offset);
+        for (TAlong* along : {&back, &on}) {
+            double t;
+            while (const TStation* o = along->Next(Reaches[r], t))
+                if (alike(o->Across))
+                    fit.Add(t, (o->Middle.X - p.X) * a.Normal.X + (o->Middle.Y - p.Y) * a.Normal.Y);
+        }
         double value, meanSquare;
         if (!fit.Fit(value, meanSquare))
             break;
@@ -169,45 +224,6 @@ double BarCentre(const std::vector<TMiddle>& middles, double widthSpread)
         centre = value;
     }
     return centre;
-}
-
-// The longest reach BarCentre looks along.
-constexpr double LongestCentreReach = 32;
-
-// A point of the outline where the bar is measured across.
-struct TStation {
-    int Index;         // of the point on the outline
-    double FromLast;   // the distance along the side from the station before
-    bool CornerBefore; // a corner lies between it and the station before
-    TAcross Across;
-    TVector2D Move{0, 0};
-};
-
-// The stations either way of station i within reach along the side, no corner between.
-template <class TVisit>
-void VisitAlong(const std::vector<TStation>& stations, int i, double reach, TVisit visit)
-{
-    const int n = int(stations.size());
-    double walked = 0;
-    for (int d = 1, j = i; d < n / 2; ++d) { // backwards
-        if (stations[size_t(j)].CornerBefore)
-            break;
-        walked += stations[size_t(j)].FromLast;
-        j = RingIndex(j - 1, n);
-        if (walked > reach)
-            break;
-        visit(stations[size_t(j)], -walked);
-    }
-    walked = 0;
-    for (int d = 1, j = i; d < n / 2; ++d) { // forwards
-        j = RingIndex(j + 1, n);
-        if (stations[size_t(j)].CornerBefore)
-            break;
-        walked += stations[size_t(j)].FromLast;
-        if (walked > reach)
-            break;
-        visit(stations[size_t(j)], walked);
-    }
 }
 
 } // namespace
@@ -242,6 +258,8 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
         const double dx = b.X - a.X, dy = b.Y - a.Y, length = std::sqrt(dx * dx + dy * dy);
         if (length > 0)
             station.Across = FindAcross(p, {dx / length, dy / length}, bitmap);
+        const TAcross& across = station.Across;
+        station.Middle = {p.X + across.Normal.X * 0.5 * across.Width, p.Y + across.Normal.Y * 0.5 * across.Width};
         apart = station.Across.Width != 0 ? Spacing : NoBarSpacing;
         stations.push_back(station);
         last = p;
@@ -270,7 +288,6 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     constexpr int Every = 6;
     int medianAt = -Every;
     double median = 0, widthSpread = 0;
-    std::vector<TMiddle> middles;
     for (int i = 0; i < count; ++i) {
         TStation& s = stations[size_t(i)];
         const TAcross& a = s.Across;
@@ -300,20 +317,9 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
                 deviation += std::abs(w - median);
             widthSpread = 1.25 * deviation / double(widths.size());
         }
-        const TVector2D p = polygon[size_t(s.Index)];
-        middles.clear();
-        middles.push_back({0, 0.5 * a.Width});
-        VisitAlong(stations, i, LongestCentreReach, [&](const TStation& o, double t) {
-            const TAcross& b = o.Across;
-            if (!alike(b))
-                return;
-            const TVector2D q = polygon[size_t(o.Index)];
-            const double mx = q.X + b.Normal.X * 0.5 * b.Width - p.X;
-            const double my = q.Y + b.Normal.Y * 0.5 * b.Width - p.Y;
-            middles.push_back({t, mx * a.Normal.X + my * a.Normal.Y});
-        });
-        const double move =
-            std::clamp(BarCentre(middles, widthSpread) - 0.5 * median, -FarthestMove, FarthestMove);
+        const double move = std::clamp(BarCentre(stations, i, polygon[size_t(s.Index)], alike, widthSpread) -
+                                           0.5 * median,
+                                       -FarthestMove, FarthestMove);
         s.Move = {a.Normal.X * move, a.Normal.Y * move};
         moved = moved || move != 0;
     }

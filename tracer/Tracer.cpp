@@ -65,23 +65,17 @@ double Thickness(const TCrackPath& path)
     return std::abs(TwiceSignedArea(path)) / double(std::max<size_t>(1, path.size()));
 }
 
-// Whether a scan's edges show one-pixel spikes and notches several times over their gentle
-// wiggles: noise from pixel to pixel. Noise correlated along the edge over a pixel or more, or
-// edges that wander, give more wiggles than spikes.
-bool SpikesOutnumberWiggles(const TEdgeRoughness& roughness)
-{
-    constexpr double SpikesPerWiggle = 3;
-    return roughness.StrayBumpsPerHundred() > SpikesPerWiggle * roughness.WigglesPerHundred();
-}
-
 // Whether a scan's noise is light and from pixel to pixel, so that its pixels are right but for
-// stray ones: the spikes outnumber the wiggles, or jogs in straight staircases mark the scan on
-// edges that hardly wiggle (a page of thin strokes and small marks shows too few spikes to
-// count); and the spread of the shortest windows stays near a clean edge's (about 0.1 px).
+// stray ones: one-pixel spikes and notches outnumber the gentle wiggles several times over (noise
+// correlated along the edge, or edges that wander, give more wiggles than spikes), or jogs in
+// straight staircases mark the scan on edges that hardly wiggle (a page of thin strokes and small
+// marks shows too few spikes to count); and the spread of the shortest windows stays near a
+// clean edge's (about 0.1 px).
 bool LightPixelNoise(const TEdgeRoughness& roughness, const TWanderScales& wander)
 {
-    constexpr double LightNoise = 0.15;
-    return (SpikesOutnumberWiggles(roughness) || roughness.JogsOnSteadyEdges()) && wander.Noise <= LightNoise;
+    constexpr double SpikesPerWiggle = 3, LightNoise = 0.15;
+    const bool spikes = roughness.StrayBumpsPerHundred() > SpikesPerWiggle * roughness.WigglesPerHundred();
+    return (spikes || roughness.JogsOnSteadyEdges()) && wander.Noise <= LightNoise;
 }
 
 // The picture without its ink pixels that touch other ink at one corner only, or not at all:
@@ -116,14 +110,11 @@ TMonoBitmap WithoutCornerPixels(const TMonoBitmap& bitmap)
 }
 
 // Whether a scan's noise is grained, correlated along the edge over a few pixels: the spread
-// about the fits grows clearly from the shortest windows to wide ones. Noise correlated over
-// about a pixel grows it less, little more than the blur does for noise from pixel to pixel,
-// but still gives its edges more wiggles than spikes.
-bool GrainedNoise(const TWanderScales& wander, const TEdgeRoughness& roughness)
+// about the fits grows clearly from the shortest windows to wide ones.
+bool GrainedNoise(const TWanderScales& wander)
 {
     constexpr double Correlated = 2.6;
-    return wander.Growth >= Correlated ||
-           (roughness.WigglesPerHundred() > 0 && !SpikesOutnumberWiggles(roughness));
+    return wander.Growth >= Correlated;
 }
 
 // Outlines, in two passes over the boundaries. How rough the edges are, and how far they
@@ -176,8 +167,8 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
     // Under grained noise the thin bars' two sides share a centre line and a width, where the
     // page has many.
     constexpr double ManyThinBars = 0.3; // of the sampled edges; pages of large shapes, 0.1 at most
-    const bool shareBars =
-        tolerance > 0 && !keepPixels && GrainedNoise(wander, roughness) && thinShare.Share() >= ManyThinBars;
+    const bool shareBars = tolerance > 0 && !keepPixels && !strongNoise && GrainedNoise(wander) &&
+                           thinShare.Share() >= ManyThinBars;
     const double dotWander = keepPixels ? SteadyDotEdge : WanderingDotEdge;
     // Only a clean picture takes the sample's polygons again: a scan's memory goes to its
     // smoothing.
