@@ -277,10 +277,12 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     // over the side's neighbours that face a bar of the same kind and about the same width (a
     // bar's width changes slowly), the centre from the middles around it (BarCentre); no
     // corner between.
-    constexpr double WidthReach = 45; // pixels along the side either way
-    constexpr double Alike = 2.5;     // widths further apart belong to an end or a joint
+    constexpr double WidthReach = 60; // pixels along the side either way
+    constexpr double Alike = 3.5;     // widths further apart belong to an end or a joint
     constexpr int Fewest = 4;         // neighbours with a width, for the median to hold
-    constexpr double FarthestMove = 1;
+    // A station moved further than this (pixels) is mostly its own measure's noise: the sides
+    // stray a pixel or so.
+    constexpr double FarthestMove = 0.7;
     std::vector<double> widths;
     bool moved = false;
     // The median changes slowly along the side: taken afresh every few stations, it holds for
