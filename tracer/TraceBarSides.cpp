@@ -145,7 +145,9 @@ struct TStation {
 // as asked for each time.
 class TAlong {
 public:
-    TAlong(const std::vector<TStation>& stations, int from, int way) : Stations(stations), At(from), Way(way) {}
+    TAlong(const std::vector<TStation>& stations, int from, int way) : Stations(stations), At(from), Way(way)
+    {
+    }
 
     // The next station if it lies within reach (pixels along the side), with its distance
     // along the side, negative backwards; else null, and the next call may reach further.
@@ -259,7 +261,8 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
         if (length > 0)
             station.Across = FindAcross(p, {dx / length, dy / length}, bitmap);
         const TAcross& across = station.Across;
-        station.Middle = {p.X + across.Normal.X * 0.5 * across.Width, p.Y + across.Normal.Y * 0.5 * across.Width};
+        station.Middle = {p.X + across.Normal.X * 0.5 * across.Width,
+                          p.Y + across.Normal.Y * 0.5 * across.Width};
         apart = station.Across.Width != 0 ? Spacing : NoBarSpacing;
         stations.push_back(station);
         last = p;
@@ -319,9 +322,9 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
                 deviation += std::abs(w - median);
             widthSpread = 1.25 * deviation / double(widths.size());
         }
-        const double move = std::clamp(BarCentre(stations, i, polygon[size_t(s.Index)], alike, widthSpread) -
-                                           0.5 * median,
-                                       -FarthestMove, FarthestMove);
+        const double move =
+            std::clamp(BarCentre(stations, i, polygon[size_t(s.Index)], alike, widthSpread) - 0.5 * median,
+                       -FarthestMove, FarthestMove);
         s.Move = {a.Normal.X * move, a.Normal.Y * move};
         moved = moved || move != 0;
     }
