@@ -91,7 +91,7 @@ TAcross FindAcross(TVector2D p, TVector2D t, const TMonoBitmap& bitmap)
 }
 
 // The least-squares parabola through offsets of a bar's centre from a point, at distances t
-// along the side; its value at t = 0.
+// along the side: its value at t = 0, and how far the offsets stray from it.
 class TCentreFit {
 public:
     void Add(double t, double offset)
@@ -102,23 +102,33 @@ public:
             if (m < 3)
                 R[m] += power * offset;
         }
+        RR += offset * offset;
     }
 
-    // The value at the point, or fallback with too few points to tell a parabola.
-    double At(double fallback) const
+    // Whether the points are enough to tell a parabola; then its value at the point and the
+    // mean square of the offsets about it.
+    bool Fit(double& value, double& meanSquare) const
     {
         if (S[0] < 5)
-            return fallback;
+            return false;
         const double c00 = S[2] * S[4] - S[3] * S[3], c01 = S[2] * S[3] - S[1] * S[4];
-        const double c02 = S[1] * S[3] - S[2] * S[2];
+        const double c02 = S[1] * S[3] - S[2] * S[2], c11 = S[0] * S[4] - S[2] * S[2];
+        const double c12 = S[1] * S[2] - S[0] * S[3], c22 = S[0] * S[2] - S[1] * S[1];
         const double det = S[0] * c00 + S[1] * c01 + S[2] * c02;
         if (std::abs(det) <= 1e-9)
-            return fallback;
-        return (c00 * R[0] + c01 * R[1] + c02 * R[2]) / det;
+            return false;
+        const double k0 = (c00 * R[0] + c01 * R[1] + c02 * R[2]) / det;
+        const double k1 = (c01 * R[0] + c11 * R[1] + c12 * R[2]) / det;
+        const double k2 = (c02 * R[0] + c12 * R[1] + c22 * R[2]) / det;
+        value = k0;
+        // For least squares, the squared residuals sum to the squares less the coefficients
+        // times the right-hand sides.
+        meanSquare = std::max(0.0, RR - k0 * R[0] - k1 * R[1] - k2 * R[2]) / S[0];
+        return true;
     }
 
 private:
-    double S[5] = {}, R[3] = {}; // sums of t^m, and of t^m times the offset
+    double S[5] = {}, R[3] = {}, RR = 0; // sums of t^m, of t^m times the offset, of its square
 };
 
 // A point of the outline where the bar is measured across.
@@ -127,34 +137,95 @@ struct TStation {
     double FromLast;   // the distance along the side from the station before
     bool CornerBefore; // a corner lies between it and the station before
     TAcross Across;
+    TVector2D Middle{0, 0}; // of the bar it faces
     TVector2D Move{0, 0};
+};
+
+// The stations one way of a station along the side, nearest first, no corner between, as far
+// as asked for each time.
+class TAlong {
+public:
+    TAlong(const std::vector<TStation>& stations, int from, int way) : Stations(stations), At(from), Way(way)
+    {
+    }
+
+    // The next station if it lies within reach (pixels along the side), with its distance
+    // along the side, negative backwards; else null, and the next call may reach further.
+    const TStation* Next(double reach, double& t)
+    {
+        const int n = int(Stations.size());
+        if (Steps + 1 >= n / 2) // no further than half way round, where the other way meets it
+            return nullptr;
+        const int j = RingIndex(At + Way, n);
+        // The later station of two holds the distance and the corner between them.
+        const TStation& later = Stations[size_t(Way > 0 ? j : At)];
+        if (later.CornerBefore || Walked + later.FromLast > reach)
+            return nullptr;
+        Walked += later.FromLast;
+        At = j;
+        ++Steps;
+        t = Way * Walked;
+        return &Stations[size_t(j)];
+    }
+
+private:
+    const std::vector<TStation>& Stations;
+    int At, Way, Steps = 0;
+    double Walked = 0;
 };
 
 // The stations either way of station i within reach along the side, no corner between.
 template <class TVisit>
 void VisitAlong(const std::vector<TStation>& stations, int i, double reach, TVisit visit)
 {
-    const int n = int(stations.size());
-    double walked = 0;
-    for (int d = 1, j = i; d < n / 2; ++d) { // backwards
-        if (stations[size_t(j)].CornerBefore)
-            break;
-        walked += stations[size_t(j)].FromLast;
-        j = RingIndex(j - 1, n);
-        if (walked > reach)
-            break;
-        visit(stations[size_t(j)], -walked);
+    for (const int way : {-1, 1}) {
+        TAlong along(stations, i, way);
+        double t;
+        while (const TStation* o = along.Next(reach, t))
+            visit(*o, t);
     }
-    walked = 0;
-    for (int d = 1, j = i; d < n / 2; ++d) { // forwards
-        j = RingIndex(j + 1, n);
-        if (stations[size_t(j)].CornerBefore)
+}
+
+// The bar's centre at station i, as an offset along its normal, from the middles of the
+// stations around it that face a bar like its own (alike), itself first: the parabola through
+// them over the longest reach along the side that the bar follows. Grain bends the middles
+// together over a few pixels, which a short reach takes for the bar's own bend; a longer one
+// averages it out where the bar runs straight or bends evenly. A reach is taken while its
+// middles stray about its parabola within what the noise of the bar's width explains
+// (widthSpread: the sides' noise, of which the middle carries half), and no more than twice as
+// far as about the shortest reach's: further, the bar bends more than a parabola follows.
+// Without five middles within the shortest reach, the station keeps its own.
+template <class TAlike>
+double BarCentre(const std::vector<TStation>& stations, int i, TVector2D p, TAlike alike, double widthSpread)
+{
+    // Pixels along the side either way.
+    constexpr double Reaches[] = {8, 16, 24, 32};
+    constexpr double LeastSpread = 0.15; // px, the middles' own: a few stations' staircase
+    constexpr double MostGrowth = 4;     // in mean squares, over the shortest reach's
+    constexpr double Staircase = 0.01;   // px squared, what the shortest reach may leave out
+    const double allowed = std::max(LeastSpread, 0.5 * widthSpread);
+    const TAcross& a = stations[size_t(i)].Across;
+    TCentreFit fit;
+    fit.Add(0, 0.5 * a.Width);
+    double centre = 0.5 * a.Width, shortest = 0;
+    TAlong back(stations, i, -1), on(stations, i, 1);
+    for (size_t r = 0; r < std::size(Reaches); ++r) {
+        for (TAlong* along : {&back, &on}) {
+            double t;
+            while (const TStation* o = along->Next(Reaches[r], t))
+                if (alike(o->Across))
+                    fit.Add(t, (o->Middle.X - p.X) * a.Normal.X + (o->Middle.Y - p.Y) * a.Normal.Y);
+        }
+        double value, meanSquare;
+        if (!fit.Fit(value, meanSquare))
             break;
-        walked += stations[size_t(j)].FromLast;
-        if (walked > reach)
+        if (r == 0)
+            shortest = meanSquare;
+        else if (meanSquare > allowed * allowed || meanSquare > MostGrowth * shortest + Staircase)
             break;
-        visit(stations[size_t(j)], walked);
+        centre = value;
     }
+    return centre;
 }
 
 } // namespace
@@ -189,6 +260,9 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
         const double dx = b.X - a.X, dy = b.Y - a.Y, length = std::sqrt(dx * dx + dy * dy);
         if (length > 0)
             station.Across = FindAcross(p, {dx / length, dy / length}, bitmap);
+        const TAcross& across = station.Across;
+        station.Middle = {p.X + across.Normal.X * 0.5 * across.Width,
+                          p.Y + across.Normal.Y * 0.5 * across.Width};
         apart = station.Across.Width != 0 ? Spacing : NoBarSpacing;
         stations.push_back(station);
         last = p;
@@ -204,20 +278,21 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
 
     // Each station facing a bar set half the bar's width from its centre: the width the median
     // over the side's neighbours that face a bar of the same kind and about the same width (a
-    // bar's width changes slowly), the centre a parabola through the middles of the shorter
-    // stretch around it (a bar's centre line bends); no corner between.
-    constexpr double WidthReach = 45,
-                     CentreReach = 8; // pixels along the side either way // pixels along the side either way
-    constexpr double Alike = 2.5;     // widths further apart belong to an end or a joint
+    // bar's width changes slowly), the centre from the middles around it (BarCentre); no
+    // corner between.
+    constexpr double WidthReach = 60; // pixels along the side either way
+    constexpr double Alike = 3.5;     // widths further apart belong to an end or a joint
     constexpr int Fewest = 4;         // neighbours with a width, for the median to hold
-    constexpr double FarthestMove = 1;
+    // A station moved further than this (pixels) is mostly its own measure's noise: the sides
+    // stray a pixel or so.
+    constexpr double FarthestMove = 0.7;
     std::vector<double> widths;
     bool moved = false;
     // The median changes slowly along the side: taken afresh every few stations, it holds for
     // the stations between that face a bar of the same kind and about its width.
     constexpr int Every = 6;
     int medianAt = -Every;
-    double median = 0;
+    double median = 0, widthSpread = 0;
     for (int i = 0; i < count; ++i) {
         TStation& s = stations[size_t(i)];
         const TAcross& a = s.Across;
@@ -240,20 +315,16 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
             std::nth_element(widths.begin(), middle, widths.end());
             median = *middle;
             medianAt = i;
+            // The widths' spread, as the mean deviation, which is 0.8 of the root mean square
+            // for normal noise: cheaper, and less swayed by the odd width of a joint.
+            double deviation = 0;
+            for (const double w : widths)
+                deviation += std::abs(w - median);
+            widthSpread = 1.25 * deviation / double(widths.size());
         }
-        const TVector2D p = polygon[size_t(s.Index)];
-        TCentreFit centre;
-        centre.Add(0, 0.5 * a.Width);
-        VisitAlong(stations, i, CentreReach, [&](const TStation& o, double t) {
-            const TAcross& b = o.Across;
-            if (!alike(b))
-                return;
-            const TVector2D q = polygon[size_t(o.Index)];
-            const double mx = q.X + b.Normal.X * 0.5 * b.Width - p.X;
-            const double my = q.Y + b.Normal.Y * 0.5 * b.Width - p.Y;
-            centre.Add(t, mx * a.Normal.X + my * a.Normal.Y);
-        });
-        const double move = std::clamp(centre.At(0.5 * a.Width) - 0.5 * median, -FarthestMove, FarthestMove);
+        const double move =
+            std::clamp(BarCentre(stations, i, polygon[size_t(s.Index)], alike, widthSpread) - 0.5 * median,
+                       -FarthestMove, FarthestMove);
         s.Move = {a.Normal.X * move, a.Normal.Y * move};
         moved = moved || move != 0;
     }
