@@ -430,6 +430,14 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
     std::vector<TSlidingParabola> windows;
     for (size_t k = 0; k < std::size(Reaches); ++k)
         windows.emplace_back(path, origin);
+    // Under strong noise from pixel to pixel, a point whose shortest window strays from its
+    // parabola well beyond what the noise there explains lies where the shape turns more sharply
+    // than that window follows: a thin stroke's round end, or where thin strokes meet. The
+    // parabola would cut the turn short, and the stroke's end with it; the point keeps its place,
+    // the mean of its three corners.
+    const bool strongNoise = scales.StrongPixelNoise();
+    constexpr double SharpTurn = 0.7; // of the shortest window's tolerance: 0.5 and 0.6 hold too
+                                      // many points on the noise's own bumps
     // The noise holds for a few points at a time: their tolerances are made once.
     TTolerances tolerance{};
     double toleranceNoise = -1;
@@ -468,7 +476,8 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
             TVector2D value, slope;
             double sumSquares;
             sums.Fit(inverse, value, slope, sumSquares);
-            if (sumSquares > tolerance[k] * tolerance[k] * sums.Count && k > 0)
+            const double allowed = tolerance[k] * tolerance[k] * sums.Count;
+            if (k == 0 ? strongNoise && sumSquares > SharpTurn * SharpTurn * allowed : sumSquares > allowed)
                 growing = false;
             else
                 at = {origin.X + value.X, origin.Y + value.Y};
