@@ -401,6 +401,36 @@ TTolerances Tolerances(double noise, const TWanderScales& scales)
     return t;
 }
 
+// Under strong noise from pixel to pixel, windows grown as far as the noise allows still cut a
+// little into where a thin stroke turns, ends or meets another, and there the points around all
+// miss the boundary on the same side: each point of the smoothed outline moves half way back by
+// the mean of what its own group and the two beside it (no corner among them) miss the
+// boundary by. Along an even edge what they miss by is the noise's, and its mean small.
+void PullTowardsTheEdge(const std::vector<TVector2D>& path, const std::vector<char>& corner,
+                        const std::vector<int>& before, const std::vector<int>& after,
+                        std::vector<TVector2D>& out)
+{
+    const int n = int(path.size());
+    std::vector<TVector2D> missed(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        missed[size_t(i)] = {path[size_t(i)].X - out[size_t(i)].X, path[size_t(i)].Y - out[size_t(i)].Y};
+    constexpr double Back = 0.5; // 0.35 and 0.65 gain less
+    for (int i = 0; i < n; ++i) {
+        if (corner[size_t(i)])
+            continue;
+        double x = 0, y = 0;
+        int count = 0;
+        for (int j = std::max(i - 1, before[size_t(i)] + 1); j <= std::min(i + 1, after[size_t(i)] - 1); ++j) {
+            const TVector2D m = missed[size_t(RingIndex(j, n))];
+            x += m.X;
+            y += m.Y;
+            ++count;
+        }
+        out[size_t(i)].X += Back * x / count;
+        out[size_t(i)].Y += Back * y / count;
+    }
+}
+
 } // namespace
 
 std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWanderScales& scales,
@@ -484,6 +514,8 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
         }
         out[size_t(i)] = at;
     }
+    if (strongNoise)
+        PullTowardsTheEdge(path, corner, before, after, out);
     return out;
 }
 
