@@ -420,7 +420,8 @@ void PullTowardsTheEdge(const std::vector<TVector2D>& path, const std::vector<ch
             continue;
         double x = 0, y = 0;
         int count = 0;
-        for (int j = std::max(i - 1, before[size_t(i)] + 1); j <= std::min(i + 1, after[size_t(i)] - 1); ++j) {
+        for (int j = std::max(i - 1, before[size_t(i)] + 1); j <= std::min(i + 1, after[size_t(i)] - 1);
+             ++j) {
             const TVector2D m = missed[size_t(RingIndex(j, n))];
             x += m.X;
             y += m.Y;
