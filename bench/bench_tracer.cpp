@@ -711,17 +711,22 @@ int FeatureSplit(const std::string& work, std::vector<std::string> dorus)
         const TMonoBitmap places = TopologyPlaces(page.Bits, scan);
         // [tracer][kind], the last kind the topology places.
         std::vector<std::vector<size_t>> error(results.size(), std::vector<size_t>(FeatureCount + 1));
+        // Ink the result has more than the clean page, less the ink it lacks: below 0 where it
+        // comes out thinner than the clean shape.
+        std::vector<std::vector<long>> net(results.size(), std::vector<long>(FeatureCount + 1));
         std::vector<size_t> area(FeatureCount + 1);
         for (int y = 0; y < page.Bits.Height(); ++y)
             for (int x = 0; x < page.Bits.Width(); ++x) {
                 const size_t k =
                     places.Ink(x, y) ? FeatureCount : size_t(kinds[size_t(y) * page.Bits.Width() + x]);
                 ++area[k];
-                for (size_t t = 0; t < results.size(); ++t)
+                for (size_t t = 0; t < results.size(); ++t) {
                     error[t][k] += page.Bits.Ink(x, y) != results[t].Ink(x, y);
+                    net[t][k] += long(results[t].Ink(x, y)) - long(page.Bits.Ink(x, y));
+                }
             }
         std::printf("\n%s %s %s: error by feature per ink pixel (area: the pixels of the kind "
-                    "per ink pixel)\n%-10s %8s %8s %8s",
+                    "per ink pixel; then each result's ink over the clean page's there)\n%-10s %8s %8s %8s",
                     heldOut ? "held-out" : "tuning", thin ? "thin" : "marks", d.Name, "feature", "area",
                     "bitmap", "potrace");
         for (const std::string& l : labels)
@@ -735,6 +740,8 @@ int FeatureSplit(const std::string& work, std::vector<std::string> dorus)
                 std::printf(" %8.4f", double(error[t][k]) / ink);
                 total[t] += double(error[t][k]) / ink;
             }
+            for (size_t t = 0; t < results.size(); ++t)
+                std::printf(" %+8.4f", double(net[t][k]) / ink);
             std::printf("\n");
         }
         std::printf("%-10s %8s", "all", "");

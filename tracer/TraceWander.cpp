@@ -401,6 +401,37 @@ TTolerances Tolerances(double noise, const TWanderScales& scales)
     return t;
 }
 
+// Under strong noise from pixel to pixel, windows grown as far as the noise allows still cut a
+// little into where a thin stroke turns, ends or meets another, and there the points around all
+// miss the boundary on the same side: each point of the smoothed outline moves half way back by
+// the mean of what its own group and the two beside it (no corner among them) miss the
+// boundary by. Along an even edge what they miss by is the noise's, and its mean small.
+void PullTowardsTheEdge(const std::vector<TVector2D>& path, const std::vector<char>& corner,
+                        const std::vector<int>& before, const std::vector<int>& after,
+                        std::vector<TVector2D>& out)
+{
+    const int n = int(path.size());
+    std::vector<TVector2D> missed(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        missed[size_t(i)] = {path[size_t(i)].X - out[size_t(i)].X, path[size_t(i)].Y - out[size_t(i)].Y};
+    constexpr double Back = 0.5; // 0.35 and 0.65 gain less
+    for (int i = 0; i < n; ++i) {
+        if (corner[size_t(i)])
+            continue;
+        double x = 0, y = 0;
+        int count = 0;
+        for (int j = std::max(i - 1, before[size_t(i)] + 1); j <= std::min(i + 1, after[size_t(i)] - 1);
+             ++j) {
+            const TVector2D m = missed[size_t(RingIndex(j, n))];
+            x += m.X;
+            y += m.Y;
+            ++count;
+        }
+        out[size_t(i)].X += Back * x / count;
+        out[size_t(i)].Y += Back * y / count;
+    }
+}
+
 } // namespace
 
 std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWanderScales& scales,
@@ -430,6 +461,14 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
     std::vector<TSlidingParabola> windows;
     for (size_t k = 0; k < std::size(Reaches); ++k)
         windows.emplace_back(path, origin);
+    // Under strong noise from pixel to pixel, a point whose shortest window strays from its
+    // parabola well beyond what the noise there explains lies where the shape turns more sharply
+    // than that window follows: a thin stroke's round end, or where thin strokes meet. The
+    // parabola would cut the turn short, and the stroke's end with it; the point keeps its place,
+    // the mean of its three corners.
+    const bool strongNoise = scales.StrongPixelNoise();
+    constexpr double SharpTurn = 0.7; // of the shortest window's tolerance: 0.5 and 0.6 hold too
+                                      // many points on the noise's own bumps
     // The noise holds for a few points at a time: their tolerances are made once.
     TTolerances tolerance{};
     double toleranceNoise = -1;
@@ -468,13 +507,16 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
             TVector2D value, slope;
             double sumSquares;
             sums.Fit(inverse, value, slope, sumSquares);
-            if (sumSquares > tolerance[k] * tolerance[k] * sums.Count && k > 0)
+            const double allowed = tolerance[k] * tolerance[k] * sums.Count;
+            if (k == 0 ? strongNoise && sumSquares > SharpTurn * SharpTurn * allowed : sumSquares > allowed)
                 growing = false;
             else
                 at = {origin.X + value.X, origin.Y + value.Y};
         }
         out[size_t(i)] = at;
     }
+    if (strongNoise)
+        PullTowardsTheEdge(path, corner, before, after, out);
     return out;
 }
 

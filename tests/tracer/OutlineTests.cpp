@@ -428,6 +428,25 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
          80,
          80,
          8},
+        // Short thin dashes with round ends under strong noise from pixel to pixel: the shortest
+        // window's parabola, which no noise held back, ran across each round end and cut the
+        // dash short: pages of seeds 13 and 22 came out further from the dashes than the scan.
+        {"short thin dashes with round ends under strong noise from pixel to pixel",
+         [&](double x, double y) {
+             for (int k = 0; k < 24; ++k) {
+                 const double cx = 14 + 22 * (k % 6) + 0.3 * k, cy = 14 + 24 * (k / 6) + 0.2 * k, a = 0.5 * k,
+                              half = 4 + (k % 3);
+                 if (stroke(x, y, cx - half * std::cos(a), cy - half * std::sin(a), cx + half * std::cos(a),
+                            cy + half * std::sin(a), 1.2 + 0.3 * (k % 3)))
+                     return true;
+             }
+             return ring(x, y);
+         },
+         {.Name = "strong noise from pixel to pixel", .BlurSigma = 1.0, .Seed = 11, .PageNoise = 0.2},
+         150,
+         240,
+         160,
+         12},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
