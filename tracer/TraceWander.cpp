@@ -338,6 +338,24 @@ double LowerQuartile(std::vector<double>& v)
     return *at;
 }
 
+// The value at index m / 2 of m values (a few) in sorted order: the one with at most m / 2 of
+// them below it and more than m / 2 at or below it, counted without a branch, which a
+// selection by partitions takes at every other step on so few.
+double MiddleValue(const double* v, int m)
+{
+    const int k = m / 2;
+    for (int i = 0; i < m; ++i) {
+        int below = 0, atOrBelow = 0;
+        for (int j = 0; j < m; ++j) {
+            below += v[j] < v[i];
+            atOrBelow += v[j] <= v[i];
+        }
+        if (below <= k && k < atOrBelow)
+            return v[i];
+    }
+    return v[k];
+}
+
 // The noise at each point of a grouped boundary (root mean square): the spread of the
 // shortest windows about their fits, the median over a stretch around the point, so that a
 // bend of the shape, which adds to the spread at a few points, does not count; windows end at
@@ -362,19 +380,18 @@ std::vector<double> LocalNoise(const std::vector<TVector2D>& path, const std::ve
     // The median changes slowly along the boundary: taken at every third point, it holds for
     // the next two.
     constexpr int Stretch = Reaches[2], Every = 3;
-    std::vector<double> noise(static_cast<size_t>(n), 0), around;
+    std::vector<double> noise(static_cast<size_t>(n), 0);
+    double around[2 * Stretch + 1];
     for (int i = 0; i < n; i += Every) {
-        around.clear();
+        int m = 0;
         for (int d = -Stretch; d <= Stretch; ++d) {
             const int j = i + d < 0 ? i + d + n : i + d >= n ? i + d - n : i + d;
             if (j >= 0 && j < n && spread[size_t(j)] != NoSpread)
-                around.push_back(spread[size_t(j)]);
+                around[m++] = spread[size_t(j)];
         }
-        if (around.empty())
+        if (m == 0)
             continue;
-        const auto middle = around.begin() + long(around.size() / 2);
-        std::nth_element(around.begin(), middle, around.end());
-        std::fill(noise.begin() + i, noise.begin() + std::min(n, i + Every), std::sqrt(*middle));
+        std::fill(noise.begin() + i, noise.begin() + std::min(n, i + Every), std::sqrt(MiddleValue(around, m)));
     }
     return noise;
 }
@@ -504,6 +521,7 @@ TWanderEstimate::TWanderEstimate(double cornerDegrees) : CornerDegrees(cornerDeg
 
 void TWanderEstimate::Add(const TCrackPath& crackPath)
 {
+    ShortLowerQuartile = WideLowerQuartile = -1;
     // The spread around the parabola through 17 neighbours, every eight corners.
     constexpr int Reach = 8, Every = 8;
     const int corners = int(crackPath.size());
@@ -557,12 +575,16 @@ void TWanderEstimate::AddShortAndWide(const std::vector<TVector2D>& path)
 
 double TWanderEstimate::ShortQuartile()
 {
-    return LowerQuartile(Short);
+    if (ShortLowerQuartile < 0)
+        ShortLowerQuartile = LowerQuartile(Short);
+    return ShortLowerQuartile;
 }
 
 double TWanderEstimate::WideQuartile()
 {
-    return LowerQuartile(Wide);
+    if (WideLowerQuartile < 0)
+        WideLowerQuartile = LowerQuartile(Wide);
+    return WideLowerQuartile;
 }
 
 double TWanderEstimate::Tolerance()
