@@ -21,11 +21,11 @@ public:
     // Three passes bring every turn down to an eighth, close enough to the curve for fitting.
     static constexpr int CutPasses = 3;
 
+    // For points to cut: each pass gives two points at most an edge, and an open chain's end.
     TCornerCutting(bool closed, size_t points) : Closed(closed)
     {
-        // Each pass doubles the points at most.
-        Out.reserve((points << CutPasses) + 1);
-        OutCorner.reserve((points << CutPasses) + 1);
+        Out.reserve((points << CutPasses) + CutPasses);
+        OutCorner.reserve((points << CutPasses) + CutPasses);
     }
 
     // The next point of the polygon to cut, and whether it is a corner.
@@ -143,10 +143,12 @@ void SmoothPolygon(std::vector<TVector2D>& p, std::vector<char>& corner, bool cl
         const double l = len[edge], r = reach[v];
         return r < 0.5 * l - 1e-9 ? r / l : -1.0;
     };
-    // The polygon with those points goes straight into the corner cutting: each edge adds two
-    // points at most besides its first vertex.
-    TCornerCutting cutting(closed, 3 * size_t(n) + 1);
+    // The polygon with those points goes straight into the corner cutting.
     const int edges = closed ? n : n - 1;
+    size_t points = closed ? 0 : 1;
+    for (int i = 0; i < edges; ++i)
+        points += 1 + (inset(i, i) >= 0) + (inset(RingIndex(i + 1, n), i) >= 0);
+    TCornerCutting cutting(closed, points);
     for (int i = 0; i < edges; ++i) {
         const int j = RingIndex(i + 1, n);
         cutting.Add(p[i], corner[i]);
