@@ -391,7 +391,8 @@ std::vector<double> LocalNoise(const std::vector<TVector2D>& path, const std::ve
         }
         if (m == 0)
             continue;
-        std::fill(noise.begin() + i, noise.begin() + std::min(n, i + Every), std::sqrt(MiddleValue(around, m)));
+        std::fill(noise.begin() + i, noise.begin() + std::min(n, i + Every),
+                  std::sqrt(MiddleValue(around, m)));
     }
     return noise;
 }
