@@ -14,6 +14,20 @@ struct TParabola {
     double S[5] = {}, SX[3] = {}, SY[3] = {}, SXX = 0, SYY = 0;
     int Count = 0;
 
+    // A point's own sums only, for a window whose sums of powers of t come from a table.
+    void AddPoint(double t, double x, double y)
+    {
+        SX[0] += x;
+        SX[1] += t * x;
+        SX[2] += t * t * x;
+        SY[0] += y;
+        SY[1] += t * y;
+        SY[2] += t * t * y;
+        SXX += x * x;
+        SYY += y * y;
+        ++Count;
+    }
+
     void Add(double t, double x, double y)
     {
         double pw = 1;
@@ -124,6 +138,17 @@ struct TWindowTable {
     }
 };
 constexpr TWindowTable WindowTable;
+
+// Value and slope at the middle of a window reach points either side of it, and the sum of the
+// squares of the points' distances from its parabola: the window's points added with AddPoint,
+// its sums of powers of t and their system's inverse, the same for every such window, taken
+// from the table.
+void FitCentred(TParabola& sums, int reach, TVector2D& value, TVector2D& slope, double& sumSquares)
+{
+    const double* s = WindowTable.S[reach][reach];
+    std::copy(s, s + 5, sums.S);
+    sums.SolveWith(WindowTable.Inverse[reach][reach], value, slope, sumSquares);
+}
 
 // The sums of a window [Lo, Hi] of the path around a centre, kept up to date as the centre
 // moves on a point at a time and the window's ends move on with it: each step recentres the
@@ -532,11 +557,11 @@ void TWanderEstimate::Add(const TCrackPath& crackPath)
             TParabola sums;
             for (int j = i - Reach; j <= i + Reach; ++j) {
                 const TPixelPoint p = crackPath[size_t(RingIndex(j, corners))];
-                sums.Add(j - i, p.X - origin.X, p.Y - origin.Y);
+                sums.AddPoint(j - i, p.X - origin.X, p.Y - origin.Y);
             }
             TVector2D value, slope;
             double sumSquares;
-            sums.Solve(value, slope, sumSquares);
+            FitCentred(sums, Reach, value, slope, sumSquares);
             Spread.push_back(std::sqrt(sumSquares / sums.Count));
         }
     AddShortAndWide(GroupedPath(crackPath));
@@ -565,11 +590,11 @@ void TWanderEstimate::AddShortAndWide(const std::vector<TVector2D>& path)
             TParabola sums;
             for (int j = i - reach; j <= i + reach; ++j) {
                 const TVector2D p = path[size_t(RingIndex(j, n))];
-                sums.Add(j - i, p.X - path[size_t(i)].X, p.Y - path[size_t(i)].Y);
+                sums.AddPoint(j - i, p.X - path[size_t(i)].X, p.Y - path[size_t(i)].Y);
             }
             TVector2D value, slope;
             double sumSquares;
-            sums.Solve(value, slope, sumSquares);
+            FitCentred(sums, reach, value, slope, sumSquares);
             (scale == 0 ? Short : Wide).push_back(sumSquares / sums.Count);
         }
 }
