@@ -12,45 +12,87 @@
 
 namespace {
 
-// Rebuilds the polygon edge by edge: vertex i stays when keep(i), and each edge (i, j) gets
-// the point at fraction atStart(i, j) of the way from i, then the one at fraction atEnd(i, j)
-// of the way back from j; a negative fraction adds nothing. Ends of an open chain stay.
-template <class Keep, class AtStart, class AtEnd>
-void RebuildEdges(std::vector<TVector2D>& p, std::vector<char>& corner, bool closed, std::vector<TVector2D>& q,
-                  std::vector<char>& qc, Keep keep, AtStart atStart, AtEnd atEnd)
-{
-    const int n = int(p.size());
-    // Each edge adds two points at most, besides its first vertex: written in place, and the
-    // rest cut off at the end.
-    q.resize(3 * size_t(n) + 1);
-    qc.resize(3 * size_t(n) + 1);
-    size_t m = 0;
-    const int edges = closed ? n : n - 1;
-    for (int i = 0; i < edges; ++i) {
-        const int j = RingIndex(i + 1, n);
-        if (keep(i)) {
-            q[m] = p[i];
-            qc[m++] = corner[i];
-        }
-        const TVector2D a = p[i], b = p[j];
-        if (const double f = atStart(i, j); f >= 0) {
-            q[m] = {a.X + (b.X - a.X) * f, a.Y + (b.Y - a.Y) * f};
-            qc[m++] = 0;
-        }
-        if (const double f = atEnd(i, j); f >= 0) {
-            q[m] = {b.X + (a.X - b.X) * f, b.Y + (a.Y - b.Y) * f};
-            qc[m++] = 0;
+// Corner cutting (Chaikin) in CutPasses passes at once, point by point: each pass takes the
+// points of the one before as they come and gives its own, so no polygon between the passes is
+// built. A pass keeps the corners, and puts a point a quarter of the way along each edge from
+// either end that is no corner; the ends of an open chain stay, as corners.
+class TCornerCutting {
+public:
+    // Three passes bring every turn down to an eighth, close enough to the curve for fitting.
+    static constexpr int CutPasses = 3;
+
+    // For points to cut: each pass gives two points at most an edge, and an open chain's end.
+    TCornerCutting(bool closed, size_t points) : Closed(closed)
+    {
+        Out.reserve((points << CutPasses) + CutPasses);
+        OutCorner.reserve((points << CutPasses) + CutPasses);
+    }
+
+    // The next point of the polygon to cut, and whether it is a corner.
+    void Add(TVector2D point, char corner) { Put<0>(point, corner); }
+
+    // Ends each pass in turn (a closed polygon's last edge runs back to its first point), and
+    // hands over the points and their corner flags.
+    void Finish(std::vector<TVector2D>& points, std::vector<char>& corner)
+    {
+        End<0>();
+        points.swap(Out);
+        corner.swap(OutCorner);
+    }
+
+private:
+    struct TPass {
+        TVector2D First, Last;
+        char FirstCorner = 0, LastCorner = 0;
+        bool Started = false;
+    };
+
+    template <int Pass> void Put(TVector2D point, char corner)
+    {
+        if constexpr (Pass == CutPasses) {
+            Out.push_back(point);
+            OutCorner.push_back(corner);
+        } else {
+            TPass& pass = Passes[Pass];
+            if (pass.Started) {
+                Edge<Pass>(pass.Last, pass.LastCorner, point, corner);
+            } else {
+                pass.Started = true;
+                pass.First = point;
+                pass.FirstCorner = corner;
+            }
+            pass.Last = point;
+            pass.LastCorner = corner;
         }
     }
-    if (!closed) {
-        q[m] = p[n - 1];
-        qc[m++] = 1;
+
+    template <int Pass> void Edge(TVector2D a, char aCorner, TVector2D b, char bCorner)
+    {
+        if (aCorner)
+            Put<Pass + 1>(a, aCorner);
+        else
+            Put<Pass + 1>({a.X + (b.X - a.X) * 0.25, a.Y + (b.Y - a.Y) * 0.25}, 0);
+        if (!bCorner)
+            Put<Pass + 1>({b.X + (a.X - b.X) * 0.25, b.Y + (a.Y - b.Y) * 0.25}, 0);
     }
-    q.resize(m);
-    qc.resize(m);
-    p.swap(q);
-    corner.swap(qc);
-}
+
+    template <int Pass> void End()
+    {
+        if constexpr (Pass < CutPasses) {
+            const TPass& pass = Passes[Pass];
+            if (Closed)
+                Edge<Pass>(pass.Last, pass.LastCorner, pass.First, pass.FirstCorner);
+            else
+                Put<Pass + 1>(pass.Last, 1);
+            End<Pass + 1>();
+        }
+    }
+
+    bool Closed;
+    TPass Passes[CutPasses];
+    std::vector<TVector2D> Out;
+    std::vector<char> OutCorner;
+};
 
 } // namespace
 
@@ -60,7 +102,6 @@ void SmoothPolygon(std::vector<TVector2D>& p, std::vector<char>& corner, bool cl
     if (level <= 0 || n < 3)
         return;
     std::vector<TVector2D> q;
-    std::vector<char> qc;
     for (int pass = 1; pass < level; ++pass) {
         q = p;
         for (int i = 0; i < n; ++i) {
@@ -75,43 +116,51 @@ void SmoothPolygon(std::vector<TVector2D>& p, std::vector<char>& corner, bool cl
     // from a vertex turning by t passes 0.5 r sin(t / 2) inside it, so where r would come
     // out too large, extra points on the edges keep the curve on them until close to the
     // vertex. Gentle vertices, as on the polygon of a circle, still round over whole edges.
-    {
-        // Each edge's length and each vertex's reach once: every one serves two edges.
-        constexpr double MaxInset = 1.0;
-        std::vector<double> len(static_cast<size_t>(n)), reach(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            const int next = RingIndex(i + 1, n);
-            len[i] = std::hypot(p[next].X - p[i].X, p[next].Y - p[i].Y);
-        }
-        for (int i = 0; i < n; ++i) {
-            const int prev = RingIndex(i - 1, n), next = RingIndex(i + 1, n);
-            reach[i] = 1e300;
-            if (corner[i] || (!closed && (i == 0 || i == n - 1)))
-                continue;
-            // A vertex that turns so gently that its rounding would reach past the middle of
-            // both its edges adds no points: told from the cosine of its turn, without the
-            // angle. The margin covers that cosine's rounding where it nears 1.
-            const TVector2D a = p[prev], b = p[i], c = p[next];
-            const double cosine =
-                ((b.X - a.X) * (c.X - b.X) + (b.Y - a.Y) * (c.Y - b.Y)) / (len[prev] * len[i]);
-            const double halfSine = std::sqrt(std::max(0.0, 0.5 * (1 - cosine)));
-            if (std::max(halfSine + 1e-7, 1e-6) < 4 * MaxInset / std::max(len[prev], len[i]))
-                continue;
-            const double half = 0.5 * TurnDegrees(a, b, c) * std::numbers::pi / 180;
-            reach[i] = 2 * MaxInset / std::max(std::sin(half), 1e-6);
-        }
-        auto inset = [&](int v, int edge) {
-            const double l = len[edge], r = reach[v];
-            return r < 0.5 * l - 1e-9 ? r / l : -1.0;
-        };
-        RebuildEdges(p, corner, closed, q, qc, [](int) { return true; }, [&](int i, int) { return inset(i, i); },
-                     [&](int i, int j) { return inset(j, i); });
+    // Each edge's length and each vertex's reach once: every one serves two edges.
+    constexpr double MaxInset = 1.0;
+    std::vector<double> len(static_cast<size_t>(n)), reach(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const int next = RingIndex(i + 1, n);
+        len[i] = std::hypot(p[next].X - p[i].X, p[next].Y - p[i].Y);
     }
-    // Three passes bring every turn down to an eighth, close enough to the curve for fitting.
-    constexpr int CurvePasses = 3;
-    for (int pass = 0; pass < CurvePasses; ++pass)
-        RebuildEdges(p, corner, closed, q, qc, [&](int i) { return corner[i] != 0; },
-                     [&](int i, int) { return corner[i] ? -1.0 : 0.25; }, [&](int, int j) { return corner[j] ? -1.0 : 0.25; });
+    for (int i = 0; i < n; ++i) {
+        const int prev = RingIndex(i - 1, n), next = RingIndex(i + 1, n);
+        reach[i] = 1e300;
+        if (corner[i] || (!closed && (i == 0 || i == n - 1)))
+            continue;
+        // A vertex that turns so gently that its rounding would reach past the middle of
+        // both its edges adds no points: told from the cosine of its turn, without the
+        // angle. The margin covers that cosine's rounding where it nears 1.
+        const TVector2D a = p[prev], b = p[i], c = p[next];
+        const double cosine = ((b.X - a.X) * (c.X - b.X) + (b.Y - a.Y) * (c.Y - b.Y)) / (len[prev] * len[i]);
+        const double halfSine = std::sqrt(std::max(0.0, 0.5 * (1 - cosine)));
+        if (std::max(halfSine + 1e-7, 1e-6) < 4 * MaxInset / std::max(len[prev], len[i]))
+            continue;
+        const double half = 0.5 * TurnDegrees(a, b, c) * std::numbers::pi / 180;
+        reach[i] = 2 * MaxInset / std::max(std::sin(half), 1e-6);
+    }
+    auto inset = [&](int v, int edge) {
+        const double l = len[edge], r = reach[v];
+        return r < 0.5 * l - 1e-9 ? r / l : -1.0;
+    };
+    // The polygon with those points goes straight into the corner cutting.
+    const int edges = closed ? n : n - 1;
+    size_t points = closed ? 0 : 1;
+    for (int i = 0; i < edges; ++i)
+        points += 1 + (inset(i, i) >= 0) + (inset(RingIndex(i + 1, n), i) >= 0);
+    TCornerCutting cutting(closed, points);
+    for (int i = 0; i < edges; ++i) {
+        const int j = RingIndex(i + 1, n);
+        cutting.Add(p[i], corner[i]);
+        const TVector2D a = p[i], b = p[j];
+        if (const double f = inset(i, i); f >= 0)
+            cutting.Add({a.X + (b.X - a.X) * f, a.Y + (b.Y - a.Y) * f}, 0);
+        if (const double f = inset(j, i); f >= 0)
+            cutting.Add({b.X + (a.X - b.X) * f, b.Y + (a.Y - b.Y) * f}, 0);
+    }
+    if (!closed)
+        cutting.Add(p[n - 1], 1);
+    cutting.Finish(p, corner);
 }
 
 namespace {

@@ -33,8 +33,10 @@ constexpr bool OnePixelSpike(unsigned block)
     return ((block & Centre) != 0 ? inkNeighbours : 4 - inkNeighbours) <= 1;
 }
 
-// The points of the outline no further apart than Spacing, with their corner flags.
-void MakeDense(std::vector<TVector2D>& p, std::vector<char>& corner, bool closed)
+// The points of the outline no further apart than Spacing, with their corner flags, and with
+// whether each stayed where it was in the last pass (none yet in the first: still empty); a
+// point put between two is new.
+void MakeDense(std::vector<TVector2D>& p, std::vector<char>& corner, std::vector<char>& still, bool closed)
 {
     const size_t n = p.size(), edges = closed ? n : n - 1;
     // Each edge's parts first, so that the points are written in place.
@@ -50,11 +52,13 @@ void MakeDense(std::vector<TVector2D>& p, std::vector<char>& corner, bool closed
         total += size_t(std::max(1, parts[i]));
     }
     std::vector<TVector2D> dense(total);
-    std::vector<char> denseCorner(total, 0);
+    std::vector<char> denseCorner(total, 0), denseStill(still.empty() ? 0 : total, 0);
     size_t m = 0;
     for (size_t i = 0; i < edges; ++i) {
         const TVector2D a = p[i], b = p[i + 1 < n ? i + 1 : 0];
         denseCorner[m] = corner[i];
+        if (!still.empty())
+            denseStill[m] = still[i];
         dense[m++] = a;
         const double dx = b.X - a.X, dy = b.Y - a.Y;
         for (int k = 1; k < parts[i]; ++k) {
@@ -64,10 +68,13 @@ void MakeDense(std::vector<TVector2D>& p, std::vector<char>& corner, bool closed
     }
     if (!closed) {
         denseCorner[m] = corner.back();
+        if (!still.empty())
+            denseStill[m] = still.back();
         dense[m] = p.back();
     }
     p.swap(dense);
     corner.swap(denseCorner);
+    still.swap(denseStill);
 }
 
 // The 5x5 block around (x, y), row by row from the top-left, 5 bits a row: the 3x3 blocks of
@@ -184,9 +191,16 @@ void KeepPixelSides(std::vector<TVector2D>& p, std::vector<char>& corner, bool c
 {
     if (p.size() < 3)
         return;
+    // Whether each point stayed where it was in the pass before. A point that stayed, between
+    // two neighbours that stayed and are still its neighbours (no point put between), finds
+    // the same tangent at the same place as before: it stays again, without a look at the
+    // pixels. Most points of a smooth edge are so.
+    std::vector<char> still;
     for (int pass = 0; pass < Passes; ++pass) {
-        MakeDense(p, corner, closed);
+        MakeDense(p, corner, still, closed);
         const int n = int(p.size());
+        const bool knownStill = !still.empty();
+        std::vector<char> stays(size_t(n), 1);
         // Each point moves along its outward normal, found from the outline as it was: the
         // point before it as it was is kept aside, and the first point's as it was for the
         // last point's move.
@@ -196,14 +210,21 @@ void KeepPixelSides(std::vector<TVector2D>& p, std::vector<char>& corner, bool c
         for (int i = from; i < to; ++i) {
             const TVector2D a = before, b = i + 1 < n ? p[size_t(i + 1)] : first;
             before = p[size_t(i)];
+            if (knownStill && still[size_t(i)] && still[size_t(RingIndex(i - 1, n))] &&
+                still[size_t(RingIndex(i + 1, n))])
+                continue;
             const double length = std::sqrt((b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y));
             if (length < 1e-9)
                 continue;
             const TVector2D tangent{(b.X - a.X) / length, (b.Y - a.Y) / length};
             // Ink lies on the right of the walk on screen (Y down): outward is to the left.
             const double shift = OutwardShift(p[size_t(i)], tangent, bitmap);
-            p[size_t(i)].X += tangent.Y * shift;
-            p[size_t(i)].Y += -tangent.X * shift;
+            TVector2D& point = p[size_t(i)];
+            const TVector2D was = point;
+            point.X += tangent.Y * shift;
+            point.Y += -tangent.X * shift;
+            stays[size_t(i)] = point.X == was.X && point.Y == was.Y;
         }
+        still.swap(stays);
     }
 }

@@ -292,12 +292,14 @@ public:
         return {{mx + Path[0].X, my + Path[0].Y}, normal};
     }
 
-    // Whether every one of those corners lies within tolerance of their line.
+    // Whether every one of those corners lies within tolerance of their line. A run that
+    // strays mostly strays at its far end, the corners just added to one that held: those are
+    // looked at first.
     bool Within(int from, int count, double tolerance, TLine& line) const
     {
         line = LineOf(from, count);
         const size_t n = Path.size();
-        for (int k = 0; k < count; ++k) {
+        for (int k = count - 1; k >= 0; --k) {
             const size_t at = size_t(from + k);
             const TPixelPoint p = Path[at < n ? at : at - n];
             if (std::abs((p.X - line.Centre.X) * line.Normal.X + (p.Y - line.Centre.Y) * line.Normal.Y) >

@@ -14,6 +14,20 @@ struct TParabola {
     double S[5] = {}, SX[3] = {}, SY[3] = {}, SXX = 0, SYY = 0;
     int Count = 0;
 
+    // A point's own sums only, for a window whose sums of powers of t come from a table.
+    void AddPoint(double t, double x, double y)
+    {
+        SX[0] += x;
+        SX[1] += t * x;
+        SX[2] += t * t * x;
+        SY[0] += y;
+        SY[1] += t * y;
+        SY[2] += t * t * y;
+        SXX += x * x;
+        SYY += y * y;
+        ++Count;
+    }
+
     void Add(double t, double x, double y)
     {
         double pw = 1;
@@ -124,6 +138,17 @@ struct TWindowTable {
     }
 };
 constexpr TWindowTable WindowTable;
+
+// Value and slope at the middle of a window reach points either side of it, and the sum of the
+// squares of the points' distances from its parabola: the window's points added with AddPoint,
+// its sums of powers of t and their system's inverse, the same for every such window, taken
+// from the table.
+void FitCentred(TParabola& sums, int reach, TVector2D& value, TVector2D& slope, double& sumSquares)
+{
+    const double* s = WindowTable.S[reach][reach];
+    std::copy(s, s + 5, sums.S);
+    sums.SolveWith(WindowTable.Inverse[reach][reach], value, slope, sumSquares);
+}
 
 // The sums of a window [Lo, Hi] of the path around a centre, kept up to date as the centre
 // moves on a point at a time and the window's ends move on with it: each step recentres the
@@ -338,6 +363,24 @@ double LowerQuartile(std::vector<double>& v)
     return *at;
 }
 
+// The value at index m / 2 of m values (a few) in sorted order: the one with at most m / 2 of
+// them below it and more than m / 2 at or below it, counted without a branch, which a
+// selection by partitions takes at every other step on so few.
+double MiddleValue(const double* v, int m)
+{
+    const int k = m / 2;
+    for (int i = 0; i < m; ++i) {
+        int below = 0, atOrBelow = 0;
+        for (int j = 0; j < m; ++j) {
+            below += v[j] < v[i];
+            atOrBelow += v[j] <= v[i];
+        }
+        if (below <= k && k < atOrBelow)
+            return v[i];
+    }
+    return v[k];
+}
+
 // The noise at each point of a grouped boundary (root mean square): the spread of the
 // shortest windows about their fits, the median over a stretch around the point, so that a
 // bend of the shape, which adds to the spread at a few points, does not count; windows end at
@@ -362,19 +405,19 @@ std::vector<double> LocalNoise(const std::vector<TVector2D>& path, const std::ve
     // The median changes slowly along the boundary: taken at every third point, it holds for
     // the next two.
     constexpr int Stretch = Reaches[2], Every = 3;
-    std::vector<double> noise(static_cast<size_t>(n), 0), around;
+    std::vector<double> noise(static_cast<size_t>(n), 0);
+    double around[2 * Stretch + 1];
     for (int i = 0; i < n; i += Every) {
-        around.clear();
+        int m = 0;
         for (int d = -Stretch; d <= Stretch; ++d) {
             const int j = i + d < 0 ? i + d + n : i + d >= n ? i + d - n : i + d;
             if (j >= 0 && j < n && spread[size_t(j)] != NoSpread)
-                around.push_back(spread[size_t(j)]);
+                around[m++] = spread[size_t(j)];
         }
-        if (around.empty())
+        if (m == 0)
             continue;
-        const auto middle = around.begin() + long(around.size() / 2);
-        std::nth_element(around.begin(), middle, around.end());
-        std::fill(noise.begin() + i, noise.begin() + std::min(n, i + Every), std::sqrt(*middle));
+        std::fill(noise.begin() + i, noise.begin() + std::min(n, i + Every),
+                  std::sqrt(MiddleValue(around, m)));
     }
     return noise;
 }
@@ -546,6 +589,7 @@ TWanderEstimate::TWanderEstimate(double cornerDegrees) : CornerDegrees(cornerDeg
 
 void TWanderEstimate::Add(const TCrackPath& crackPath)
 {
+    ShortLowerQuartile = WideLowerQuartile = -1;
     // The spread around the parabola through 17 neighbours, every eight corners.
     constexpr int Reach = 8, Every = 8;
     const int corners = int(crackPath.size());
@@ -555,11 +599,11 @@ void TWanderEstimate::Add(const TCrackPath& crackPath)
             TParabola sums;
             for (int j = i - Reach; j <= i + Reach; ++j) {
                 const TPixelPoint p = crackPath[size_t(RingIndex(j, corners))];
-                sums.Add(j - i, p.X - origin.X, p.Y - origin.Y);
+                sums.AddPoint(j - i, p.X - origin.X, p.Y - origin.Y);
             }
             TVector2D value, slope;
             double sumSquares;
-            sums.Solve(value, slope, sumSquares);
+            FitCentred(sums, Reach, value, slope, sumSquares);
             Spread.push_back(std::sqrt(sumSquares / sums.Count));
         }
     AddShortAndWide(GroupedPath(crackPath));
@@ -588,23 +632,27 @@ void TWanderEstimate::AddShortAndWide(const std::vector<TVector2D>& path)
             TParabola sums;
             for (int j = i - reach; j <= i + reach; ++j) {
                 const TVector2D p = path[size_t(RingIndex(j, n))];
-                sums.Add(j - i, p.X - path[size_t(i)].X, p.Y - path[size_t(i)].Y);
+                sums.AddPoint(j - i, p.X - path[size_t(i)].X, p.Y - path[size_t(i)].Y);
             }
             TVector2D value, slope;
             double sumSquares;
-            sums.Solve(value, slope, sumSquares);
+            FitCentred(sums, reach, value, slope, sumSquares);
             (scale == 0 ? Short : Wide).push_back(sumSquares / sums.Count);
         }
 }
 
 double TWanderEstimate::ShortQuartile()
 {
-    return LowerQuartile(Short);
+    if (ShortLowerQuartile < 0)
+        ShortLowerQuartile = LowerQuartile(Short);
+    return ShortLowerQuartile;
 }
 
 double TWanderEstimate::WideQuartile()
 {
-    return LowerQuartile(Wide);
+    if (WideLowerQuartile < 0)
+        WideLowerQuartile = LowerQuartile(Wide);
+    return WideLowerQuartile;
 }
 
 double TWanderEstimate::Tolerance()

@@ -85,5 +85,7 @@ private:
     double CornerDegrees;
     std::vector<double> Spread;      // root mean square, 17 neighbours of the boundary
     std::vector<double> Short, Wide; // mean squares, windows of 5 and 13 groups
+    // Their lower quartiles once taken (below 0: not yet), each asked for several times.
+    double ShortLowerQuartile = -1, WideLowerQuartile = -1;
     double MeasurableGroups = 0;     // of the boundaries long enough for the shortest windows
 };
