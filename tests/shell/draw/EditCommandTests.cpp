@@ -320,8 +320,8 @@ TEST_F(TEditCommands, SelectOneObjectShowsItInThePanel)
 }
 
 // A value typed into the property panel for the object it shows is committed with Enter and
-// taken by Apply; that Enter started the newest recent command again, which took the panel, the
-// object and the value with it.
+// taken by Apply, which the undo button takes back. That Enter started the newest recent command
+// again, which took the panel, the object and the value with it; and the Apply was not undone.
 TEST_F(TEditCommands, EnterCommitsAValueOfTheShownObjectForApply)
 {
     const struct {
@@ -364,12 +364,21 @@ TEST_F(TEditCommands, EnterCommitsAValueOfTheShownObjectForApply)
         ASSERT_NE(InfoEdit->Entity, nullptr);
         ASSERT_EQ(page.PanelWidget()->ButtonCount(), 1); // Apply
         QTest::mouseClick(page.PanelWidget()->Button(0), Qt::LeftButton);
-        auto it = ::Drawing->ObjectsIterator();
-        auto* circle = dynamic_cast<TCerchio2D*>(it.First());
-        ASSERT_NE(circle, nullptr);
-        const TPoint2D a = circle->GetModelTransform().TransformPoint2D(circle->Points().Get(0));
-        const TPoint2D b = circle->GetModelTransform().TransformPoint2D(circle->Points().Get(1));
-        EXPECT_NEAR(std::hypot(b.X - a.X, b.Y - a.Y), 7, 1e-9);
+        const auto radius = [] {
+            auto it = ::Drawing->ObjectsIterator();
+            auto* circle = dynamic_cast<TCerchio2D*>(it.First());
+            if (!circle)
+                return -1.0;
+            const TPoint2D a = circle->GetModelTransform().TransformPoint2D(circle->Points().Get(0));
+            const TPoint2D b = circle->GetModelTransform().TransformPoint2D(circle->Points().Get(1));
+            return std::hypot(b.X - a.X, b.Y - a.Y);
+        };
+        EXPECT_NEAR(radius(), 7, 1e-9);
+        // The Apply is an edit that the undo button takes back.
+        ClickUndo();
+        QApplication::processEvents();
+        EXPECT_NEAR(radius(), 5, 1e-9);
+        EXPECT_EQ(::Drawing->ObjectsCount(), 1);
     }
 }
 
