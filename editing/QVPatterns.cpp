@@ -178,6 +178,11 @@ TSmallEntities FindSmallEntities(TQV_01Cmp2D& Drawing, double Threshold)
         const auto* o2 = dynamic_cast<const TObject2D*>(obj);
         if (!o2 || dynamic_cast<const TPunto2D*>(obj))
             continue;
+        // What the user can neither see nor select is left alone, as a window selection leaves
+        // it: a hidden object, one on a hidden or locked layer.
+        const TQV_21Layer& layer = Drawing.Layers.GetLayer(o2->Layer);
+        if (!o2->Visible || !layer.Visible || !layer.Active)
+            continue;
         const TRect2D& b = o2->Box;
         const double w = std::abs(b.Second.X - b.First.X), h = std::abs(b.Second.Y - b.First.Y);
         if (w < Threshold && h < Threshold) {

@@ -59,7 +59,8 @@ struct TDrawingReport {
 };
 TDrawingReport MakeDrawingReport(TQV_01Cmp2D& Drawing);
 
-// The objects narrower and lower than Threshold (points never), with their box centres.
+// The objects narrower and lower than Threshold (points never) that are shown on a visible,
+// unlocked layer, with their box centres.
 struct TSmallEntities {
     std::vector<int32_t> IDs;
     std::vector<TVector2D> Centres;

@@ -17,6 +17,7 @@
 #include "QVFormat.h"
 #include "QVGuard.h"
 #include "QVInfoEdit.h"
+#include "QVInfoEditWidget.h"
 #include "QVLanguage.h"
 #include "QVPrg2D.h"
 #include "QVScene.h"
@@ -37,6 +38,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -359,9 +361,19 @@ void TfrmMain::FormKeyPress(int Key)
     } else if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
         if (Objects.Prog->OperationRunning)
             Objects.Prog->SendUserEvent(ueDone);
-        else if (FCommands)
+        else if (FCommands && !EditingPanelCell())
             FCommands->RepeatLast();
     }
+}
+
+bool TfrmMain::EditingPanelCell() const
+{
+    // There Enter commits the value for the panel's Apply: a command started by it would take
+    // the panel, and the object shown there with the value typed.
+    const QWidget* focus = QApplication::focusWidget();
+    const QTableWidget* grid =
+        Objects.GeoPage && Objects.GeoPage->PanelWidget() ? Objects.GeoPage->PanelWidget()->Grid() : nullptr;
+    return focus && grid && focus != grid && grid->isAncestorOf(focus);
 }
 
 bool TfrmMain::IsOwnKeyPress(QObject* Watched, QEvent* Event) const

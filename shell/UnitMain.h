@@ -177,9 +177,11 @@ private:
     void CloseWaited();
     void QV_PrgEndOperation(TCADStateClass Operation);
     // Esc cancels and stops the running operation; Enter finishes it, or with nothing running
-    // repeats the newest recent command. Keys of the window's controls are seen first here and
-    // go on to the control.
+    // repeats the newest recent command, unless it commits a value typed into the property
+    // panel. Keys of the window's controls are seen first here and go on to the control.
     void FormKeyPress(int Key);
+    // The focus is in the editor of a property panel's cell.
+    bool EditingPanelCell() const;
     // A key press of this window's control that has the focus (or of the window itself).
     bool IsOwnKeyPress(QObject* Watched, QEvent* Event) const;
     void GraphicViewMouseMove2D();

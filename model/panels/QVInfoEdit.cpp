@@ -12,6 +12,8 @@
 #include "QVMatrix.h"
 #include "QVSplines.h"
 #include "QVVectText.h"
+#include "UndoRecord.h"
+#include "UndoRedo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -669,6 +671,21 @@ void TInfoEdit::ShowPicked(TObject2D& Obj)
     Entity = &Obj;
 }
 
+namespace {
+
+// The object as it is before Apply changes it, once its cells have all been read: the undo button
+// gives it back.
+void RecordApply(const TObject2D& Obj)
+{
+    if (!UndoRedo || !Obj.Owner)
+        return;
+    TUndoRecord record(TUndoKind::EditPoints);
+    record.Changed(Obj);
+    record.Push(*UndoRedo);
+}
+
+} // namespace
+
 void TInfoEdit::ApplyValues()
 {
     if (!Entity)
@@ -677,6 +694,7 @@ void TInfoEdit::ApplyValues()
     switch (EntityKind(obj)) {
     case ekPoint: {
         const TPoint2D p = GetGridPoint(0);
+        RecordApply(obj);
         auto& prim = static_cast<TPrimitive2D&>(obj);
         prim.ResetTransform();
         prim.Points().SetPoint(0, p);
@@ -686,6 +704,7 @@ void TInfoEdit::ApplyValues()
     case ekFrame: {
         const TPoint2D p0 = GetGridPoint(0);
         const TPoint2D p1 = GetGridPoint(1);
+        RecordApply(obj);
         auto& prim = static_cast<TPrimitive2D&>(obj);
         prim.ResetTransform();
         prim.Points().SetPoint(0, p0);
@@ -695,6 +714,7 @@ void TInfoEdit::ApplyValues()
     case ekCircle: {
         const TPoint2D c = GetGridPoint(0);
         const double r = GetGridValue(1);
+        RecordApply(obj);
         auto& circle = static_cast<TCerchio2D&>(obj);
         circle.ResetTransform();
         circle.Points().SetPoint(0, c);
@@ -706,6 +726,7 @@ void TInfoEdit::ApplyValues()
         const double r = GetGridValue(1);
         const double s = GetGridValue(2) / DegPerRad;
         const double e = GetGridValue(3) / DegPerRad;
+        RecordApply(obj);
         auto& arc = static_cast<TArco2D&>(obj);
         arc.ResetTransform();
         arc.Points().SetPoint(0, c);
@@ -718,6 +739,7 @@ void TInfoEdit::ApplyValues()
         const TPoint2D p0 = GetGridPoint(0);
         const TPoint2D p1 = GetGridPoint(1);
         double p = GetGridValue(4);
+        RecordApply(obj);
         auto& image = static_cast<TBitmap2D&>(obj);
         image.ResetTransform();
         image.Points().SetPoint(0, p0);

@@ -440,6 +440,33 @@ TEST(TReports, DrawingReportAndSmallEntities)
     EXPECT_EQ(EntityEndPoints(drawing).size(), 6u);
 }
 
+// The small objects that the delete-small page finds and deletes are those the user sees and
+// could select: it took them from hidden and locked layers too.
+TEST(TReports, SmallEntitiesLeaveWhatIsHiddenOrLocked)
+{
+    const struct {
+        const char* Name;
+        bool ObjectVisible, LayerVisible, LayerActive;
+        bool Found;
+    } cases[] = {
+        {"shown", true, true, true, true},
+        {"hidden object", false, true, true, false},
+        {"hidden layer", true, false, true, false},
+        {"locked layer", true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQV_01Cmp2D drawing;
+        TGraphicObject* line =
+            drawing.AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{0, 0, 1}, TPoint2D{0.01, 0, 1}));
+        line->Layer = 3;
+        line->Visible = c.ObjectVisible;
+        drawing.Layers.GetLayer(3).Visible = c.LayerVisible;
+        drawing.Layers.GetLayer(3).Active = c.LayerActive;
+        EXPECT_EQ(FindSmallEntities(drawing, 0.025).IDs.size(), c.Found ? 1u : 0u);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -9,6 +9,7 @@
 #include "QVCurves.h"
 #include "QVEntity.h"
 #include "QVInfoEdit.h"
+#include "QVInfoEditWidget.h"
 #include "QVLanguage.h"
 #include "QVPrg2D.h"
 #include "QVRadioGroup.h"
@@ -27,6 +28,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QTreeView>
 
 #include <array>
 #include <cmath>
@@ -315,6 +317,69 @@ TEST_F(TEditCommands, SelectOneObjectShowsItInThePanel)
     EXPECT_FALSE(CADProgram->OperationRunning);
     ASSERT_NE(InfoEdit->Entity, nullptr);
     EXPECT_EQ(InfoEdit->Entity->ClassName(), "TLine2D");
+}
+
+// A value typed into the property panel for the object it shows is committed with Enter and
+// taken by Apply, which the undo button takes back. That Enter started the newest recent command
+// again, which took the panel, the object and the value with it; and the Apply was not undone.
+TEST_F(TEditCommands, EnterCommitsAValueOfTheShownObjectForApply)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TEditCommands&)> Show;
+    } cases[] = {
+        {"picked in the tree",
+         [](TEditCommands& T) {
+             // A command that builds from the panel's values is the newest recent one.
+             T.Main().Command("mnuCircleCtDia")->trigger();
+             T.Main().activateWindow();
+             ASSERT_TRUE(QTest::qWaitFor([&T] { return QApplication::activeWindow() == &T.Main(); }));
+             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &T.Main(),
+                             Qt::Key_Escape);
+             TGeoPage& page = *T.Main().GeoPage();
+             QTreeView* tree = page.TreeView();
+             tree->expandAll();
+             const QModelIndex node = page.Model().index(0, 0, page.Model().LayerIndex(0));
+             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(node).center());
+         }},
+        {"picked by the select command",
+         [](TEditCommands& T) {
+             T.Main().Command("mnuSelect")->trigger();
+             T.Pick(5, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ::Drawing->DeleteAllObjects();
+        Circle(0, 0, 5);
+        Show();
+        c.Show(*this);
+        QApplication::processEvents();
+        ASSERT_FALSE(CADProgram->OperationRunning);
+        ASSERT_NE(InfoEdit->Entity, nullptr);
+        TypePanelValue(1, "7"); // the radius
+        QApplication::processEvents();
+        EXPECT_FALSE(CADProgram->OperationRunning);
+        TGeoPage& page = *Main().GeoPage();
+        ASSERT_NE(InfoEdit->Entity, nullptr);
+        ASSERT_EQ(page.PanelWidget()->ButtonCount(), 1); // Apply
+        QTest::mouseClick(page.PanelWidget()->Button(0), Qt::LeftButton);
+        const auto radius = [] {
+            auto it = ::Drawing->ObjectsIterator();
+            auto* circle = dynamic_cast<TCerchio2D*>(it.First());
+            if (!circle)
+                return -1.0;
+            const TPoint2D a = circle->GetModelTransform().TransformPoint2D(circle->Points().Get(0));
+            const TPoint2D b = circle->GetModelTransform().TransformPoint2D(circle->Points().Get(1));
+            return std::hypot(b.X - a.X, b.Y - a.Y);
+        };
+        EXPECT_NEAR(radius(), 7, 1e-9);
+        // The Apply is an edit that the undo button takes back.
+        ClickUndo();
+        QApplication::processEvents();
+        EXPECT_NEAR(radius(), 5, 1e-9);
+        EXPECT_EQ(::Drawing->ObjectsCount(), 1);
+    }
 }
 
 TEST_F(TEditCommands, AFilletThatCannotBeMadeSaysWhyAndChangesNothing)
