@@ -1178,12 +1178,14 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
         };
         clip(dx0 * dir.X + dy * dir.Y, dir.X, -behind, far);
         clip(dx0 * normal.X + dy * normal.Y, normal.X, -band, band);
+        // The row's words read directly; outside the picture all is paper.
+        const uint64_t* const row = y >= 0 && y < ink.Height() ? ink.Row(y) : nullptr;
         for (int x = int(lo); x <= int(hi); ++x) {
             const double dx = x + 0.5 - at.X;
             const double along = dx * dir.X + dy * dir.Y, across = dx * normal.X + dy * normal.Y;
             if (along < -behind || along > far || std::abs(across) > band)
                 continue;
-            const bool isInk = ink.Ink(x, y);
+            const bool isInk = row && unsigned(x) < unsigned(ink.Width()) && ((row[x >> 6] >> (x & 63)) & 1u);
             if (along < 0) {
                 stretch += isInk;
             } else {
@@ -1202,31 +1204,34 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
     constexpr int Steps = 3;
     double ends[2] = {area / (2 * r),
                       std::max(0.0, (area - 0.5 * std::numbers::pi * r * r) / (2 * r))}; // flat, round
-    int misses[2];
-    for (int shape = 0; shape < 2; ++shape) {
-        const double first = ends[shape];
-        int inkFrom[2 * Steps + 2] = {}, paperFrom[2 * Steps + 2] = {}; // by the first place that holds them
-        int outsideInk = 0;
-        for (const TSample& q : beyond) {
-            if (std::abs(q.Across) > r) {
-                outsideInk += q.Ink;
-                continue;
-            }
-            const double threshold = shape == 0 ? q.Along : q.Along - std::sqrt(r * r - q.Across * q.Across);
+    // By shape, the samples by the first place that holds them; both shapes in one pass.
+    int inkFrom[2][2 * Steps + 2] = {}, paperFrom[2][2 * Steps + 2] = {};
+    int outsideInk = 0;
+    for (const TSample& q : beyond) {
+        if (std::abs(q.Across) > r) {
+            outsideInk += q.Ink;
+            continue;
+        }
+        const double thresholds[2] = {q.Along, q.Along - std::sqrt(r * r - q.Across * q.Across)};
+        for (int shape = 0; shape < 2; ++shape) {
             // The first place that holds it, rounded up; clamped before the conversion.
-            const double place = std::clamp((threshold - first) / 0.25, -Steps - 1.0, Steps + 1.0);
+            const double place = std::clamp((thresholds[shape] - ends[shape]) / 0.25, -Steps - 1.0, Steps + 1.0);
             int k = int(place);
             k += k < place;
             k = std::max(k, -Steps) + Steps;
-            ++(q.Ink ? inkFrom : paperFrom)[k];
+            ++(q.Ink ? inkFrom : paperFrom)[shape][k];
         }
+    }
+    int misses[2];
+    for (int shape = 0; shape < 2; ++shape) {
+        const double first = ends[shape];
         misses[shape] = -1;
         int inkLeft = 0, paperIn = 0;
-        for (const int count : inkFrom)
+        for (const int count : inkFrom[shape])
             inkLeft += count;
         for (int k = -Steps; k <= Steps; ++k) {
-            inkLeft -= inkFrom[k + Steps];
-            paperIn += paperFrom[k + Steps];
+            inkLeft -= inkFrom[shape][k + Steps];
+            paperIn += paperFrom[shape][k + Steps];
             const double end = first + 0.25 * k;
             const int m = outsideInk + inkLeft + paperIn;
             if (end >= 0 && (misses[shape] < 0 || m < misses[shape] || (m == misses[shape] && k == 0))) {
@@ -1242,13 +1247,11 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
 
 // A straight stroke's end: the end part of the chain, where thinning hooks towards a corner of
 // a flat end, gives way to the least-squares line of the stretch behind it, carried on to the
-// stroke's true end. False where the chain bends there; it is left as it is.
-bool ExtendStraightEnd(const TMonoBitmap& ink, TCentreChain& c, bool atA)
+// stroke's true end. False where the chain bends there; it is left as it is. p is the chain's
+// points from that end on.
+bool ExtendStraightStart(const TMonoBitmap& ink, const TCentreChain& c, std::vector<TVector2D>& p)
 {
     constexpr double MaxBend = 0.09; // radians between the two halves of the stretch
-    std::vector<TVector2D> p = c.Points;
-    if (!atA)
-        std::reverse(p.begin(), p.end());
     const double len = PolylineLength(p);
     double from = std::min(1.5 * c.Radius + 1, 0.4 * len),
            to = std::min(from + std::max(4 * c.Radius, 20.0), 0.8 * len);
@@ -1301,10 +1304,18 @@ bool ExtendStraightEnd(const TMonoBitmap& ink, TCentreChain& c, bool atA)
         run += Distance(p[k], p[k + 1]);
     p.erase(p.begin(), p.begin() + long(k + 1));
     p.insert(p.begin(), {{start.X + end * u.X, start.Y + end * u.Y}, start});
-    if (!atA)
-        std::reverse(p.begin(), p.end());
-    c.Points = std::move(p);
     return true;
+}
+
+// The chain's points are turned round in place for its B end, not copied.
+bool ExtendStraightEnd(const TMonoBitmap& ink, TCentreChain& c, bool atA)
+{
+    if (!atA)
+        std::reverse(c.Points.begin(), c.Points.end());
+    const bool extended = ExtendStraightStart(ink, c, c.Points);
+    if (!atA)
+        std::reverse(c.Points.begin(), c.Points.end());
+    return extended;
 }
 
 // A stub from a junction to a stroke end, little longer than its stroke is wide, as a letter's stem

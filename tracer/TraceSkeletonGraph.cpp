@@ -244,7 +244,14 @@ double InkRadius(const TMonoBitmap& b, int x, int y)
             return 1 + std::min(right, left);
         if (leftEnds && left <= right)
             return 1 + left;
-        return 1 + std::min(InkRun(b, x + 1, row, 1, Cap), InkRun(b, x - 1, row, -1, Cap));
+        // The side known to end is not read again, and the other is followed no further than
+        // the shorter run.
+        if (rightEnds)
+            return 1 + InkRun(b, x - 1, row, -1, right);
+        if (leftEnds)
+            return 1 + InkRun(b, x + 1, row, 1, left);
+        const int toRight = InkRun(b, x + 1, row, 1, Cap);
+        return 1 + InkRun(b, x - 1, row, -1, toRight);
     };
     int64_t best = int64_t(Cap) * Cap;
     for (int d = 0; int64_t(d) * d < best; ++d)
