@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <numbers>
 
 namespace {
@@ -1156,9 +1157,12 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
         double Along, Across;
         bool Ink;
     };
-    std::vector<TSample> beyond;
-    beyond.reserve(size_t((far + 1) * (2 * band + 2)));
-    double stretch = 0, area = 0;
+    // Room for every pixel of the bounding box, so that the scan calls nothing and keeps its
+    // numbers in registers: each pixel is written at the next place, and kept by counting it.
+    const auto beyond = std::make_unique_for_overwrite<TSample[]>(size_t(x1 - x0 + 1) * size_t(y1 - y0 + 1));
+    size_t kept = 0;
+    int stretch = 0; // ink pixels behind at
+    const int width = ink.Width();
     for (int y = y0; y <= y1; ++y) {
         // Along and across are linear in x: the row's pixels inside the box form one run.
         const double dy = y + 0.5 - at.Y, dx0 = x0 + 0.5 - at.X;
@@ -1185,15 +1189,16 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
             const double along = dx * dir.X + dy * dir.Y, across = dx * normal.X + dy * normal.Y;
             if (along < -behind || along > far || std::abs(across) > band)
                 continue;
-            const bool isInk = row && unsigned(x) < unsigned(ink.Width()) && ((row[x >> 6] >> (x & 63)) & 1u);
-            if (along < 0) {
-                stretch += isInk;
-            } else {
-                beyond.push_back({along, across, isInk});
-                area += isInk;
-            }
+            const bool isInk = row && unsigned(x) < unsigned(width) && ((row[x >> 6] >> (x & 63)) & 1u);
+            const bool ahead = along >= 0;
+            stretch += isInk && !ahead;
+            beyond[kept] = {along, across, isInk};
+            kept += ahead;
         }
     }
+    int area = 0; // ink pixels beyond at
+    for (size_t i = 0; i < kept; ++i)
+        area += beyond[i].Ink;
     const double r = stretch / (2 * behind);
     if (r <= 0)
         return edge;
@@ -1207,7 +1212,8 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
     // By shape, the samples by the first place that holds them; both shapes in one pass.
     int inkFrom[2][2 * Steps + 2] = {}, paperFrom[2][2 * Steps + 2] = {};
     int outsideInk = 0;
-    for (const TSample& q : beyond) {
+    for (size_t i = 0; i < kept; ++i) {
+        const TSample& q = beyond[i];
         if (std::abs(q.Across) > r) {
             outsideInk += q.Ink;
             continue;
