@@ -187,6 +187,7 @@ void FoldBends(const TMonoBitmap& ink, std::vector<TVector2D>& fine, std::vector
         const std::vector<TVector2D> p = FitWithin(fine, ends, closed, legTolerance);
         // Where each coarse vertex lies in the fine polygon.
         std::vector<int> place;
+        place.reserve(p.size());
         for (size_t k = 0, f = 0; k < p.size(); ++k) {
             while (f < fine.size() && (fine[f].X != p[k].X || fine[f].Y != p[k].Y))
                 ++f;
@@ -732,6 +733,7 @@ private:
         const TVector2D far = FarEnd(Arms[tip]);
         const TVector2D out = Unit(Node.Pos, far);
         std::vector<size_t> legs;
+        legs.reserve(Arms.size());
         for (size_t i = 0; i < Arms.size(); ++i)
             if (i != tip)
                 legs.push_back(i);
@@ -967,7 +969,10 @@ void PlaceJunctions(const TMonoBitmap& ink, const TSkeletonGraph& g, std::vector
                     hasLine = fromLink = true;
                 }
             }
-            arrivals[size_t(node)].push_back({ci, atA, l, hasLine, fromLink});
+            std::vector<TArrival>& at = arrivals[size_t(node)];
+            if (at.empty())
+                at.reserve(4); // most junctions have three arms: one allocation, not three
+            at.push_back({ci, atA, l, hasLine, fromLink});
         }
     }
     // Each arm's direction as the ink shows it where it meets the arm it crosses most steeply.
@@ -976,6 +981,7 @@ void PlaceJunctions(const TMonoBitmap& ink, const TSkeletonGraph& g, std::vector
         if (at.size() < 3)
             continue;
         std::vector<TVector2D> dirs;
+        dirs.reserve(at.size());
         for (const TArrival& t : at) {
             dirs.push_back(t.Line.Dir);
             if (!t.HasLine || t.FromLink)
@@ -1276,6 +1282,7 @@ bool ExtendStraightStart(const TMonoBitmap& ink, const TCentreChain& c, std::vec
     }
     // Points every pixel along [from, to], in one walk along the chain.
     std::vector<TVector2D> samples;
+    samples.reserve(size_t(std::max(0.0, to - from)) + 2);
     {
         double t = from, run = 0;
         for (size_t i = 1; i < p.size() && t <= to; ++i) {

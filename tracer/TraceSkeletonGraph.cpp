@@ -476,8 +476,12 @@ TSkeletonGraph BuildSkeletonGraph(TMonoBitmap skel, const TMonoBitmap& ink, cons
             if (br.B < 0)
                 continue;
             const int index = int(g.Branches.size());
-            g.Nodes[size_t(br.A)].Branches.push_back(index);
-            g.Nodes[size_t(br.B)].Branches.push_back(index);
+            for (const int end : {br.A, br.B}) {
+                std::vector<int>& at = g.Nodes[size_t(end)].Branches;
+                if (at.empty())
+                    at.reserve(4); // a junction's three branches in one allocation
+                at.push_back(index);
+            }
             g.Branches.push_back(std::move(br));
         }
     }
