@@ -2,7 +2,7 @@
 // Zhang-Suen keeps two-pixel-thick diagonals and 2x2 blocks. It runs on tiles of 8x8 pixels
 // held in one word each, 64 pixels at a time in bitwise logic, and only on the tiles near the
 // current border: after a change around it a tile is examined by both kinds of pass, then left
-// alone until the next change.
+// alone until the next change; a tile that has lost all its ink is not examined again.
 // Square tiles matter for thick ink: a border of any direction crosses a tile within about
 // eight passes, where in a row of 64 pixels a steep border stayed for 64 passes while one
 // pixel went per pass. The result is the same as running the rule on every pixel.
@@ -245,7 +245,8 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
     auto make = [&](const TDeletion& del) {
         const auto [i, d] = del;
         t[i] &= ~d;
-        inked[i >> 6] &= ~(uint64_t(t[i] == 0) << (i & 63));
+        if (!t[i])
+            inked[i >> 6] &= ~(uint64_t(1) << (i & 63));
         add(nearLast, i, true);
         // The tiles around it only see a change at their shared edge or corner.
         if (!(d & (Row0 | Row7 | Column0 | Column7)))
