@@ -245,13 +245,20 @@ double InkRadius(const TMonoBitmap& b, int x, int y)
         if (leftEnds && left <= right)
             return 1 + left;
         // The side known to end is not read again, and the other is followed no further than
-        // the shorter run.
+        // the shorter run, from the next word on: the rest of this one is ink.
+        auto toRight = [&](int cap) {
+            const int known = 63 - bit;
+            return known >= cap ? cap : known + InkRun(b, (x | 63) + 1, row, 1, cap - known);
+        };
+        auto toLeft = [&](int cap) {
+            const int known = bit;
+            return known >= cap ? cap : known + InkRun(b, (x & ~63) - 1, row, -1, cap - known);
+        };
         if (rightEnds)
-            return 1 + InkRun(b, x - 1, row, -1, right);
+            return 1 + toLeft(right);
         if (leftEnds)
-            return 1 + InkRun(b, x + 1, row, 1, left);
-        const int toRight = InkRun(b, x + 1, row, 1, Cap);
-        return 1 + InkRun(b, x - 1, row, -1, toRight);
+            return 1 + toRight(left);
+        return 1 + toLeft(toRight(Cap));
     };
     int64_t best = int64_t(Cap) * Cap;
     for (int d = 0; int64_t(d) * d < best; ++d)
