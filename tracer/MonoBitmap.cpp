@@ -22,8 +22,11 @@ TMonoBitmap::TMonoBitmap(int width, int height, TMonoWords&& words)
 
 size_t TMonoBitmap::InkCount() const
 {
+    // Most words of a skeleton are empty, and without a population count instruction each
+    // count is a call.
     size_t n = 0;
     for (uint64_t w : Bits)
-        n += size_t(std::popcount(w));
+        if (w)
+            n += size_t(std::popcount(w));
     return n;
 }

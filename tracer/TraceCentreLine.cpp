@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <numbers>
 
 namespace {
@@ -186,6 +187,7 @@ void FoldBends(const TMonoBitmap& ink, std::vector<TVector2D>& fine, std::vector
         const std::vector<TVector2D> p = FitWithin(fine, ends, closed, legTolerance);
         // Where each coarse vertex lies in the fine polygon.
         std::vector<int> place;
+        place.reserve(p.size());
         for (size_t k = 0, f = 0; k < p.size(); ++k) {
             while (f < fine.size() && (fine[f].X != p[k].X || fine[f].Y != p[k].Y))
                 ++f;
@@ -731,6 +733,7 @@ private:
         const TVector2D far = FarEnd(Arms[tip]);
         const TVector2D out = Unit(Node.Pos, far);
         std::vector<size_t> legs;
+        legs.reserve(Arms.size());
         for (size_t i = 0; i < Arms.size(); ++i)
             if (i != tip)
                 legs.push_back(i);
@@ -966,7 +969,10 @@ void PlaceJunctions(const TMonoBitmap& ink, const TSkeletonGraph& g, std::vector
                     hasLine = fromLink = true;
                 }
             }
-            arrivals[size_t(node)].push_back({ci, atA, l, hasLine, fromLink});
+            std::vector<TArrival>& at = arrivals[size_t(node)];
+            if (at.empty())
+                at.reserve(4); // most junctions have three arms: one allocation, not three
+            at.push_back({ci, atA, l, hasLine, fromLink});
         }
     }
     // Each arm's direction as the ink shows it where it meets the arm it crosses most steeply.
@@ -975,6 +981,7 @@ void PlaceJunctions(const TMonoBitmap& ink, const TSkeletonGraph& g, std::vector
         if (at.size() < 3)
             continue;
         std::vector<TVector2D> dirs;
+        dirs.reserve(at.size());
         for (const TArrival& t : at) {
             dirs.push_back(t.Line.Dir);
             if (!t.HasLine || t.FromLink)
@@ -1156,9 +1163,12 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
         double Along, Across;
         bool Ink;
     };
-    std::vector<TSample> beyond;
-    beyond.reserve(size_t((far + 1) * (2 * band + 2)));
-    double stretch = 0, area = 0;
+    // Room for every pixel of the bounding box, so that the scan calls nothing and keeps its
+    // numbers in registers: each pixel is written at the next place, and kept by counting it.
+    const auto beyond = std::make_unique_for_overwrite<TSample[]>(size_t(x1 - x0 + 1) * size_t(y1 - y0 + 1));
+    size_t kept = 0;
+    int stretch = 0; // ink pixels behind at
+    const int width = ink.Width();
     for (int y = y0; y <= y1; ++y) {
         // Along and across are linear in x: the row's pixels inside the box form one run.
         const double dy = y + 0.5 - at.Y, dx0 = x0 + 0.5 - at.X;
@@ -1178,20 +1188,23 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
         };
         clip(dx0 * dir.X + dy * dir.Y, dir.X, -behind, far);
         clip(dx0 * normal.X + dy * normal.Y, normal.X, -band, band);
+        // The row's words read directly; outside the picture all is paper.
+        const uint64_t* const row = y >= 0 && y < ink.Height() ? ink.Row(y) : nullptr;
         for (int x = int(lo); x <= int(hi); ++x) {
             const double dx = x + 0.5 - at.X;
             const double along = dx * dir.X + dy * dir.Y, across = dx * normal.X + dy * normal.Y;
             if (along < -behind || along > far || std::abs(across) > band)
                 continue;
-            const bool isInk = ink.Ink(x, y);
-            if (along < 0) {
-                stretch += isInk;
-            } else {
-                beyond.push_back({along, across, isInk});
-                area += isInk;
-            }
+            const bool isInk = row && unsigned(x) < unsigned(width) && ((row[x >> 6] >> (x & 63)) & 1u);
+            const bool ahead = along >= 0;
+            stretch += isInk && !ahead;
+            beyond[kept] = {along, across, isInk};
+            kept += ahead;
         }
     }
+    int area = 0; // ink pixels beyond at
+    for (size_t i = 0; i < kept; ++i)
+        area += beyond[i].Ink;
     const double r = stretch / (2 * behind);
     if (r <= 0)
         return edge;
@@ -1202,31 +1215,35 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
     constexpr int Steps = 3;
     double ends[2] = {area / (2 * r),
                       std::max(0.0, (area - 0.5 * std::numbers::pi * r * r) / (2 * r))}; // flat, round
-    int misses[2];
-    for (int shape = 0; shape < 2; ++shape) {
-        const double first = ends[shape];
-        int inkFrom[2 * Steps + 2] = {}, paperFrom[2 * Steps + 2] = {}; // by the first place that holds them
-        int outsideInk = 0;
-        for (const TSample& q : beyond) {
-            if (std::abs(q.Across) > r) {
-                outsideInk += q.Ink;
-                continue;
-            }
-            const double threshold = shape == 0 ? q.Along : q.Along - std::sqrt(r * r - q.Across * q.Across);
+    // By shape, the samples by the first place that holds them; both shapes in one pass.
+    int inkFrom[2][2 * Steps + 2] = {}, paperFrom[2][2 * Steps + 2] = {};
+    int outsideInk = 0;
+    for (size_t i = 0; i < kept; ++i) {
+        const TSample& q = beyond[i];
+        if (std::abs(q.Across) > r) {
+            outsideInk += q.Ink;
+            continue;
+        }
+        const double thresholds[2] = {q.Along, q.Along - std::sqrt(r * r - q.Across * q.Across)};
+        for (int shape = 0; shape < 2; ++shape) {
             // The first place that holds it, rounded up; clamped before the conversion.
-            const double place = std::clamp((threshold - first) / 0.25, -Steps - 1.0, Steps + 1.0);
+            const double place = std::clamp((thresholds[shape] - ends[shape]) / 0.25, -Steps - 1.0, Steps + 1.0);
             int k = int(place);
             k += k < place;
             k = std::max(k, -Steps) + Steps;
-            ++(q.Ink ? inkFrom : paperFrom)[k];
+            ++(q.Ink ? inkFrom : paperFrom)[shape][k];
         }
+    }
+    int misses[2];
+    for (int shape = 0; shape < 2; ++shape) {
+        const double first = ends[shape];
         misses[shape] = -1;
         int inkLeft = 0, paperIn = 0;
-        for (const int count : inkFrom)
+        for (const int count : inkFrom[shape])
             inkLeft += count;
         for (int k = -Steps; k <= Steps; ++k) {
-            inkLeft -= inkFrom[k + Steps];
-            paperIn += paperFrom[k + Steps];
+            inkLeft -= inkFrom[shape][k + Steps];
+            paperIn += paperFrom[shape][k + Steps];
             const double end = first + 0.25 * k;
             const int m = outsideInk + inkLeft + paperIn;
             if (end >= 0 && (misses[shape] < 0 || m < misses[shape] || (m == misses[shape] && k == 0))) {
@@ -1242,13 +1259,11 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
 
 // A straight stroke's end: the end part of the chain, where thinning hooks towards a corner of
 // a flat end, gives way to the least-squares line of the stretch behind it, carried on to the
-// stroke's true end. False where the chain bends there; it is left as it is.
-bool ExtendStraightEnd(const TMonoBitmap& ink, TCentreChain& c, bool atA)
+// stroke's true end. False where the chain bends there; it is left as it is. p is the chain's
+// points from that end on.
+bool ExtendStraightStart(const TMonoBitmap& ink, const TCentreChain& c, std::vector<TVector2D>& p)
 {
     constexpr double MaxBend = 0.09; // radians between the two halves of the stretch
-    std::vector<TVector2D> p = c.Points;
-    if (!atA)
-        std::reverse(p.begin(), p.end());
     const double len = PolylineLength(p);
     double from = std::min(1.5 * c.Radius + 1, 0.4 * len),
            to = std::min(from + std::max(4 * c.Radius, 20.0), 0.8 * len);
@@ -1267,6 +1282,7 @@ bool ExtendStraightEnd(const TMonoBitmap& ink, TCentreChain& c, bool atA)
     }
     // Points every pixel along [from, to], in one walk along the chain.
     std::vector<TVector2D> samples;
+    samples.reserve(size_t(std::max(0.0, to - from)) + 2);
     {
         double t = from, run = 0;
         for (size_t i = 1; i < p.size() && t <= to; ++i) {
@@ -1301,10 +1317,18 @@ bool ExtendStraightEnd(const TMonoBitmap& ink, TCentreChain& c, bool atA)
         run += Distance(p[k], p[k + 1]);
     p.erase(p.begin(), p.begin() + long(k + 1));
     p.insert(p.begin(), {{start.X + end * u.X, start.Y + end * u.Y}, start});
-    if (!atA)
-        std::reverse(p.begin(), p.end());
-    c.Points = std::move(p);
     return true;
+}
+
+// The chain's points are turned round in place for its B end, not copied.
+bool ExtendStraightEnd(const TMonoBitmap& ink, TCentreChain& c, bool atA)
+{
+    if (!atA)
+        std::reverse(c.Points.begin(), c.Points.end());
+    const bool extended = ExtendStraightStart(ink, c, c.Points);
+    if (!atA)
+        std::reverse(c.Points.begin(), c.Points.end());
+    return extended;
 }
 
 // A stub from a junction to a stroke end, little longer than its stroke is wide, as a letter's stem

@@ -244,7 +244,21 @@ double InkRadius(const TMonoBitmap& b, int x, int y)
             return 1 + std::min(right, left);
         if (leftEnds && left <= right)
             return 1 + left;
-        return 1 + std::min(InkRun(b, x + 1, row, 1, Cap), InkRun(b, x - 1, row, -1, Cap));
+        // The side known to end is not read again, and the other is followed no further than
+        // the shorter run, from the next word on: the rest of this one is ink.
+        auto toRight = [&](int cap) {
+            const int known = 63 - bit;
+            return known >= cap ? cap : known + InkRun(b, (x | 63) + 1, row, 1, cap - known);
+        };
+        auto toLeft = [&](int cap) {
+            const int known = bit;
+            return known >= cap ? cap : known + InkRun(b, (x & ~63) - 1, row, -1, cap - known);
+        };
+        if (rightEnds)
+            return 1 + toLeft(right);
+        if (leftEnds)
+            return 1 + toRight(left);
+        return 1 + toLeft(toRight(Cap));
     };
     int64_t best = int64_t(Cap) * Cap;
     for (int d = 0; int64_t(d) * d < best; ++d)
@@ -469,8 +483,12 @@ TSkeletonGraph BuildSkeletonGraph(TMonoBitmap skel, const TMonoBitmap& ink, cons
             if (br.B < 0)
                 continue;
             const int index = int(g.Branches.size());
-            g.Nodes[size_t(br.A)].Branches.push_back(index);
-            g.Nodes[size_t(br.B)].Branches.push_back(index);
+            for (const int end : {br.A, br.B}) {
+                std::vector<int>& at = g.Nodes[size_t(end)].Branches;
+                if (at.empty())
+                    at.reserve(4); // a junction's three branches in one allocation
+                at.push_back(index);
+            }
             g.Branches.push_back(std::move(br));
         }
     }

@@ -2,7 +2,7 @@
 // Zhang-Suen keeps two-pixel-thick diagonals and 2x2 blocks. It runs on tiles of 8x8 pixels
 // held in one word each, 64 pixels at a time in bitwise logic, and only on the tiles near the
 // current border: after a change around it a tile is examined by both kinds of pass, then left
-// alone until the next change.
+// alone until the next change; a tile that has lost all its ink is not examined again.
 // Square tiles matter for thick ink: a border of any direction crosses a tile within about
 // eight passes, where in a row of 64 pixels a steep border stayed for 64 passes while one
 // pixel went per pass. The result is the same as running the rule on every pixel.
@@ -225,6 +225,7 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
     // A pass examines the tiles that saw a change nearby in one of the two passes before it,
     // as they have not yet been examined by both kinds of pass since; the others cannot change
     // any more. Sets of tiles are one bit per tile.
+    // Tiles that lose their last pixel leave inked and are not examined again.
     const size_t setWords = (t.size() + 63) / 64;
     std::vector<uint64_t> nearBefore(setWords, 0), nearLast(setWords, 0);
     auto add = [](std::vector<uint64_t>& set, size_t i, bool yes) { set[i >> 6] |= uint64_t(yes) << (i & 63); };
@@ -234,6 +235,7 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
         total += t[i] != 0;
     }
     nearBefore = nearLast;
+    std::vector<uint64_t> inked = nearLast;
     struct TDeletion {
         size_t Tile;
         uint64_t Pixels;
@@ -243,6 +245,8 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
     auto make = [&](const TDeletion& del) {
         const auto [i, d] = del;
         t[i] &= ~d;
+        if (!t[i])
+            inked[i >> 6] &= ~(uint64_t(1) << (i & 63));
         add(nearLast, i, true);
         // The tiles around it only see a change at their shared edge or corner.
         if (!(d & (Row0 | Row7 | Column0 | Column7)))
@@ -268,29 +272,30 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
         bool any = false;
         size_t nextFrom = setWords, nextTo = 0;
         for (size_t w = from; w < to; ++w) {
-            for (; made < dels.size() && ((dels[made].Tile + size_t(stride) + 1) >> 6) < w; ++made)
-                make(dels[made]);
-            if (made == dels.size()) {
-                dels.clear();
-                made = 0;
+            // The waiting deletions are looked at every eighth word only: a test at every word
+            // was mispredicted at every burst of them.
+            if (w % 8 == 0) {
+                for (; made < dels.size() && ((dels[made].Tile + size_t(stride) + 1) >> 6) < w; ++made)
+                    make(dels[made]);
+                if (made == dels.size()) {
+                    dels.clear();
+                    made = 0;
+                }
             }
-            uint64_t examine = nearBefore[w] | nearLast[w];
+            uint64_t examine = (nearBefore[w] | nearLast[w]) & inked[w];
             any = any || examine;
             nearBefore[w] = nearLast[w];
             nearLast[w] = 0;
-            if (nearBefore[w]) {
-                nextFrom = std::min(nextFrom, w);
-                nextTo = w + 1;
-            }
+            nextFrom = std::min(nextFrom, nearBefore[w] ? w : setWords);
+            nextTo = nearBefore[w] ? w + 1 : nextTo;
             for (; examine; examine &= examine - 1) {
                 const size_t i = w * 64 + size_t(std::countr_zero(examine));
-                if (t[i])
-                    if (const uint64_t d = DeletableInTile(&t[i], stride, pass)) {
-                        if (deleted++ == 0)
-                            firstTile = i;
-                        lastTile = i;
-                        dels.push_back({i, d});
-                    }
+                if (const uint64_t d = DeletableInTile(&t[i], stride, pass)) {
+                    if (deleted++ == 0)
+                        firstTile = i;
+                    lastTile = i;
+                    dels.push_back({i, d});
+                }
             }
         }
         if (!any)

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace {
 
@@ -533,6 +534,33 @@ TEST(SkeletonGraph, InkRadiusIsHalfTheStrokeWidth)
     EXPECT_NEAR(InkRadius(img, 5, 19), 0.5, 1e-9);
     EXPECT_EQ(InkRadius(img, 2, 2), 0);
     EXPECT_NEAR(InkReach(img, {40.5, 19.5}, {1, 0}, 100), 34.5, 0.25);
+}
+
+TEST(SkeletonGraph, InkRadiusIsTheDistanceToTheNearestPaperAcrossWords)
+{
+    // Runs of ink across the ends of 64-pixel words and up to the picture's edges, where the
+    // radius follows a run on from word to word: every ink pixel's radius against the nearest
+    // paper pixel found by looking at all of them (beyond the picture all is paper).
+    std::mt19937 random(7);
+    for (const int w : {150, 193}) {
+        const int h = 24;
+        TMonoBitmap img(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                img.Set(x, y, random() % 40 != 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (!img.Ink(x, y))
+                    continue;
+                int64_t best = std::min({int64_t(x + 1) * (x + 1), int64_t(w - x) * (w - x),
+                                         int64_t(y + 1) * (y + 1), int64_t(h - y) * (h - y)});
+                for (int py = 0; py < h; ++py)
+                    for (int px = 0; px < w; ++px)
+                        if (!img.Ink(px, py))
+                            best = std::min(best, int64_t(px - x) * (px - x) + int64_t(py - y) * (py - y));
+                ASSERT_EQ(InkRadius(img, x, y), std::sqrt(double(best)) - 0.5) << x << ", " << y;
+            }
+    }
 }
 
 TEST(SkeletonGraph, RaysInInkThatFillsThePictureStopAtItsEdge)
