@@ -13,6 +13,7 @@
 #include "QVVariabili.h"
 #include "TracePixels.h"
 #include "TracingPage.h"
+#include "TracingSupport.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -313,3 +314,49 @@ TEST_F(TracingPageLeft, ThePictureShowsFadedBehindTheResult)
     EXPECT_GT(fadedInk, ink);
     Click(PageButton("sbtVectCancel"));
 }
+
+namespace {
+// The tracer run as a plain child process, the tool window's close box clicked first, while the
+// trace has begun.
+class TCloseBoxRunner : public TTracerRunner {
+public:
+    explicit TCloseBoxRunner(QWidget& Window) : Window(Window) {}
+    TTracerRun Run(const std::string& Program, const std::vector<std::string>& Arguments) override
+    {
+        Closed = Window.close();
+        QApplication::processEvents();
+        return Spawn.Run(Program, Arguments);
+    }
+    QWidget& Window;
+    TSpawnRunner Spawn;
+    bool Closed = true;
+};
+} // namespace
+
+// The tool window's close box while the tracer ran freed the page's tracing, which the trace then
+// went on with (a use after free): the window stays until the trace has ended.
+TEST_F(TracingPageLeft, TheCloseBoxWaitsForTheTraceToEnd)
+{
+    Start();
+    OpenScan();
+    ClickButton(Form().sbtVect);
+    ASSERT_TRUE(ToolWin().isVisible());
+    TTracingPage& page = *ToolWin().TracingPage;
+    TCloseBoxRunner runner(ToolWin());
+    page.Runner = &runner;
+    Click(PageButton("sbtPreviewVect"));
+    page.Runner = nullptr;
+    ASSERT_TRUE(Boxes.empty()) << Boxes.back().Text;
+    EXPECT_FALSE(runner.Closed);
+    EXPECT_TRUE(ToolWin().isVisible());
+    ASSERT_NE(page.FrontEnd(), nullptr);
+    EXPECT_NE(page.FrontEnd()->Traced(), nullptr);
+    EXPECT_TRUE(PageButton("sbtVectDone")->isEnabled());
+    // Once the trace is over the close box closes, and the picture comes back.
+    EXPECT_TRUE(ToolWin().close());
+    QApplication::processEvents();
+    EXPECT_FALSE(ToolWin().isVisible());
+    EXPECT_EQ(page.FrontEnd(), nullptr);
+    EXPECT_TRUE(SamePixels(Shown(), Source()));
+}
+
