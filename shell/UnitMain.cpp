@@ -459,6 +459,11 @@ void TfrmMain::closeEvent(QCloseEvent* Event)
         Hooks.StopLoops();
         return;
     }
+    // The close ends the command of the tool window first: what its pages show in the drawing
+    // only for the command (the tracing page's threshold in place of the picture) goes, so that
+    // neither the question nor a save takes it for the drawing.
+    if (Objects.ToolWin)
+        Objects.ToolWin->hide();
     // A drawing with changes not saved is asked to be saved instead of the close question.
     TFileCommands& files = *Objects.FileCommands;
     const bool mayClose = files.DrawingChanged()
@@ -469,8 +474,6 @@ void TfrmMain::closeEvent(QCloseEvent* Event)
         Event->ignore();
         return;
     }
-    if (Objects.ToolWin)
-        Objects.ToolWin->hide();
     GuardedCall([this] { Objects.Config->Save(); });
     try {
         SaveToolbarsAndRecent(Objects.Config->DataDir + "/rastrel.ini");

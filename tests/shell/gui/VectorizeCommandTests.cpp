@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -360,3 +361,50 @@ TEST_F(TracingPageLeft, TheCloseBoxWaitsForTheTraceToEnd)
     EXPECT_TRUE(SamePixels(Shown(), Source()));
 }
 
+// Closing the program while the tracing page showed asked to save changes that were only the
+// page's preview, and Save wrote the preview's colours in place of the picture: the picture was
+// lost from the saved drawing. The close ends the page first.
+TEST_F(TracingPageLeft, TheProgramsCloseKeepsThePictureNotThePreview)
+{
+    Start();
+    OpenScan();
+    const std::unique_ptr<TBitmap32> opened = Source().Clone();
+    // Nothing changed but the preview: the close question, not the save question.
+    ClickButton(Form().sbtVect);
+    Click(PageButton("sbtPreviewVect"));
+    ASSERT_TRUE(Boxes.empty()) << Boxes.back().Text;
+    ASSERT_FALSE(SamePixels(Shown(), *opened));
+    Answers.push_back(TMsgResult::No);
+    EXPECT_FALSE(Main().close());
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, GetLangString(451));
+    EXPECT_TRUE(SamePixels(Shown(), *opened));
+
+    // A trace accepted, and the page showing a preview again: Save writes the picture.
+    ClickButton(Form().sbtVect);
+    Click(PageButton("sbtPreviewVect"));
+    Click(PageButton("sbtVectDone"));
+    ClickButton(Form().sbtVect);
+    Click(PageButton("sbtPreviewVect"));
+    ASSERT_FALSE(SamePixels(Shown(), *opened));
+    Boxes.clear();
+    const std::string saved = Data.Path() + "/traced.pnc";
+    SetFileDialogAnswerer([&](const TFileDialogRequest& R) { return R.Save ? saved : std::string(); });
+    Answers.push_back(TMsgResult::Save);
+    EXPECT_TRUE(Main().close());
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Buttons, TMsgButtons::SaveDiscardCancel);
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    End();
+    TQV_01Cmp2D back;
+    back.LoadFromFile(saved, false);
+    EXPECT_GT(back.ObjectsCount(), 1);
+    int pictures = 0;
+    auto it = back.ObjectsIterator();
+    for (TGraphicObject* o = it.First(); o; o = it.Next())
+        if (const auto* image = dynamic_cast<const TBitmap2D*>(o)) {
+            ++pictures;
+            EXPECT_TRUE(SamePixels(image->Bitmap(), *opened));
+        }
+    EXPECT_EQ(pictures, 1);
+}
