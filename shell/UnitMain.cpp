@@ -34,9 +34,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -52,6 +54,22 @@ namespace {
 // The side panel's tabs.
 constexpr int GeometryTab = 0;
 constexpr int MachiningTab = 1;
+
+// The placement kept from the last run, moved onto the screen as it is now: a window left on a
+// screen since removed, or larger than this one, would open out of reach.
+QRect OnScreen(const QRect& Kept)
+{
+    const QScreen* screen = QGuiApplication::screenAt(Kept.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return Kept;
+    const QRect room = screen->availableGeometry();
+    QRect placed(Kept.topLeft(), Kept.size().boundedTo(room.size()));
+    placed.moveLeft(std::clamp(placed.left(), room.left(), room.right() + 1 - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), room.top(), room.bottom() + 1 - placed.height()));
+    return placed;
+}
 } // namespace
 
 TfrmMain::TfrmMain(TProgramObjects& O, std::string FileToOpen)
@@ -188,7 +206,7 @@ void TfrmMain::Attach()
     UpdateRecentMenu();
 
     const TAppConfig& config = *Objects.Config;
-    setGeometry(config.fWPL, config.fWPT, config.fWPW, config.fWPH);
+    setGeometry(OnScreen(QRect(config.fWPL, config.fWPT, config.fWPW, config.fWPH)));
     if (config.fWPMax)
         setWindowState(windowState() | Qt::WindowMaximized);
     KeepEntityPanel = false;
