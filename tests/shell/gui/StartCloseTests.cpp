@@ -233,7 +233,8 @@ TEST_F(StartAndClose, TheWindowOpensOnTheScreenWhereverItWasLeft)
         {"on the screen", QRect(room.left() + 20, room.top() + 30, 810, 610), true},
         {"right of and below the screen", QRect(room.right() + 4000, room.bottom() + 3000, 810, 610), false},
         {"left of and above the screen", QRect(room.left() - 5000, room.top() - 900, 810, 610), false},
-        {"larger than the screen", QRect(room.left(), room.top(), room.width() * 3, room.height() * 2), false},
+        {"larger than the screen", QRect(room.left(), room.top(), room.width() * 3, room.height() * 2),
+         false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -247,8 +248,8 @@ TEST_F(StartAndClose, TheWindowOpensOnTheScreenWhereverItWasLeft)
         }
         Make();
         const QRect placed = Main().geometry();
-        EXPECT_TRUE(room.contains(placed)) << placed.x() << " " << placed.y() << " " << placed.width() << " "
-                                           << placed.height();
+        EXPECT_TRUE(room.contains(placed))
+            << placed.x() << " " << placed.y() << " " << placed.width() << " " << placed.height();
         if (c.KeptAsItWas) {
             EXPECT_EQ(placed, c.Kept);
         }
