@@ -35,9 +35,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -54,6 +56,22 @@ namespace {
 // The side panel's tabs.
 constexpr int GeometryTab = 0;
 constexpr int MachiningTab = 1;
+
+// The placement kept from the last run, moved onto the screen as it is now: a window left on a
+// screen since removed, or larger than this one, would open out of reach.
+QRect OnScreen(const QRect& Kept)
+{
+    const QScreen* screen = QGuiApplication::screenAt(Kept.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return Kept;
+    const QRect room = screen->availableGeometry();
+    QRect placed(Kept.topLeft(), Kept.size().boundedTo(room.size()));
+    placed.moveLeft(std::clamp(placed.left(), room.left(), room.right() + 1 - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), room.top(), room.bottom() + 1 - placed.height()));
+    return placed;
+}
 } // namespace
 
 TfrmMain::TfrmMain(TProgramObjects& O, std::string FileToOpen)
@@ -190,7 +208,7 @@ void TfrmMain::Attach()
     UpdateRecentMenu();
 
     const TAppConfig& config = *Objects.Config;
-    setGeometry(config.fWPL, config.fWPT, config.fWPW, config.fWPH);
+    setGeometry(OnScreen(QRect(config.fWPL, config.fWPT, config.fWPW, config.fWPH)));
     if (config.fWPMax)
         setWindowState(windowState() | Qt::WindowMaximized);
     KeepEntityPanel = false;
@@ -471,6 +489,11 @@ void TfrmMain::closeEvent(QCloseEvent* Event)
         Hooks.StopLoops();
         return;
     }
+    // The close ends the command of the tool window first: what its pages show in the drawing
+    // only for the command (the tracing page's threshold in place of the picture) goes, so that
+    // neither the question nor a save takes it for the drawing.
+    if (Objects.ToolWin)
+        Objects.ToolWin->hide();
     // A drawing with changes not saved is asked to be saved instead of the close question.
     TFileCommands& files = *Objects.FileCommands;
     const bool mayClose = files.DrawingChanged()
@@ -481,8 +504,6 @@ void TfrmMain::closeEvent(QCloseEvent* Event)
         Event->ignore();
         return;
     }
-    if (Objects.ToolWin)
-        Objects.ToolWin->hide();
     GuardedCall([this] { Objects.Config->Save(); });
     try {
         SaveToolbarsAndRecent(Objects.Config->DataDir + "/rastrel.ini");

@@ -144,6 +144,7 @@ public:
     // A long job runs: the toolbars, the side panel and the view are off meanwhile, and a close
     // asked for meanwhile comes once it has ended.
     void SetJobRunning(bool Running);
+    bool JobRunning() const { return FJobRunning; }
     // Runs Work as a command of the window: a close asked for meanwhile comes after its end.
     void RunCommand(const std::function<void()>& Work);
     // Work that goes on after the command that started it (a simulation's play) holds a close

@@ -18,6 +18,7 @@
 #include "UnitMain.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -225,6 +226,17 @@ void TfrmToolWin::hideEvent(QHideEvent* Event)
     // A hide by the window system (the main window minimised) is no hide of the command.
     if (!Event->spontaneous() && !FReleased)
         GuardedCall([this] { FormHide(); });
+}
+
+void TfrmToolWin::closeEvent(QCloseEvent* Event)
+{
+    // A page's job (a trace) works on what the page holds, which its hide frees: the window stays
+    // until the job ends, and the job's own Stop ends it sooner.
+    if (Main.JobRunning()) {
+        Event->ignore();
+        return;
+    }
+    QWidget::closeEvent(Event);
 }
 
 void TfrmToolWin::FormHide()

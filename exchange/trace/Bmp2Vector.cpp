@@ -205,8 +205,9 @@ bool TBmp2Vector::Vectorize(const TTraceSettings& Settings, TTracerRunner& Runne
     const TTracerRun run = Runner.Run(TracerProgram, TracerArguments(Settings.Tracer, Folder));
     switch (run.End) {
     case TTracerRun::TEnd::NotStarted:
-        Reports.push_back(
-            TraceWarning("DORU DLL " + GetLangString(453) + (run.Error.empty() ? "" : "\n\n" + run.Error)));
+        // Named where it was looked for: the system's reason alone does not say which file.
+        Reports.push_back(TraceWarning("DORU DLL " + GetLangString(453) + "\n\n" + TracerProgram +
+                                       (run.Error.empty() ? "" : "\n" + run.Error)));
         return false;
     case TTracerRun::TEnd::Cancelled:
         Report(GetLangString("TracerCancelled"));

@@ -222,6 +222,8 @@ TEST_F(Bmp2VectorTest, APreviewAgainTracesThePictureItsSpecksStillRemoved)
     }
 }
 
+// A tracer that could not be started was told by the system's reason alone, which names no file:
+// the message names the program where it was looked for.
 TEST_F(Bmp2VectorTest, AFailedRunSaysWhyAndShowsNothing)
 {
     struct TCase {
@@ -231,6 +233,7 @@ TEST_F(Bmp2VectorTest, AFailedRunSaysWhyAndShowsNothing)
     };
     const TCase cases[] = {
         {"missing", "", "DORU DLL"},
+        {"missing, named where it was looked for", "", "/no-tracer"},
         {"exit code", "exit 3", GetLangString("TracerExitInput")},
         {"no output", "exit 0", GetLangString("TracerNoResult")},
         {"garbage", "printf 'not a drawing' > \"$out\"", GetLangString("TracerUnreadable").substr(0, 10)},

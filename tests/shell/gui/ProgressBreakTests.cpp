@@ -162,8 +162,9 @@ TEST_F(LongJob, AClosePendingDuringAJobComesOnceTheJobHasEnded)
              ASSERT_NE(ToolWin().TracingPage->FrontEnd(), nullptr);
              EXPECT_NE(ToolWin().TracingPage->FrontEnd()->Traced(), nullptr);
          },
-         // The picture shows its threshold while the tracing page is up: not as it was opened.
-         true},
+         // The close ends the tracing page before it asks: the picture shows as it was opened,
+         // with nothing to save.
+         false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

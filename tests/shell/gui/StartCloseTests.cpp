@@ -14,6 +14,9 @@
 #include "SceneCamera.h"
 #include "UnitConfig.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <filesystem>
 #include <fstream>
 
@@ -213,4 +216,43 @@ TEST_F(StartAndClose, TheLayerSettingsFileHoldsFromTheStart)
     // The status bar shows the current layer's colour: red.
     const QColor shown = Main().findChild<QWidget*>("SpTBXCLCol")->palette().color(QPalette::Window);
     EXPECT_EQ(shown, QColor(255, 0, 0));
+}
+
+// The window's place kept from the last run was taken as it was: left on a screen since removed,
+// or larger than this one, the window opened out of reach. It opens on the screen, and a place
+// that fits is kept as it was.
+TEST_F(StartAndClose, TheWindowOpensOnTheScreenWhereverItWasLeft)
+{
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    struct TCase {
+        const char* Name;
+        QRect Kept;
+        bool KeptAsItWas;
+    };
+    const TCase cases[] = {
+        {"on the screen", QRect(room.left() + 20, room.top() + 30, 810, 610), true},
+        {"right of and below the screen", QRect(room.right() + 4000, room.bottom() + 3000, 810, 610), false},
+        {"left of and above the screen", QRect(room.left() - 5000, room.top() - 900, 810, 610), false},
+        {"larger than the screen", QRect(room.left(), room.top(), room.width() * 3, room.height() * 2),
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        {
+            TMemIniFile ini(Data.Path() + "/rastrel.ini");
+            ini.WriteInteger("Default", "fWPL", c.Kept.left());
+            ini.WriteInteger("Default", "fWPT", c.Kept.top());
+            ini.WriteInteger("Default", "fWPW", c.Kept.width());
+            ini.WriteInteger("Default", "fWPH", c.Kept.height());
+            ini.UpdateFile();
+        }
+        Make();
+        const QRect placed = Main().geometry();
+        EXPECT_TRUE(room.contains(placed))
+            << placed.x() << " " << placed.y() << " " << placed.width() << " " << placed.height();
+        if (c.KeptAsItWas) {
+            EXPECT_EQ(placed, c.Kept);
+        }
+        Quit();
+    }
 }

@@ -13,6 +13,7 @@
 #include "QVVariabili.h"
 #include "TracePixels.h"
 #include "TracingPage.h"
+#include "TracingSupport.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -312,4 +314,97 @@ TEST_F(TracingPageLeft, ThePictureShowsFadedBehindTheResult)
     EXPECT_LT(fadedInk + 10, fadedPaper) << fadedInk << " " << fadedPaper;
     EXPECT_GT(fadedInk, ink);
     Click(PageButton("sbtVectCancel"));
+}
+
+namespace {
+// The tracer run as a plain child process, the tool window's close box clicked first, while the
+// trace has begun.
+class TCloseBoxRunner : public TTracerRunner {
+public:
+    explicit TCloseBoxRunner(QWidget& Window) : Window(Window) {}
+    TTracerRun Run(const std::string& Program, const std::vector<std::string>& Arguments) override
+    {
+        Closed = Window.close();
+        QApplication::processEvents();
+        return Spawn.Run(Program, Arguments);
+    }
+    QWidget& Window;
+    TSpawnRunner Spawn;
+    bool Closed = true;
+};
+} // namespace
+
+// The tool window's close box while the tracer ran freed the page's tracing, which the trace then
+// went on with (a use after free): the window stays until the trace has ended.
+TEST_F(TracingPageLeft, TheCloseBoxWaitsForTheTraceToEnd)
+{
+    Start();
+    OpenScan();
+    ClickButton(Form().sbtVect);
+    ASSERT_TRUE(ToolWin().isVisible());
+    TTracingPage& page = *ToolWin().TracingPage;
+    TCloseBoxRunner runner(ToolWin());
+    page.Runner = &runner;
+    Click(PageButton("sbtPreviewVect"));
+    page.Runner = nullptr;
+    ASSERT_TRUE(Boxes.empty()) << Boxes.back().Text;
+    EXPECT_FALSE(runner.Closed);
+    EXPECT_TRUE(ToolWin().isVisible());
+    ASSERT_NE(page.FrontEnd(), nullptr);
+    EXPECT_NE(page.FrontEnd()->Traced(), nullptr);
+    EXPECT_TRUE(PageButton("sbtVectDone")->isEnabled());
+    // Once the trace is over the close box closes, and the picture comes back.
+    EXPECT_TRUE(ToolWin().close());
+    QApplication::processEvents();
+    EXPECT_FALSE(ToolWin().isVisible());
+    EXPECT_EQ(page.FrontEnd(), nullptr);
+    EXPECT_TRUE(SamePixels(Shown(), Source()));
+}
+
+// Closing the program while the tracing page showed asked to save changes that were only the
+// page's preview, and Save wrote the preview's colours in place of the picture: the picture was
+// lost from the saved drawing. The close ends the page first.
+TEST_F(TracingPageLeft, TheProgramsCloseKeepsThePictureNotThePreview)
+{
+    Start();
+    OpenScan();
+    const std::unique_ptr<TBitmap32> opened = Source().Clone();
+    // Nothing changed but the preview: the close question, not the save question.
+    ClickButton(Form().sbtVect);
+    Click(PageButton("sbtPreviewVect"));
+    ASSERT_TRUE(Boxes.empty()) << Boxes.back().Text;
+    ASSERT_FALSE(SamePixels(Shown(), *opened));
+    Answers.push_back(TMsgResult::No);
+    EXPECT_FALSE(Main().close());
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, GetLangString(451));
+    EXPECT_TRUE(SamePixels(Shown(), *opened));
+
+    // A trace accepted, and the page showing a preview again: Save writes the picture.
+    ClickButton(Form().sbtVect);
+    Click(PageButton("sbtPreviewVect"));
+    Click(PageButton("sbtVectDone"));
+    ClickButton(Form().sbtVect);
+    Click(PageButton("sbtPreviewVect"));
+    ASSERT_FALSE(SamePixels(Shown(), *opened));
+    Boxes.clear();
+    const std::string saved = Data.Path() + "/traced.pnc";
+    SetFileDialogAnswerer([&](const TFileDialogRequest& R) { return R.Save ? saved : std::string(); });
+    Answers.push_back(TMsgResult::Save);
+    EXPECT_TRUE(Main().close());
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Buttons, TMsgButtons::SaveDiscardCancel);
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    End();
+    TQV_01Cmp2D back;
+    back.LoadFromFile(saved, false);
+    EXPECT_GT(back.ObjectsCount(), 1);
+    int pictures = 0;
+    auto it = back.ObjectsIterator();
+    for (TGraphicObject* o = it.First(); o; o = it.Next())
+        if (const auto* image = dynamic_cast<const TBitmap2D*>(o)) {
+            ++pictures;
+            EXPECT_TRUE(SamePixels(image->Bitmap(), *opened));
+        }
+    EXPECT_EQ(pictures, 1);
 }
