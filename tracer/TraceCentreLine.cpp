@@ -1227,7 +1227,8 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
         const double thresholds[2] = {q.Along, q.Along - std::sqrt(r * r - q.Across * q.Across)};
         for (int shape = 0; shape < 2; ++shape) {
             // The first place that holds it, rounded up; clamped before the conversion.
-            const double place = std::clamp((thresholds[shape] - ends[shape]) / 0.25, -Steps - 1.0, Steps + 1.0);
+            const double place =
+                std::clamp((thresholds[shape] - ends[shape]) / 0.25, -Steps - 1.0, Steps + 1.0);
             int k = int(place);
             k += k < place;
             k = std::max(k, -Steps) + Steps;
