@@ -1,6 +1,7 @@
 #include "UndoRedo.h"
 
 #include "CADExceptions.h"
+#include "QVBitmap2D.h"
 #include "QVContainer.h"
 #include "QVCurves.h"
 #include "QVEntity.h"
@@ -593,6 +594,9 @@ void TUndoRedo::RestoreObject(const TObject2D& Saved)
             ReplacePoints(prim, *saved);
         }
     }
+    // The property panel sets an image's opacity with its corners, in one edit.
+    if (const auto* image = dynamic_cast<const TBitmap2D*>(&Saved))
+        static_cast<TBitmap2D&>(*d).Alpha = image->Alpha;
     d->ResetTransform();
     d->SetModelTransform(Saved.GetModelTransform());
     // The placement as it was stored: the base transform, with no preview left on top.

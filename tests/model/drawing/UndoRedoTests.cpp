@@ -324,6 +324,25 @@ TEST_F(UndoLog, ControlPointEditOfEachClassIsTakenBack)
     }
 }
 
+// The property panel's Apply sets an image's corners and its opacity in one edit; the undo gave
+// back the corners and left the opacity.
+TEST_F(UndoLog, AnImagesOpacityComesBackWithItsCorners)
+{
+    for (const int32_t id : IdsOf(D)) {
+        auto* image = dynamic_cast<TBitmap2D*>(D.GetObject(id));
+        if (!image)
+            continue;
+        const std::vector<uint8_t> before = Bytes();
+        Log.AddUndo(12, {id});
+        Reshape(*image);
+        image->Alpha = 0.8f;
+        Log.Undo();
+        EXPECT_EQ(Bytes(), before);
+        return;
+    }
+    FAIL() << "the drawing has no image";
+}
+
 TEST_F(UndoLog, DeletedObjectComesBackWithItsIdLayerAndPlace)
 {
     const TIds ids = IdsOf(D);
