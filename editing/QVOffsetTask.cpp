@@ -129,8 +129,15 @@ bool TQV_85OffsetTrasforma::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseBut
     auto* param = dynamic_cast<TQV_85OffsetParam*>(Param);
     if (!param || Event != ceUserDefined || (Key != ueDone && Key != ueCancel))
         return result;
-    if (Key == ueDone)
-        param->Apply(param->Page && param->Page->Move);
+    if (Key == ueDone) {
+        const bool picked = param->Object != nullptr;
+        // An offset that makes nothing, such as a circle's inside past its radius, is said so: the
+        // task's end alone reads as done.
+        if (param->Apply(param->Page && param->Page->Move) == 0 && picked) {
+            TEventsLock lock(CADPrg);
+            CADPrg.Refuse({{"EditOffsetEmpty"}, TMsgIcon::Information});
+        }
+    }
     if (::Drawing)
         ::Drawing->RepaintViews();
     Cancel(NextState);

@@ -148,10 +148,12 @@ TEST_F(TTasks, OffsetMoveAndCopyEachUndoneAtOnce)
     }
 }
 
-// "Move" with nothing to offset to keeps the picked object; a distance that is no number starts
-// nothing.
+// "Move" with nothing to offset to keeps the picked object and says so, where the task's end alone
+// read as done; a distance that is no number starts nothing.
 TEST_F(TTasks, OffsetThatMakesNothingKeepsTheObject)
 {
+    TFakeMainWindow main;
+    TInstalledServices installed(&main);
     Drawing.AddObject(-1, std::make_unique<TCerchio2D>(-1, TPoint2D{30, 0, 1}, TPoint2D{32, 0, 1}));
     Page.Texts["txtOffsetDist"] = "5";
     Page.Checks["rbtOffsetMove"] = true;
@@ -160,6 +162,7 @@ TEST_F(TTasks, OffsetThatMakesNothingKeepsTheObject)
     Prog.SendUserEvent(ueDone);
     EXPECT_EQ(Drawing.ObjectsCount(), 1);
     EXPECT_EQ(Log.RecordCount(), 0);
+    EXPECT_EQ(main.Boxes.size(), 1u);
 
     Page.Texts["txtOffsetDist"] = "1..2";
     PickOne(StateClass<TQV_85OffsetSelObj>(), 32, 0);
