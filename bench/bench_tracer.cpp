@@ -23,7 +23,9 @@
 //                                            bitmap, potrace and each doru, the ratios to potrace,
 //                                            and for the marks the error by size and by kind;
 //                                            then each row's error split at the places where
-//                                            the bitmap's topology differs from the clean page
+//                                            the bitmap's topology differs from the clean page;
+//                                            KEEP_PAGES=DIR keeps each row's scan and clean page
+//                                            there as SET-PAGE-DEGRADATION[-clean].bmp
 //   bench_tracer --feature-split WORK [LABEL=]DORU...
 //                                            pages of marks (ROWS: tuning, held-out or thin, and
 //                                            DEGRADATION pick the rows): each
@@ -517,6 +519,15 @@ int ScanTable(const std::string& work, std::vector<std::string> dorus)
                         const char* set, const char* pageName, const char* degradation, bool markGoal) {
         const std::string scanBmp = work + "/scan.bmp";
         WriteBmp1(scan, scanBmp.c_str());
+        if (const char* keep = std::getenv("KEEP_PAGES")) {
+            // Each row's despeckled scan and its clean page, for timing and profiling one row alone.
+            std::string name = std::string(keep) + "/" + set + "-" + pageName + "-" + degradation;
+            for (char& c : name)
+                if (c == ' ')
+                    c = '_';
+            WriteBmp1(scan, (name + ".bmp").c_str());
+            WriteBmp1(clean, (name + "-clean.bmp").c_str());
+        }
         const double ink = double(std::max<size_t>(1, clean.InkCount()));
         std::vector<TMonoBitmap> results{scan};
         auto filled = [&](const std::string& out) {
