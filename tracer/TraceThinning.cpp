@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -101,66 +102,87 @@ private:
     TMonoWords Tiles;
 };
 
-// The Guo-Hall deletion rule for 64 pixels at once, given the words of their neighbours
-// P2..P9 (north, then clockwise on screen) shifted onto them.
-uint64_t GuoHallDeletable(uint64_t p, uint64_t p2, uint64_t p3, uint64_t p4, uint64_t p5, uint64_t p6, uint64_t p7,
-                          uint64_t p8, uint64_t p9, int pass)
+// Two tiles in one register: a pass decides the tiles it examines two at a time, in about
+// half the instructions of one at a time.
+using TTilePair = uint64_t __attribute__((vector_size(16)));
+
+// The Guo-Hall deletion rule for 64 pixels at once (or twice that as a pair), given the words
+// of their neighbours P2..P9 (north, then clockwise on screen) shifted onto them.
+template <int Pass, class T> T GuoHallDeletable(T p, T p2, T p3, T p4, T p5, T p6, T p7, T p8, T p9)
 {
-    auto twoOrMore = [](uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
-        return (a & b) | (c & d) | ((a | b) & (c | d));
-    };
-    const uint64_t t1 = ~p2 & (p3 | p4), t2 = ~p4 & (p5 | p6), t3 = ~p6 & (p7 | p8), t4 = ~p8 & (p9 | p2);
-    const uint64_t connectsOnce = (t1 | t2 | t3 | t4) & ~twoOrMore(t1, t2, t3, t4);
-    const uint64_t a1 = p9 | p2, a2 = p3 | p4, a3 = p5 | p6, a4 = p7 | p8;
-    const uint64_t b1 = p2 | p3, b2 = p4 | p5, b3 = p6 | p7, b4 = p8 | p9;
-    const uint64_t notFourA = ~(a1 & a2 & a3 & a4), notFourB = ~(b1 & b2 & b3 & b4);
-    const uint64_t fewNeighbours = twoOrMore(a1, a2, a3, a4) & twoOrMore(b1, b2, b3, b4) & (notFourA | notFourB);
-    const uint64_t keep = pass == 0 ? ((p2 | p3 | ~p5) & p4) : ((p6 | p7 | ~p9) & p8);
+    auto twoOrMore = [](T a, T b, T c, T d) { return (a & b) | (c & d) | ((a | b) & (c | d)); };
+    const T t1 = ~p2 & (p3 | p4), t2 = ~p4 & (p5 | p6), t3 = ~p6 & (p7 | p8), t4 = ~p8 & (p9 | p2);
+    const T connectsOnce = (t1 | t2 | t3 | t4) & ~twoOrMore(t1, t2, t3, t4);
+    const T a1 = p9 | p2, a2 = p3 | p4, a3 = p5 | p6, a4 = p7 | p8;
+    const T b1 = p2 | p3, b2 = p4 | p5, b3 = p6 | p7, b4 = p8 | p9;
+    const T notFourA = ~(a1 & a2 & a3 & a4), notFourB = ~(b1 & b2 & b3 & b4);
+    const T fewNeighbours = twoOrMore(a1, a2, a3, a4) & twoOrMore(b1, b2, b3, b4) & (notFourA | notFourB);
+    const T keep = Pass == 0 ? ((p2 | p3 | ~p5) & p4) : ((p6 | p7 | ~p9) & p8);
     return p & connectsOnce & fewNeighbours & ~keep;
 }
 
-// The pixels of the tile at t that the pass removes; the tiles around it are stride apart
-// row to row.
-uint64_t DeletableInTile(const uint64_t* t, ptrdiff_t stride, int pass)
+// The pixels that the pass removes from a tile, or a pair of tiles, given the tile(s) at
+// offset k from it, k = stride * dy + dx for -1 <= dx, dy <= 1.
+template <int Pass, class T, class F> T DeletableInTile(ptrdiff_t stride, F at)
 {
     // Each tile shifted so that every bit holds its west, east, north or south neighbour,
     // with the edge column or row taken from the tile beside it.
-    auto west = [](uint64_t mid, uint64_t left) { return ((mid << 1) & ~Column0) | ((left >> 7) & Column0); };
-    auto east = [](uint64_t mid, uint64_t right) { return ((mid >> 1) & ~Column7) | ((right << 7) & Column7); };
-    auto north = [](uint64_t mid, uint64_t up) { return (mid << 8) | (up >> 56); };
-    auto south = [](uint64_t mid, uint64_t down) { return (mid >> 8) | (down << 56); };
-    const uint64_t c = t[0], n = t[-stride], s = t[stride];
+    auto west = [](T mid, T left) { return ((mid << 1) & ~Column0) | ((left >> 7) & Column0); };
+    auto east = [](T mid, T right) { return ((mid >> 1) & ~Column7) | ((right << 7) & Column7); };
+    auto north = [](T mid, T up) { return (mid << 8) | (up >> 56); };
+    auto south = [](T mid, T down) { return (mid >> 8) | (down << 56); };
+    auto none = [](T x) {
+        if constexpr (std::is_same_v<T, uint64_t>)
+            return x == 0;
+        else
+            return (x[0] | x[1]) == 0;
+    };
+    const T c = at(0), n = at(-stride), s = at(stride);
     // A third of the tiles examined have no pixel the pass may take at all: the neighbours
-    // that decide that come first.
-    uint64_t p2, p3, p4, p5, p6, p7, p8, p9;
-    if (pass == 0) {
-        const uint64_t en = east(n, t[-stride + 1]), es = east(s, t[stride + 1]);
-        p4 = east(c, t[1]);
+    // that decide that come first, and the rest is skipped where that holds for both of a pair.
+    T p2, p3, p4, p5, p6, p7, p8, p9;
+    if constexpr (Pass == 0) {
+        p4 = east(c, at(1));
         p2 = north(c, n);
-        p3 = north(p4, en);
-        p5 = south(p4, es);
-        if (!(c & ~((p2 | p3 | ~p5) & p4)))
-            return 0;
-        const uint64_t wn = west(n, t[-stride - 1]), ws = west(s, t[stride - 1]);
-        p8 = west(c, t[-1]);
+        p3 = north(p4, east(n, at(-stride + 1)));
+        p5 = south(p4, east(s, at(stride + 1)));
+        if (none(c & ~((p2 | p3 | ~p5) & p4)))
+            return T{};
+        p8 = west(c, at(-1));
         p6 = south(c, s);
-        p7 = south(p8, ws);
-        p9 = north(p8, wn);
+        p7 = south(p8, west(s, at(stride - 1)));
+        p9 = north(p8, west(n, at(-stride - 1)));
     } else {
-        const uint64_t wn = west(n, t[-stride - 1]), ws = west(s, t[stride - 1]);
-        p8 = west(c, t[-1]);
+        p8 = west(c, at(-1));
         p6 = south(c, s);
-        p7 = south(p8, ws);
-        p9 = north(p8, wn);
-        if (!(c & ~((p6 | p7 | ~p9) & p8)))
-            return 0;
-        const uint64_t en = east(n, t[-stride + 1]), es = east(s, t[stride + 1]);
-        p4 = east(c, t[1]);
+        p7 = south(p8, west(s, at(stride - 1)));
+        p9 = north(p8, west(n, at(-stride - 1)));
+        if (none(c & ~((p6 | p7 | ~p9) & p8)))
+            return T{};
+        p4 = east(c, at(1));
         p2 = north(c, n);
-        p3 = north(p4, en);
-        p5 = south(p4, es);
+        p3 = north(p4, east(n, at(-stride + 1)));
+        p5 = south(p4, east(s, at(stride + 1)));
     }
-    return GuoHallDeletable(c, p2, p3, p4, p5, p6, p7, p8, p9, pass);
+    return GuoHallDeletable<Pass>(c, p2, p3, p4, p5, p6, p7, p8, p9);
+}
+
+template <int Pass> uint64_t DeletableInTile(const uint64_t* t, ptrdiff_t stride)
+{
+    return DeletableInTile<Pass, uint64_t>(stride, [&](ptrdiff_t k) { return t[k]; });
+}
+
+uint64_t DeletableInTile(const uint64_t* t, ptrdiff_t stride, int pass)
+{
+    return pass == 0 ? DeletableInTile<0>(t, stride) : DeletableInTile<1>(t, stride);
+}
+
+// The tiles at i and j, given as a pair.
+template <int Pass> TTilePair DeletableInTiles(const uint64_t* t, size_t i, size_t j, ptrdiff_t stride)
+{
+    return DeletableInTile<Pass, TTilePair>(stride, [&](ptrdiff_t k) {
+        return TTilePair{t[ptrdiff_t(i) + k], t[ptrdiff_t(j) + k]};
+    });
 }
 
 } // namespace
@@ -206,7 +228,11 @@ bool ThinningRemoves(unsigned block, int pass)
 {
     const unsigned m = TMonoBitmap::NeighboursOfBlock(block);
     auto bit = [&](int k) { return uint64_t(m >> k & 1u); };
-    return GuoHallDeletable((block >> 4) & 1u, bit(0), bit(1), bit(2), bit(3), bit(4), bit(5), bit(6), bit(7), pass) & 1u;
+    const uint64_t p = (block >> 4) & 1u;
+    return (pass == 0
+                ? GuoHallDeletable<0>(p, bit(0), bit(1), bit(2), bit(3), bit(4), bit(5), bit(6), bit(7))
+                : GuoHallDeletable<1>(p, bit(0), bit(1), bit(2), bit(3), bit(4), bit(5), bit(6), bit(7))) &
+           1u;
 }
 
 bool ThinningRemovesAt(const TMonoBitmap& b, int x, int y, int pass)
@@ -288,14 +314,21 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
             nearLast[w] = 0;
             nextFrom = std::min(nextFrom, nearBefore[w] ? w : setWords);
             nextTo = nearBefore[w] ? w + 1 : nextTo;
-            for (; examine; examine &= examine - 1) {
+            // Two tiles at a time; a tile left over is paired with itself.
+            while (examine) {
                 const size_t i = w * 64 + size_t(std::countr_zero(examine));
-                if (const uint64_t d = DeletableInTile(&t[i], stride, pass)) {
-                    if (deleted++ == 0)
-                        firstTile = i;
-                    lastTile = i;
-                    dels.push_back({i, d});
-                }
+                examine &= examine - 1;
+                const size_t j = examine ? w * 64 + size_t(std::countr_zero(examine)) : i;
+                examine &= examine - 1;
+                const TTilePair d = pass == 0 ? DeletableInTiles<0>(t.data(), i, j, stride)
+                                              : DeletableInTiles<1>(t.data(), i, j, stride);
+                for (const auto& [tile, pixels] : {std::pair{i, d[0]}, std::pair{j, j != i ? d[1] : 0}})
+                    if (pixels) {
+                        if (deleted++ == 0)
+                            firstTile = tile;
+                        lastTile = tile;
+                        dels.push_back({tile, pixels});
+                    }
             }
         }
         if (!any)
