@@ -1,8 +1,9 @@
 // Thinning is the two-subiteration parallel algorithm of Guo and Hall (1989), which unlike
 // Zhang-Suen keeps two-pixel-thick diagonals and 2x2 blocks. It runs on tiles of 8x8 pixels
-// held in one word each, 64 pixels at a time in bitwise logic, and only on the tiles near the
-// current border: after a change around it a tile is examined by both kinds of pass, then left
-// alone until the next change; a tile that has lost all its ink is not examined again.
+// held in one word each, 64 pixels at a time in bitwise logic (two tiles to a register), and
+// only on the tiles near the current border: after a change around it a tile is examined by
+// both kinds of pass, then left alone until the next change; a tile that has lost all its ink
+// is not examined again.
 // Square tiles matter for thick ink: a border of any direction crosses a tile within about
 // eight passes, where in a row of 64 pixels a steep border stayed for 64 passes while one
 // pixel went per pass. The result is the same as running the rule on every pixel.
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
-#include <type_traits>
 #include <vector>
 
 namespace {
@@ -121,22 +121,22 @@ template <int Pass, class T> T GuoHallDeletable(T p, T p2, T p3, T p4, T p5, T p
     return p & connectsOnce & fewNeighbours & ~keep;
 }
 
-// The pixels that the pass removes from a tile, or a pair of tiles, given the tile(s) at
-// offset k from it, k = stride * dy + dx for -1 <= dx, dy <= 1.
-template <int Pass, class T, class F> T DeletableInTile(ptrdiff_t stride, F at)
+// The pixels that the pass removes from the tiles at i and j, given as a pair; the tiles
+// around a tile are stride apart row to row. Inlined into the scan, which otherwise passed
+// every pair through memory.
+template <int Pass>
+[[gnu::always_inline]] inline TTilePair DeletableInTiles(const uint64_t* t, size_t i, size_t j,
+                                                         ptrdiff_t stride)
 {
+    using T = TTilePair;
     // Each tile shifted so that every bit holds its west, east, north or south neighbour,
     // with the edge column or row taken from the tile beside it.
     auto west = [](T mid, T left) { return ((mid << 1) & ~Column0) | ((left >> 7) & Column0); };
     auto east = [](T mid, T right) { return ((mid >> 1) & ~Column7) | ((right << 7) & Column7); };
     auto north = [](T mid, T up) { return (mid << 8) | (up >> 56); };
     auto south = [](T mid, T down) { return (mid >> 8) | (down << 56); };
-    auto none = [](T x) {
-        if constexpr (std::is_same_v<T, uint64_t>)
-            return x == 0;
-        else
-            return (x[0] | x[1]) == 0;
-    };
+    auto none = [](T x) { return (x[0] | x[1]) == 0; };
+    auto at = [&](ptrdiff_t k) { return T{t[ptrdiff_t(i) + k], t[ptrdiff_t(j) + k]}; };
     const T c = at(0), n = at(-stride), s = at(stride);
     // A third of the tiles examined have no pixel the pass may take at all: the neighbours
     // that decide that come first, and the rest is skipped where that holds for both of a pair.
@@ -167,22 +167,9 @@ template <int Pass, class T, class F> T DeletableInTile(ptrdiff_t stride, F at)
     return GuoHallDeletable<Pass>(c, p2, p3, p4, p5, p6, p7, p8, p9);
 }
 
-template <int Pass> uint64_t DeletableInTile(const uint64_t* t, ptrdiff_t stride)
+TTilePair DeletableInTiles(const uint64_t* t, size_t i, size_t j, ptrdiff_t stride, int pass)
 {
-    return DeletableInTile<Pass, uint64_t>(stride, [&](ptrdiff_t k) { return t[k]; });
-}
-
-uint64_t DeletableInTile(const uint64_t* t, ptrdiff_t stride, int pass)
-{
-    return pass == 0 ? DeletableInTile<0>(t, stride) : DeletableInTile<1>(t, stride);
-}
-
-// The tiles at i and j, given as a pair.
-template <int Pass> TTilePair DeletableInTiles(const uint64_t* t, size_t i, size_t j, ptrdiff_t stride)
-{
-    return DeletableInTile<Pass, TTilePair>(stride, [&](ptrdiff_t k) {
-        return TTilePair{t[ptrdiff_t(i) + k], t[ptrdiff_t(j) + k]};
-    });
+    return pass == 0 ? DeletableInTiles<0>(t, i, j, stride) : DeletableInTiles<1>(t, i, j, stride);
 }
 
 } // namespace
@@ -240,7 +227,7 @@ bool ThinningRemovesAt(const TMonoBitmap& b, int x, int y, int pass)
     uint64_t around[9];
     for (int k = 0; k < 9; ++k)
         around[k] = GatherTile(b, (x >> 3) + k % 3 - 1, (y >> 3) + k / 3 - 1);
-    return (DeletableInTile(around + 4, 3, pass) >> (8 * (y & 7) + (x & 7))) & 1u;
+    return (DeletableInTiles(around, 4, 4, 3, pass)[0] >> (8 * (y & 7) + (x & 7))) & 1u;
 }
 
 TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(double)>& progress)
