@@ -188,9 +188,11 @@ int GrowEdge(const std::vector<TVector2D>& p, int from, int maxSteps, double tol
     bool coneSet = false;
     int best = 1;
     // The next few points' offsets and distances, and the sine and cosine of the angle within
-    // which a direction passes within tol of each, do not depend on the cone: taken a few at a
-    // time, two share each root and division. A point past the last one repeats it.
-    constexpr int Batch = 4;
+    // which a direction passes within tol of each, do not depend on the cone: taken two at a
+    // time, they share each root and division. No more: an edge of a smoothed curve covers a
+    // handful of points, and those worked out past its end are lost. A point past the last one
+    // repeats it.
+    constexpr int Batch = 2;
     double bx[Batch], by[Batch], bd[Batch], bsn[Batch], bcs[Batch];
     // from is below n and maxSteps at most n: one wrap at most.
     for (int k = 1; k <= maxSteps; ++k) {
