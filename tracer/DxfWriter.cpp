@@ -28,8 +28,11 @@ constexpr std::array<char, 200> DigitPairs = [] {
 char* PutWhole(char* at, unsigned long long v)
 {
     int digits = 1;
-    for (unsigned long long rest = v; rest >= 10; rest /= 10)
-        ++digits;
+    unsigned long long rest = v;
+    // Four at a time, then by comparisons: the whole part of a pixel's place has four at most.
+    for (; rest >= 10000; rest /= 10000)
+        digits += 4;
+    digits += (rest >= 10) + (rest >= 100) + (rest >= 1000);
     char* end = at + digits;
     for (; v >= 100; v /= 100) {
         end -= 2;
@@ -48,12 +51,16 @@ char* PutWhole(char* at, unsigned long long v)
 // standard library rounds them (the same digits).
 char* PutNumber(char* at, double v)
 {
-    const double scaled = v * 10000, below = std::floor(scaled);
-    const double fraction = scaled - below;
+    const double scaled = v * 10000;
+    // In this range the whole number below is the truncation, one less where that lies above.
+    const bool inRange = std::abs(scaled) < 1e9;
+    long long below = inRange ? static_cast<long long>(scaled) : 0;
+    below -= inRange && double(below) > scaled;
+    const double fraction = scaled - double(below);
     char* end;
-    if (std::abs(scaled) < 1e9 && std::abs(fraction - 0.5) > 1e-6) {
+    if (inRange && std::abs(fraction - 0.5) > 1e-6) {
         // Rounded to the nearest, which no tie leaves in doubt.
-        long long q = static_cast<long long>(below) + (fraction > 0.5 ? 1 : 0);
+        long long q = below + (fraction > 0.5 ? 1 : 0);
         if (q < 0) {
             *at++ = '-';
             q = -q;

@@ -16,11 +16,8 @@ namespace {
 // points of the one before as they come and gives its own, so no polygon between the passes is
 // built. A pass keeps the corners, and puts a point a quarter of the way along each edge from
 // either end that is no corner; the ends of an open chain stay, as corners.
-class TCornerCutting {
+template <int CutPasses> class TCornerCutting {
 public:
-    // Three passes bring every turn down to an eighth, close enough to the curve for fitting.
-    static constexpr int CutPasses = 3;
-
     // For points to cut: each pass gives two points at most an edge, and an open chain's end.
     TCornerCutting(bool closed, size_t points) : Closed(closed)
     {
@@ -94,9 +91,41 @@ private:
     std::vector<char> OutCorner;
 };
 
+// The polygon with the points that keep each rounding near its vertex (at the fractions of
+// its edges that len and reach give) goes straight into the corner cutting.
+// Flattened: the points of the last pass are most of the work, and each is one store.
+template <int CutPasses>
+[[gnu::flatten]] void CutCorners(std::vector<TVector2D>& p, std::vector<char>& corner, bool closed,
+                                 const std::vector<double>& len, const std::vector<double>& reach)
+{
+    const int n = int(p.size());
+    auto inset = [&](int v, int edge) {
+        const double l = len[edge], r = reach[v];
+        return r < 0.5 * l - 1e-9 ? r / l : -1.0;
+    };
+    const int edges = closed ? n : n - 1;
+    size_t points = closed ? 0 : 1;
+    for (int i = 0; i < edges; ++i)
+        points += 1 + (inset(i, i) >= 0) + (inset(RingIndex(i + 1, n), i) >= 0);
+    TCornerCutting<CutPasses> cutting(closed, points);
+    for (int i = 0; i < edges; ++i) {
+        const int j = RingIndex(i + 1, n);
+        cutting.Add(p[i], corner[i]);
+        const TVector2D a = p[i], b = p[j];
+        if (const double f = inset(i, i); f >= 0)
+            cutting.Add({a.X + (b.X - a.X) * f, a.Y + (b.Y - a.Y) * f}, 0);
+        if (const double f = inset(j, i); f >= 0)
+            cutting.Add({b.X + (a.X - b.X) * f, b.Y + (a.Y - b.Y) * f}, 0);
+    }
+    if (!closed)
+        cutting.Add(p[n - 1], 1);
+    cutting.Finish(p, corner);
+}
+
 } // namespace
 
-void SmoothPolygon(std::vector<TVector2D>& p, std::vector<char>& corner, bool closed, int level)
+void SmoothPolygon(std::vector<TVector2D>& p, std::vector<char>& corner, bool closed, int level,
+                   TCutPasses passes)
 {
     const int n = int(p.size());
     if (level <= 0 || n < 3)
@@ -139,28 +168,12 @@ void SmoothPolygon(std::vector<TVector2D>& p, std::vector<char>& corner, bool cl
         const double half = 0.5 * TurnDegrees(a, b, c) * std::numbers::pi / 180;
         reach[i] = 2 * MaxInset / std::max(std::sin(half), 1e-6);
     }
-    auto inset = [&](int v, int edge) {
-        const double l = len[edge], r = reach[v];
-        return r < 0.5 * l - 1e-9 ? r / l : -1.0;
-    };
-    // The polygon with those points goes straight into the corner cutting.
-    const int edges = closed ? n : n - 1;
-    size_t points = closed ? 0 : 1;
-    for (int i = 0; i < edges; ++i)
-        points += 1 + (inset(i, i) >= 0) + (inset(RingIndex(i + 1, n), i) >= 0);
-    TCornerCutting cutting(closed, points);
-    for (int i = 0; i < edges; ++i) {
-        const int j = RingIndex(i + 1, n);
-        cutting.Add(p[i], corner[i]);
-        const TVector2D a = p[i], b = p[j];
-        if (const double f = inset(i, i); f >= 0)
-            cutting.Add({a.X + (b.X - a.X) * f, a.Y + (b.Y - a.Y) * f}, 0);
-        if (const double f = inset(j, i); f >= 0)
-            cutting.Add({b.X + (a.X - b.X) * f, b.Y + (a.Y - b.Y) * f}, 0);
-    }
-    if (!closed)
-        cutting.Add(p[n - 1], 1);
-    cutting.Finish(p, corner);
+    // Three passes bring every turn down to an eighth, close enough to the curve for fitting
+    // where the edges are sharp; two, to a quarter, where noise moves them by more.
+    if (passes == TCutPasses::Two)
+        CutCorners<2>(p, corner, closed, len, reach);
+    else
+        CutCorners<3>(p, corner, closed, len, reach);
 }
 
 namespace {
@@ -175,9 +188,11 @@ int GrowEdge(const std::vector<TVector2D>& p, int from, int maxSteps, double tol
     bool coneSet = false;
     int best = 1;
     // The next few points' offsets and distances, and the sine and cosine of the angle within
-    // which a direction passes within tol of each, do not depend on the cone: taken a few at a
-    // time, two share each root and division. A point past the last one repeats it.
-    constexpr int Batch = 4;
+    // which a direction passes within tol of each, do not depend on the cone: taken two at a
+    // time, they share each root and division. No more: an edge of a smoothed curve covers a
+    // handful of points, and those worked out past its end are lost. A point past the last one
+    // repeats it.
+    constexpr int Batch = 2;
     double bx[Batch], by[Batch], bd[Batch], bsn[Batch], bcs[Batch];
     // from is below n and maxSteps at most n: one wrap at most.
     for (int k = 1; k <= maxSteps; ++k) {

@@ -143,7 +143,11 @@ static_assert([] {
 double OutwardShift(TVector2D at, TVector2D tangent, const TMonoBitmap& bitmap)
 {
     const double tx = tangent.X, ty = tangent.Y, nx = ty, ny = -tx;
-    const int px = int(std::floor(at.X)), py = int(std::floor(at.Y));
+    // Rounded down as the truncation, one less where that lies above: a point of the outline
+    // lies within a pixel or two of the picture.
+    int px = int(at.X), py = int(at.Y);
+    px -= at.X < px;
+    py -= at.Y < py;
     const uint32_t block5 = Block5(bitmap, px, py);
     // Each centre's offsets along the tangent and the normal, from its column's and row's parts.
     double alongX[3], alongY[3], outX[3], outY[3];

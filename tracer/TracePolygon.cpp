@@ -282,7 +282,9 @@ public:
         const double cxy = (b.XY - a.XY) / count - mx * my;
         // The normal is the eigenvector of the smaller eigenvalue of the scatter matrix: its
         // direction at half the angle of (cxx - cyy, 2 cxy), turned a quarter.
-        const double c2 = cxx - cyy, s2 = 2 * cxy, r = std::hypot(c2, s2);
+        // The root of the squares, not hypot: a run's spread is far from overflow, and every trial
+        // line of the search takes one.
+        const double c2 = cxx - cyy, s2 = 2 * cxy, r = std::sqrt(c2 * c2 + s2 * s2);
         TVector2D normal{0, 1};
         if (r > 1e-12) {
             const double cos = std::sqrt(std::max(0.0, 0.5 * (1 + c2 / r)));

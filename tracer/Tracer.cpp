@@ -37,12 +37,13 @@ size_t TTraceResult::VertexCount() const
 
 namespace {
 
-// Corners, smoothing passes (SmoothPolygon's level), then the fit within the error threshold.
+// Corners, smoothing passes (SmoothPolygon's level and corner cutting), then the fit within the
+// error threshold.
 std::vector<TVector2D> FitChain(std::vector<TVector2D> points, bool closed, const TTraceParams& params,
-                                int smoothing)
+                                int smoothing, TCutPasses cutting = TCutPasses::Three)
 {
     std::vector<char> corner = FindCorners(points, closed, params.CornerThreshold);
-    SmoothPolygon(points, corner, closed, smoothing);
+    SmoothPolygon(points, corner, closed, smoothing, cutting);
     return FitWithin(points, corner, closed, params.ErrorThreshold);
 }
 
@@ -231,8 +232,13 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
                 EmitPolyline(result, FitWithin(polygon, corner, true, params.ErrorThreshold), true, h);
                 return;
             }
-            EmitPolyline(result, FitChain(std::move(polygon), true, params, params.FilterIterations), true,
-                         h);
+            // Where a scan's noise is more than light, its thin strokes' averaged sides still wander
+            // by more than a third corner-cutting pass would move their curve: it would only
+            // double the points to fit (and follow the wandering closer). Under light noise it
+            // follows the shape closer.
+            const TCutPasses cutting = tolerance > 0 && !keepPixels ? TCutPasses::Two : TCutPasses::Three;
+            EmitPolyline(result, FitChain(std::move(polygon), true, params, params.FilterIterations, cutting),
+                         true, h);
         },
         part(0.25, 1));
 }
