@@ -272,6 +272,8 @@ private:
     std::string SBOLine(const TAVertice3d& V, bool Rapid);
     std::string DialectLine(const TAVertice3d& V, bool Rapid);
     std::string LatheLine(const TAVertice3d& V);
+    // V as its move is written: an arc too small for the axis format's last digit as a line.
+    TAVertice3d AsWritten(const TAVertice3d& V) const;
     // The ends of all but the last piece of an arc to V that the radius form must write in pieces;
     // empty for any other move.
     std::vector<TAVertice3d> RadiusArcPieces(const TAVertice3d& V, bool Rapid) const;

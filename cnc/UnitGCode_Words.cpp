@@ -375,8 +375,30 @@ std::vector<TAVertice3d> TScriveGCode::RadiusArcPieces(const TAVertice3d& V, boo
     return pieces;
 }
 
-std::string TScriveGCode::MoveLine(const TAVertice3d& V, bool Rapid)
+TAVertice3d TScriveGCode::AsWritten(const TAVertice3d& V) const
 {
+    // An arc of a radius of a step or two of the last digit, its words rounded, names no centre a
+    // controller accepts (rs274 refuses a radius of one step in millimetres): under three steps,
+    // rounded, it may come to one. The straight move to its end strays from it no more than
+    // those few steps.
+    constexpr double StepsOfNoCentre = 3;
+    if (V.Kind == 0)
+        return V;
+    const double step = AxisFormat.Integer ? 1.0 : std::pow(10.0, -AxisFormat.Precision);
+    const double scale = std::fabs(AxisScale(0));
+    double radius = std::hypot(V.Point.X - V.Centre.X, V.Point.Y - V.Centre.Y);
+    if (LastPos.Point.X != UnknownPosition && LastPos.Point.Y != UnknownPosition)
+        radius = std::min(radius, std::hypot(LastPos.Point.X - V.Centre.X, LastPos.Point.Y - V.Centre.Y));
+    if (!(radius * scale < StepsOfNoCentre * step))
+        return V;
+    TAVertice3d line = V;
+    line.Kind = 0;
+    return line;
+}
+
+std::string TScriveGCode::MoveLine(const TAVertice3d& AV, bool Rapid)
+{
+    const TAVertice3d V = AsWritten(AV);
     for (const TAVertice3d& p : RadiusArcPieces(V, Rapid))
         AddLine(DialectLine(p, Rapid));
     return DialectLine(V, Rapid);
@@ -396,8 +418,9 @@ std::string TScriveGCode::DialectLine(const TAVertice3d& V, bool Rapid)
     }
 }
 
-std::string TScriveGCode::MoveLineXYZ(const TAVertice3d& V, bool Rapid)
+std::string TScriveGCode::MoveLineXYZ(const TAVertice3d& AV, bool Rapid)
 {
+    const TAVertice3d V = AsWritten(AV);
     // Only the ISO line has a Z word: the other dialects write their plane line.
     const bool iso = Dialect != pdHEI && Dialect != pdXIL && Dialect != pdSBO;
     if (!iso)
@@ -407,8 +430,9 @@ std::string TScriveGCode::MoveLineXYZ(const TAVertice3d& V, bool Rapid)
     return ISOLine(V, Rapid, true);
 }
 
-std::string TScriveGCode::LatheMoveLine(const TAVertice3d& V)
+std::string TScriveGCode::LatheMoveLine(const TAVertice3d& AV)
 {
+    const TAVertice3d V = AsWritten(AV);
     for (const TAVertice3d& p : RadiusArcPieces(V, V.Kind == 0))
         AddLine(LatheLine(p));
     return LatheLine(V);

@@ -643,6 +643,48 @@ TEST(RadiusArcPeers, Rs274RunsTheToolpath)
             }
 }
 
+// Arcs of a radius of a step or two of the post's last digit, in millimetres and inches: their
+// words, rounded, name no centre a controller accepts, and rs274 refused them ("Zero-radius arc").
+// Each is cut to its end, as a line or as an arc the controller reads, within a few steps of its
+// path; the half circle after it stays the arc it is.
+TEST(TinyArcPeers, Rs274CutsThemToTheirEnds)
+{
+    struct TCase {
+        const char* Name;
+        TAVertice3d Arc; // from (5, 0)
+        uint8_t Units;   // 1 millimetres, 0 inches
+    };
+    const TCase cases[] = {
+        {"a circle of radius 0.0004 mm", V(5, 0, -1, 2, 5.0004, 0), 1},
+        {"three quarters of a circle of radius 0.001 mm", V(5.001, 0.001, -1, 1, 5.001, 0), 1},
+        {"an arc from 0.0014 to 0.001 mm off its centre", V(5.0004, -0.001, -1, 2, 5.001, 0.0002), 1},
+        {"a circle of radius 0.00004 inch", V(5, 0, -1, 1, 5.00004, 0), 0},
+    };
+    // A move's path within a few steps of the last digit: a tiny arc and the line to its end
+    // are the same cut (a circle's line goes nowhere).
+    const auto tinyAsLines = [](std::vector<TGcodeMove> Moves) {
+        for (TGcodeMove& m : Moves)
+            if (m.Kind == K::Arc && std::fabs(m.Centre[0] - 15) > 0.01)
+                m = {K::Line, m.End};
+        return Moves;
+    };
+    for (const char* post : {"ISO.pst", "GRBL.pst"})
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(post) + ", " + c.Name);
+            TPeerOp op{c.Name,
+                       okContour,
+                       0,
+                       0,
+                       {{V(0, 0, -1), V(5, 0, -1), c.Arc, V(10, 0, -1), V(20, 0, -1, 1, 15, 0)}}};
+            const TWritten w = Write(post, op, {}, c.Units);
+            const TPeerReading rs274 = ReadWithRs274(w.Program, w.Centres);
+            EXPECT_TRUE(rs274.Accepted) << rs274.Error << "\n" << w.Program;
+            EXPECT_TRUE(SameMoves(Travelled(tinyAsLines(ToolpathMoves(op))),
+                                  Travelled(tinyAsLines(rs274.Moves)), w.Precision, false))
+                << w.Program;
+        }
+}
+
 // An operation repeated on a grid: rs274 reads every copy, each the toolpath moved by its place
 // on the grid.
 TEST(RepetitionPeers, EveryCopyIsCut)
