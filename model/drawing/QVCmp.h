@@ -306,9 +306,10 @@ public:
     TBadVersionEvent OnInvalidFileVersion;
     TOnLoadProgress OnLoadProgress;
     TOnSaveProgress OnSaveProgress;
-    // While true, objects read from a stream keep the IDs they were written with, as a drawing
-    // put back as it was must (its undo records name them); otherwise each takes the next free
-    // ID. Only for a stream of this program's own drawing: a file's IDs are not trusted.
+    // While true, objects and block definitions read from a stream keep the IDs they were
+    // written with, as a drawing put back as it was must (its undo records name them, and its
+    // saved form holds them); otherwise each takes the next free ID. Only for a stream of this
+    // program's own drawing, read into an emptied one: a file's IDs are not trusted.
     bool ReadKeepsIDs = false;
 
 protected:

@@ -284,7 +284,8 @@ void TQV_01Cmp2D::LoadBlocksFromStream(TStreamReader& Stream, const std::string&
     const int32_t n = Stream.ReadInt32();
     if (n > 0)
         Stream.CheckCount(static_cast<uint32_t>(n), 2 + 6, "source blocks");
-    FirstReadBlockID = NextSourceBlockID;
+    // Definitions that keep their IDs come back into a drawing emptied first: all are read ones.
+    FirstReadBlockID = ReadKeepsIDs ? 0 : NextSourceBlockID;
     // Each definition on its own must fit; what the objects show is taken from the budget
     // when they are read.
     const TExpansionBudget budget(Stream.Size());
@@ -308,7 +309,8 @@ void TQV_01Cmp2D::LoadBlocksFromStream(TStreamReader& Stream, const std::string&
         }
         RefuseTooDeep(*block, "its block definitions");
         RefuseTooHeavy(weights.Of(*block), budget, "its block definitions");
-        read.Add(*AddSourceBlock(std::move(block)));
+        const int32_t id = ReadKeepsIDs ? block->ID : -1;
+        read.Add(*AddSourceBlock(id, std::move(block)));
     }
 }
 

@@ -648,6 +648,24 @@ TEST_F(TCommandsFixture, MergeAddsAndLeavesNoName)
     EXPECT_TRUE(CurrentFile.FileName.empty());
 }
 
+// A damaged drawing merged into an opened one that was not changed leaves it unchanged: the
+// close that follows must not ask to save what the user never touched.
+TEST_F(TCommandsFixture, AFailedMergeLeavesAnUnchangedDrawingUnchanged)
+{
+    const std::vector<std::string> opened = {WriteDrawing("two.pnc"),
+                                             std::string(RASTREL_TEST_DATA) + "/saved/every-kind.pnc"};
+    for (const std::string& name : opened) {
+        SCOPED_TRACE(name);
+        Drawing.DeleteAllObjects();
+        ASSERT_TRUE(Commands.OpenGeo(name, false));
+        ASSERT_FALSE(Commands.DrawingChanged());
+        std::vector<uint8_t> cut = Bytes(name);
+        cut.resize(cut.size() / 2);
+        EXPECT_FALSE(Commands.OpenGeo(Write("cut.pnc", cut), true));
+        EXPECT_FALSE(Commands.DrawingChanged());
+    }
+}
+
 TEST_F(TCommandsFixture, ClearAnsweredNoChangesNothing)
 {
     AddLine(0, 0, 1, 1);
