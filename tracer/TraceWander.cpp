@@ -475,6 +475,78 @@ void PullTowardsTheEdge(const std::vector<TVector2D>& path, const std::vector<ch
     }
 }
 
+// A side of the shape, the stretch of a grouped boundary between two corners, that one
+// straight line explains to within what the noise there explains, becomes that line: each
+// smoothed point of the side moves onto it. The windows end at the corners, so near them each
+// point's parabola is fitted from one side only, and a parabola's value at the end of its
+// window swings with the noise several times as far as at its middle; the side's line
+// averages all its points. A side that bends, an arc or a slow curve between corners, strays
+// from its line further than the noise explains and keeps its windows.
+void StraightenSides(const std::vector<TVector2D>& path, const std::vector<int>& corners,
+                     const std::vector<double>& noise, const TWanderScales& scales,
+                     std::vector<TVector2D>& out)
+{
+    const int n = int(path.size());
+    constexpr int FewestPoints = 5;    // groups, for a parabola: a side of 15 corners and more
+    constexpr double Significant = 16; // squared: a bend within four standard errors of none
+    if (corners.size() < 2)
+        return;
+    for (size_t c = 0; c < corners.size(); ++c) {
+        const int from = corners[c], to = c + 1 < corners.size() ? corners[c + 1] : corners[0] + n;
+        const int m = to - from - 1;
+        if (m < FewestPoints)
+            continue;
+        // The line of least squares of the distances across it: through the points' mean,
+        // along the principal direction of their spread.
+        double mx = 0, my = 0;
+        for (int j = from + 1; j < to; ++j) {
+            mx += path[size_t(j % n)].X;
+            my += path[size_t(j % n)].Y;
+        }
+        mx /= m;
+        my /= m;
+        double xx = 0, xy = 0, yy = 0;
+        for (int j = from + 1; j < to; ++j) {
+            const double dx = path[size_t(j % n)].X - mx, dy = path[size_t(j % n)].Y - my;
+            xx += dx * dx;
+            xy += dx * dy;
+            yy += dy * dy;
+        }
+        const double half = 0.5 * (xx + yy),
+                     root = std::sqrt(std::max(0.0, half * half - (xx * yy - xy * xy)));
+        // The least eigenvalue is the sum of the squared distances from the line.
+        const double across = half - root;
+        const double tolerance = Tolerances(noise[size_t((from + m / 2 + 1) % n)], scales)[0];
+        if (across > tolerance * tolerance * m)
+            continue;
+        double ux = xx >= yy ? 1 : 0, uy = xx >= yy ? 0 : 1;
+        if (std::abs(xy) > 1e-12) {
+            ux = half + root - yy;
+            uy = xy;
+            const double length = std::hypot(ux, uy);
+            ux /= length;
+            uy /= length;
+        }
+        // Nor may the side bend by more than the noise can hide: the parabola of the points'
+        // distances across the line takes no more from their squares than the noise would.
+        TParabola bend;
+        for (int j = from + 1; j < to; ++j) {
+            const double dx = path[size_t(j % n)].X - mx, dy = path[size_t(j % n)].Y - my;
+            bend.Add(dx * ux + dy * uy, dy * ux - dx * uy, 0);
+        }
+        TVector2D value, slope;
+        double aboutBend;
+        bend.Solve(value, slope, aboutBend);
+        if (across - aboutBend > Significant * aboutBend / (m - 3))
+            continue;
+        for (int j = from + 1; j < to; ++j) {
+            TVector2D& o = out[size_t(j % n)];
+            const double t = (o.X - mx) * ux + (o.Y - my) * uy;
+            o = {mx + t * ux, my + t * uy};
+        }
+    }
+}
+
 } // namespace
 
 std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWanderScales& scales,
@@ -558,6 +630,7 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
         }
         out[size_t(i)] = at;
     }
+    StraightenSides(path, corners, noise, scales, out);
     if (strongNoise)
         PullTowardsTheEdge(path, corner, before, after, out);
     return out;
