@@ -16,8 +16,10 @@
 #include "UndoRedo.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <utility>
 
 bool CopyObjects = true;
@@ -49,6 +51,18 @@ TMatrix4 ScaleAbout(const TPoint2D& Base, double SX, double SY)
 TTransformValues ValuesOf(const TQV_80TransformObjectsParam& P)
 {
     return P.Page ? P.Page->Values(P.Mode) : TTransformValues{};
+}
+
+// The scale page's factors, while both are numbers other than 0: none of them may flatten the
+// objects.
+std::optional<std::pair<double, double>> TypedFactors(const TQV_80TransformObjectsParam& P)
+{
+    const TTransformValues typed = ValuesOf(P);
+    const std::optional<double> sx = ParseUserNumber(typed.ScaleX);
+    const std::optional<double> sy = UniformScale ? sx : ParseUserNumber(typed.ScaleY);
+    if (!sx || !sy || *sx == 0 || *sy == 0)
+        return std::nullopt;
+    return std::pair{*sx, *sy};
 }
 
 TQVScene* ViewOf(TQV_00CADProg& CADPrg)
@@ -416,6 +430,30 @@ bool TQV_80TrasformaOggetti::Done(TCADStateClass& NextState)
     return true;
 }
 
+bool TQV_80TrasformaOggetti::Flattens() const
+{
+    const TQV_80TransformObjectsParam& p = P();
+    if (p.Mode != 2)
+        return false;
+    // The mouse's factor is 0 on the base point itself, or along an axis for unequal factors; a
+    // typed factor of 0 leaves the matrix of the one before.
+    const std::array<double, 16>& m = p.Matrix.M;
+    return m[0] * m[5] - m[1] * m[4] == 0 || (p.ValueTyped && p.Page && !TypedFactors(p));
+}
+
+bool TQV_80TrasformaOggetti::RefuseFlattening(TCADStateClass& NextState)
+{
+    TakePreviewBack();
+    if (TQVScene* view = ViewOf(CADPrg))
+        view->ResetOverlay();
+    {
+        TEventsLock lock(CADPrg);
+        CADPrg.Refuse({{"EditScaleZero"}, TMsgIcon::Information});
+    }
+    Cancel(NextState);
+    return true;
+}
+
 bool TQV_80TrasformaOggetti::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseButton, TShiftState,
                                      int32_t Key, TCADStateClass& NextState)
 {
@@ -443,6 +481,8 @@ bool TQV_80TrasformaOggetti::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseBu
         }
         if (!p.ValueTyped)
             UpdateMatrix(s);
+        if (Flattens())
+            return RefuseFlattening(NextState);
         ApplyToObjects();
         return Done(NextState);
     }
@@ -466,6 +506,8 @@ bool TQV_80TrasformaOggetti::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseBu
             Cancel(NextState);
             return true;
         case ueDone:
+            if (Flattens())
+                return RefuseFlattening(NextState);
             ApplyToObjects();
             return Done(NextState);
         case ueTranslateChanged: {
@@ -491,15 +533,15 @@ bool TQV_80TrasformaOggetti::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseBu
             return false;
         }
         case ueScaleChanged: {
-            // The typed factors are the factors; none of them may flatten the objects.
-            const TTransformValues typed = ValuesOf(p);
-            const std::optional<double> sx = ParseUserNumber(typed.ScaleX);
-            const std::optional<double> sy = UniformScale ? sx : ParseUserNumber(typed.ScaleY);
-            if (!sx || !sy || *sx == 0 || *sy == 0)
-                return false;
+            // The typed factors are the factors; a factor of 0 keeps the preview, and the task's
+            // end refuses it.
             p.ValueTyped = true;
-            p.MovePoint = {p.BasePoint.X + *sx * ScalePixels, p.BasePoint.Y + *sy * ScalePixels, 1};
-            p.Matrix = ScaleAbout(p.BasePoint, *sx, *sy);
+            const std::optional<std::pair<double, double>> f = TypedFactors(p);
+            if (!f)
+                return false;
+            const auto [sx, sy] = *f;
+            p.MovePoint = {p.BasePoint.X + sx * ScalePixels, p.BasePoint.Y + sy * ScalePixels, 1};
+            p.Matrix = ScaleAbout(p.BasePoint, sx, sy);
             ShowPreview();
             return false;
         }

@@ -177,6 +177,10 @@ private:
     void ApplyToObjects();
     // The task is done: to the parameter's AfterState, or the end.
     bool Done(TCADStateClass& NextState);
+    // A scale by 0 would flatten the objects, and a factor shown that is no number is none the
+    // user chose: either is said and the task ends with nothing changed.
+    bool Flattens() const;
+    bool RefuseFlattening(TCADStateClass& NextState);
 };
 
 // Applies the parameter's Matrix to its objects as the task's Done does (copies with CopyObjects,

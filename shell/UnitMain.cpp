@@ -167,11 +167,17 @@ void TfrmMain::Attach()
         QV_PrgDescriptionChanged(&Sender.Description);
     };
     // A tool that refuses its input says why in a box, its texts one line each.
+    // A refused command has done nothing: its end shows no "Done.".
     Objects.Prog->OnRefusal = [this](const TToolRefusal& Refusal) {
+        LayerOpPending = false;
         MessageBox(RefusalText(Refusal), GetLangString(450), Refusal.Icon, TMsgButtons::Ok);
     };
-    // A task that fails has been ended already; the user is told once the event is handled.
-    Objects.Prog->OnFailure = [](std::exception_ptr Failure) {
+    // A task that fails has been ended already; the user is told once the event is handled. It
+    // did not do its work: the prompt that follows takes the place of the "Done." its end showed.
+    Objects.Prog->OnFailure = [this](std::exception_ptr Failure) {
+        LayerOpPending = LayerOpDone = false;
+        if (const TQV_00State* state = Objects.Prog->CurrentState())
+            QV_PrgDescriptionChanged(&state->Description);
         GuardedCallLater([Failure] { std::rethrow_exception(Failure); });
     };
     QMenu* popup = FCommands->Menu("PopupDestro");

@@ -2,6 +2,7 @@
 // typed values, the objects that result and their undo records.
 #include "DocumentContext.h"
 #include "EditingFixture.h"
+#include "FakeServices.h"
 #include "FakeToolWindow.h"
 
 #include "QVCurves.h"
@@ -457,6 +458,69 @@ TEST_F(TTransforms, ThePagesAndTheMouse)
             Undo.Undo();
         a = All().front();
     }
+}
+
+// A scale by 0 would flatten the objects, and a factor typed as 0 left the one before it, or none,
+// to be applied: each is said, in copy and in move mode, and the drawing stays as it was.
+TEST_F(TTransforms, AScaleByZeroIsSaidAndChangesNothing)
+{
+    TFakeMainWindow main;
+    TInstalledServices installed(&main);
+    TObject2D* a =
+        Drawing.AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{0, 0, 1}, TPoint2D{10, 0, 1}));
+    const auto typed = [this](const char* Text) {
+        Page.Texts["txtScaleX"] = Text;
+        Prog.SendUserEvent(ueScaleChanged);
+    };
+    struct TCase {
+        const char* Name;
+        bool Uniform;
+        std::function<void(TTransforms&)> Act;
+    };
+    const std::vector<TCase> cases = {
+        {"0 typed, then Done", true,
+         [&](TTransforms&) {
+             typed("0");
+             Prog.SendUserEvent(ueDone);
+         }},
+        {"2 typed, then 0, then the second click", true,
+         [&](TTransforms& T) {
+             T.Click(0, 0);
+             typed("2");
+             typed("0");
+             T.Click(10, 10);
+         }},
+        {"the second click on the base point", true,
+         [](TTransforms& T) {
+             T.Click(5, 0);
+             T.Click(5, 0);
+         }},
+        {"unequal factors, the second click level with the base point", false,
+         [](TTransforms& T) {
+             T.Click(0, 0);
+             T.Click(10, 0);
+         }},
+    };
+    for (const bool copy : {true, false})
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (copy ? ", copy" : ", move"));
+            Undo.Clear();
+            main.Boxes.clear();
+            Page.Texts.clear();
+            CopyObjects = copy;
+            UniformScale = c.Uniform;
+            const std::vector<uint8_t> before = Bytes();
+            RunOn(StateClass<TQV_84ScalaSelectedObjects>(), {a});
+            c.Act(*this);
+            EXPECT_FALSE(Prog.OperationRunning);
+            EXPECT_EQ(Bytes(), before);
+            EXPECT_EQ(Undo.RecordCount(), 0);
+            ASSERT_EQ(main.Boxes.size(), 1u);
+            EXPECT_EQ(main.Boxes[0].Text, GetLangString("EditScaleZero"));
+            ASSERT_EQ(All().size(), 1u);
+            a = All().front();
+            EXPECT_TRUE(a->GetModelTransform().IsEqual(IdentityMatrix));
+        }
 }
 
 TEST_F(TTransforms, ObjectsThatCannotBeCopiedStayWhole)

@@ -436,6 +436,8 @@ TEST_F(DrawCommands, AToolThatRefusesWhatWasPickedSaysSoAndTheProgramIsIdle)
     EXPECT_FALSE(O().Prog->OperationRunning);
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Text, "TQV_51EditSelectedPrimitive: Invalid param");
+    // A command that failed is not done.
+    EXPECT_NE(Form().StatusBarMess->text().toStdString(), GetLangString(486));
 }
 
 TEST_F(DrawCommands, TheRecentBarKeepsTenNewestFirstAndEnterWithNoneDoesNothing)

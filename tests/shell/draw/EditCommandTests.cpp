@@ -569,6 +569,52 @@ TEST_F(TransformPages, TypedValuesMoveTheSelectionAndOkAppliesThem)
     }
 }
 
+// A command that refuses says why in a box and changes nothing; the status bar does not call it
+// done afterwards.
+TEST_F(TransformPages, ARefusedCommandSaysWhyAndIsNotToldDone)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TransformPages&)> Run;
+        const char* Why;
+    } cases[] = {
+        {"a fillet of parallel lines",
+         [](TransformPages& T) {
+             InfoEdit->SetMode(TPanelMode::Fillet);
+             std::string radius = "2";
+             InfoEdit->SetValue(0, radius);
+             T.Main().Command("mnuFillet")->trigger();
+             T.Pick(-20, 0);
+             T.Pick(20, 10);
+         },
+         "EditParallel"},
+        {"a scale by a factor of 0 typed",
+         [](TransformPages& T) {
+             T.Main().Command("mnuScale")->trigger();
+             T.ClickView(-20, 0);
+             T.Key(Qt::Key_Return);
+             T.Type("txtScaleX", "0");
+             T.ClickButton("sbtScaleOk");
+         },
+         "EditScaleZero"},
+    };
+    Line(-40, 0, 40, 0);
+    Line(-40, 10, 40, 10);
+    Show();
+    const std::vector<uint8_t> before = Saved(*::Drawing);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Boxes.clear();
+        c.Run(*this);
+        QApplication::processEvents();
+        EXPECT_FALSE(CADProgram->OperationRunning);
+        EXPECT_EQ(Saved(*::Drawing), before);
+        ASSERT_EQ(Boxes.size(), 1U);
+        EXPECT_EQ(Boxes[0].Text, GetLangString(c.Why));
+        EXPECT_NE(Form().StatusBarMess->text().toStdString(), GetLangString(486));
+    }
+}
+
 // The mouse over the view fills the pages: the scale factor and the angle follow it, the mirror's
 // first click sets the axis to the two points; an angle typed on the page holds against the mouse
 // and the second click applies it.
