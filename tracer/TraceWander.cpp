@@ -728,11 +728,13 @@ double TWanderEstimate::WideQuartile()
     return WideLowerQuartile;
 }
 
+// The least and most a window's points may stray from its parabola however the page wanders.
+constexpr double LeastWander = 0.5, MostWander = 1.7;
+
 double TWanderEstimate::Tolerance()
 {
-    constexpr double Least = 0.5, Most = 1.7;
     if (Spread.empty())
-        return Least;
+        return LeastWander;
     // A clean digital edge spreads by 0.39 px around its parabola (the staircase); the scan's
     // own wandering adds to that in squares. A window may grow while its spread stays within
     // a tolerance that grows with the wandering: fitted on scans from mild to harsh.
@@ -740,7 +742,7 @@ double TWanderEstimate::Tolerance()
     std::nth_element(Spread.begin(), middle, Spread.end());
     constexpr double GridSpread = 0.39;
     const double noise = std::sqrt(std::max(0.0, *middle * *middle - GridSpread * GridSpread));
-    const double wander = std::clamp(0.17 + 4.0 * noise, Least, Most);
+    const double wander = std::clamp(0.17 + 4.0 * noise, LeastWander, MostWander);
     if (Short.empty() || Wide.empty())
         return wander;
     // That spread counts noise of each pixel on its own as wandering too, which it is not:
@@ -752,7 +754,7 @@ double TWanderEstimate::Tolerance()
     // growth explains, in the lower quartile at each window length, the even stretches, where
     // the spread is the noise's and the grid's, not the shape's.
     const double growth = std::sqrt(WideQuartile() / std::max(ShortQuartile(), 1e-6));
-    return std::clamp(std::min(wander, 0.45 * (growth - 1)), Least, Most);
+    return std::clamp(std::min(wander, 0.45 * (growth - 1)), LeastWander, MostWander);
 }
 
 TWanderScales TWanderEstimate::Scales()
@@ -773,6 +775,15 @@ double TWanderScales::ThinTolerance() const
     // light noise the pieces follow the pixels, with heavy or correlated noise they average it.
     constexpr double Allowance = 1.5, Least = 0.3, Most = 1.2;
     return std::clamp(Allowance * Noise * Growth, Least, Most);
+}
+
+TWanderScales TWanderScales::WithoutWandering() const
+{
+    TWanderScales scales = *this;
+    scales.Growth = std::min(Growth, WhiteGrowth(std::size(Reaches) - 1));
+    // The wandering that growth explains (Tolerance) is below the least.
+    scales.Wander = LeastWander;
+    return scales;
 }
 
 bool TWanderScales::StrongPixelNoise() const

@@ -33,6 +33,12 @@ struct TWanderScales {
 
     // How far a thin stroke's sides may wander around a straight piece (WanderingPolygon).
     double ThinTolerance() const;
+    // The scales of a page whose noise is light and from pixel to pixel: its edges do not
+    // wander, and the growth of the spread to the wide windows is the pixel grid's and the
+    // small shapes' bends (corners, small radii, letters), not the noise's. Windows and straight
+    // pieces held to that growth would round the bends off and cut across them; held to the
+    // growth such noise alone brings, they follow the pixels.
+    TWanderScales WithoutWandering() const;
     // Whether the noise is strong and from pixel to pixel: the shortest windows' spread twice
     // a clean edge's and more, growing little to the wide windows, unlike noise correlated
     // along the edge.

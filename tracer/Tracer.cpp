@@ -156,7 +156,7 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
         part(0, 0.25), sampled);
     // Strong noise marks a scan by itself: a small picture of thin bars or dots under it shows
     // too few wiggles and spikes to count.
-    const TWanderScales wander = wanderEstimate.Scales();
+    TWanderScales wander = wanderEstimate.Scales();
     const double tolerance = roughness.Tolerance(wander.MarksAScan());
     // Under light noise from pixel to pixel the smoothed outlines keep the pixels' sides.
     const bool keepPixels = tolerance > 0 && LightPixelNoise(roughness, wander);
@@ -165,6 +165,10 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
     // whose round caps the noise leaves no longer round. Light and strong noise meet at one
     // spread: a page there keeps its pixels' sides, and only that.
     const bool strongNoise = tolerance > 0 && !keepPixels && wander.StrongPixelNoise();
+    // Light noise from pixel to pixel leaves the edges where the pixels put them: the smoothing
+    // follows them as closely as it can.
+    if (keepPixels)
+        wander = wander.WithoutWandering();
     const TMonoBitmap cleared = strongNoise ? WithoutCornerPixels(picture) : TMonoBitmap();
     const TMonoBitmap& bitmap = strongNoise ? cleared : picture;
     // Under grained noise the thin bars' two sides share a centre line and a width, where the

@@ -447,6 +447,31 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
          240,
          160,
          12},
+        // Small frames of obtuse polygons and turned bars under light noise from pixel to pixel:
+        // the spread about the fits grows from the short windows to the wide ones along their
+        // bends as under noise correlated along the edge, and windows and straight pieces held
+        // to that growth cut across the vertices and the thin frames' sides, further from the
+        // shapes than the scan.
+        {"small obtuse polygon frames and bars under light noise from pixel to pixel",
+         [&](double x, double y) {
+             for (int k = 0; k < 12; ++k) {
+                 const double cx = 30 + 52 * (k % 6), cy = 50 + 110 * (k / 6);
+                 if (k % 2 == 0 ? InRegularPolygon(x, y, cx, cy, 22, 6 + k / 2, 0.3 * k) &&
+                                      !InRegularPolygon(x, y, cx, cy, 16, 6 + k / 2, 0.3 * k)
+                                : InRotatedRect(x, y, cx, cy, 22, 12, 20.0 * k))
+                     return true;
+             }
+             return false;
+         },
+         {.Name = "light noise from pixel to pixel",
+          .BlurSigma = 1.0,
+          .JpegQuality = 85,
+          .Seed = 1,
+          .PageNoise = 0.08},
+         320,
+         320,
+         240,
+         4},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
