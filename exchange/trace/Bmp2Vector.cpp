@@ -288,6 +288,13 @@ bool TBmp2Vector::FitArcs(const TTraceSettings& Settings, bool Preview, bool Rep
         return false;
     if (Preview && FitPreview)
         FitPreview->Clear();
+    // The pieces come on the tracer's layer, which need not be shown: they lie on the one they go
+    // to, which the filter asks about as of any object of the drawing.
+    {
+        TGraphicObjIterator it = FTraced->Objects.GetIterator();
+        for (TGraphicObject* obj = it.First(); obj; obj = it.Next())
+            obj->Layer = uint8_t(Drawing.CurrentLayer);
+    }
     filter.Matrix = FTraced->ModelTransform();
     filter.Execute(FTraced->Objects.GetIterator());
     if (Report)

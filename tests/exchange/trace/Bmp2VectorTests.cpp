@@ -193,6 +193,35 @@ TEST_F(Bmp2VectorTest, OneUndoTakesAnAcceptedTraceBack)
     log.AttachDrawing(nullptr);
 }
 
+// The traced pieces go to the current layer: the picture's layer hidden (or any other but that)
+// leaves them to be fitted all the same.
+TEST_F(Bmp2VectorTest, AHiddenLayerLeavesTheTraceToBeFitted)
+{
+    Settings.FitArcs = true;
+    size_t shown = 0;
+    for (const int hidden : {-1, 0, 1}) {
+        SCOPED_TRACE("hidden layer " + std::to_string(hidden));
+        for (TObject2D* o : DrawingObjects())
+            Drawing.DeleteObject(o->ID);
+        for (const int layer : {0, 1})
+            Drawing.Layers.GetLayer(uint8_t(layer)).Visible = layer != hidden;
+        Report.clear();
+        auto front = Front();
+        front->ApplyThreshold(Settings, false);
+        ASSERT_TRUE(front->Vectorize(Settings, Runner, Reports));
+        ASSERT_EQ(Report.size(), 3u);
+        EXPECT_EQ(Report[2].find(" 0 arcs and 0 lines"), std::string::npos) << Report[2];
+        ASSERT_TRUE(front->Accept(Settings));
+        const auto objects = DrawingObjects();
+        if (hidden < 0)
+            shown = objects.size();
+        EXPECT_GE(objects.size(), 4u);
+        EXPECT_EQ(objects.size(), shown);
+        for (TObject2D* o : objects)
+            EXPECT_EQ(o->Layer, 3);
+    }
+}
+
 TEST_F(Bmp2VectorTest, TheUntouchedPictureSurvivesATrace)
 {
     // Traced while it shows the untouched picture, which then must not pass for marker colours.
