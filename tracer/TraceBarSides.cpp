@@ -141,11 +141,15 @@ struct TStation {
     TVector2D Move{0, 0};
 };
 
-// The stations one way of a station along the side, nearest first, no corner between, as far
-// as asked for each time.
+// Whether a walk along the outline goes on past a corner.
+enum class TCorners { Stop, Pass };
+
+// The stations one way of a station along the side, nearest first, no corner between unless
+// asked to pass them, as far as asked for each time.
 class TAlong {
 public:
-    TAlong(const std::vector<TStation>& stations, int from, int way) : Stations(stations), At(from), Way(way)
+    TAlong(const std::vector<TStation>& stations, int from, int way, TCorners corners = TCorners::Stop)
+        : Stations(stations), At(from), Way(way), Corners(corners)
     {
     }
 
@@ -159,7 +163,7 @@ public:
         const int j = RingIndex(At + Way, n);
         // The later station of two holds the distance and the corner between them.
         const TStation& later = Stations[size_t(Way > 0 ? j : At)];
-        if (later.CornerBefore || Walked + later.FromLast > reach)
+        if ((later.CornerBefore && Corners == TCorners::Stop) || Walked + later.FromLast > reach)
             return nullptr;
         Walked += later.FromLast;
         At = j;
@@ -171,15 +175,16 @@ public:
 private:
     const std::vector<TStation>& Stations;
     int At, Way, Steps = 0;
+    TCorners Corners;
     double Walked = 0;
 };
 
-// The stations either way of station i within reach along the side, no corner between.
+// The stations either way of station i within reach along the outline, past its corners.
 template <class TVisit>
-void VisitAlong(const std::vector<TStation>& stations, int i, double reach, TVisit visit)
+void VisitAround(const std::vector<TStation>& stations, int i, double reach, TVisit visit)
 {
     for (const int way : {-1, 1}) {
-        TAlong along(stations, i, way);
+        TAlong along(stations, i, way, TCorners::Pass);
         double t;
         while (const TStation* o = along.Next(reach, t))
             visit(*o, t);
@@ -277,10 +282,13 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     stations[0].CornerBefore = cornerSince || stations[0].CornerBefore;
 
     // Each station facing a bar set half the bar's width from its centre: the width the median
-    // over the side's neighbours that face a bar of the same kind and about the same width (a
-    // bar's width changes slowly), the centre from the middles around it (BarCentre); no
-    // corner between.
-    constexpr double WidthReach = 60; // pixels along the side either way
+    // over the outline's neighbours that face a bar of the same kind and about the same width,
+    // the centre from the middles around it (BarCentre), no corner between. A bar's width
+    // changes slowly, and not where its stroke turns a corner: one pen drew both legs of a
+    // tick, and a hatching's gap sees its two bars from one outline. Noise correlated over a
+    // few pixels widens or narrows a bar over much of a short side, and the widths past the
+    // corners average it out.
+    constexpr double WidthReach = 120; // pixels along the outline either way
     constexpr double Alike = 3.5;     // widths further apart belong to an end or a joint
     constexpr int Fewest = 4;         // neighbours with a width, for the median to hold
     // A station moved further than this (pixels) is mostly its own measure's noise: the sides
@@ -288,9 +296,9 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     constexpr double FarthestMove = 0.7;
     std::vector<double> widths;
     bool moved = false;
-    // The median changes slowly along the side: taken afresh every few stations, it holds for
-    // the stations between that face a bar of the same kind and about its width.
-    constexpr int Every = 6;
+    // The median changes slowly along the outline: taken afresh every quarter of its reach, it
+    // holds for the stations between that face a bar of the same kind and about its width.
+    constexpr int Every = int(WidthReach / (4 * Spacing));
     int medianAt = -Every;
     double median = 0, widthSpread = 0;
     for (int i = 0; i < count; ++i) {
@@ -305,7 +313,7 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
             std::abs(median - a.Width) > Alike) {
             widths.clear();
             widths.push_back(a.Width);
-            VisitAlong(stations, i, WidthReach, [&](const TStation& o, double) {
+            VisitAround(stations, i, WidthReach, [&](const TStation& o, double) {
                 if (alike(o.Across))
                     widths.push_back(o.Across.Width);
             });
