@@ -127,6 +127,18 @@ public:
         return true;
     }
 
+    // The same for the least-squares line through the offsets (enough points for a parabola
+    // given).
+    void FitLine(double& value, double& meanSquare) const
+    {
+        const double mt = S[1] / S[0], vt = S[2] / S[0] - mt * mt, mr = R[0] / S[0];
+        const double slope = vt > 1e-12 ? (R[1] / S[0] - mt * mr) / vt : 0;
+        value = mr - slope * mt;
+        meanSquare = std::max(0.0, RR - value * R[0] - slope * R[1]) / S[0];
+    }
+
+    double Count() const { return S[0]; }
+
 private:
     double S[5] = {}, R[3] = {}, RR = 0; // sums of t^m, of t^m times the offset, of its square
 };
@@ -199,7 +211,8 @@ void VisitAround(const std::vector<TStation>& stations, int i, double reach, TVi
 // middles stray about its parabola within what the noise of the bar's width explains
 // (widthSpread: the sides' noise, of which the middle carries half), and no more than twice as
 // far as about the shortest reach's: further, the bar bends more than a parabola follows.
-// Without five middles within the shortest reach, the station keeps its own.
+// Where the bar runs straight the reach's line takes the parabola's place. Without five middles
+// within the shortest reach, the station keeps its own.
 template <class TAlike>
 double BarCentre(const std::vector<TStation>& stations, int i, TVector2D p, TAlike alike, double widthSpread)
 {
@@ -208,6 +221,7 @@ double BarCentre(const std::vector<TStation>& stations, int i, TVector2D p, TAli
     constexpr double LeastSpread = 0.15; // px, the middles' own: a few stations' staircase
     constexpr double MostGrowth = 4;     // in mean squares, over the shortest reach's
     constexpr double Staircase = 0.01;   // px squared, what the shortest reach may leave out
+    constexpr double NoBend = 16;        // squared: a bend within four standard errors of none
     const double allowed = std::max(LeastSpread, 0.5 * widthSpread);
     const TAcross& a = stations[size_t(i)].Across;
     TCentreFit fit;
@@ -229,6 +243,13 @@ double BarCentre(const std::vector<TStation>& stations, int i, TVector2D p, TAli
         else if (meanSquare > allowed * allowed || meanSquare > MostGrowth * shortest + Staircase)
             break;
         centre = value;
+        // A straight bar's middles: where the parabola's bend takes from their squares no more
+        // than four standard errors of none, the line's value, which swings with the noise
+        // less than half as far.
+        double lineValue, lineSquare;
+        fit.FitLine(lineValue, lineSquare);
+        if (lineSquare - meanSquare <= NoBend * meanSquare / (fit.Count() - 3))
+            centre = lineValue;
     }
     return centre;
 }
