@@ -127,6 +127,18 @@ public:
         return true;
     }
 
+    // The same for the least-squares line through the offsets (enough points for a parabola
+    // given).
+    void FitLine(double& value, double& meanSquare) const
+    {
+        const double mt = S[1] / S[0], vt = S[2] / S[0] - mt * mt, mr = R[0] / S[0];
+        const double slope = vt > 1e-12 ? (R[1] / S[0] - mt * mr) / vt : 0;
+        value = mr - slope * mt;
+        meanSquare = std::max(0.0, RR - value * R[0] - slope * R[1]) / S[0];
+    }
+
+    double Count() const { return S[0]; }
+
 private:
     double S[5] = {}, R[3] = {}, RR = 0; // sums of t^m, of t^m times the offset, of its square
 };
@@ -141,11 +153,15 @@ struct TStation {
     TVector2D Move{0, 0};
 };
 
-// The stations one way of a station along the side, nearest first, no corner between, as far
-// as asked for each time.
+// Whether a walk along the outline goes on past a corner.
+enum class TCorners { Stop, Pass };
+
+// The stations one way of a station along the side, nearest first, no corner between unless
+// asked to pass them, as far as asked for each time.
 class TAlong {
 public:
-    TAlong(const std::vector<TStation>& stations, int from, int way) : Stations(stations), At(from), Way(way)
+    TAlong(const std::vector<TStation>& stations, int from, int way, TCorners corners = TCorners::Stop)
+        : Stations(stations), At(from), Way(way), Corners(corners)
     {
     }
 
@@ -159,7 +175,7 @@ public:
         const int j = RingIndex(At + Way, n);
         // The later station of two holds the distance and the corner between them.
         const TStation& later = Stations[size_t(Way > 0 ? j : At)];
-        if (later.CornerBefore || Walked + later.FromLast > reach)
+        if ((later.CornerBefore && Corners == TCorners::Stop) || Walked + later.FromLast > reach)
             return nullptr;
         Walked += later.FromLast;
         At = j;
@@ -171,15 +187,16 @@ public:
 private:
     const std::vector<TStation>& Stations;
     int At, Way, Steps = 0;
+    TCorners Corners;
     double Walked = 0;
 };
 
-// The stations either way of station i within reach along the side, no corner between.
+// The stations either way of station i within reach along the outline, past its corners.
 template <class TVisit>
-void VisitAlong(const std::vector<TStation>& stations, int i, double reach, TVisit visit)
+void VisitAround(const std::vector<TStation>& stations, int i, double reach, TVisit visit)
 {
     for (const int way : {-1, 1}) {
-        TAlong along(stations, i, way);
+        TAlong along(stations, i, way, TCorners::Pass);
         double t;
         while (const TStation* o = along.Next(reach, t))
             visit(*o, t);
@@ -194,7 +211,8 @@ void VisitAlong(const std::vector<TStation>& stations, int i, double reach, TVis
 // middles stray about its parabola within what the noise of the bar's width explains
 // (widthSpread: the sides' noise, of which the middle carries half), and no more than twice as
 // far as about the shortest reach's: further, the bar bends more than a parabola follows.
-// Without five middles within the shortest reach, the station keeps its own.
+// Where the bar runs straight the reach's line takes the parabola's place. Without five middles
+// within the shortest reach, the station keeps its own.
 template <class TAlike>
 double BarCentre(const std::vector<TStation>& stations, int i, TVector2D p, TAlike alike, double widthSpread)
 {
@@ -203,6 +221,7 @@ double BarCentre(const std::vector<TStation>& stations, int i, TVector2D p, TAli
     constexpr double LeastSpread = 0.15; // px, the middles' own: a few stations' staircase
     constexpr double MostGrowth = 4;     // in mean squares, over the shortest reach's
     constexpr double Staircase = 0.01;   // px squared, what the shortest reach may leave out
+    constexpr double NoBend = 16;        // squared: a bend within four standard errors of none
     const double allowed = std::max(LeastSpread, 0.5 * widthSpread);
     const TAcross& a = stations[size_t(i)].Across;
     TCentreFit fit;
@@ -224,6 +243,13 @@ double BarCentre(const std::vector<TStation>& stations, int i, TVector2D p, TAli
         else if (meanSquare > allowed * allowed || meanSquare > MostGrowth * shortest + Staircase)
             break;
         centre = value;
+        // A straight bar's middles: where the parabola's bend takes from their squares no more
+        // than four standard errors of none, the line's value, which swings with the noise
+        // less than half as far.
+        double lineValue, lineSquare;
+        fit.FitLine(lineValue, lineSquare);
+        if (lineSquare - meanSquare <= NoBend * meanSquare / (fit.Count() - 3))
+            centre = lineValue;
     }
     return centre;
 }
@@ -277,10 +303,13 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     stations[0].CornerBefore = cornerSince || stations[0].CornerBefore;
 
     // Each station facing a bar set half the bar's width from its centre: the width the median
-    // over the side's neighbours that face a bar of the same kind and about the same width (a
-    // bar's width changes slowly), the centre from the middles around it (BarCentre); no
-    // corner between.
-    constexpr double WidthReach = 60; // pixels along the side either way
+    // over the outline's neighbours that face a bar of the same kind and about the same width,
+    // the centre from the middles around it (BarCentre), no corner between. A bar's width
+    // changes slowly, and not where its stroke turns a corner: one pen drew both legs of a
+    // tick, and a hatching's gap sees its two bars from one outline. Noise correlated over a
+    // few pixels widens or narrows a bar over much of a short side, and the widths past the
+    // corners average it out.
+    constexpr double WidthReach = 120; // pixels along the outline either way
     constexpr double Alike = 3.5;     // widths further apart belong to an end or a joint
     constexpr int Fewest = 4;         // neighbours with a width, for the median to hold
     // A station moved further than this (pixels) is mostly its own measure's noise: the sides
@@ -288,9 +317,9 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     constexpr double FarthestMove = 0.7;
     std::vector<double> widths;
     bool moved = false;
-    // The median changes slowly along the side: taken afresh every few stations, it holds for
-    // the stations between that face a bar of the same kind and about its width.
-    constexpr int Every = 6;
+    // The median changes slowly along the outline: taken afresh every quarter of its reach, it
+    // holds for the stations between that face a bar of the same kind and about its width.
+    constexpr int Every = int(WidthReach / (4 * Spacing));
     int medianAt = -Every;
     double median = 0, widthSpread = 0;
     for (int i = 0; i < count; ++i) {
@@ -305,7 +334,7 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
             std::abs(median - a.Width) > Alike) {
             widths.clear();
             widths.push_back(a.Width);
-            VisitAlong(stations, i, WidthReach, [&](const TStation& o, double) {
+            VisitAround(stations, i, WidthReach, [&](const TStation& o, double) {
                 if (alike(o.Across))
                     widths.push_back(o.Across.Width);
             });
