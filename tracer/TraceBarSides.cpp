@@ -145,7 +145,8 @@ struct TStation {
 // as asked for each time.
 class TAlong {
 public:
-    TAlong(const std::vector<TStation>& stations, int from, int way) : Stations(stations), At(from), Way(way)
+    TAlong(const std::vector<TStation>& stations, int from, int way)
+        : Stations(stations.data()), Count(int(stations.size())), At(from), Way(way)
     {
     }
 
@@ -153,24 +154,23 @@ public:
     // along the side, negative backwards; else null, and the next call may reach further.
     const TStation* Next(double reach, double& t)
     {
-        const int n = int(Stations.size());
-        if (Steps + 1 >= n / 2) // no further than half way round, where the other way meets it
+        if (Steps + 1 >= Count / 2) // no further than half way round, where the other way meets it
             return nullptr;
-        const int j = RingIndex(At + Way, n);
+        const int j = RingIndex(At + Way, Count);
         // The later station of two holds the distance and the corner between them.
-        const TStation& later = Stations[size_t(Way > 0 ? j : At)];
+        const TStation& later = Stations[Way > 0 ? j : At];
         if (later.CornerBefore || Walked + later.FromLast > reach)
             return nullptr;
         Walked += later.FromLast;
         At = j;
         ++Steps;
         t = Way * Walked;
-        return &Stations[size_t(j)];
+        return &Stations[j];
     }
 
 private:
-    const std::vector<TStation>& Stations;
-    int At, Way, Steps = 0;
+    const TStation* Stations;
+    int Count, At, Way, Steps = 0;
     double Walked = 0;
 };
 

@@ -247,6 +247,8 @@ std::vector<TVector2D> FitWithin(const std::vector<TVector2D>& p, const std::vec
     if (n < 3)
         return p;
     std::vector<TVector2D> out;
+    // At most a vertex a point: room for all at once, not copied over as the edges come.
+    out.reserve(size_t(n));
     int start = 0;
     if (closed) {
         const auto it = std::find(corner.begin(), corner.end(), 1);
