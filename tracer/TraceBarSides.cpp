@@ -141,12 +141,13 @@ struct TStation {
     TVector2D Move{0, 0};
 };
 
-// The stations one way of a station along the side, nearest first, no corner between, as far
-// as asked for each time.
-class TAlong {
+// The stations one way of a station along the side (Way: -1 back, +1 on), nearest first, no
+// corner between, as far as asked for each time. The way is the type's: the walks back and on
+// take turns, and a way read at run time is a branch that the turns defeat.
+template <int Way> class TAlong {
 public:
-    TAlong(const std::vector<TStation>& stations, int from, int way)
-        : Stations(stations.data()), Count(int(stations.size())), At(from), Way(way)
+    TAlong(const std::vector<TStation>& stations, int from)
+        : Stations(stations.data()), Count(int(stations.size())), Most(Count / 2 - 1), At(from)
     {
     }
 
@@ -154,7 +155,7 @@ public:
     // along the side, negative backwards; else null, and the next call may reach further.
     const TStation* Next(double reach, double& t)
     {
-        if (Steps + 1 >= Count / 2) // no further than half way round, where the other way meets it
+        if (Steps >= Most) // no further than half way round, where the other way meets it
             return nullptr;
         const int j = RingIndex(At + Way, Count);
         // The later station of two holds the distance and the corner between them.
@@ -170,20 +171,26 @@ public:
 
 private:
     const TStation* Stations;
-    int Count, At, Way, Steps = 0;
+    int Count, Most, At, Steps = 0;
     double Walked = 0;
 };
+
+// Visits the stations a walk reaches within reach, with their distances along the side.
+template <int Way, class TVisit> void WalkAlong(TAlong<Way>& along, double reach, TVisit visit)
+{
+    double t;
+    while (const TStation* o = along.Next(reach, t))
+        visit(*o, t);
+}
 
 // The stations either way of station i within reach along the side, no corner between.
 template <class TVisit>
 void VisitAlong(const std::vector<TStation>& stations, int i, double reach, TVisit visit)
 {
-    for (const int way : {-1, 1}) {
-        TAlong along(stations, i, way);
-        double t;
-        while (const TStation* o = along.Next(reach, t))
-            visit(*o, t);
-    }
+    TAlong<-1> back(stations, i);
+    WalkAlong(back, reach, visit);
+    TAlong<1> on(stations, i);
+    WalkAlong(on, reach, visit);
 }
 
 // The bar's centre at station i, as an offset along its normal, from the middles of the
@@ -208,14 +215,15 @@ double BarCentre(const std::vector<TStation>& stations, int i, TVector2D p, TAli
     TCentreFit fit;
     fit.Add(0, 0.5 * a.Width);
     double centre = 0.5 * a.Width, shortest = 0;
-    TAlong back(stations, i, -1), on(stations, i, 1);
+    TAlong<-1> back(stations, i);
+    TAlong<1> on(stations, i);
+    const auto add = [&](const TStation& o, double t) {
+        if (alike(o.Across))
+            fit.Add(t, (o.Middle.X - p.X) * a.Normal.X + (o.Middle.Y - p.Y) * a.Normal.Y);
+    };
     for (size_t r = 0; r < std::size(Reaches); ++r) {
-        for (TAlong* along : {&back, &on}) {
-            double t;
-            while (const TStation* o = along->Next(Reaches[r], t))
-                if (alike(o->Across))
-                    fit.Add(t, (o->Middle.X - p.X) * a.Normal.X + (o->Middle.Y - p.Y) * a.Normal.Y);
-        }
+        WalkAlong(back, Reaches[r], add);
+        WalkAlong(on, Reaches[r], add);
         double value, meanSquare;
         if (!fit.Fit(value, meanSquare))
             break;
