@@ -27,12 +27,30 @@ constexpr std::array<char, 200> DigitPairs = [] {
 // The decimal digits of v; answers the end of what it wrote.
 char* PutWhole(char* at, unsigned long long v)
 {
-    int digits = 1;
-    unsigned long long rest = v;
-    // Four at a time, then by comparisons: the whole part of a pixel's place has four at most.
-    for (; rest >= 10000; rest /= 10000)
-        digits += 4;
-    digits += (rest >= 10) + (rest >= 100) + (rest >= 1000);
+    // The whole part of a pixel's place has four digits at most: told by comparisons, and
+    // written as two pairs at most.
+    if (v < 100) {
+        if (v < 10) {
+            *at = char('0' + v);
+            return at + 1;
+        }
+        std::memcpy(at, DigitPairs.data() + 2 * v, 2);
+        return at + 2;
+    }
+    if (v < 10000) {
+        const unsigned high = unsigned(v) / 100, low = unsigned(v) % 100;
+        if (high < 10) {
+            *at++ = char('0' + high);
+        } else {
+            std::memcpy(at, DigitPairs.data() + 2 * high, 2);
+            at += 2;
+        }
+        std::memcpy(at, DigitPairs.data() + 2 * low, 2);
+        return at + 2;
+    }
+    int digits = 5;
+    for (unsigned long long rest = v / 10000; rest >= 10; rest /= 10)
+        ++digits;
     char* end = at + digits;
     for (; v >= 100; v /= 100) {
         end -= 2;
@@ -67,16 +85,13 @@ char* PutNumber(char* at, double v)
         }
         at = PutWhole(at, static_cast<unsigned long long>(q / 10000));
         if (const int decimals = int(q % 10000); decimals != 0) {
-            // Four digits from two pairs, the trailing zeros dropped.
-            const char* const high = DigitPairs.data() + 2 * (decimals / 100);
-            const char* const low = DigitPairs.data() + 2 * (decimals % 100);
-            const char four[4] = {high[0], high[1], low[0], low[1]};
-            int count = 4;
-            while (four[count - 1] == '0')
-                --count;
-            *at++ = '.';
-            std::memcpy(at, four, 4);
-            at += count;
+            // The point and four digits from two pairs, then the end moved back over the
+            // trailing zeros.
+            const int high = decimals / 100, low = decimals % 100;
+            *at = '.';
+            std::memcpy(at + 1, DigitPairs.data() + 2 * high, 2);
+            std::memcpy(at + 3, DigitPairs.data() + 2 * low, 2);
+            at += low != 0 ? (low % 10 != 0 ? 5 : 4) : (high % 10 != 0 ? 3 : 2);
         }
         end = at;
     } else {

@@ -156,12 +156,13 @@ struct TStation {
 // Whether a walk along the outline goes on past a corner.
 enum class TCorners { Stop, Pass };
 
-// The stations one way of a station along the side, nearest first, no corner between unless
-// asked to pass them, as far as asked for each time.
-class TAlong {
+// The stations one way of a station along the side (Way: -1 back, +1 on), nearest first, no
+// corner between unless asked to pass them, as far as asked for each time. The way is the type's:
+// the walks back and on take turns, and a way read at run time is a branch that the turns defeat.
+template <int Way, TCorners Corners = TCorners::Stop> class TAlong {
 public:
-    TAlong(const std::vector<TStation>& stations, int from, int way, TCorners corners = TCorners::Stop)
-        : Stations(stations), At(from), Way(way), Corners(corners)
+    TAlong(const std::vector<TStation>& stations, int from)
+        : Stations(stations.data()), Count(int(stations.size())), Most(Count / 2 - 1), At(from)
     {
     }
 
@@ -169,38 +170,43 @@ public:
     // along the side, negative backwards; else null, and the next call may reach further.
     const TStation* Next(double reach, double& t)
     {
-        const int n = int(Stations.size());
-        if (Steps + 1 >= n / 2) // no further than half way round, where the other way meets it
+        if (Steps >= Most) // no further than half way round, where the other way meets it
             return nullptr;
-        const int j = RingIndex(At + Way, n);
+        const int j = RingIndex(At + Way, Count);
         // The later station of two holds the distance and the corner between them.
-        const TStation& later = Stations[size_t(Way > 0 ? j : At)];
+        const TStation& later = Stations[Way > 0 ? j : At];
         if ((later.CornerBefore && Corners == TCorners::Stop) || Walked + later.FromLast > reach)
             return nullptr;
         Walked += later.FromLast;
         At = j;
         ++Steps;
         t = Way * Walked;
-        return &Stations[size_t(j)];
+        return &Stations[j];
     }
 
 private:
-    const std::vector<TStation>& Stations;
-    int At, Way, Steps = 0;
-    TCorners Corners;
+    const TStation* Stations;
+    int Count, Most, At, Steps = 0;
     double Walked = 0;
 };
+
+// Visits the stations a walk reaches within reach, with their distances along the side.
+template <int Way, TCorners Corners, class TVisit>
+void WalkAlong(TAlong<Way, Corners>& along, double reach, TVisit visit)
+{
+    double t;
+    while (const TStation* o = along.Next(reach, t))
+        visit(*o, t);
+}
 
 // The stations either way of station i within reach along the outline, past its corners.
 template <class TVisit>
 void VisitAround(const std::vector<TStation>& stations, int i, double reach, TVisit visit)
 {
-    for (const int way : {-1, 1}) {
-        TAlong along(stations, i, way, TCorners::Pass);
-        double t;
-        while (const TStation* o = along.Next(reach, t))
-            visit(*o, t);
-    }
+    TAlong<-1, TCorners::Pass> back(stations, i);
+    WalkAlong(back, reach, visit);
+    TAlong<1, TCorners::Pass> on(stations, i);
+    WalkAlong(on, reach, visit);
 }
 
 // The bar's centre at station i, as an offset along its normal, from the middles of the
@@ -227,14 +233,15 @@ double BarCentre(const std::vector<TStation>& stations, int i, TVector2D p, TAli
     TCentreFit fit;
     fit.Add(0, 0.5 * a.Width);
     double centre = 0.5 * a.Width, shortest = 0;
-    TAlong back(stations, i, -1), on(stations, i, 1);
+    TAlong<-1> back(stations, i);
+    TAlong<1> on(stations, i);
+    const auto add = [&](const TStation& o, double t) {
+        if (alike(o.Across))
+            fit.Add(t, (o.Middle.X - p.X) * a.Normal.X + (o.Middle.Y - p.Y) * a.Normal.Y);
+    };
     for (size_t r = 0; r < std::size(Reaches); ++r) {
-        for (TAlong* along : {&back, &on}) {
-            double t;
-            while (const TStation* o = along->Next(Reaches[r], t))
-                if (alike(o->Across))
-                    fit.Add(t, (o->Middle.X - p.X) * a.Normal.X + (o->Middle.Y - p.Y) * a.Normal.Y);
-        }
+        WalkAlong(back, Reaches[r], add);
+        WalkAlong(on, Reaches[r], add);
         double value, meanSquare;
         if (!fit.Fit(value, meanSquare))
             break;

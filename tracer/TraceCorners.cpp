@@ -122,6 +122,9 @@ std::vector<char> FindCorners(std::vector<TVector2D>& p, bool closed, double cor
         }
         std::vector<TVector2D> kept;
         std::vector<char> keptMoved;
+        // Room for all: grown point by point, a long outline would be copied over and over.
+        kept.reserve(size_t(n));
+        keptMoved.reserve(size_t(n));
         for (int i = 0; i < n; ++i)
             if (!removed[i]) {
                 kept.push_back(p[i]);

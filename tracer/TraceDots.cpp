@@ -75,6 +75,17 @@ bool FindRoundBlob(const TMonoBitmap& ink, int x0, int y0, TMonoBitmap& done, TD
 
 bool FindRoundBoundary(const TCrackPath& path, double wander, TDot& dot)
 {
+    // The corners of a dot's boundary lie within MaxDotRadius + wander of its centre, so no
+    // two of them further apart than twice that (and a pixel for the roundings): a boundary
+    // with corners a quarter of the way round further from its first, as most of a page's,
+    // is no dot, told without its sums.
+    const double apart = 2 * (MaxDotRadius + wander) + 1;
+    for (size_t quarter = 1, n = path.size(); n >= 4 && quarter < 4; ++quarter) {
+        const TPixelPoint a = path[0], b = path[quarter * n / 4];
+        const double dx = b.X - a.X, dy = b.Y - a.Y;
+        if (dx * dx + dy * dy > apart * apart)
+            return false;
+    }
     // The area and centroid of the boundary's polygon.
     double area2 = 0, cx = 0, cy = 0;
     for (size_t i = 0, n = path.size(); i < n; ++i) {

@@ -19,10 +19,12 @@ namespace {
 template <int CutPasses> class TCornerCutting {
 public:
     // For points to cut: each pass gives two points at most an edge, and an open chain's end.
-    TCornerCutting(bool closed, size_t points) : Closed(closed)
+    // The output is sized for the most it may hold, written through pointers and then cut to
+    // what it holds: a push would check the room at every point.
+    TCornerCutting(bool closed, size_t points)
+        : Closed(closed), Out((points << CutPasses) + CutPasses), OutCorner(Out.size()), OutAt(Out.data()),
+          OutCornerAt(OutCorner.data())
     {
-        Out.reserve((points << CutPasses) + CutPasses);
-        OutCorner.reserve((points << CutPasses) + CutPasses);
     }
 
     // The next point of the polygon to cut, and whether it is a corner.
@@ -33,6 +35,8 @@ public:
     void Finish(std::vector<TVector2D>& points, std::vector<char>& corner)
     {
         End<0>();
+        Out.resize(size_t(OutAt - Out.data()));
+        OutCorner.resize(Out.size());
         points.swap(Out);
         corner.swap(OutCorner);
     }
@@ -47,8 +51,8 @@ private:
     template <int Pass> void Put(TVector2D point, char corner)
     {
         if constexpr (Pass == CutPasses) {
-            Out.push_back(point);
-            OutCorner.push_back(corner);
+            *OutAt++ = point;
+            *OutCornerAt++ = corner;
         } else {
             TPass& pass = Passes[Pass];
             if (pass.Started) {
@@ -89,6 +93,8 @@ private:
     TPass Passes[CutPasses];
     std::vector<TVector2D> Out;
     std::vector<char> OutCorner;
+    TVector2D* OutAt;
+    char* OutCornerAt;
 };
 
 // The polygon with the points that keep each rounding near its vertex (at the fractions of
@@ -247,6 +253,8 @@ std::vector<TVector2D> FitWithin(const std::vector<TVector2D>& p, const std::vec
     if (n < 3)
         return p;
     std::vector<TVector2D> out;
+    // At most a vertex a point: room for all at once, not copied over as the edges come.
+    out.reserve(size_t(n));
     int start = 0;
     if (closed) {
         const auto it = std::find(corner.begin(), corner.end(), 1);

@@ -197,7 +197,10 @@ std::vector<TVector2D> StraightPolygon(const TCrackPath& path)
     for (int i = 0; i < n; ++i)
         dir[i] = StepDir(v[i], v[RingIndex(i + 1, n)]);
 
+    // The runs, the pieces' breaks and lines number at most one a corner: room for them all at
+    // once, as a long boundary's would otherwise be copied over and over while they grow.
     std::vector<TRun> runs;
+    runs.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         if (runs.empty() || runs.back().Dir != dir[i])
             runs.push_back({dir[i], i, 0});
@@ -233,6 +236,7 @@ std::vector<TVector2D> StraightPolygon(const TCrackPath& path)
                 following = i;
         }
     std::vector<int> breaks;  // indices into v, in walking order
+    breaks.reserve(size_t(n));
     int covered = 0;
     while (covered < n) {
         const int i = (start + covered) % n;
@@ -334,6 +338,9 @@ std::vector<TVector2D> WanderingPolygon(const TCrackPath& path, double tolerance
     const int cap = n / 3;
     std::vector<int> starts;
     std::vector<TLine> lines;
+    // At most one a corner: room for all at once (see StraightPolygon).
+    starts.reserve(size_t(n));
+    lines.reserve(size_t(n));
     for (int covered = 0; covered < n;) {
         const int most = std::min(cap, n - covered);
         // The longest run of steps that stays within the tolerance: doubling, then halving.

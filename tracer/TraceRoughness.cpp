@@ -121,6 +121,9 @@ TStairJogs CountStairJogs(const TCrackPath& path)
     if (start == n)
         return out;
     std::vector<int> runDirection, runLength;
+    // At most one run a step: room for all at once, not copied over as they grow.
+    runDirection.reserve(size_t(n));
+    runLength.reserve(size_t(n));
     for (int i = start; i < start + n; ++i) {
         const int d = direction(i);
         if (!runDirection.empty() && runDirection.back() == d) {
