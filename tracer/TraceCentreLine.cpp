@@ -1188,19 +1188,33 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
         };
         clip(dx0 * dir.X + dy * dir.Y, dir.X, -behind, far);
         clip(dx0 * normal.X + dy * normal.Y, normal.X, -band, band);
-        // The row's words read directly; outside the picture all is paper.
-        const uint64_t* const row = y >= 0 && y < ink.Height() ? ink.Row(y) : nullptr;
-        for (int x = int(lo); x <= int(hi); ++x) {
+        auto visit = [&](int x, bool isInk) {
             const double dx = x + 0.5 - at.X;
             const double along = dx * dir.X + dy * dir.Y, across = dx * normal.X + dy * normal.Y;
             if (along < -behind || along > far || std::abs(across) > band)
-                continue;
-            const bool isInk = row && unsigned(x) < unsigned(width) && ((row[x >> 6] >> (x & 63)) & 1u);
+                return;
             const bool ahead = along >= 0;
             stretch += isInk && !ahead;
             beyond[kept] = {along, across, isInk};
             kept += ahead;
+        };
+        // The row's words read directly; outside the picture all is paper. Only counts are
+        // taken of the pixels, so the run's part inside the picture goes first, then the rest.
+        const int first = int(lo), last = int(hi);
+        int inFrom = last + 1, inTo = last;
+        if (y >= 0 && y < ink.Height() && std::max(first, 0) <= std::min(last, width - 1)) {
+            inFrom = std::max(first, 0);
+            inTo = std::min(last, width - 1);
         }
+        if (inFrom <= inTo) {
+            const uint64_t* const row = ink.Row(y);
+            for (int x = inFrom; x <= inTo; ++x)
+                visit(x, (row[x >> 6] >> (x & 63)) & 1u);
+        }
+        for (int x = first; x < inFrom; ++x)
+            visit(x, false);
+        for (int x = inTo + 1; x <= last; ++x)
+            visit(x, false);
     }
     int area = 0; // ink pixels beyond at
     for (size_t i = 0; i < kept; ++i)

@@ -5,7 +5,9 @@
 #include "MonoBitmap.h"
 #include "QVTypes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <memory_resource>
@@ -56,9 +58,77 @@ double InkRadius(const TMonoBitmap& ink, int x, int y);
 // 0 when p is not on ink. Stops at limit.
 double InkReach(const TMonoBitmap& ink, TVector2D p, TVector2D dir, double limit);
 
-// InkReach along dir and against it; false (and nothing set) when p is not on ink.
-bool InkReachBothWays(const TMonoBitmap& ink, TVector2D p, TVector2D dir, double limit, double& along,
-                      double& against);
+// The ink's words read directly, for rays that centre lines cast some million times a page.
+// Shifted by Offset, every coordinate that can be inside the picture is positive, so
+// truncation floors it; a negative one fails the bounds test as a large unsigned one.
+class TInkProbe {
+public:
+    explicit TInkProbe(const TMonoBitmap& ink)
+        : W(unsigned(ink.Width())), H(unsigned(ink.Height())), Words(size_t(ink.WordsPerRow())),
+          Bits(ink.Height() > 0 ? ink.Row(0) : nullptr)
+    {
+    }
+    struct TPixel {
+        unsigned X, Y;
+    };
+    static TPixel At(double x, double y)
+    {
+        return {unsigned(int(x + Offset) - int(Offset)), unsigned(int(y + Offset) - int(Offset))};
+    }
+    bool Ink(TPixel q) const
+    {
+        return q.X < W && q.Y < H && ((Bits[q.Y * Words + (q.X >> 6)] >> (q.X & 63)) & 1u);
+    }
+
+    // InkReach from a point known to be on ink.
+    double Reach(TVector2D p, TVector2D dir, double limit) const
+    {
+        const double x = p.X + Offset, y = p.Y + Offset;
+        auto at = [&](double t) {
+            return TPixel{unsigned(int(x + t * dir.X) - int(Offset)),
+                          unsigned(int(y + t * dir.Y) - int(Offset))};
+        };
+        // No point probed lies two steps past limit or further, and the pixels probed move one
+        // way only, as the sums do: where the pixel there is inside the picture, every one probed
+        // is, and most rays, well inside, are walked without the test of the bounds.
+        if (limit >= 0 && limit < 1e6)
+            if (const TPixel last = at(limit + 2); last.X < W && last.Y < H)
+                return Walk(limit, [&](double t) { return InkInside(at(t)); });
+        return Walk(limit, [&](double t) { return Ink(at(t)); });
+    }
+
+private:
+    bool InkInside(TPixel q) const { return (Bits[q.Y * Words + (q.X >> 6)] >> (q.X & 63)) & 1u; }
+
+    // Whole steps while inkAt(t) holds, then quarters.
+    template <class F> static double Walk(double limit, F inkAt)
+    {
+        double t = 0;
+        while (t < limit && inkAt(t + 1))
+            t += 1;
+        for (int k = 0; k < 3 && inkAt(t + 0.25); ++k)
+            t += 0.25;
+        return std::min(limit, t + 0.125);
+    }
+
+    static constexpr double Offset = 1024;
+    unsigned W, H;
+    size_t Words;
+    const uint64_t* Bits;
+};
+
+// InkReach along dir and against it; false (and nothing set) when p is not on ink. Inline, as
+// centre lines call it some million times a page.
+inline bool InkReachBothWays(const TMonoBitmap& ink, TVector2D p, TVector2D dir, double limit, double& along,
+                             double& against)
+{
+    const TInkProbe probe(ink);
+    if (!probe.Ink(TInkProbe::At(p.X, p.Y)))
+        return false;
+    along = probe.Reach(p, dir, limit);
+    against = probe.Reach(p, {-dir.X, -dir.Y}, limit);
+    return true;
+}
 
 // Plain sqrt rather than hypot: centre lines measure millions of short distances, none near
 // overflow.

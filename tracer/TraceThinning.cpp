@@ -239,8 +239,10 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
     // as they have not yet been examined by both kinds of pass since; the others cannot change
     // any more. Sets of tiles are one bit per tile.
     // Tiles that lose their last pixel leave inked and are not examined again.
+    // A word more than the tiles need: a run of three tiles marked at once may spill into it,
+    // always with nothing.
     const size_t setWords = (t.size() + 63) / 64;
-    std::vector<uint64_t> nearBefore(setWords, 0), nearLast(setWords, 0);
+    std::vector<uint64_t> nearBefore(setWords + 1, 0), nearLast(setWords + 1, 0);
     auto add = [](std::vector<uint64_t>& set, size_t i, bool yes) { set[i >> 6] |= uint64_t(yes) << (i & 63); };
     size_t total = 0;
     for (size_t i = 0; i < t.size(); ++i) {
@@ -260,18 +262,18 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
         t[i] &= ~d;
         if (!t[i])
             inked[i >> 6] &= ~(uint64_t(1) << (i & 63));
-        add(nearLast, i, true);
-        // The tiles around it only see a change at their shared edge or corner.
-        if (!(d & (Row0 | Row7 | Column0 | Column7)))
+        // The tiles around it only see a change at their shared edge or corner. Three tiles
+        // of a row are marked at once, as bits 0 to 2 of three from the first on.
+        auto addThree = [&](size_t first, uint64_t three) {
+            const size_t word = first >> 6, bit = first & 63;
+            nearLast[word] |= three << bit;
+            nearLast[word + 1] |= (three >> 1) >> (63 - bit);
+        };
+        addThree(i - 1, uint64_t(bool(d & Column0)) | 2u | uint64_t(bool(d & Column7)) << 2);
+        if (!(d & (Row0 | Row7)))
             return;
-        add(nearLast, i - stride - 1, d & 1u);
-        add(nearLast, i - stride, d & Row0);
-        add(nearLast, i - stride + 1, d >> 7 & 1u);
-        add(nearLast, i - 1, d & Column0);
-        add(nearLast, i + 1, d & Column7);
-        add(nearLast, i + stride - 1, d >> 56 & 1u);
-        add(nearLast, i + stride, d & Row7);
-        add(nearLast, i + stride + 1, d >> 63);
+        addThree(i - stride - 1, (d & 1u) | uint64_t(bool(d & Row0)) << 1 | (d >> 5 & 4u));
+        addThree(i + stride - 1, (d >> 56 & 1u) | uint64_t(bool(d & Row7)) << 1 | (d >> 61 & 4u));
     };
     // Words of the sets outside [from, to) are empty: thin parts of the picture are done after
     // a few passes, and thick ones need not make every pass scan the whole picture.
