@@ -8,6 +8,7 @@
 
 #include "TraceDots.h"
 #include "TraceFit.h"
+#include "TraceLineFit.h"
 #include "TraceSkeletonGraph.h"
 #include "TraceThinning.h"
 
@@ -25,27 +26,6 @@ TVector2D Unit(TVector2D from, TVector2D to)
 {
     const double l = Distance(from, to);
     return l > 1e-9 ? TVector2D{(to.X - from.X) / l, (to.Y - from.Y) / l} : TVector2D{0, 0};
-}
-
-// The least-squares line of points: through their mean, along unit dir (either way).
-void PrincipalLine(const std::vector<TVector2D>& points, TVector2D& mean, TVector2D& dir)
-{
-    double mx = 0, my = 0;
-    for (const TVector2D& q : points) {
-        mx += q.X;
-        my += q.Y;
-    }
-    mx /= double(points.size());
-    my /= double(points.size());
-    double cxx = 0, cxy = 0, cyy = 0;
-    for (const TVector2D& q : points) {
-        cxx += (q.X - mx) * (q.X - mx);
-        cxy += (q.X - mx) * (q.Y - my);
-        cyy += (q.Y - my) * (q.Y - my);
-    }
-    const double angle = 0.5 * std::atan2(2 * cxy, cxx - cyy);
-    mean = {mx, my};
-    dir = {std::cos(angle), std::sin(angle)};
 }
 
 // Whether the pixel holding p is ink: where lines of strokes meet or end, they are in the ink.
@@ -874,8 +854,9 @@ private:
         }
         if (centres.size() < 5)
             return false;
-        TVector2D u;
-        PrincipalLine(centres, at, u);
+        const TLineFit line = LineThrough(centres);
+        at = line.Mean;
+        TVector2D u = line.Dir;
         if (u.X * dir.X + u.Y * dir.Y < 0)
             u = {-u.X, -u.Y};
         double off = 0;
@@ -1312,9 +1293,9 @@ bool ExtendStraightStart(const TMonoBitmap& ink, const TCentreChain& c, std::vec
     }
     if (samples.size() < 3)
         return false;
-    TVector2D mean, u;
-    PrincipalLine(samples, mean, u);
-    const double mx = mean.X, my = mean.Y;
+    const TLineFit line = LineThrough(samples);
+    TVector2D u = line.Dir;
+    const double mx = line.Mean.X, my = line.Mean.Y;
     const TVector2D outwards = Unit(PointAlong(p, to), PointAlong(p, from));
     if (u.X * outwards.X + u.Y * outwards.Y < 0)
         u = {-u.X, -u.Y};

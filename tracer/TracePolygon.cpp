@@ -9,6 +9,7 @@
 // meeting of two perpendicular runs of three steps or more (the corner of a rectangle, turned
 // or not).
 #include "TracePolygon.h"
+#include "TraceLineFit.h"
 #include "TraceRing.h"
 
 #include <algorithm>
@@ -57,8 +58,8 @@ TLine FitLine(const std::vector<TPixelPoint>& v, int from, int count)
     }
     const double cx = sx / count, cy = sy / count;
     const double cxx = sxx / count - cx * cx, cyy = syy / count - cy * cy, cxy = sxy / count - cx * cy;
-    const double angle = 0.5 * std::atan2(2 * cxy, cxx - cyy);
-    TLine line{{cx, cy}, {-std::sin(angle), std::cos(angle)}};
+    const TVector2D dir = LineDirection(cxx, cxy, cyy);
+    TLine line{{cx, cy}, {-dir.Y, dir.X}};
     if (count < 5)
         return line;
     // A piece of a curve: its least-squares line is a secant that runs inside the bulge. Fit
@@ -284,18 +285,9 @@ public:
         const double mx = (b.X - a.X) / count, my = (b.Y - a.Y) / count;
         const double cxx = (b.XX - a.XX) / count - mx * mx, cyy = (b.YY - a.YY) / count - my * my;
         const double cxy = (b.XY - a.XY) / count - mx * my;
-        // The normal is the eigenvector of the smaller eigenvalue of the scatter matrix: its
-        // direction at half the angle of (cxx - cyy, 2 cxy), turned a quarter.
-        // The root of the squares, not hypot: a run's spread is far from overflow, and every trial
-        // line of the search takes one.
-        const double c2 = cxx - cyy, s2 = 2 * cxy, r = std::sqrt(c2 * c2 + s2 * s2);
-        TVector2D normal{0, 1};
-        if (r > 1e-12) {
-            const double cos = std::sqrt(std::max(0.0, 0.5 * (1 + c2 / r)));
-            const double sin = std::copysign(std::sqrt(std::max(0.0, 0.5 * (1 - c2 / r))), s2);
-            normal = {-sin, cos};
-        }
-        return {{mx + Path[0].X, my + Path[0].Y}, normal};
+        // The normal: the line's direction turned a quarter.
+        const TVector2D dir = LineDirectionFromRoots(cxx, cxy, cyy);
+        return {{mx + Path[0].X, my + Path[0].Y}, {-dir.Y, dir.X}};
     }
 
     // Whether every one of those corners lies within tolerance of their line. A run that

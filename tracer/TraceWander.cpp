@@ -1,4 +1,5 @@
 #include "TraceWander.h"
+#include "TraceLineFit.h"
 #include "TraceRing.h"
 
 #include <algorithm>
@@ -491,47 +492,27 @@ void StraightenSides(const std::vector<TVector2D>& path, const std::vector<int>&
     constexpr double Significant = 16; // squared: a bend within four standard errors of none
     if (corners.size() < 2)
         return;
+    std::vector<TVector2D> side;
     for (size_t c = 0; c < corners.size(); ++c) {
         const int from = corners[c], to = c + 1 < corners.size() ? corners[c + 1] : corners[0] + n;
         const int m = to - from - 1;
         if (m < FewestPoints)
             continue;
-        // The line of least squares of the distances across it: through the points' mean,
-        // along the principal direction of their spread.
-        double mx = 0, my = 0;
-        for (int j = from + 1; j < to; ++j) {
-            mx += path[size_t(j % n)].X;
-            my += path[size_t(j % n)].Y;
-        }
-        mx /= m;
-        my /= m;
-        double xx = 0, xy = 0, yy = 0;
-        for (int j = from + 1; j < to; ++j) {
-            const double dx = path[size_t(j % n)].X - mx, dy = path[size_t(j % n)].Y - my;
-            xx += dx * dx;
-            xy += dx * dy;
-            yy += dy * dy;
-        }
-        const double half = 0.5 * (xx + yy),
-                     root = std::sqrt(std::max(0.0, half * half - (xx * yy - xy * xy)));
-        // The least eigenvalue is the sum of the squared distances from the line.
-        const double across = half - root;
+        side.clear();
+        for (int j = from + 1; j < to; ++j)
+            side.push_back(path[size_t(j % n)]);
+        // The line of least squares of the distances across it, and what they sum to.
+        const TLineFit line = LineThrough(side);
+        const double across = line.Across;
         const double tolerance = Tolerances(noise[size_t((from + m / 2 + 1) % n)], scales)[0];
         if (across > tolerance * tolerance * m)
             continue;
-        double ux = xx >= yy ? 1 : 0, uy = xx >= yy ? 0 : 1;
-        if (std::abs(xy) > 1e-12) {
-            ux = half + root - yy;
-            uy = xy;
-            const double length = std::hypot(ux, uy);
-            ux /= length;
-            uy /= length;
-        }
+        const double mx = line.Mean.X, my = line.Mean.Y, ux = line.Dir.X, uy = line.Dir.Y;
         // Nor may the side bend by more than the noise can hide: the parabola of the points'
         // distances across the line takes no more from their squares than the noise would.
         TParabola bend;
-        for (int j = from + 1; j < to; ++j) {
-            const double dx = path[size_t(j % n)].X - mx, dy = path[size_t(j % n)].Y - my;
+        for (const TVector2D& q : side) {
+            const double dx = q.X - mx, dy = q.Y - my;
             bend.Add(dx * ux + dy * uy, dy * ux - dx * uy, 0);
         }
         TVector2D value, slope;

@@ -929,6 +929,8 @@ TEST(LatheAndRotaryPeers, Rs274RunsTheToolpath)
     };
     TAVertice3d rapid = V(5, 20);
     rapid.Tag = 100;
+    const char* lathePost =
+        "[Default]\nMachineType=Lathe\n[Start_of_file]\n1=G18 G21 G90 G90.1\n[End_of_file]\n1=M2\n";
     const TCase cases[] = {
         {"rotary",
          "[Rotary Axis]\nPref=A\n[End_of_file]\n1=M2\n",
@@ -936,13 +938,24 @@ TEST(LatheAndRotaryPeers, Rs274RunsTheToolpath)
          {V(0, 10), V(-10, 0)},
          {{K::Rapid, {10, 0, 0}, {}, 0, 0, -90}, {K::Rapid, {10, 0, 0}, {}, 0, 0, -180}}},
         {"lathe",
-         "[Default]\nMachineType=Lathe\n[Start_of_file]\n1=G18 G21 G90 G90.1\n[End_of_file]\n1=M2\n",
+         lathePost,
          okLatheFinish,
          {rapid, V(0, 10), V(-5, 10), V(-10, 15, 0, -1, -10, 10)},
          {{K::Rapid, {20, 0, 5}, {}, 0, 0, 0},
           {K::Line, {10, 0, 0}, {}, 0, 0, 0},
           {K::Line, {10, 0, -5}, {}, 0, 0, 0},
           {K::Arc, {15, 0, -10}, {10, 0, -10}, -1, 0, 0}}},
+        // Three quarters of a circle of radius 0.001 mm, a step of the last digit: its rounded
+        // words name no centre rs274 accepts, and it is cut as the line to its end.
+        {"lathe, a tiny arc",
+         lathePost,
+         okLatheFinish,
+         {rapid, V(0, 10), V(-5, 10), V(-4.999, 10.001, 0, 1, -4.999, 10), V(-10, 10.001)},
+         {{K::Rapid, {20, 0, 5}, {}, 0, 0, 0},
+          {K::Line, {10, 0, 0}, {}, 0, 0, 0},
+          {K::Line, {10, 0, -5}, {}, 0, 0, 0},
+          {K::Line, {10.001, 0, -4.999}, {}, 0, 0, 0},
+          {K::Line, {10.001, 0, -10}, {}, 0, 0, 0}}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
