@@ -116,8 +116,7 @@ TMonoBitmap WithoutCornerPixels(const TMonoBitmap& bitmap)
 // about the fits grows clearly from the shortest windows to wide ones.
 bool GrainedNoise(const TWanderScales& wander)
 {
-    constexpr double Correlated = 2.6;
-    return wander.Growth >= Correlated;
+    return wander.Growth >= GrainedGrowth;
 }
 
 // Outlines, in two passes over the boundaries. How rough the edges are, and how far they

@@ -296,6 +296,13 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
         return SegmentDistance(x, y, x0, y0, x1, y1) <= hw;
     };
     auto ring = [](double x, double y) { return InDisc(x, y, 195, 80, 36) && !InDisc(x, y, 195, 80, 22); };
+    // Parallel bars at an angle (degrees), period px apart, within a square from `from` to `to`.
+    auto lattice = [](double x, double y, double degrees, double period, double halfWidth, double from,
+                      double to) {
+        const double a = degrees * std::numbers::pi / 180;
+        return x > from && x < to && y > from && y < to &&
+               std::abs(std::remainder(x * std::cos(a) + y * std::sin(a), period)) <= halfWidth;
+    };
     struct TCase {
         const char* Name;
         std::function<bool(double, double)> Inside;
@@ -418,16 +425,27 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
         // bars' sides show too few wiggles and spikes to count, and traced as a drawing it came
         // out no closer to the bars than its noisy pixels, on some pages further.
         {"thin diagonal lattice under strong noise from pixel to pixel",
-         [&](double x, double y) {
-             const double a = 40 * std::numbers::pi / 180;
-             return x > 8 && x < 72 && y > 8 && y < 72 &&
-                    std::abs(std::remainder(x * std::cos(a) + y * std::sin(a), 9.0)) <= 1.5;
-         },
+         [&](double x, double y) { return lattice(x, y, 40, 9, 1.5, 8, 72); },
          {.Name = "strong noise from pixel to pixel", .BlurSigma = 1.4, .Seed = 5, .PageNoise = 0.3},
          80,
          80,
          80,
          8},
+        // A lattice of 5 px bars under grained noise, whose sides share a width: each side was
+        // measured across along the normal of its nearest points, which the corner cutting
+        // places a fraction of a pixel apart, tilted by the outline's smallest wiggles; the bars
+        // came out too wide, further from the drawing than the scan.
+        {"lattice of 5 px bars under grained noise",
+         [&](double x, double y) { return lattice(x, y, 35, 10, 2.5, 6, 154); },
+         {.Name = "grained noise",
+          .BlurSigma = 1.0,
+          .JpegQuality = 80,
+          .Seed = 5,
+          .PageNoise = 0.1,
+          .PageNoiseGrain = 2},
+         160,
+         160,
+         160},
         // Short thin dashes with round ends under strong noise from pixel to pixel: the shortest
         // window's parabola, which no noise held back, ran across each round end and cut the
         // dash short: pages of seeds 13 and 22 came out further from the dashes than the scan.
