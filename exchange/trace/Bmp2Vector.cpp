@@ -77,13 +77,15 @@ TBmp2Vector::TBmp2Vector(TQV_01Cmp2D& Drawing, TBitmap2D& Image, const TBitmap32
     : Drawing(Drawing), Image(&Image), Source(Source), Folder(std::move(Folder)),
       TracerProgram(std::move(TracerProgram)), View(View)
 {
-    const TRect2D& box = Image.Box;
+    // From the corners the picture is shown between, not from its box: a mirrored or turned
+    // image shows its picture flipped, and the trace must lie over what the user sees.
+    const auto [bottomLeft, topRight] = Image.ShownCorners();
     if (Source.Width() > 0 && Source.Height() > 0) {
-        PixelWidth = (box.Second.X - box.First.X) / Source.Width();
-        PixelHeight = (box.Second.Y - box.First.Y) / Source.Height();
+        PixelWidth = (topRight.X - bottomLeft.X) / Source.Width();
+        PixelHeight = (topRight.Y - bottomLeft.Y) / Source.Height();
     }
-    OriginX = box.First.X;
-    OriginY = box.First.Y;
+    OriginX = bottomLeft.X;
+    OriginY = bottomLeft.Y;
     OffColour = InkPixel;
     OnColour = PaperPixel;
     FreeListener = Drawing.AddFreeListener([this](TGraphicObject& Obj) {

@@ -170,9 +170,7 @@ TSceneNode* TBitmap2D::BuildGLIn(TSceneGroup& group)
 {
     if (Points().Count() < 2)
         return nullptr;
-    const TMatrix4 m = GetModelTransform();
-    const TPoint2D p0 = MapPoint(m, Points().Get(0));
-    const TPoint2D p1 = MapPoint(m, Points().Get(1));
+    const auto [p0, p1] = ShownCorners();
     auto* plane = group.Add<TTexturedPlane>();
     plane->SetRect((p0.X + p1.X) / 2, (p0.Y + p1.Y) / 2, 0, p1.X - p0.X, p1.Y - p0.Y);
     plane->SetTexture(Shown());
@@ -180,6 +178,14 @@ TSceneNode* TBitmap2D::BuildGLIn(TSceneGroup& group)
     Plane = plane->Handle();
     GLObject = Plane;
     return plane;
+}
+
+std::pair<TPoint2D, TPoint2D> TBitmap2D::ShownCorners() const
+{
+    if (Points().Count() < 2)
+        return {};
+    const TMatrix4 m = GetModelTransform();
+    return {MapPoint(m, Points().Get(0)), MapPoint(m, Points().Get(1))};
 }
 
 void TBitmap2D::DrawOverlay(TCanvas2D& canvas, bool)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 class TBitmap2D : public TPrimitive2D {
 public:
@@ -46,6 +47,10 @@ public:
     void DrawOverlay(TCanvas2D& canvas, bool showControlPoints) override;
     // Shows changed pixels in the rectangle last built; nothing when the view has freed it.
     void UpdateTexture();
+    // Where the picture's bottom-left and top-right corners are shown, in world coordinates. A
+    // mirror or a turn may swap them, so that the picture is shown flipped; tracing places its
+    // result by the same corners.
+    std::pair<TPoint2D, TPoint2D> ShownCorners() const;
 
     // The image's own pixels, to change: a shared picture is copied first.
     TBitmap32& Bitmap();

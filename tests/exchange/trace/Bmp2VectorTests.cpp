@@ -127,6 +127,38 @@ TEST_F(Bmp2VectorTest, TracesThePictureAndAcceptsItOverTheImage)
     EXPECT_LE(OutlineError(flipped, back), 0.01); // the bound of the tracer's own tests
 }
 
+// A mirrored or turned image shows its picture flipped between its corners; the trace must land
+// on the picture as shown, not on its box straightened out.
+TEST_F(Bmp2VectorTest, ATransformedImageIsTracedOverThePictureShown)
+{
+    struct TCase {
+        const char* Name;
+        TMatrix4 Transform;
+        double OriginX, OriginY, PixelWidth, PixelHeight;
+    };
+    const TCase cases[] = {
+        {"as opened", TMatrix4::CreateScale(1, 1, 1), 10, 20, 0.5, 0.5},
+        {"mirrored left to right", TMatrix4::CreateScale(-1, 1, 1), -10, 20, -0.5, 0.5},
+        {"mirrored top to bottom", TMatrix4::CreateScale(1, -1, 1), 10, -20, 0.5, -0.5},
+        {"turned half a turn", TMatrix4::CreateRotation(true, 180), -10, -20, -0.5, -0.5},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Image->TransformBy(c.Transform);
+        auto front = Front();
+        const auto [bottomLeft, topRight] = Image->ShownCorners();
+        EXPECT_NEAR(front->OriginX, c.OriginX, 1e-9);
+        EXPECT_NEAR(front->OriginY, c.OriginY, 1e-9);
+        EXPECT_NEAR(front->PixelWidth, c.PixelWidth, 1e-9);
+        EXPECT_NEAR(front->PixelHeight, c.PixelHeight, 1e-9);
+        // The picture's far corner lands where the view shows it.
+        EXPECT_NEAR(front->OriginX + W * front->PixelWidth, topRight.X, 1e-9);
+        EXPECT_NEAR(front->OriginY + H * front->PixelHeight, topRight.Y, 1e-9);
+        EXPECT_NEAR(front->OriginX, bottomLeft.X, 1e-9);
+        Image->TransformBy(c.Transform); // each case undoes itself
+    }
+}
+
 TEST_F(Bmp2VectorTest, CentreLinesSizeFilterAndFitting)
 {
     auto front = Front();
