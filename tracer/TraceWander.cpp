@@ -318,56 +318,32 @@ std::vector<TVector2D> GroupedPath(const TCrackPath& crackPath)
     return path;
 }
 
-// The least turn of a corner (radians) over the short chords that find it: the threshold less
-// what the pixel grid and the wandering make of so short a chord.
-double LeastCornerTurn(double cornerDegrees)
-{
-    constexpr double ChordAllowance = 15;
-    return std::clamp(cornerDegrees - ChordAllowance, 0.0, 180.0) * std::numbers::pi / 180;
-}
-
-// Where a grouped path turns as a vertex of the shape does, in order: the sharpest turn over
-// chords of reach groups within reach either way, by least (radians) and more, and by about as
-// much over chords twice as long (TurnHolds).
-std::vector<int> VertexTurns(const std::vector<TVector2D>& path, int reach, double least)
-{
-    const int n = int(path.size());
-    std::vector<double> turn(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        turn[size_t(i)] = ChordTurn(path, i, reach);
-    const double leastTurn = TurnMeasure(std::cos(least), std::sin(least));
-    std::vector<int> vertices;
-    for (int i = 0; i < n; ++i) {
-        if (turn[size_t(i)] < leastTurn)
-            continue;
-        bool peak = true;
-        for (int d = -reach; d <= reach && peak; ++d) {
-            const double other = turn[size_t((i + d + n) % n)];
-            peak = d == 0 || other < turn[size_t(i)] || (other == turn[size_t(i)] && d > 0);
-        }
-        if (peak && TurnHolds(path, i, reach))
-            vertices.push_back(i);
-    }
-    return vertices;
-}
-
 // The shape's corners along a grouped path, in order: the sharpest turn within a few pixels,
 // where that turn reaches the threshold less what the pixel grid and the wandering make of so
 // short a chord.
 std::vector<int> ShapeCorners(const std::vector<TVector2D>& path, double cornerDegrees)
 {
+    const int n = int(path.size());
     constexpr int CornerReach = 2; // groups: six corners
-    return VertexTurns(path, CornerReach, LeastCornerTurn(cornerDegrees));
-}
-
-// The obtuse vertices of a small shape along a grouped path, in order, which the corners leave
-// out: turns by half a corner's least and more over chords of four groups, about a side of the
-// smallest marks' polygons, that hold over chords twice as long, which the noise's wiggles and a
-// curve's even bend do not.
-std::vector<int> ObtuseVertices(const std::vector<TVector2D>& path, double cornerDegrees)
-{
-    constexpr int VertexReach = 4;
-    return VertexTurns(path, VertexReach, 0.5 * LeastCornerTurn(cornerDegrees));
+    constexpr double ChordAllowance = 15;
+    std::vector<double> turn(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        turn[size_t(i)] = ChordTurn(path, i, CornerReach);
+    const double least = std::clamp(cornerDegrees - ChordAllowance, 0.0, 180.0) * std::numbers::pi / 180;
+    const double leastTurn = TurnMeasure(std::cos(least), std::sin(least));
+    std::vector<int> corners;
+    for (int i = 0; i < n; ++i) {
+        if (turn[size_t(i)] < leastTurn)
+            continue;
+        bool peak = true;
+        for (int d = -CornerReach; d <= CornerReach && peak; ++d) {
+            const double other = turn[size_t((i + d + n) % n)];
+            peak = d == 0 || other < turn[size_t(i)] || (other == turn[size_t(i)] && d > 0);
+        }
+        if (peak && TurnHolds(path, i, CornerReach))
+            corners.push_back(i);
+    }
+    return corners;
 }
 
 // The widest reach of a point's window along a boundary of n groups without corners: a
@@ -702,16 +678,6 @@ void TWanderEstimate::AddShortAndWide(const std::vector<TVector2D>& path)
             c = i;
         nextCorner[size_t(i)] = c;
     }
-    // The obtuse vertices among the groups before each point, twice round; none looked for on a
-    // boundary too short for the wide windows.
-    std::vector<int> verticesBefore(static_cast<size_t>(2 * n + 1), 0);
-    if (Reaches[2] <= widest)
-        for (const int v : ObtuseVertices(path, CornerDegrees)) {
-            ++verticesBefore[size_t(v + 1)];
-            ++verticesBefore[size_t(v + n + 1)];
-        }
-    for (int j = 0; j < 2 * n; ++j)
-        verticesBefore[size_t(j + 1)] += verticesBefore[size_t(j)];
     for (int i = 0; i < n; i += EveryGroup)
         for (const int scale : {0, 1}) {
             const int reach = scale == 0 ? Reaches[0] : Reaches[2];
@@ -726,9 +692,6 @@ void TWanderEstimate::AddShortAndWide(const std::vector<TVector2D>& path)
             double sumSquares;
             FitCentred(sums, reach, value, slope, sumSquares);
             (scale == 0 ? Short : Wide).push_back(sumSquares / sums.Count);
-            const int lo = (i - reach + n) % n;
-            if (scale == 1 && verticesBefore[size_t(lo + 2 * reach + 1)] == verticesBefore[size_t(lo)])
-                WideOffVertices.push_back(sumSquares / sums.Count);
         }
 }
 
@@ -771,15 +734,7 @@ double TWanderEstimate::Tolerance()
     // and windows must grow wide to average it out. So the tolerance is held to what that
     // growth explains, in the lower quartile at each window length, the even stretches, where
     // the spread is the noise's and the grid's, not the shape's.
-    double growth = std::sqrt(WideQuartile() / std::max(ShortQuartile(), 1e-6));
-    // On a grained page, a wide window across an obtuse vertex of a small shape, which no corner
-    // marks, spreads by the shape as much as by the noise, and a page of small marks has so many
-    // that they raise the lower quartile too: the growth is measured off those vertices, or the
-    // windows would grow across them. Under noise from pixel to pixel the growth stays as it is:
-    // there the wandering is the least tolerance of windows that must average strong noise, and
-    // held lower it left thin strokes' sides wavier.
-    if (growth >= GrainedGrowth && !WideOffVertices.empty())
-        growth = std::sqrt(LowerQuartile(WideOffVertices) / std::max(ShortQuartile(), 1e-6));
+    const double growth = std::sqrt(WideQuartile() / std::max(ShortQuartile(), 1e-6));
     return std::clamp(std::min(wander, 0.45 * (growth - 1)), LeastWander, MostWander);
 }
 

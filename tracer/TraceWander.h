@@ -15,10 +15,6 @@
 
 #include <vector>
 
-// The growth of the spread from the shortest windows to wide ones (TWanderScales::Growth) from
-// which a page's noise is grained, correlated along the edge over a few pixels.
-constexpr double GrainedGrowth = 2.6;
-
 // What the noise of a page explains of how its boundaries stray, in pixels (root mean square).
 struct TWanderScales {
     // The spread about the fits of the shortest windows, in the lower quartile over the page's
@@ -95,8 +91,6 @@ private:
     double CornerDegrees;
     std::vector<double> Spread;      // root mean square, 17 neighbours of the boundary
     std::vector<double> Short, Wide; // mean squares, windows of 5 and 13 groups
-    // Those of Wide where no obtuse vertex lies in the window either.
-    std::vector<double> WideOffVertices;
     // Their lower quartiles once taken (below 0: not yet), each asked for several times.
     double ShortLowerQuartile = -1, WideLowerQuartile = -1;
     double MeasurableGroups = 0;     // of the boundaries long enough for the shortest windows

@@ -116,7 +116,8 @@ TMonoBitmap WithoutCornerPixels(const TMonoBitmap& bitmap)
 // about the fits grows clearly from the shortest windows to wide ones.
 bool GrainedNoise(const TWanderScales& wander)
 {
-    return wander.Growth >= GrainedGrowth;
+    constexpr double Correlated = 2.6;
+    return wander.Growth >= Correlated;
 }
 
 // Outlines, in two passes over the boundaries. How rough the edges are, and how far they
