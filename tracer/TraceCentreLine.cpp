@@ -16,9 +16,9 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <memory>
 #include <numbers>
+#include <span>
 
 namespace {
 
@@ -95,11 +95,15 @@ void CentrePieces(const TMonoBitmap& ink, std::vector<TVector2D>& p, const std::
     const int edges = closed ? n : n - 1;
     if (edges < 1)
         return;
-    std::vector<TVector2D> dir(static_cast<size_t>(edges)), move(static_cast<size_t>(edges));
+    // Each piece's direction and move, in one block: a page has some ten thousand chains.
+    struct TPieceMove {
+        TVector2D Dir, Move;
+    };
+    std::vector<TPieceMove> pieces(static_cast<size_t>(edges));
     for (int k = 0; k < edges; ++k) {
         const TVector2D a = p[size_t(k)], b = p[size_t((k + 1) % n)];
         const TVector2D u = Unit(a, b);
-        dir[size_t(k)] = u;
+        pieces[size_t(k)].Dir = u;
         const double len = Distance(a, b);
         double sum = 0, offset = 0;
         int count = 0;
@@ -116,18 +120,18 @@ void CentrePieces(const TMonoBitmap& ink, std::vector<TVector2D>& p, const std::
                 ++count;
             }
         const double shift = count ? std::clamp(-sum / count, -maxShift, maxShift) : 0.0;
-        move[size_t(k)] = {-u.Y * shift, u.X * shift};
+        pieces[size_t(k)].Move = {-u.Y * shift, u.X * shift};
     }
-    std::vector<TVector2D> out = p;
+    // Each vertex moves by what its own pieces measured: it is rewritten in place.
     for (int i = 0; i < n; ++i) {
         const int in = closed ? (i + edges - 1) % edges : i - 1, outEdge = closed || i < edges ? i : -1;
         if (in < 0 || outEdge < 0) {  // an end of an open chain
-            const TVector2D m = move[size_t(in < 0 ? outEdge : in)];
-            out[size_t(i)] = {p[size_t(i)].X + m.X, p[size_t(i)].Y + m.Y};
+            const TVector2D m = pieces[size_t(in < 0 ? outEdge : in)].Move;
+            p[size_t(i)] = {p[size_t(i)].X + m.X, p[size_t(i)].Y + m.Y};
             continue;
         }
-        const TVector2D u = dir[size_t(in)], v = dir[size_t(outEdge)];
-        const TVector2D mu = move[size_t(in)], mv = move[size_t(outEdge)];
+        const TVector2D u = pieces[size_t(in)].Dir, v = pieces[size_t(outEdge)].Dir;
+        const TVector2D mu = pieces[size_t(in)].Move, mv = pieces[size_t(outEdge)].Move;
         const double cross = u.X * v.Y - u.Y * v.X;
         TVector2D q{p[size_t(i)].X + 0.5 * (mu.X + mv.X), p[size_t(i)].Y + 0.5 * (mu.Y + mv.Y)};
         if (std::abs(cross) > 0.3) {
@@ -138,10 +142,25 @@ void CentrePieces(const TMonoBitmap& ink, std::vector<TVector2D>& p, const std::
             if (Distance(meet, q) <= 2 * maxShift)
                 q = meet;
         }
-        out[size_t(i)] = q;
+        p[size_t(i)] = q;
     }
-    p.swap(out);
 }
+
+// The corners that fitting a chain's points keeps: an open chain's two ends. One vector serves
+// every fit of every chain, as a page has some ten thousand of them.
+class TChainEnds {
+public:
+    const std::vector<char>& Of(size_t points, bool closed)
+    {
+        Flags.assign(points, 0);
+        if (!closed && points > 0)
+            Flags.front() = Flags.back() = 1;
+        return Flags;
+    }
+
+private:
+    std::vector<char> Flags;
+};
 
 // Thinning rounds a bend where two straight strokes meet, cutting inside it by up to
 // half the width. A short run of pieces between two long straight ones, which together turn
@@ -150,7 +169,7 @@ void CentrePieces(const TMonoBitmap& ink, std::vector<TVector2D>& p, const std::
 // stroke's skeleton wanders by more than the half pixel of the fine one); its vertices are
 // vertices of the fine polygon, whose run between them becomes the corner.
 void FoldBends(const TMonoBitmap& ink, std::vector<TVector2D>& fine, std::vector<char>& folded, bool closed,
-               double radius)
+               double radius, TChainEnds& ends)
 {
     constexpr double MinTurn = 0.4;  // radians
     constexpr double MaxBendWidths = 8;  // longest bend, in stroke half-widths
@@ -159,14 +178,12 @@ void FoldBends(const TMonoBitmap& ink, std::vector<TVector2D>& fine, std::vector
     constexpr double ThickRadius = 6; // thinner strokes' round joints are cut by a pixel at most
     const double legTolerance = std::clamp(0.1 * radius, 0.5, 1.5);
     bool changed = true;
+    std::vector<int> place;
     while (changed && fine.size() >= 4) {
         changed = false;
-        std::vector<char> ends(fine.size(), 0);
-        if (!closed)
-            ends.front() = ends.back() = 1;
-        const std::vector<TVector2D> p = FitWithin(fine, ends, closed, legTolerance);
+        const std::vector<TVector2D> p = FitWithin(fine, ends.Of(fine.size(), closed), closed, legTolerance);
         // Where each coarse vertex lies in the fine polygon.
-        std::vector<int> place;
+        place.clear();
         place.reserve(p.size());
         for (size_t k = 0, f = 0; k < p.size(); ++k) {
             while (f < fine.size() && (fine[f].X != p[k].X || fine[f].Y != p[k].Y))
@@ -211,9 +228,13 @@ void FoldBends(const TMonoBitmap& ink, std::vector<TVector2D>& fine, std::vector
                 // along a curved stroke it is not. At a round joint it is not wider, but the
                 // corner lies in the middle of the ink, as deep as the stroke's half-width,
                 // where the lines meeting at a curve's bend lie outside its middle.
-                std::vector<TVector2D> bend;
-                for (int k = i; k <= j; ++k)
-                    bend.push_back(at(k));
+                // The bend's vertices are read in place unless they wrap round a closed chain.
+                std::vector<TVector2D> wrapped;
+                if (j >= n)
+                    for (int k = i; k <= j; ++k)
+                        wrapped.push_back(at(k));
+                const std::span<const TVector2D> bend =
+                    j < n ? std::span<const TVector2D>(p).subspan(size_t(i), size_t(j - i + 1)) : wrapped;
                 const TVector2D inBend = PointAlong(bend, 0.5 * window);
                 if (InkRadius(ink, int(std::floor(inBend.X)), int(std::floor(inBend.Y))) <
                         JointWidening * radius &&
@@ -247,13 +268,10 @@ void FoldBends(const TMonoBitmap& ink, std::vector<TVector2D>& fine, std::vector
 
 // Straight pieces through the pixel centres within half a pixel (a straight stroke is a
 // staircase within half a pixel of its line), ends kept.
-std::vector<TVector2D> StraightPieces(const std::vector<TVector2D>& p, bool closed)
+std::vector<TVector2D> StraightPieces(const std::vector<TVector2D>& p, bool closed, TChainEnds& ends)
 {
     constexpr double SkeletonStraightness = 0.5;
-    std::vector<char> ends(p.size(), 0);
-    if (!closed && !ends.empty())
-        ends.front() = ends.back() = 1;
-    return FitWithin(p, ends, closed, SkeletonStraightness);
+    return FitWithin(p, ends.Of(p.size(), closed), closed, SkeletonStraightness);
 }
 
 // Strokes at least this half-wide have their middle lines placed on the ridge of the ink
@@ -423,6 +441,9 @@ std::vector<TCentreChain> CentreChains(const TMonoBitmap& ink, const TSkeletonGr
                                        const std::function<void(int, int)>& onBlob)
 {
     std::vector<TCentreChain> out;
+    // Scratch for every chain: the ends fitting keeps, and the corners bends are folded into.
+    TChainEnds ends;
+    std::vector<char> folded;
     for (TSkeletonChain& sc : chains) {
         if (sc.Points.size() < 2)
             continue;
@@ -465,12 +486,12 @@ std::vector<TCentreChain> CentreChains(const TMonoBitmap& ink, const TSkeletonGr
                     std::reverse(c.Points.begin(), c.Points.end());
             }
         }
-        c.Points = StraightPieces(c.Points, c.Closed);
-        std::vector<char> folded(c.Points.size(), 0);
-        FoldBends(ink, c.Points, folded, c.Closed, c.Radius);
+        c.Points = StraightPieces(c.Points, c.Closed, ends);
+        folded.assign(c.Points.size(), 0);
+        FoldBends(ink, c.Points, folded, c.Closed, c.Radius, ends);
         CentrePieces(ink, c.Points, folded, c.Closed, c.Radius);
         // Measuring the middle is quantised: pieces that now line up again are merged.
-        c.Points = StraightPieces(c.Points, c.Closed);
+        c.Points = StraightPieces(c.Points, c.Closed, ends);
         FollowRidge(ink, c.Points, c.Closed, c.Radius, c.FreeA, c.FreeB);
         out.push_back(std::move(c));
     }
@@ -493,9 +514,11 @@ bool OnRidge(const TCentreChain& c)
 
 TEndLine EndLine(const TCentreChain& c, bool atA)
 {
-    std::vector<TVector2D> p = c.Points;
+    // Measured from the end: at B on a reversed copy, at A on the chain itself.
+    std::vector<TVector2D> reversed;
     if (!atA)
-        std::reverse(p.begin(), p.end());
+        reversed.assign(c.Points.rbegin(), c.Points.rend());
+    const std::span<const TVector2D> p = atA ? std::span<const TVector2D>(c.Points) : reversed;
     const double len = PolylineLength(p);
     // A thin stroke's end hooks off by a pixel or so: its direction needs a longer stretch. A
     // thick one's end lies on the ridge and may follow a bend shortly before it.
@@ -712,18 +735,23 @@ private:
     {
         const TVector2D far = FarEnd(Arms[tip]);
         const TVector2D out = Unit(Node.Pos, far);
-        std::vector<size_t> legs;
-        legs.reserve(Arms.size());
+        // The furthest first, and of equals the first met; found in one pass, as most calls
+        // end soon after.
+        size_t legs[2] = {tip, tip};
+        double legReach[2] = {-1, -1};
+        for (size_t i = 0; i < Arms.size(); ++i) {
+            const double d = i != tip ? Distance(Node.Pos, FarEnd(Arms[i])) : -1;
+            if (d > legReach[0]) {
+                legs[1] = legs[0], legReach[1] = legReach[0];
+                legs[0] = i, legReach[0] = d;
+            } else if (d > legReach[1]) {
+                legs[1] = i, legReach[1] = d;
+            }
+        }
+        auto isLeg = [&](size_t i) { return i == tip || i == legs[0] || i == legs[1]; };
         for (size_t i = 0; i < Arms.size(); ++i)
-            if (i != tip)
-                legs.push_back(i);
-        std::sort(legs.begin(), legs.end(), [&](size_t i, size_t j) {
-            return Distance(Node.Pos, FarEnd(Arms[i])) > Distance(Node.Pos, FarEnd(Arms[j]));
-        });
-        std::vector<size_t> notch(legs.begin() + 2, legs.end());
-        legs.resize(2);
-        if (!std::all_of(notch.begin(), notch.end(), [&](size_t i) { return IsNotch(Arms[i], out); }))
-            return false;
+            if (!isLeg(i) && !IsNotch(Arms[i], out))
+                return false;
         TVector2D ends[2], dirs[2], points[2];
         double r = 1e300;
         for (int k = 0; k < 2; ++k) {
@@ -811,6 +839,10 @@ private:
             c.Points = std::move(p);
             c.FromEdges = true;
         }
+        std::vector<size_t> notch;
+        for (size_t i = 0; i < Arms.size(); ++i)
+            if (!isLeg(i))
+                notch.push_back(i);
         DropTipAndNotch(tip, notch);
         return true;
     }
@@ -1428,6 +1460,27 @@ double MeasuredHalfWidth(const TMonoBitmap& ink, const TCentreChain& c)
     return halves[2] > 0 ? halves[2] : c.Radius;
 }
 
+// The open chains at each junction, by node; dropped ones left out.
+std::vector<std::vector<size_t>> ChainsAtJunctions(const std::vector<TCentreChain>& chains)
+{
+    std::vector<std::vector<size_t>> atNode;
+    for (size_t ci = 0; ci < chains.size(); ++ci) {
+        const TCentreChain& c = chains[ci];
+        if (c.Dropped || c.Closed)
+            continue;
+        for (const int node : {c.NodeA, c.NodeB})
+            if (node >= 0) {
+                if (size_t(node) >= atNode.size())
+                    atNode.resize(size_t(node) + 1);
+                std::vector<size_t>& at = atNode[size_t(node)];
+                if (at.empty())
+                    at.reserve(4); // most junctions have three chains: one allocation, not three
+                at.push_back(ci);
+            }
+    }
+    return atNode;
+}
+
 // Stage: thinning bends an arm's line within a junction's reach, where the chain was cut back
 // and carried straight on to the junction. Where one of the arm's edges runs on smoothly into
 // the junction, the arm's line runs on half a width in from it: it is walked from the cut end
@@ -1438,12 +1491,7 @@ double MeasuredHalfWidth(const TMonoBitmap& ink, const TCentreChain& c)
 // down: the walk goes on, and where it reaches that stroke's line, the arm ends there on it.
 void FollowEdgesIntoJunctions(const TMonoBitmap& ink, std::vector<TCentreChain>& chains)
 {
-    std::map<int, std::vector<size_t>> atNode; // the chains at each junction
-    for (size_t i = 0; i < chains.size(); ++i)
-        if (!chains[i].Closed && !chains[i].Dropped)
-            for (const int node : {chains[i].NodeA, chains[i].NodeB})
-                if (node >= 0)
-                    atNode[node].push_back(i);
+    const std::vector<std::vector<size_t>> atNode = ChainsAtJunctions(chains);
     for (TCentreChain& c : chains) {
         if (c.Closed || c.Dropped || c.FromEdges)
             continue;
@@ -1480,7 +1528,7 @@ void FollowEdgesIntoJunctions(const TMonoBitmap& ink, std::vector<TCentreChain>&
             // The line of another chain at the junction that the walk has reached, if any:
             // the point on it, within a stroke's few widths of the junction.
             auto reached = [&](TVector2D q, double within, TVector2D& on) {
-                for (const size_t o : atNode[node]) {
+                for (const size_t o : atNode[size_t(node)]) {
                     const TCentreChain& other = chains[o];
                     if (&other == &c || other.NodeA == other.NodeB ||
                         (other.NodeA != node && other.NodeB != node))
@@ -1611,18 +1659,7 @@ void SplitDoubledStretches(const TMonoBitmap& ink, std::vector<TCentreChain>& ch
     constexpr double Smooth = 0.03; // error of the sides' polygons, in half-widths
     // The chains at each junction.
     const size_t count = chains.size();
-    std::vector<std::vector<size_t>> atNode;
-    for (size_t ci = 0; ci < count; ++ci) {
-        const TCentreChain& c = chains[ci];
-        if (c.Dropped || c.Closed)
-            continue;
-        for (const int node : {c.NodeA, c.NodeB})
-            if (node >= 0) {
-                if (size_t(node) >= atNode.size())
-                    atNode.resize(size_t(node) + 1);
-                atNode[size_t(node)].push_back(ci);
-            }
-    }
+    const std::vector<std::vector<size_t>> atNode = ChainsAtJunctions(chains);
     std::vector<double> halves(count, 0); // measured when first needed
     for (size_t ci = 0; ci < count; ++ci) {
         const TCentreChain& chain = chains[ci];
