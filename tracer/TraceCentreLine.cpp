@@ -182,6 +182,8 @@ void FoldBends(const TMonoBitmap& ink, std::vector<TVector2D>& fine, std::vector
     while (changed && fine.size() >= 4) {
         changed = false;
         const std::vector<TVector2D> p = FitWithin(fine, ends.Of(fine.size(), closed), closed, legTolerance);
+        if (p.size() < 4)
+            return;
         // Where each coarse vertex lies in the fine polygon.
         place.clear();
         place.reserve(p.size());
@@ -190,7 +192,7 @@ void FoldBends(const TMonoBitmap& ink, std::vector<TVector2D>& fine, std::vector
                 ++f;
             place.push_back(int(f));
         }
-        if (p.size() < 4 || place.back() >= int(fine.size()))
+        if (place.back() >= int(fine.size()))
             return;
         const int n = int(p.size()), fn = int(fine.size());
         const int edges = closed ? n : n - 1;
@@ -441,6 +443,7 @@ std::vector<TCentreChain> CentreChains(const TMonoBitmap& ink, const TSkeletonGr
                                        const std::function<void(int, int)>& onBlob)
 {
     std::vector<TCentreChain> out;
+    out.reserve(chains.size());
     // Scratch for every chain: the ends fitting keeps, and the corners bends are folded into.
     TChainEnds ends;
     std::vector<char> folded;
@@ -459,14 +462,13 @@ std::vector<TCentreChain> CentreChains(const TMonoBitmap& ink, const TSkeletonGr
         }
         std::nth_element(radii, radii + 2, radii + 5);
         c.Radius = std::max(0.5, radii[2]);
-        // A lone stub: the skeleton of a blob that is no stroke.
-        const double length = PolylineLength(sc.Points);
         if (!sc.Closed) {
             c.FreeA = g.Degree(sc.A) == 1;
             c.FreeB = g.Degree(sc.B) == 1;
             c.NodeA = c.FreeA ? -1 : sc.A;
             c.NodeB = c.FreeB ? -1 : sc.B;
-            if (c.FreeA && c.FreeB && length < 2.0 * c.Radius) {
+            // A lone stub: the skeleton of a blob that is no stroke.
+            if (c.FreeA && c.FreeB && PolylineLength(sc.Points) < 2.0 * c.Radius) {
                 onBlob(int(mid.X), int(mid.Y));
                 continue;
             }
@@ -990,11 +992,11 @@ void PlaceJunctions(const TMonoBitmap& ink, const TSkeletonGraph& g, std::vector
     }
     // Each arm's direction as the ink shows it where it meets the arm it crosses most steeply.
     // A link's line, from junction to junction, is no stretch of its own to judge.
+    std::vector<TVector2D> dirs; // of one junction's arms, reused
     for (std::vector<TArrival>& at : arrivals) {
         if (at.size() < 3)
             continue;
-        std::vector<TVector2D> dirs;
-        dirs.reserve(at.size());
+        dirs.clear();
         for (const TArrival& t : at) {
             dirs.push_back(t.Line.Dir);
             if (!t.HasLine || t.FromLink)
