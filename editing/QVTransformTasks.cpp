@@ -90,6 +90,9 @@ void StartTransform(TQV_00State& Starter, TCADStateClass StarterClass, TCADState
     if (sel.SelectedObjects.Count() == 0) {
         Starter.FreeParam();
         NextState = prg.DefaultState;
+        // Said, or the command's end would pass for a transform done.
+        TEventsLock lock(prg);
+        prg.Refuse({{"EditNothingPicked"}, TMsgIcon::Information});
         return;
     }
     auto param = std::make_unique<TModeParam>(sel, prg);
@@ -103,6 +106,12 @@ void StartTransform(TQV_00State& Starter, TCADStateClass StarterClass, TCADState
     if (raw->Page)
         raw->Page->Open(raw->Mode);
     raw->ReadRepeatCount();
+    // The mirror page shows the axis last chosen: OK and Enter mirror in it, as it says, until
+    // points are clicked or another axis is chosen.
+    if (const int32_t axis = ValuesOf(*raw).MirrorAxis; raw->Mode == 3 && axis > 0) {
+        raw->Matrix = TMatrix4::CreateMirror(axis - 1);
+        raw->ValueTyped = true;
+    }
 }
 
 } // namespace
@@ -371,6 +380,9 @@ TQV_80TrasformaOggetti::TQV_80TrasformaOggetti(TQV_00CADProg& CADPrg, TQV_00CADP
             view->Repaint();
         }
     }
+    // An axis the page already shows is previewed at once.
+    if (P().ValueTyped)
+        ShowPreview();
 }
 
 void TQV_80TrasformaOggetti::TakePreviewBack()

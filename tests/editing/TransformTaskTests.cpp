@@ -559,11 +559,49 @@ TEST_F(TTransforms, RepeatCountsOutOfReachCountAsOneOrTheMost)
     }
 }
 
+// Enter with nothing picked ended the command as if it had transformed something: it is said.
 TEST_F(TTransforms, AnEmptySelectionEndsTheTransform)
 {
-    RunOn(StateClass<TQV_81TraslaSelectedObjects>(), {});
-    EXPECT_FALSE(Prog.OperationRunning);
-    EXPECT_TRUE(Page.Shown.empty());
+    TFakeMainWindow main;
+    TInstalledServices installed(&main);
+    for (const TCADStateClass starter :
+         {StateClass<TQV_81TraslaSelectedObjects>(), StateClass<TQV_82RuotaSelectedObjects>(),
+          StateClass<TQV_84ScalaSelectedObjects>(), StateClass<TQV_83SpecchiaSelectedObjects>()}) {
+        main.Boxes.clear();
+        RunOn(starter, {});
+        EXPECT_FALSE(Prog.OperationRunning);
+        EXPECT_TRUE(Page.Shown.empty());
+        ASSERT_EQ(main.Boxes.size(), 1u);
+        EXPECT_EQ(main.Boxes[0].Text, GetLangString("EditNothingPicked"));
+    }
+}
+
+// The mirror page opens with the axis last chosen: OK mirrors in that axis, as the page says,
+// before any click; it did nothing (or copied the objects onto themselves).
+TEST_F(TTransforms, TheMirrorsAxisShownOnItsPageIsTheOneApplied)
+{
+    TObject2D* a =
+        Drawing.AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{10, 10, 1}, TPoint2D{20, 5, 1}));
+    const struct {
+        int32_t Axis;
+        TPoint2D End1;
+    } cases[] = {{1, {20, -5, 1}}, {2, {-20, 5, 1}}, {3, {-20, -5, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Axis);
+        Undo.Clear();
+        Page.Indexes["gprMirrorAxis"] = c.Axis;
+        CopyObjects = false;
+        RunOn(StateClass<TQV_83SpecchiaSelectedObjects>(), {a});
+        // The preview shows it at once.
+        ExpectNear(World(*a, 1), c.End1.X, c.End1.Y);
+        Prog.SendUserEvent(ueDone);
+        EXPECT_FALSE(Prog.OperationRunning);
+        ExpectNear(World(*a, 1), c.End1.X, c.End1.Y);
+        ASSERT_EQ(Undo.RecordCount(), 1);
+        Undo.Undo();
+        a = All().front();
+        ExpectNear(World(*a, 1), 20, 5);
+    }
 }
 
 TEST_F(TTransforms, TheDistanceShowsLengthAndAngleAndStartsAgainEveryThirdClick)

@@ -536,6 +536,13 @@ TEST_F(TransformPages, TypedValuesMoveTheSelectionAndOkAppliesThem)
          2,
          "sbtMirrorOk",
          {{10, 10, 20, 5}, {-10, 10, -20, 5}}},
+        {"mirrored in the axis the page still shows",
+         "mnuMirror",
+         {"rbtMirrorMove"},
+         {},
+         -1,
+         "sbtMirrorOk",
+         {{-10, 10, -20, 5}}},
     };
     Line(10, 10, 20, 5);
     Show();
@@ -597,6 +604,12 @@ TEST_F(TransformPages, ARefusedCommandSaysWhyAndIsNotToldDone)
              T.ClickButton("sbtScaleOk");
          },
          "EditScaleZero"},
+        {"a mirror with nothing picked",
+         [](TransformPages& T) {
+             T.Main().Command("mnuMirror")->trigger();
+             T.Key(Qt::Key_Return);
+         },
+         "EditNothingPicked"},
     };
     Line(-40, 0, 40, 0);
     Line(-40, 10, 40, 10);
