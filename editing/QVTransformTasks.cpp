@@ -304,7 +304,7 @@ int32_t AddCopy(TQV_01Cmp2D& Drawing, TObject2D& O, const TMatrix4& M, uint8_t M
 
 } // namespace
 
-void ApplyTransformToObjects(TQV_80TransformObjectsParam& P, TQV_01Cmp2D& Drawing)
+bool ApplyTransformToObjects(TQV_80TransformObjectsParam& P, TQV_01Cmp2D& Drawing)
 {
     TQV_01Cmp2D* drawing = &Drawing;
     if (CopyObjects) {
@@ -326,7 +326,9 @@ void ApplyTransformToObjects(TQV_80TransformObjectsParam& P, TQV_01Cmp2D& Drawin
                 record.Added(*drawing->GetObject(id));
             record.Push(*UndoRedo);
         }
-    } else if (P.Mode == 2 && !UniformScale) {
+        return !made.empty();
+    }
+    if (P.Mode == 2 && !UniformScale) {
         // Each object is replaced by its scaled copy; one that cannot be copied stays as it was.
         std::vector<std::pair<TObject2D*, TGraphicObject*>> pairs;
         for (TObject2D* o : P.Objects) {
@@ -349,15 +351,16 @@ void ApplyTransformToObjects(TQV_80TransformObjectsParam& P, TQV_01Cmp2D& Drawin
                 drawing->DeleteObject(old->ID);
             }
         }
-    } else {
-        // The objects are recorded as they are placed without the preview, which committing the
-        // matrix drops, a block at a time right before the block changes.
-        bool more = false;
-        TObject2D::CommitTransform(P.Objects, P.Matrix, [&](std::span<TObject2D* const> Block) {
-            if (UndoRedo)
-                UndoRedo->AddPlacements(Block, std::exchange(more, true));
-        });
+        return !pairs.empty();
     }
+    // The objects are recorded as they are placed without the preview, which committing the
+    // matrix drops, a block at a time right before the block changes.
+    bool more = false;
+    TObject2D::CommitTransform(P.Objects, P.Matrix, [&](std::span<TObject2D* const> Block) {
+        if (UndoRedo)
+            UndoRedo->AddPlacements(Block, std::exchange(more, true));
+    });
+    return true;
 }
 
 // ---- the transform ----
@@ -432,7 +435,9 @@ void TQV_80TrasformaOggetti::ApplyToObjects()
     if (!drawing)
         return;
     TEventsLock lock(CADPrg);
-    ApplyTransformToObjects(P(), *drawing);
+    // Pictures and texts have no copies: said, or the end would pass for copies made.
+    if (!ApplyTransformToObjects(P(), *drawing))
+        CADPrg.Refuse({{"EditNoCopy"}, TMsgIcon::Information});
     CADPrg.RepaintAfterOperation();
 }
 

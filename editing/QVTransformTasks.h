@@ -184,8 +184,9 @@ private:
 };
 
 // Applies the parameter's Matrix to its objects as the task's Done does (copies with CopyObjects,
-// a non-uniform scale replacing them, else in place), with one undo record.
-void ApplyTransformToObjects(TQV_80TransformObjectsParam& P, TQV_01Cmp2D& Drawing);
+// a non-uniform scale replacing them, else in place), with one undo record. False when nothing
+// changed: no object had a copy to make.
+bool ApplyTransformToObjects(TQV_80TransformObjectsParam& P, TQV_01Cmp2D& Drawing);
 
 // The two-point distance.
 class TQV_70Sel2PuntiParam : public TQV_00CommonParam {

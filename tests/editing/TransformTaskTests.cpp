@@ -5,6 +5,8 @@
 #include "FakeServices.h"
 #include "FakeToolWindow.h"
 
+#include "Bitmap32.h"
+#include "QVBitmap2D.h"
 #include "QVCurves.h"
 #include "QVEntity.h"
 #include "QVInfoEdit.h"
@@ -543,6 +545,48 @@ TEST_F(TTransforms, ObjectsThatCannotBeCopiedStayWhole)
     Undo.Undo();
     EXPECT_EQ(All().size(), 2u);
     EXPECT_EQ(All().back()->ClassName(), "TLine2D");
+}
+
+// A picture or a text alone makes no copy: the mirror page's default, Copy, and a scale by two
+// factors, which replaces by copies, changed nothing and ended as if done. It is said.
+TEST_F(TTransforms, WhatHasNoCopyIsSaidWhenNothingIsMade)
+{
+    TFakeMainWindow main;
+    TInstalledServices installed(&main);
+    const TMemoryBitmap32 picture(2, 2);
+    TObject2D* image = Drawing.AddObject(
+        -1, std::make_unique<TBitmap2D>(-1, TPoint2D{0, 0, 1}, TPoint2D{10, 10, 1}, picture));
+    TObject2D* text = Drawing.AddObject(-1, std::make_unique<TJustifiedVectText2D>(
+                                                -1, nullptr, TPoint2D{0, 0, 1}, TPoint2D{10, 5, 1}, 1, "A"));
+    const struct {
+        const char* Name;
+        TCADStateClass Starter;
+        bool Copy, Uniform;
+        std::vector<TObject2D*> Objects;
+    } cases[] = {
+        {"a mirrored copy of a picture", StateClass<TQV_83SpecchiaSelectedObjects>(), true, true, {image}},
+        {"moved copies of a picture and a text",
+         StateClass<TQV_81TraslaSelectedObjects>(),
+         true,
+         true,
+         {image, text}},
+        {"a text scaled by two factors", StateClass<TQV_84ScalaSelectedObjects>(), false, false, {text}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        main.Boxes.clear();
+        CopyObjects = c.Copy;
+        UniformScale = c.Uniform;
+        const std::vector<uint8_t> before = Bytes();
+        RunOn(c.Starter, c.Objects);
+        Click(0, 0);
+        Click(20, 30);
+        EXPECT_FALSE(Prog.OperationRunning);
+        EXPECT_EQ(Bytes(), before);
+        EXPECT_EQ(Undo.RecordCount(), 0);
+        ASSERT_EQ(main.Boxes.size(), 1u);
+        EXPECT_EQ(main.Boxes[0].Text, GetLangString("EditNoCopy"));
+    }
 }
 
 TEST_F(TTransforms, RepeatCountsOutOfReachCountAsOneOrTheMost)
