@@ -11,6 +11,7 @@
 #include "QVLanguage.h"
 #include "QVMatrix.h"
 #include "QVSplines.h"
+#include "QVVariabili.h"
 #include "QVVectText.h"
 #include "UndoRecord.h"
 #include "UndoRedo.h"
@@ -684,6 +685,15 @@ void RecordApply(const TObject2D& Obj)
     record.Push(*UndoRedo);
 }
 
+// A circle or an arc of no radius would vanish from the view; one of a negative radius would be
+// stored as its opposite.
+double CheckedRadius(double R)
+{
+    if (!(R > SystemTol()))
+        throw ECADCoreException(GetLangString("EditZeroRadius"));
+    return R;
+}
+
 } // namespace
 
 void TInfoEdit::ApplyValues()
@@ -713,7 +723,7 @@ void TInfoEdit::ApplyValues()
     }
     case ekCircle: {
         const TPoint2D c = GetGridPoint(0);
-        const double r = GetGridValue(1);
+        const double r = CheckedRadius(GetGridValue(1));
         RecordApply(obj);
         auto& circle = static_cast<TCerchio2D&>(obj);
         circle.ResetTransform();
@@ -723,7 +733,7 @@ void TInfoEdit::ApplyValues()
     }
     case ekArc: {
         const TPoint2D c = GetGridPoint(0);
-        const double r = GetGridValue(1);
+        const double r = CheckedRadius(GetGridValue(1));
         const double s = GetGridValue(2) / DegPerRad;
         const double e = GetGridValue(3) / DegPerRad;
         RecordApply(obj);

@@ -154,7 +154,7 @@ public:
     // mode None, its data shown, and it becomes Entity.
     void ShowPicked(TObject2D& Obj);
     // Writes the grid's values into Entity (nothing without one). Every cell is read first, so a
-    // cell that is not a number raises before anything changes.
+    // cell that is not a number, or a radius not above 0, raises before anything changes.
     void ApplyValues();
     // A click on the run-time button with that tag.
     void ButtonClick(int32_t Tag);

@@ -703,6 +703,8 @@ TEST_F(InfoEdit, ABadNumberIsRefusedAndChangesNothing)
         {"empty radius", 0, 1, "", "\"\" is not a valid number."},
         {"two points", 0, 0, "1.2.3", "\"1.2.3\" is not a valid number."},
         {"a lone minus", 1, 0, "-", "\"-\" is not a valid number."},
+        {"no radius", 0, 1, "0", "The radius must be greater than 0. Nothing was changed."},
+        {"negative radius", 0, 1, "-2", "The radius must be greater than 0. Nothing was changed."},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -382,6 +382,44 @@ TEST_F(TEditCommands, EnterCommitsAValueOfTheShownObjectForApply)
     }
 }
 
+// A radius of 0 typed for a circle or an arc shown in the panel made it vanish from the view, and
+// a negative one was kept as its opposite, both without a word: Apply says why and changes nothing.
+TEST_F(TEditCommands, ApplyRefusesARadiusNotAboveZero)
+{
+    const std::function<void(TEditCommands&)> shapes[] = {
+        [](TEditCommands& T) { T.Circle(0, 0, 5); },
+        [](TEditCommands& T) { T.Arc(0, 0, 5, 0, 180); },
+    };
+    for (const auto& shape : shapes) {
+        for (const char* typed : {"0", "-3"}) {
+            SCOPED_TRACE(typed);
+            ::Drawing->DeleteAllObjects();
+            Boxes.clear();
+            shape(*this);
+            Show();
+            TGeoPage& page = *Main().GeoPage();
+            QTreeView* tree = page.TreeView();
+            tree->expandAll();
+            const QModelIndex node = page.Model().index(0, 0, page.Model().LayerIndex(0));
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(node).center());
+            QApplication::processEvents();
+            ASSERT_NE(InfoEdit->Entity, nullptr);
+            const std::vector<uint8_t> before = Saved(*::Drawing);
+            const int32_t records = UndoRedo->RecordCount();
+            TypePanelValue(1, typed); // the radius
+            QApplication::processEvents();
+            ASSERT_EQ(page.PanelWidget()->ButtonCount(), 1); // Apply
+            QTest::mouseClick(page.PanelWidget()->Button(0), Qt::LeftButton);
+            EXPECT_EQ(Saved(*::Drawing), before);
+            EXPECT_EQ(UndoRedo->RecordCount(), records);
+            EXPECT_EQ(Boxes.size(), 1U);
+            if (!Boxes.empty()) {
+                EXPECT_EQ(Boxes[0].Text, GetLangString("EditZeroRadius"));
+            }
+        }
+    }
+}
+
 TEST_F(TEditCommands, AFilletThatCannotBeMadeSaysWhyAndChangesNothing)
 {
     Line(-40, 0, 40, 0);
