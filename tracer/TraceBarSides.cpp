@@ -238,8 +238,11 @@ void VisitAround(const std::vector<TStation>& stations, int i, double reach, TVi
 // middles stray about its parabola within what the noise of the bar's width explains
 // (widthSpread: the sides' noise, of which the middle carries half), and no more than twice as
 // far as about the shortest reach's: further, the bar bends more than a parabola follows.
-// Where the bar runs straight the reach's line takes the parabola's place. Without five middles
-// within the shortest reach, the station keeps its own.
+// Where the bar runs straight the reach's line takes the parabola's place. The shortest reach
+// is the first that holds five middles: stations lie 2.5 px apart and more, and 8 px either way
+// often holds only four, which left most stations of a noisy page their own middle. Where even
+// that reach's middles stray further than the noise explains, the bar bends or meets another
+// there, and the station keeps its own.
 template <class TAlike>
 double BarCentre(const std::vector<TStation>& stations, int i, TVector2D p, TAlike alike, double widthSpread)
 {
@@ -253,7 +256,7 @@ double BarCentre(const std::vector<TStation>& stations, int i, TVector2D p, TAli
     const TAcross& a = stations[size_t(i)].Across;
     TCentreFit fit;
     fit.Add(0, 0.5 * a.Width);
-    double centre = 0.5 * a.Width, shortest = 0;
+    double centre = 0.5 * a.Width, shortest = -1;
     TAlong<-1> back(stations, i);
     TAlong<1> on(stations, i);
     const auto add = [&](const TStation& o, double t) {
@@ -264,11 +267,16 @@ double BarCentre(const std::vector<TStation>& stations, int i, TVector2D p, TAli
         WalkAlong(back, Reaches[r], add);
         WalkAlong(on, Reaches[r], add);
         double value, meanSquare;
-        if (!fit.Fit(value, meanSquare))
+        if (!fit.Fit(value, meanSquare)) {
+            if (shortest < 0)
+                continue; // too few middles yet: the next reach may hold five
             break;
-        if (r == 0)
+        }
+        if (meanSquare > allowed * allowed)
+            break;
+        if (shortest < 0)
             shortest = meanSquare;
-        else if (meanSquare > allowed * allowed || meanSquare > MostGrowth * shortest + Staircase)
+        else if (meanSquare > MostGrowth * shortest + Staircase)
             break;
         centre = value;
         // A straight bar's middles: where the parabola's bend takes from their squares no more
