@@ -238,10 +238,14 @@ void VisitAround(const std::vector<TStation>& stations, int i, double reach, TVi
 // middles stray about its parabola within what the noise of the bar's width explains
 // (widthSpread: the sides' noise, of which the middle carries half), and no more than twice as
 // far as about the shortest reach's: further, the bar bends more than a parabola follows.
-// Where the bar runs straight the reach's line takes the parabola's place. Without five middles
-// within the shortest reach, the station keeps its own.
+// Where the bar runs straight the reach's line takes the parabola's place. The shortest reach
+// is the first that holds five middles and spans at most a side: stations lie 2.5 px apart and
+// more, and 8 px either way often holds only four, which left most stations of a noisy page
+// their own middle. Where even that reach's middles stray further than the noise explains, the
+// bar bends or meets another there, and the station keeps its own.
 template <class TAlike>
-double BarCentre(const std::vector<TStation>& stations, int i, TVector2D p, TAlike alike, double widthSpread)
+double BarCentre(const std::vector<TStation>& stations, int i, TVector2D p, TAlike alike, double widthSpread,
+                 double perimeter)
 {
     // Pixels along the side either way.
     constexpr double Reaches[] = {8, 16, 24, 32};
@@ -253,7 +257,7 @@ double BarCentre(const std::vector<TStation>& stations, int i, TVector2D p, TAli
     const TAcross& a = stations[size_t(i)].Across;
     TCentreFit fit;
     fit.Add(0, 0.5 * a.Width);
-    double centre = 0.5 * a.Width, shortest = 0;
+    double centre = 0.5 * a.Width, shortest = -1;
     TAlong<-1> back(stations, i);
     TAlong<1> on(stations, i);
     const auto add = [&](const TStation& o, double t) {
@@ -264,11 +268,18 @@ double BarCentre(const std::vector<TStation>& stations, int i, TVector2D p, TAli
         WalkAlong(back, Reaches[r], add);
         WalkAlong(on, Reaches[r], add);
         double value, meanSquare;
-        if (!fit.Fit(value, meanSquare))
+        if (!fit.Fit(value, meanSquare)) {
+            // Too few middles yet: the next reach may hold five, if it spans no more than
+            // one side of the bar, half the outline; a short dash's would fold round its ends.
+            if (shortest < 0 && r + 1 < std::size(Reaches) && 4 * Reaches[r + 1] <= perimeter)
+                continue;
             break;
-        if (r == 0)
+        }
+        if (meanSquare > allowed * allowed)
+            break;
+        if (shortest < 0)
             shortest = meanSquare;
-        else if (meanSquare > allowed * allowed || meanSquare > MostGrowth * shortest + Staircase)
+        else if (meanSquare > MostGrowth * shortest + Staircase)
             break;
         centre = value;
         // A straight bar's middles: where the parabola's bend takes from their squares no more
@@ -328,6 +339,9 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     const TVector2D first = polygon[size_t(stations[0].Index)];
     stations[0].FromLast = std::hypot(first.X - last.X, first.Y - last.Y);
     stations[0].CornerBefore = cornerSince || stations[0].CornerBefore;
+    double perimeter = 0;
+    for (const TStation& s : stations)
+        perimeter += s.FromLast;
 
     // Each station facing a bar set half the bar's width from its centre: the width the median
     // over the outline's neighbours that face a bar of the same kind and about the same width,
@@ -378,9 +392,9 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
                 deviation += std::abs(w - median);
             widthSpread = 1.25 * deviation / double(widths.size());
         }
-        const double move =
-            std::clamp(BarCentre(stations, i, polygon[size_t(s.Index)], alike, widthSpread) - 0.5 * median,
-                       -FarthestMove, FarthestMove);
+        const double move = std::clamp(
+            BarCentre(stations, i, polygon[size_t(s.Index)], alike, widthSpread, perimeter) - 0.5 * median,
+            -FarthestMove, FarthestMove);
         s.Move = {a.Normal.X * move, a.Normal.Y * move};
         moved = moved || move != 0;
     }
