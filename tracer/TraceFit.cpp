@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -244,6 +245,25 @@ int GrowEdge(const std::vector<TVector2D>& p, int from, int maxSteps, double tol
     return best;
 }
 
+// The first of the points from .. total - 1, counted on from start round a ring of corner.size()
+// points, that is a corner; total where none is. Corners are few among the smoothed points: a
+// search of the bytes finds them in far fewer steps than a look at each.
+int NextCorner(const std::vector<char>& corner, int start, int from, int total)
+{
+    const int n = int(corner.size());
+    const char* flags = corner.data();
+    // The points up to the ring's end, then on from its first.
+    const int first = start + from, end = std::min(start + total, n);
+    if (first < end)
+        if (const void* at = std::memchr(flags + first, 1, size_t(end - first)))
+            return int(static_cast<const char*>(at) - flags) - start;
+    const int wrapped = std::max(first, n) - n, wrappedEnd = start + total - n;
+    if (wrapped < wrappedEnd)
+        if (const void* at = std::memchr(flags + wrapped, 1, size_t(wrappedEnd - wrapped)))
+            return int(static_cast<const char*>(at) - flags) + n - start;
+    return total;
+}
+
 } // namespace
 
 std::vector<TVector2D> FitWithin(const std::vector<TVector2D>& p, const std::vector<char>& corner, bool closed,
@@ -271,11 +291,8 @@ std::vector<TVector2D> FitWithin(const std::vector<TVector2D>& p, const std::vec
     while (covered < total) {
         const int i = RingIndex(start + covered, n);
         out.push_back(p[i]);
-        if (nextCorner <= covered) {
-            nextCorner = covered + 1;
-            while (nextCorner < total && !corner[RingIndex(start + nextCorner, n)])
-                ++nextCorner;
-        }
+        if (nextCorner <= covered)
+            nextCorner = NextCorner(corner, start, covered + 1, total);
         covered += GrowEdge(p, i, std::min(cap, nextCorner - covered), tol);
     }
     if (!closed)
