@@ -190,57 +190,57 @@ int GrowEdge(const std::vector<TVector2D>& p, int from, int maxSteps, double tol
 {
     const int n = int(p.size());
     const TVector2D s = p[from];
-    // The cone runs anticlockwise from lo to hi; it never opens to half a turn or more.
+    // The cone runs anticlockwise from lo to hi; it never opens to half a turn or more. It is
+    // set by the first point further than tol: the points before it, and the first test, need
+    // no cone.
     double loX = 0, loY = 0, hiX = 0, hiY = 0, farthest = 0;
     bool coneSet = false;
     int best = 1;
-    // The next few points' offsets and distances, and the sine and cosine of the angle within
-    // which a direction passes within tol of each, do not depend on the cone: taken two at a
-    // time, they share each root and division. No more: an edge of a smoothed curve covers a
-    // handful of points, and those worked out past its end are lost. A point past the last one
-    // repeats it.
-    constexpr int Batch = 2;
-    double bx[Batch], by[Batch], bd[Batch], bsn[Batch], bcs[Batch];
-    // from is below n and maxSteps at most n: one wrap at most.
-    for (int k = 1; k <= maxSteps; ++k) {
-        const int b = (k - 1) % Batch;
-        if (b == 0) {
-            for (int j = 0; j < Batch; ++j) {
-                const TVector2D q = p[RingIndex(from + std::min(k + j, maxSteps), n)];
-                bx[j] = q.X - s.X, by[j] = q.Y - s.Y;
-            }
-            for (int j = 0; j < Batch; ++j) {
-                bd[j] = std::sqrt(bx[j] * bx[j] + by[j] * by[j]);
-                bsn[j] = tol / bd[j];
-                bcs[j] = std::sqrt(1 - bsn[j] * bsn[j]);
-            }
-        }
-        const double ux = bx[b], uy = by[b], d = bd[b];
+    // Point k, at offset (ux, uy) and distance d; sn and cs the sine and cosine of the angle
+    // within which a direction passes within tol of it. False where the edge ends.
+    auto take = [&](int k, double ux, double uy, double d, double sn, double cs) {
         if (d < farthest - tol)
-            break;  // the outline doubles back
+            return false; // the outline doubles back
         farthest = std::max(farthest, d);
         if (d <= tol) {
             best = k;
-            continue;
+            return true;
         }
         if (coneSet && (loX * uy - loY * ux < 0 || ux * hiY - uy * hiX < 0))
-            break;
+            return false;
         best = k;
-        // Directions that pass within tol of q: u turned either way by asin(tol / d).
-        const double sn = bsn[b], cs = bcs[b];
+        // Directions that pass within tol of the point: u turned either way by asin(tol / d).
         const double cwX = ux * cs + uy * sn, cwY = uy * cs - ux * sn;
         const double ccwX = ux * cs - uy * sn, ccwY = uy * cs + ux * sn;
         if (!coneSet) {
             loX = cwX, loY = cwY, hiX = ccwX, hiY = ccwY;
             coneSet = true;
-            continue;
+            return true;
         }
         if (loX * cwY - loY * cwX > 0)
             loX = cwX, loY = cwY;
         if (hiX * ccwY - hiY * ccwX < 0)
             hiX = ccwX, hiY = ccwY;
-        if (loX * hiY - loY * hiX < 0)
-            break;  // empty: no later point can be reached
+        return loX * hiY - loY * hiX >= 0; // empty: no later point can be reached
+    };
+    // Two points at a time: their offsets, distances, sines and cosines share each root and
+    // division. No more: an edge of a smoothed curve covers a handful of points, and those worked
+    // out past its end are lost. Past the last point the second repeats it.
+    // from is below n and maxSteps at most n: one wrap at most.
+    for (int k = 1; k <= maxSteps; k += 2) {
+        double x[2], y[2], d[2], sn[2], cs[2];
+        for (int j = 0; j < 2; ++j) {
+            const TVector2D q = p[RingIndex(from + std::min(k + j, maxSteps), n)];
+            x[j] = q.X - s.X, y[j] = q.Y - s.Y;
+        }
+        for (int j = 0; j < 2; ++j) {
+            d[j] = std::sqrt(x[j] * x[j] + y[j] * y[j]);
+            sn[j] = tol / d[j];
+            cs[j] = std::sqrt(1 - sn[j] * sn[j]);
+        }
+        if (!take(k, x[0], y[0], d[0], sn[0], cs[0]) || k == maxSteps ||
+            !take(k + 1, x[1], y[1], d[1], sn[1], cs[1]))
+            break;
     }
     return best;
 }
