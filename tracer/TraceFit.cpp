@@ -225,14 +225,14 @@ int GrowEdge(const std::vector<TVector2D>& p, int from, int maxSteps, double tol
     };
     // Two points at a time: their offsets, distances, sines and cosines share each root and
     // division. No more: an edge of a smoothed curve covers a handful of points, and those worked
-    // out past its end are lost. Past the last point the second repeats it.
-    // from is below n and maxSteps at most n: one wrap at most.
-    for (int k = 1; k <= maxSteps; k += 2) {
+    // out past its end are lost. Past the last point the second is the ring's next, and unused.
+    // from is below n and maxSteps at most n: one wrap at most. at is point k's index.
+    for (int k = 1, at = RingIndex(from + 1, n); k <= maxSteps; k += 2) {
         double x[2], y[2], d[2], sn[2], cs[2];
-        for (int j = 0; j < 2; ++j) {
-            const TVector2D q = p[RingIndex(from + std::min(k + j, maxSteps), n)];
-            x[j] = q.X - s.X, y[j] = q.Y - s.Y;
-        }
+        const int next = RingIndex(at + 1, n);
+        x[0] = p[at].X - s.X, y[0] = p[at].Y - s.Y;
+        x[1] = p[next].X - s.X, y[1] = p[next].Y - s.Y;
+        at = RingIndex(next + 1, n);
         for (int j = 0; j < 2; ++j) {
             d[j] = std::sqrt(x[j] * x[j] + y[j] * y[j]);
             sn[j] = tol / d[j];
