@@ -84,10 +84,12 @@ TPixelBumps CountPixelBumps(const TCrackPath& path)
     auto along = [](TPixelPoint from, TPixelPoint to, TPixelPoint dir) {
         return (to.X - from.X) * dir.X + (to.Y - from.Y) * dir.Y;
     };
+    // Steps i, i + 1 and i + 2, each taken once and moved on.
+    TPixelPoint out, edge = step(0), back = step(1);
     for (int i = 0; i < n; ++i) {
         // Out by one step, one step along the edge, back by one: a pixel sticking out of the
         // edge or bitten out of it, no longer than one pixel.
-        const TPixelPoint out = step(i), edge = step(i + 1), back = step(i + 2);
+        out = edge, edge = back, back = step(i + 2);
         if (back.X != -out.X || back.Y != -out.Y || step(i - 1) == out || step(i + 3) == back)
             continue;
         const TPixelPoint before = at(i - Reach), start = at(i), end = at(i + 3), after = at(i + 3 + Reach);
