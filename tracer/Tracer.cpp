@@ -51,12 +51,15 @@ std::vector<TVector2D> FitChain(std::vector<TVector2D> points, bool closed, cons
 // do, clockwise on screen.
 template <class TPoints> double TwiceSignedArea(const TPoints& points)
 {
+    auto term = [](const auto a, const auto b) { return double(a.X) * b.Y - double(b.X) * a.Y; };
+    const size_t n = points.size();
+    if (n == 0)
+        return 0;
+    // Each edge to the next point, then the last back to the first: no wrap to test per edge.
     double area = 0;
-    for (size_t i = 0, n = points.size(); i < n; ++i) {
-        const auto a = points[i], b = points[i + 1 < n ? i + 1 : 0];
-        area += double(a.X) * b.Y - double(b.X) * a.Y;
-    }
-    return area;
+    for (size_t i = 0; i + 1 < n; ++i)
+        area += term(points[i], points[i + 1]);
+    return area + term(points[n - 1], points[0]);
 }
 
 // Twice the area a boundary encloses over its length: about the width of a stroke, the radius
