@@ -275,14 +275,11 @@ std::vector<TVector2D> FitWithin(const std::vector<TVector2D>& p, const std::vec
     std::vector<TVector2D> out;
     // At most a vertex a point: room for all at once, not copied over as the edges come.
     out.reserve(size_t(n));
-    int start = 0;
-    if (closed) {
-        const auto it = std::find(corner.begin(), corner.end(), 1);
-        if (it != corner.end())
-            start = int(it - corner.begin());
-    }
+    // The first corner, found once by a search of the bytes (as NextCorner does).
+    const void* firstCorner = std::memchr(corner.data(), 1, corner.size());
+    const bool anyCorner = firstCorner != nullptr;
+    const int start = closed && anyCorner ? int(static_cast<const char*>(firstCorner) - corner.data()) : 0;
     const int total = closed ? n : n - 1;
-    const bool anyCorner = std::find(corner.begin(), corner.end(), 1) != corner.end();
     // A closed outline without corners needs three edges at least.
     const int cap = closed && !anyCorner ? std::max(1, n / 3) : total;
     int covered = 0;
