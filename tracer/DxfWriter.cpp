@@ -8,6 +8,7 @@
 #include <cstring>
 #include <streambuf>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -132,6 +133,17 @@ public:
     }
 
 protected:
+    // A run as large as the buffer goes to the file as it is: gathered first, it would only be
+    // copied twice.
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        if (size_t(n) < Buffer.size())
+            return std::streambuf::xsputn(s, n);
+        Drain();
+        File.Write(s, size_t(n));
+        return n;
+    }
+
     int_type overflow(int_type c) override
     {
         Drain();
@@ -153,9 +165,9 @@ void WriteDxf(std::ostream& out, const TTraceResult& result)
 {
     out << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
     // The lines of many entities and vertices gathered and written at once: a stream write for
-    // each vertex costs more than its numbers.
+    // each vertex costs more than its numbers. Runs of more than 64 KiB reach a file unbuffered.
     constexpr size_t PieceRoom = 64 + 2 * NumberRoom; // one vertex's lines, or a head or tail
-    std::array<char, 64 * PieceRoom> lines;
+    std::vector<char> lines(128 * PieceRoom);
     char* at = lines.data();
     auto room = [&] {
         if (size_t(lines.data() + lines.size() - at) < PieceRoom) {

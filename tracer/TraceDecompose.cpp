@@ -12,22 +12,6 @@
 
 namespace {
 
-// Directions in image coordinates: east, south (down), west, north.
-constexpr int StepX[4] = {1, 0, -1, 0};
-constexpr int StepY[4] = {0, 1, 0, -1};
-
-// The two pixels in front of a walker standing on corner (x, y) and facing dir: the one on
-// its left hand and the one on its right hand.
-void AheadPixels(int x, int y, int dir, int& lx, int& ly, int& rx, int& ry)
-{
-    switch (dir) {
-    case 0: lx = x;     ly = y - 1; rx = x;     ry = y;     break;
-    case 1: lx = x;     ly = y;     rx = x - 1; ry = y;     break;
-    case 2: lx = x - 1; ly = y;     rx = x - 1; ry = y - 1; break;
-    default: lx = x - 1; ly = y - 1; rx = x;    ry = y - 1; break;
-    }
-}
-
 // Zeroed by the system as its pages are first touched (calloc): most of a page is paper,
 // whose words are only read, and clearing them all up front costs more than tracing a sparse
 // page.
@@ -51,28 +35,47 @@ private:
     std::unique_ptr<uint64_t, TFree> Bits;
 };
 
+// Directions in image coordinates: east, south (down), west, north. The walker keeps the ink on
+// its right hand; at each corner it looks at the two pixels in front of it, turns left where
+// the one on its left is ink (which also joins ink that meets only at this corner), right where
+// neither is, and otherwise goes straight on. Each way has its own step and its own two pixels:
+// a page's boundaries take millions of steps, where a table of ways cost more than the look.
 void FollowBoundary(const TMonoBitmap& bmp, TVisitedCracks& visited, int x0, int y0, int dir0, TCrackPath& path)
 {
     path.clear();
+    const unsigned w = unsigned(bmp.Width()), h = unsigned(bmp.Height());
+    const uint64_t* bits = bmp.Row(0);
+    const size_t words = size_t(bmp.WordsPerRow());
+    // Outside the picture every pixel is background.
+    auto ink = [&](int x, int y) {
+        return unsigned(x) < w && unsigned(y) < h &&
+               (bits[size_t(y) * words + size_t(x >> 6)] >> (x & 63) & 1u);
+    };
     int x = x0, y = y0, dir = dir0;
-    for (;;) {
+    do {
         path.push_back({x, y});
         // Only horizontal cracks start walks, so only they need marking.
-        if (dir == 0)
+        switch (dir) {
+        case 0:
             visited.Mark(x, y);
-        else if (dir == 2)
-            visited.Mark(x - 1, y);
-        x += StepX[dir];
-        y += StepY[dir];
-        int lx, ly, rx, ry;
-        AheadPixels(x, y, dir, lx, ly, rx, ry);
-        if (bmp.Ink(lx, ly))
-            dir = (dir + 3) & 3;  // turn left; also joins ink that meets only at this corner
-        else if (!bmp.Ink(rx, ry))
-            dir = (dir + 1) & 3;  // turn right
-        if (x == x0 && y == y0 && dir == dir0)
+            ++x;
+            dir = ink(x, y - 1) ? 3 : ink(x, y) ? 0 : 1;
             break;
-    }
+        case 1:
+            ++y;
+            dir = ink(x, y) ? 0 : ink(x - 1, y) ? 1 : 2;
+            break;
+        case 2:
+            visited.Mark(x - 1, y);
+            --x;
+            dir = ink(x - 1, y) ? 1 : ink(x - 1, y - 1) ? 2 : 3;
+            break;
+        default:
+            --y;
+            dir = ink(x - 1, y - 1) ? 2 : ink(x, y - 1) ? 3 : 0;
+            break;
+        }
+    } while (x != x0 || y != y0 || dir != dir0);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -189,59 +190,78 @@ int GrowEdge(const std::vector<TVector2D>& p, int from, int maxSteps, double tol
 {
     const int n = int(p.size());
     const TVector2D s = p[from];
-    // The cone runs anticlockwise from lo to hi; it never opens to half a turn or more.
+    // The cone runs anticlockwise from lo to hi; it never opens to half a turn or more. It is
+    // set by the first point further than tol: the points before it, and the first test, need
+    // no cone.
     double loX = 0, loY = 0, hiX = 0, hiY = 0, farthest = 0;
     bool coneSet = false;
     int best = 1;
-    // The next few points' offsets and distances, and the sine and cosine of the angle within
-    // which a direction passes within tol of each, do not depend on the cone: taken two at a
-    // time, they share each root and division. No more: an edge of a smoothed curve covers a
-    // handful of points, and those worked out past its end are lost. A point past the last one
-    // repeats it.
-    constexpr int Batch = 2;
-    double bx[Batch], by[Batch], bd[Batch], bsn[Batch], bcs[Batch];
-    // from is below n and maxSteps at most n: one wrap at most.
-    for (int k = 1; k <= maxSteps; ++k) {
-        const int b = (k - 1) % Batch;
-        if (b == 0) {
-            for (int j = 0; j < Batch; ++j) {
-                const TVector2D q = p[RingIndex(from + std::min(k + j, maxSteps), n)];
-                bx[j] = q.X - s.X, by[j] = q.Y - s.Y;
-            }
-            for (int j = 0; j < Batch; ++j) {
-                bd[j] = std::sqrt(bx[j] * bx[j] + by[j] * by[j]);
-                bsn[j] = tol / bd[j];
-                bcs[j] = std::sqrt(1 - bsn[j] * bsn[j]);
-            }
-        }
-        const double ux = bx[b], uy = by[b], d = bd[b];
+    // Point k, at offset (ux, uy) and distance d; sn and cs the sine and cosine of the angle
+    // within which a direction passes within tol of it. False where the edge ends.
+    auto take = [&](int k, double ux, double uy, double d, double sn, double cs) {
         if (d < farthest - tol)
-            break;  // the outline doubles back
+            return false; // the outline doubles back
         farthest = std::max(farthest, d);
         if (d <= tol) {
             best = k;
-            continue;
+            return true;
         }
         if (coneSet && (loX * uy - loY * ux < 0 || ux * hiY - uy * hiX < 0))
-            break;
+            return false;
         best = k;
-        // Directions that pass within tol of q: u turned either way by asin(tol / d).
-        const double sn = bsn[b], cs = bcs[b];
+        // Directions that pass within tol of the point: u turned either way by asin(tol / d).
         const double cwX = ux * cs + uy * sn, cwY = uy * cs - ux * sn;
         const double ccwX = ux * cs - uy * sn, ccwY = uy * cs + ux * sn;
         if (!coneSet) {
             loX = cwX, loY = cwY, hiX = ccwX, hiY = ccwY;
             coneSet = true;
-            continue;
+            return true;
         }
         if (loX * cwY - loY * cwX > 0)
             loX = cwX, loY = cwY;
         if (hiX * ccwY - hiY * ccwX < 0)
             hiX = ccwX, hiY = ccwY;
-        if (loX * hiY - loY * hiX < 0)
-            break;  // empty: no later point can be reached
+        return loX * hiY - loY * hiX >= 0; // empty: no later point can be reached
+    };
+    // Two points at a time: their offsets, distances, sines and cosines share each root and
+    // division. No more: an edge of a smoothed curve covers a handful of points, and those worked
+    // out past its end are lost. Past the last point the second is the ring's next, and unused.
+    // from is below n and maxSteps at most n: one wrap at most. at is point k's index.
+    for (int k = 1, at = RingIndex(from + 1, n); k <= maxSteps; k += 2) {
+        double x[2], y[2], d[2], sn[2], cs[2];
+        const int next = RingIndex(at + 1, n);
+        x[0] = p[at].X - s.X, y[0] = p[at].Y - s.Y;
+        x[1] = p[next].X - s.X, y[1] = p[next].Y - s.Y;
+        at = RingIndex(next + 1, n);
+        for (int j = 0; j < 2; ++j) {
+            d[j] = std::sqrt(x[j] * x[j] + y[j] * y[j]);
+            sn[j] = tol / d[j];
+            cs[j] = std::sqrt(1 - sn[j] * sn[j]);
+        }
+        if (!take(k, x[0], y[0], d[0], sn[0], cs[0]) || k == maxSteps ||
+            !take(k + 1, x[1], y[1], d[1], sn[1], cs[1]))
+            break;
     }
     return best;
+}
+
+// The first of the points from .. total - 1, counted on from start round a ring of corner.size()
+// points, that is a corner; total where none is. Corners are few among the smoothed points: a
+// search of the bytes finds them in far fewer steps than a look at each.
+int NextCorner(const std::vector<char>& corner, int start, int from, int total)
+{
+    const int n = int(corner.size());
+    const char* flags = corner.data();
+    // The points up to the ring's end, then on from its first.
+    const int first = start + from, end = std::min(start + total, n);
+    if (first < end)
+        if (const void* at = std::memchr(flags + first, 1, size_t(end - first)))
+            return int(static_cast<const char*>(at) - flags) - start;
+    const int wrapped = std::max(first, n) - n, wrappedEnd = start + total - n;
+    if (wrapped < wrappedEnd)
+        if (const void* at = std::memchr(flags + wrapped, 1, size_t(wrappedEnd - wrapped)))
+            return int(static_cast<const char*>(at) - flags) + n - start;
+    return total;
 }
 
 } // namespace
@@ -255,14 +275,11 @@ std::vector<TVector2D> FitWithin(const std::vector<TVector2D>& p, const std::vec
     std::vector<TVector2D> out;
     // At most a vertex a point: room for all at once, not copied over as the edges come.
     out.reserve(size_t(n));
-    int start = 0;
-    if (closed) {
-        const auto it = std::find(corner.begin(), corner.end(), 1);
-        if (it != corner.end())
-            start = int(it - corner.begin());
-    }
+    // The first corner, found once by a search of the bytes (as NextCorner does).
+    const void* firstCorner = std::memchr(corner.data(), 1, corner.size());
+    const bool anyCorner = firstCorner != nullptr;
+    const int start = closed && anyCorner ? int(static_cast<const char*>(firstCorner) - corner.data()) : 0;
     const int total = closed ? n : n - 1;
-    const bool anyCorner = std::find(corner.begin(), corner.end(), 1) != corner.end();
     // A closed outline without corners needs three edges at least.
     const int cap = closed && !anyCorner ? std::max(1, n / 3) : total;
     int covered = 0;
@@ -271,11 +288,8 @@ std::vector<TVector2D> FitWithin(const std::vector<TVector2D>& p, const std::vec
     while (covered < total) {
         const int i = RingIndex(start + covered, n);
         out.push_back(p[i]);
-        if (nextCorner <= covered) {
-            nextCorner = covered + 1;
-            while (nextCorner < total && !corner[RingIndex(start + nextCorner, n)])
-                ++nextCorner;
-        }
+        if (nextCorner <= covered)
+            nextCorner = NextCorner(corner, start, covered + 1, total);
         covered += GrowEdge(p, i, std::min(cap, nextCorner - covered), tol);
     }
     if (!closed)

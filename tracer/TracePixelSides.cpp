@@ -85,9 +85,12 @@ uint32_t Block5(const TMonoBitmap& bitmap, int x, int y)
     uint32_t m = 0;
     if (x >= 0 && (x >> 6) < bitmap.WordsPerRow() && bit >= 2 && bit <= 61 && y >= 2 &&
         y + 2 < bitmap.Height()) {
-        const int word = x >> 6, shift = bit - 2;
-        for (int r = 0; r < 5; ++r)
-            m |= uint32_t(bitmap.Row(y - 2 + r)[word] >> shift & 31u) << (5 * r);
+        // One row's word to the next, a row's words apart: no product a row.
+        const size_t words = size_t(bitmap.WordsPerRow());
+        const uint64_t* at = bitmap.Row(y - 2) + (x >> 6);
+        const int shift = bit - 2;
+        for (int r = 0; r < 5; ++r, at += words)
+            m |= uint32_t(*at >> shift & 31u) << (5 * r);
         return m;
     }
     // Near a word's end, or the picture's: each row's five bits from the words that hold them,

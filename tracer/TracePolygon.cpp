@@ -227,12 +227,12 @@ std::vector<TVector2D> StraightPolygon(const TCrackPath& path)
     if (hardCount > 0)
         start = int(std::find(hard.begin(), hard.end(), 1) - hard.begin());
 
-    // How far on from each index the next fixed corner lies (n: none but itself, or none).
+    // How far on from each index the next fixed corner lies (n: none but itself, or none). Past
+    // the last one it is the first, once round: in one pass from the end.
     std::vector<int> nextHard(n, n);
-    for (int pass = 0, following = -1; pass < 2; ++pass)
-        for (int i = n - 1; i >= 0; --i) {
-            if (following >= 0)
-                nextHard[i] = following > i ? following - i : following + n - i;
+    if (hardCount > 0)
+        for (int i = n - 1, following = start + n; i >= 0; --i) {
+            nextHard[i] = following - i;
             if (hard[i])
                 following = i;
         }
@@ -263,14 +263,16 @@ std::vector<TVector2D> StraightPolygon(const TCrackPath& path)
 
 namespace {
 
-// Sums over the corners of a closed boundary, taken twice round so that any run of corners
-// is one interval; the least-squares line of a run costs O(1).
+// Sums over the corners of a closed boundary, taken on round past its end by as many as a run
+// may cover, so that any run of corners is one interval; the least-squares line of a run costs
+// O(1).
 class TCornerSums {
 public:
-    explicit TCornerSums(const TCrackPath& path) : Path(path), Sums(2 * path.size() + 1)
+    // Runs start before the end and cover at most longest corners (at most the boundary's).
+    TCornerSums(const TCrackPath& path, size_t longest) : Path(path), Sums(path.size() + longest)
     {
         const size_t n = path.size();
-        for (size_t i = 0; i < 2 * n; ++i) {
+        for (size_t i = 0; i + 1 < Sums.size(); ++i) {
             const TPixelPoint p = path[i < n ? i : i - n];
             const double x = p.X - path[0].X, y = p.Y - path[0].Y;
             const TSum& s = Sums[i];
@@ -324,10 +326,11 @@ std::vector<TVector2D> WanderingPolygon(const TCrackPath& path, double tolerance
     constexpr int MinCorners = 16;
     if (n < MinCorners)
         return StraightPolygon(path);
-    const TCornerSums sums(path);
     // A piece covers steps from its first corner; at most a third of the boundary, so that a
     // closed outline keeps three pieces at least.
     const int cap = n / 3;
+    // A piece's line takes the corners at both ends of its steps.
+    const TCornerSums sums(path, size_t(cap + 1));
     std::vector<int> starts;
     std::vector<TLine> lines;
     // At most one a corner: room for all at once (see StraightPolygon).

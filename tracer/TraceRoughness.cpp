@@ -84,10 +84,12 @@ TPixelBumps CountPixelBumps(const TCrackPath& path)
     auto along = [](TPixelPoint from, TPixelPoint to, TPixelPoint dir) {
         return (to.X - from.X) * dir.X + (to.Y - from.Y) * dir.Y;
     };
+    // Steps i, i + 1 and i + 2, each taken once and moved on.
+    TPixelPoint out, edge = step(0), back = step(1);
     for (int i = 0; i < n; ++i) {
         // Out by one step, one step along the edge, back by one: a pixel sticking out of the
         // edge or bitten out of it, no longer than one pixel.
-        const TPixelPoint out = step(i), edge = step(i + 1), back = step(i + 2);
+        out = edge, edge = back, back = step(i + 2);
         if (back.X != -out.X || back.Y != -out.Y || step(i - 1) == out || step(i + 3) == back)
             continue;
         const TPixelPoint before = at(i - Reach), start = at(i), end = at(i + 3), after = at(i + 3 + Reach);
@@ -141,11 +143,10 @@ TStairJogs CountStairJogs(const TCrackPath& path)
     // The runs padded with Reach of them either side, wrapped round: no division per look.
     std::vector<int> paddedDirection(size_t(m + 2 * Reach)), paddedLength(size_t(m + 2 * Reach));
     for (int k = 0; k < m + 2 * Reach; ++k) {
-        const int i = ((k - Reach) % m + m) % m;
+        const int i = RingIndex(k - Reach, m);
         paddedDirection[size_t(k)] = runDirection[size_t(i)];
         paddedLength[size_t(k)] = runLength[size_t(i)];
     }
-    auto dir = [&](int i) { return paddedDirection[size_t(i + Reach)]; };
     auto len = [&](int i) { return paddedLength[size_t(i + Reach)]; };
     // Whether the runs at i + from, i + from + 2 ... i + Reach and as far on the other side take
     // two neighbouring lengths at most, of at least least: a straight edge's, not a curve's,
@@ -160,11 +161,15 @@ TStairJogs CountStairJogs(const TCrackPath& path)
             }
         return lo >= least && hi - lo <= 1;
     };
+    // A staircase round run i: each of the runs from i - Reach to i + Reach - 2 goes the way of
+    // the run two on. How many runs in a row up to each go so, counted once for all.
+    std::vector<int> alike(paddedDirection.size() - 2);
+    for (size_t k = 0, streak = 0; k < alike.size(); ++k) {
+        streak = paddedDirection[k] == paddedDirection[k + 2] ? streak + 1 : 0;
+        alike[k] = int(streak);
+    }
     for (int i = 0; i < m; ++i) {
-        bool stair = true;
-        for (int k = -Reach; k <= Reach - 2 && stair; ++k)
-            stair = dir(i + k) == dir(i + k + 2);
-        if (!stair)
+        if (alike[size_t(i + 2 * Reach - 2)] < 2 * Reach - 1)
             continue;
         int lo = 0, hi = 0;
         // A double step would show here: a single step between long runs of a straight edge.

@@ -47,16 +47,20 @@ std::vector<TVector2D> FitChain(std::vector<TVector2D> points, bool closed, cons
     return FitWithin(points, corner, closed, params.ErrorThreshold);
 }
 
-// Twice the signed area a closed outline encloses: above 0 where it runs as outer boundaries
-// do, clockwise on screen.
-template <class TPoints> double TwiceSignedArea(const TPoints& points)
+// Twice the signed area a closed boundary encloses: above 0 where it runs as outer boundaries
+// do, clockwise on screen. Summed in whole numbers, as exact as the corners: a page's sums stay
+// far below where a double would round them, so the answer is the same.
+double TwiceSignedArea(const TCrackPath& path)
 {
-    double area = 0;
-    for (size_t i = 0, n = points.size(); i < n; ++i) {
-        const auto a = points[i], b = points[i + 1 < n ? i + 1 : 0];
-        area += double(a.X) * b.Y - double(b.X) * a.Y;
-    }
-    return area;
+    auto term = [](TPixelPoint a, TPixelPoint b) { return int64_t(a.X) * b.Y - int64_t(b.X) * a.Y; };
+    const size_t n = path.size();
+    if (n == 0)
+        return 0;
+    // The last corner back to the first, then each to the next: no wrap to test per edge.
+    int64_t area = term(path[n - 1], path[0]);
+    for (size_t i = 0; i + 1 < n; ++i)
+        area += term(path[i], path[i + 1]);
+    return double(area);
 }
 
 // Twice the area a boundary encloses over its length: about the width of a stroke, the radius
