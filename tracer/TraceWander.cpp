@@ -318,32 +318,73 @@ std::vector<TVector2D> GroupedPath(const TCrackPath& crackPath)
     return path;
 }
 
+// The least turn of a corner (radians) over the short chords that find it: the threshold less
+// what the pixel grid and the wandering make of so short a chord.
+double LeastCornerTurn(double cornerDegrees)
+{
+    constexpr double ChordAllowance = 15;
+    return std::clamp(cornerDegrees - ChordAllowance, 0.0, 180.0) * std::numbers::pi / 180;
+}
+
+// Where a grouped path turns as a vertex of the shape does, in order: the sharpest turn over
+// chords of reach groups within reach either way, by least (radians) and more, and by about as
+// much over chords twice as long (TurnHolds).
+std::vector<int> VertexTurns(const std::vector<TVector2D>& path, int reach, double least)
+{
+    const int n = int(path.size());
+    std::vector<double> turn(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        turn[size_t(i)] = ChordTurn(path, i, reach);
+    const double leastTurn = TurnMeasure(std::cos(least), std::sin(least));
+    std::vector<int> vertices;
+    for (int i = 0; i < n; ++i) {
+        if (turn[size_t(i)] < leastTurn)
+            continue;
+        bool peak = true;
+        for (int d = -reach; d <= reach && peak; ++d) {
+            const double other = turn[size_t((i + d + n) % n)];
+            peak = d == 0 || other < turn[size_t(i)] || (other == turn[size_t(i)] && d > 0);
+        }
+        if (peak && TurnHolds(path, i, reach))
+            vertices.push_back(i);
+    }
+    return vertices;
+}
+
 // The shape's corners along a grouped path, in order: the sharpest turn within a few pixels,
 // where that turn reaches the threshold less what the pixel grid and the wandering make of so
 // short a chord.
 std::vector<int> ShapeCorners(const std::vector<TVector2D>& path, double cornerDegrees)
 {
-    const int n = int(path.size());
     constexpr int CornerReach = 2; // groups: six corners
-    constexpr double ChordAllowance = 15;
-    std::vector<double> turn(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        turn[size_t(i)] = ChordTurn(path, i, CornerReach);
-    const double least = std::clamp(cornerDegrees - ChordAllowance, 0.0, 180.0) * std::numbers::pi / 180;
-    const double leastTurn = TurnMeasure(std::cos(least), std::sin(least));
-    std::vector<int> corners;
-    for (int i = 0; i < n; ++i) {
-        if (turn[size_t(i)] < leastTurn)
-            continue;
-        bool peak = true;
-        for (int d = -CornerReach; d <= CornerReach && peak; ++d) {
-            const double other = turn[size_t((i + d + n) % n)];
-            peak = d == 0 || other < turn[size_t(i)] || (other == turn[size_t(i)] && d > 0);
+    return VertexTurns(path, CornerReach, LeastCornerTurn(cornerDegrees));
+}
+
+// The obtuse vertices of a small shape along a grouped path, in order, which the corners leave
+// out: turns by half a corner's least and more over chords of four groups, about a side of the
+// smallest marks' polygons, that hold over chords twice as long, which the noise's wiggles and
+// a curve's even bend do not. None on a boundary too short for chords twice as long either way.
+std::vector<int> ObtuseVertices(const std::vector<TVector2D>& path, double cornerDegrees)
+{
+    constexpr int VertexReach = 4;
+    if (int(path.size()) <= 8 * VertexReach)
+        return {};
+    return VertexTurns(path, VertexReach, 0.5 * LeastCornerTurn(cornerDegrees));
+}
+
+// The stops around each point of a path of n groups, unwrapped: the last before it and the
+// first at or after it (stops in order; without any, -n and 2n).
+void StopsAround(const std::vector<int>& stops, int n, std::vector<int>& before, std::vector<int>& after)
+{
+    before.assign(size_t(n), -n);
+    after.assign(size_t(n), 2 * n);
+    if (!stops.empty())
+        for (int i = 0, next = 0; i < n; ++i) {
+            while (next < int(stops.size()) && stops[size_t(next)] < i)
+                ++next;
+            before[size_t(i)] = next > 0 ? stops[size_t(next - 1)] : stops.back() - n;
+            after[size_t(i)] = next < int(stops.size()) ? stops[size_t(next)] : stops.front() + n;
         }
-        if (peak && TurnHolds(path, i, CornerReach))
-            corners.push_back(i);
-    }
-    return corners;
 }
 
 // The widest reach of a point's window along a boundary of n groups without corners: a
@@ -531,7 +572,7 @@ void StraightenSides(const std::vector<TVector2D>& path, const std::vector<int>&
 } // namespace
 
 std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWanderScales& scales,
-                                         double cornerDegrees, std::vector<char>& corner)
+                                         double cornerDegrees, bool stopAtVertices, std::vector<char>& corner)
 {
     const std::vector<TVector2D> path = GroupedPath(crackPath);
     const int n = int(path.size());
@@ -543,15 +584,20 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
     // further than OutlineReach.
     const int h = corners.empty() ? OutlineReach(n) : n;
     // The corners around each point, unwrapped: the last before it and the first at or after it.
-    std::vector<int> before(static_cast<size_t>(n), -n), after(static_cast<size_t>(n), 2 * n);
-    if (!corners.empty())
-        for (int i = 0, next = 0; i < n; ++i) {
-            while (next < int(corners.size()) && corners[size_t(next)] < i)
-                ++next;
-            before[size_t(i)] = next > 0 ? corners[size_t(next - 1)] : corners.back() - n;
-            after[size_t(i)] = next < int(corners.size()) ? corners[size_t(next)] : corners.front() + n;
-        }
+    std::vector<int> before, after;
+    StopsAround(corners, n, before, after);
     const std::vector<double> noise = LocalNoise(path, before, after, h);
+    // The long windows, which reach past a small shape's side, stop at its obtuse vertices too
+    // where asked (longBefore, longAfter); the shorter ones follow the vertex's own turn.
+    constexpr size_t FirstLong = 3;
+    std::vector<int> longBefore, longAfter;
+    if (stopAtVertices) {
+        std::vector<int> stops = ObtuseVertices(path, cornerDegrees);
+        stops.insert(stops.end(), corners.begin(), corners.end());
+        std::sort(stops.begin(), stops.end());
+        stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
+        StopsAround(stops, n, longBefore, longAfter);
+    }
     std::vector<TVector2D> out(static_cast<size_t>(n));
     const TVector2D origin = path[0];
     std::vector<TSlidingParabola> windows;
@@ -596,8 +642,11 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
         for (size_t k = 0; k < std::size(Reaches); ++k) {
             const int reach = std::min(Reaches[k], h);
             const TParabola::TInverse* inverse;
-            const TParabola& sums = windows[k].MoveTo(i, std::max(i - reach, before[size_t(i)]),
-                                                      std::min(i + reach, after[size_t(i)]), inverse);
+            const bool stops = stopAtVertices && k >= FirstLong;
+            const int from = stops ? longBefore[size_t(i)] : before[size_t(i)];
+            const int to = stops ? longAfter[size_t(i)] : after[size_t(i)];
+            const TParabola& sums =
+                windows[k].MoveTo(i, std::max(i - reach, from), std::min(i + reach, to), inverse);
             if (!growing)
                 continue; // moved all the same, to stay in step
             TVector2D value, slope;

@@ -58,10 +58,13 @@ struct TWanderScales {
 
 // The smoothed closed polygon (image coordinates, a point per three corners of the path) with
 // its corner flags, for a boundary of at least MinWanderCorners corners; cornerDegrees is the
-// smallest turn that is a corner.
+// smallest turn that is a corner. With stopAtVertices, as for a page of small marks under
+// grained noise, the long windows stop at the obtuse vertices too, which the page's wandering
+// would let them grow across and round off.
 constexpr int MinWanderCorners = 24;
 std::vector<TVector2D> WanderFreePolygon(const TCrackPath& path, const TWanderScales& scales,
-                                         double cornerDegrees, std::vector<char>& corner);
+                                         double cornerDegrees, bool stopAtVertices,
+                                         std::vector<char>& corner);
 
 // The median spread of a boundary's shortest windows about their fits, corners and all (root
 // mean square): how jagged the boundary is.

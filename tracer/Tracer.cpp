@@ -216,7 +216,9 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
                 (strongNoise ? wander.WindowsSmooth(BoundarySpread(path)) : Thickness(path) >= 5)) {
                 // Already smooth: only the fit within the error threshold is left.
                 std::vector<char> corner;
-                polygon = WanderFreePolygon(path, wander, params.CornerThreshold, corner);
+                // A page of small marks under grained noise (where the bars share their sides)
+                // keeps its small shapes' obtuse vertices from the long windows.
+                polygon = WanderFreePolygon(path, wander, params.CornerThreshold, shareBars, corner);
                 if (keepPixels)
                     KeepPixelSides(polygon, corner, true, bitmap);
                 next += sampled(path[0].Y);

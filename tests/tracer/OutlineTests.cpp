@@ -303,6 +303,14 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
         return x > from && x < to && y > from && y < to &&
                std::abs(std::remainder(x * std::cos(a) + y * std::sin(a), period)) <= halfWidth;
     };
+    // Small polygons of five to nine sides, two of them frames, one with a round hole.
+    auto obtuseLogos = [](double x, double y) {
+        return InRegularPolygon(x, y, 40, 40, 30, 6, 0.3) || InRegularPolygon(x, y, 110, 40, 30, 8, 0.1) ||
+               (InRegularPolygon(x, y, 180, 42, 32, 5, 0.5) && !InDisc(x, y, 180, 42, 12)) ||
+               InRegularPolygon(x, y, 40, 110, 28, 7, 0.2) ||
+               (InRegularPolygon(x, y, 110, 110, 32, 6, 0) && !InRegularPolygon(x, y, 110, 110, 18, 6, 0)) ||
+               InRegularPolygon(x, y, 180, 110, 30, 9, 0.4);
+    };
     struct TCase {
         const char* Name;
         std::function<bool(double, double)> Inside;
@@ -352,15 +360,7 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
         // corner threshold: under edge noise from pixel to pixel, windows that grew as far as
         // that noise's spread allowed rounded every vertex of so small a shape into an arc.
         {"small logos with obtuse corners under edge noise from pixel to pixel",
-         [&](double x, double y) {
-             return InRegularPolygon(x, y, 40, 40, 30, 6, 0.3) ||
-                    InRegularPolygon(x, y, 110, 40, 30, 8, 0.1) ||
-                    (InRegularPolygon(x, y, 180, 42, 32, 5, 0.5) && !InDisc(x, y, 180, 42, 12)) ||
-                    InRegularPolygon(x, y, 40, 110, 28, 7, 0.2) ||
-                    (InRegularPolygon(x, y, 110, 110, 32, 6, 0) &&
-                     !InRegularPolygon(x, y, 110, 110, 18, 6, 0)) ||
-                    InRegularPolygon(x, y, 180, 110, 30, 9, 0.4);
-         },
+         obtuseLogos,
          {.Name = "edge noise from pixel to pixel",
           .BlurSigma = 1.0,
           .NoiseAmplitude = 0.2,
@@ -446,6 +446,20 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
          160,
          160,
          160},
+        // Small polygons that turn by 40 to 72 degrees at each vertex, below the corner threshold,
+        // on a page of small marks (a lattice of thin bars beside them) under grained noise: the
+        // page's wandering let the long windows grow across the vertices, whose turn the grain's
+        // wiggles hid from their spread, and rounded them off.
+        {"small logos with obtuse corners beside thin bars under grained noise",
+         [&](double x, double y) { return lattice(x - 240, y, 60, 8, 1.5, 10, 150) || obtuseLogos(x, y); },
+         {.Name = "grained noise",
+          .BlurSigma = 1.0,
+          .JpegQuality = 80,
+          .Seed = 1,
+          .PageNoise = 0.15,
+          .PageNoiseGrain = 2},
+         240,
+         400},
         // Short thin dashes with round ends under strong noise from pixel to pixel: the shortest
         // window's parabola, which no noise held back, ran across each round end and cut the
         // dash short: pages of seeds 13 and 22 came out further from the dashes than the scan.
