@@ -223,53 +223,61 @@ public:
     }
 };
 
+// Longest ink runs InkRadius follows.
+constexpr int RunCap = 1 << 14;
+
+// The nearer end of the ink run through column x of a row, 0 where the row has no ink there:
+// most runs of a stroke end in the word that holds x, read once for all of it. Inlined, as
+// InkRadius reads two rows at each distance.
+[[gnu::always_inline]] inline int64_t NearerRunEnd(const TMonoBitmap& b, int x, int bit, int row)
+{
+    const uint64_t w = b.Row(row)[x >> 6];
+    if (!(w >> bit & 1u))
+        return 0;
+    const int right = bit < 63 ? std::countr_one(w >> (bit + 1)) : 0;
+    const int left = bit > 0 ? std::countl_one(w << (64 - bit)) : 0;
+    // A run that ends in the word is known; one that reaches the word's end is at least
+    // as long as counted, and is followed on only where it may still be the shorter.
+    const bool rightEnds = right < 63 - bit, leftEnds = left < bit;
+    if (rightEnds && (leftEnds || right <= left))
+        return 1 + std::min(right, left);
+    if (leftEnds && left <= right)
+        return 1 + left;
+    // The side known to end is not read again, and the other is followed no further than
+    // the shorter run, from the next word on: the rest of this one is ink.
+    auto toRight = [&](int cap) {
+        const int known = 63 - bit;
+        return known >= cap ? cap : known + InkRun(b, (x | 63) + 1, row, 1, cap - known);
+    };
+    auto toLeft = [&](int cap) {
+        const int known = bit;
+        return known >= cap ? cap : known + InkRun(b, (x & ~63) - 1, row, -1, cap - known);
+    };
+    if (rightEnds)
+        return 1 + toLeft(right);
+    if (leftEnds)
+        return 1 + toRight(left);
+    return 1 + toLeft(toRight(RunCap));
+}
+
 } // namespace
 
 double InkRadius(const TMonoBitmap& b, int x, int y)
 {
-    if (!b.Ink(x, y))
+    if (x < 0 || y < 0 || x >= b.Width() || y >= b.Height())
         return 0;
-    constexpr int Cap = 1 << 14;
     const int bit = x & 63;
-    // The nearer end of the ink run through column x of a row: most runs of a stroke end in
-    // the word that holds x, read once for both sides.
-    auto nearerEnd = [&](int row) -> int64_t {
-        const uint64_t w = b.Row(row)[x >> 6];
-        const int right = bit < 63 ? std::countr_one(w >> (bit + 1)) : 0;
-        const int left = bit > 0 ? std::countl_one(w << (64 - bit)) : 0;
-        // A run that ends in the word is known; one that reaches the word's end is at least
-        // as long as counted, and is followed on only where it may still be the shorter.
-        const bool rightEnds = right < 63 - bit, leftEnds = left < bit;
-        if (rightEnds && (leftEnds || right <= left))
-            return 1 + std::min(right, left);
-        if (leftEnds && left <= right)
-            return 1 + left;
-        // The side known to end is not read again, and the other is followed no further than
-        // the shorter run, from the next word on: the rest of this one is ink.
-        auto toRight = [&](int cap) {
-            const int known = 63 - bit;
-            return known >= cap ? cap : known + InkRun(b, (x | 63) + 1, row, 1, cap - known);
-        };
-        auto toLeft = [&](int cap) {
-            const int known = bit;
-            return known >= cap ? cap : known + InkRun(b, (x & ~63) - 1, row, -1, cap - known);
-        };
-        if (rightEnds)
-            return 1 + toLeft(right);
-        if (leftEnds)
-            return 1 + toRight(left);
-        return 1 + toLeft(toRight(Cap));
-    };
-    int64_t best = int64_t(Cap) * Cap;
-    for (int d = 0; int64_t(d) * d < best; ++d)
-        for (const int row : {y - d, y + d}) {
-            int64_t h = 0;
-            if (row >= 0 && row < b.Height() && b.Ink(x, row))
-                h = nearerEnd(row);
-            best = std::min(best, int64_t(d) * d + h * h);
-            if (d == 0)
-                break;
-        }
+    const int64_t h0 = NearerRunEnd(b, x, bit, y);
+    if (h0 == 0)
+        return 0;
+    int64_t best = std::min(int64_t(RunCap) * RunCap, h0 * h0);
+    // Rows d above and below at once: only the nearer of their ends can lower best.
+    for (int d = 1; int64_t(d) * d < best; ++d) {
+        const int64_t up = y - d >= 0 ? NearerRunEnd(b, x, bit, y - d) : 0,
+                      down = y + d < b.Height() ? NearerRunEnd(b, x, bit, y + d) : 0;
+        const int64_t h = std::min(up, down);
+        best = std::min(best, int64_t(d) * d + h * h);
+    }
     return std::sqrt(double(best)) - 0.5;
 }
 

@@ -66,8 +66,14 @@ public:
         uint64_t a[8];
         for (int ty = 0; ty < TilesY; ++ty)
             for (int word = 0; word < TilesX / 8; ++word) {
-                for (int r = 0; r < 8; ++r)
+                uint64_t any = 0;
+                for (int r = 0; r < 8; ++r) {
                     a[r] = 8 * ty + r < H ? b.Row(8 * ty + r)[word] : 0;
+                    any |= a[r];
+                }
+                // Most of a page is paper: its tiles stay as they were made, empty.
+                if (!any)
+                    continue;
                 TransposeBytes(a);
                 std::copy_n(a, 8, Tiles.begin() + ptrdiff_t(Index(8 * word, ty)));
             }
@@ -89,7 +95,8 @@ public:
             std::copy_n(Tiles.begin() + ptrdiff_t(Index(0, ty)), TilesX, band.begin());
             for (size_t word = 0; word < words; ++word) {
                 std::copy_n(band.begin() + ptrdiff_t(8 * word), 8, a);
-                TransposeBytes(a);
+                if (a[0] | a[1] | a[2] | a[3] | a[4] | a[5] | a[6] | a[7])
+                    TransposeBytes(a);
                 for (int r = 0; r < 8 && 8 * ty + r < H; ++r)
                     Tiles[size_t(8 * ty + r) * words + word] = a[r];
             }
