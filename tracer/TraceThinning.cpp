@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -56,12 +57,13 @@ void TransposeBytes(uint64_t (&a)[8])
 }
 
 // The picture as tiles, with a frame of empty tiles around it so that every tile of the
-// picture reads its eight neighbours without bounds checks.
+// picture reads its eight neighbours without bounds checks; a word after the frame, as the
+// frame tile east of the last one is read beside it, neighbours and all.
 class TTiles {
 public:
     explicit TTiles(const TMonoBitmap& b)
         : W(b.Width()), H(b.Height()), TilesX(b.WordsPerRow() * 8), TilesY((b.Height() + 7) / 8),
-          Tiles(size_t(TilesX + 2) * size_t(TilesY + 2))
+          Tiles(size_t(TilesX + 2) * size_t(TilesY + 2) + 1)
     {
         uint64_t a[8];
         for (int ty = 0; ty < TilesY; ++ty)
@@ -115,7 +117,8 @@ using TTilePair = uint64_t __attribute__((vector_size(16)));
 
 // The Guo-Hall deletion rule for 64 pixels at once (or twice that as a pair), given the words
 // of their neighbours P2..P9 (north, then clockwise on screen) shifted onto them.
-template <int Pass, class T> T GuoHallDeletable(T p, T p2, T p3, T p4, T p5, T p6, T p7, T p8, T p9)
+template <int Pass, class T>
+[[gnu::always_inline]] inline T GuoHallDeletable(T p, T p2, T p3, T p4, T p5, T p6, T p7, T p8, T p9)
 {
     auto twoOrMore = [](T a, T b, T c, T d) { return (a & b) | (c & d) | ((a | b) & (c | d)); };
     const T t1 = ~p2 & (p3 | p4), t2 = ~p4 & (p5 | p6), t3 = ~p6 & (p7 | p8), t4 = ~p8 & (p9 | p2);
@@ -128,12 +131,11 @@ template <int Pass, class T> T GuoHallDeletable(T p, T p2, T p3, T p4, T p5, T p
     return p & connectsOnce & fewNeighbours & ~keep;
 }
 
-// The pixels that the pass removes from the tiles at i and j, given as a pair; the tiles
-// around a tile are stride apart row to row. Inlined into the scan, which otherwise passed
+// The pixels that the pass removes from a pair of tiles, whose neighbours at offset k (stride
+// apart row to row) at(k) gives as a pair. Inlined into the scan, which otherwise passed
 // every pair through memory.
-template <int Pass>
-[[gnu::always_inline]] inline TTilePair DeletableInTiles(const uint64_t* t, size_t i, size_t j,
-                                                         ptrdiff_t stride)
+template <int Pass, class At>
+[[gnu::always_inline]] inline TTilePair DeletableInTiles(At at, ptrdiff_t stride)
 {
     using T = TTilePair;
     // Each tile shifted so that every bit holds its west, east, north or south neighbour,
@@ -143,7 +145,6 @@ template <int Pass>
     auto north = [](T mid, T up) { return (mid << 8) | (up >> 56); };
     auto south = [](T mid, T down) { return (mid >> 8) | (down << 56); };
     auto none = [](T x) { return (x[0] | x[1]) == 0; };
-    auto at = [&](ptrdiff_t k) { return T{t[ptrdiff_t(i) + k], t[ptrdiff_t(j) + k]}; };
     const T c = at(0), n = at(-stride), s = at(stride);
     // A third of the tiles examined have no pixel the pass may take at all: the neighbours
     // that decide that come first, and the rest is skipped where that holds for both of a pair.
@@ -174,9 +175,16 @@ template <int Pass>
     return GuoHallDeletable<Pass>(c, p2, p3, p4, p5, p6, p7, p8, p9);
 }
 
-TTilePair DeletableInTiles(const uint64_t* t, size_t i, size_t j, ptrdiff_t stride, int pass)
+// A tile and the one east of it, whose words lie side by side: each neighbour pair is one load.
+template <int Pass> TTilePair DeletableInTileAndNext(const uint64_t* tile, ptrdiff_t stride)
 {
-    return pass == 0 ? DeletableInTiles<0>(t, i, j, stride) : DeletableInTiles<1>(t, i, j, stride);
+    return DeletableInTiles<Pass>(
+        [tile](ptrdiff_t k) {
+            TTilePair pair;
+            std::memcpy(&pair, tile + k, sizeof pair);
+            return pair;
+        },
+        stride);
 }
 
 } // namespace
@@ -234,7 +242,9 @@ bool ThinningRemovesAt(const TMonoBitmap& b, int x, int y, int pass)
     uint64_t around[9];
     for (int k = 0; k < 9; ++k)
         around[k] = GatherTile(b, (x >> 3) + k % 3 - 1, (y >> 3) + k / 3 - 1);
-    return (DeletableInTiles(around, 4, 4, 3, pass)[0] >> (8 * (y & 7) + (x & 7))) & 1u;
+    auto at = [&](ptrdiff_t k) { return TTilePair{around[4 + k], around[4 + k]}; };
+    const TTilePair d = pass == 0 ? DeletableInTiles<0>(at, 3) : DeletableInTiles<1>(at, 3);
+    return (d[0] >> (8 * (y & 7) + (x & 7))) & 1u;
 }
 
 TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(double)>& progress)
@@ -270,11 +280,15 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
         if (!t[i])
             inked[i >> 6] &= ~(uint64_t(1) << (i & 63));
         // The tiles around it only see a change at their shared edge or corner. Three tiles
-        // of a row are marked at once, as bits 0 to 2 of three from the first on.
+        // of a row are marked at once, as bits 0 to 2 of three from the first on: they lie
+        // within two bytes of the set, written as one.
+        static_assert(std::endian::native == std::endian::little, "the sets' bytes in bit order");
         auto addThree = [&](size_t first, uint64_t three) {
-            const size_t word = first >> 6, bit = first & 63;
-            nearLast[word] |= three << bit;
-            nearLast[word + 1] |= (three >> 1) >> (63 - bit);
+            unsigned char* const at = reinterpret_cast<unsigned char*>(nearLast.data()) + (first >> 3);
+            uint16_t two;
+            std::memcpy(&two, at, sizeof two);
+            two = uint16_t(two | (three << (first & 7)));
+            std::memcpy(at, &two, sizeof two);
         };
         addThree(i - 1, uint64_t(bool(d & Column0)) | 2u | uint64_t(bool(d & Column7)) << 2);
         if (!(d & (Row0 | Row7)))
@@ -310,15 +324,17 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
             nearLast[w] = 0;
             nextFrom = std::min(nextFrom, nearBefore[w] ? w : setWords);
             nextTo = nearBefore[w] ? w + 1 : nextTo;
-            // Two tiles at a time; a tile left over is paired with itself.
+            // A tile and the one east of it at a time, the east one's pixels taken only where
+            // it is to be examined too: borders run along rows of tiles, and two tiles side by
+            // side are read in half the loads of two apart.
             while (examine) {
-                const size_t i = w * 64 + size_t(std::countr_zero(examine));
-                examine &= examine - 1;
-                const size_t j = examine ? w * 64 + size_t(std::countr_zero(examine)) : i;
-                examine &= examine - 1;
-                const TTilePair d = pass == 0 ? DeletableInTiles<0>(t.data(), i, j, stride)
-                                              : DeletableInTiles<1>(t.data(), i, j, stride);
-                for (const auto& [tile, pixels] : {std::pair{i, d[0]}, std::pair{j, j != i ? d[1] : 0}})
+                const int bit = std::countr_zero(examine);
+                const size_t i = w * 64 + size_t(bit);
+                const bool both = bit < 63 && (examine >> (bit + 1) & 1u);
+                examine &= ~(uint64_t(3) << bit);
+                const TTilePair d = pass == 0 ? DeletableInTileAndNext<0>(t.data() + i, stride)
+                                              : DeletableInTileAndNext<1>(t.data() + i, stride);
+                for (const auto& [tile, pixels] : {std::pair{i, d[0]}, std::pair{i + 1, both ? d[1] : 0}})
                     if (pixels) {
                         if (deleted++ == 0)
                             firstTile = tile;
