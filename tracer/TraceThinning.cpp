@@ -318,12 +318,16 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
                     made = 0;
                 }
             }
-            uint64_t examine = (nearBefore[w] | nearLast[w]) & inked[w];
+            // Most words of the range saw no change in either pass: nothing to examine or move.
+            const uint64_t before = nearBefore[w], last = nearLast[w];
+            if (!(before | last))
+                continue;
+            uint64_t examine = (before | last) & inked[w];
             any = any || examine;
-            nearBefore[w] = nearLast[w];
+            nearBefore[w] = last;
             nearLast[w] = 0;
-            nextFrom = std::min(nextFrom, nearBefore[w] ? w : setWords);
-            nextTo = nearBefore[w] ? w + 1 : nextTo;
+            nextFrom = std::min(nextFrom, last ? w : setWords);
+            nextTo = last ? w + 1 : nextTo;
             // A tile and the one east of it at a time, the east one's pixels taken only where
             // it is to be examined too: borders run along rows of tiles, and two tiles side by
             // side are read in half the loads of two apart.
