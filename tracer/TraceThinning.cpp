@@ -12,6 +12,7 @@
 #include "TraceThinning.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -187,6 +188,15 @@ template <int Pass> TTilePair DeletableInTileAndNext(const uint64_t* tile, ptrdi
         stride);
 }
 
+// The tiles of the row above or below a tile that see a change in its top or bottom row of
+// pixels, by that row: bits 0 to 2 for the tile west of it, the one itself and the one east.
+constexpr auto RowMarks = [] {
+    std::array<uint8_t, 256> t{};
+    for (unsigned row = 1; row < 256; ++row)
+        t[row] = uint8_t((row & 1u) | 2u | (row >> 7) << 2);
+    return t;
+}();
+
 } // namespace
 
 // Elbows: a pixel joining two 4-neighbours that touch each other diagonally, with nothing on
@@ -293,8 +303,8 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
         addThree(i - 1, uint64_t(bool(d & Column0)) | 2u | uint64_t(bool(d & Column7)) << 2);
         if (!(d & (Row0 | Row7)))
             return;
-        addThree(i - stride - 1, (d & 1u) | uint64_t(bool(d & Row0)) << 1 | (d >> 5 & 4u));
-        addThree(i + stride - 1, (d >> 56 & 1u) | uint64_t(bool(d & Row7)) << 1 | (d >> 61 & 4u));
+        addThree(i - stride - 1, RowMarks[d & 0xFFu]);
+        addThree(i + stride - 1, RowMarks[d >> 56]);
     };
     // Words of the sets outside [from, to) are empty: thin parts of the picture are done after
     // a few passes, and thick ones need not make every pass scan the whole picture.
