@@ -344,7 +344,7 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
             while (examine) {
                 const int bit = std::countr_zero(examine);
                 const size_t i = w * 64 + size_t(bit);
-                const bool both = bit < 63 && (examine >> (bit + 1) & 1u);
+                const bool both = examine >> bit & 2u;
                 examine &= ~(uint64_t(3) << bit);
                 const TTilePair d = pass == 0 ? DeletableInTileAndNext<0>(t.data() + i, stride)
                                               : DeletableInTileAndNext<1>(t.data() + i, stride);
