@@ -450,6 +450,26 @@ TEST(Thinning, TileParallelRuleMatchesThePixelRule)
             }
 }
 
+namespace {
+
+// The plain parallel algorithm: every pixel decided on the picture before the pass.
+TMonoBitmap ThinnedPixelByPixel(TMonoBitmap ref)
+{
+    for (int pass = 0, quiet = 0; quiet < 2; pass ^= 1) {
+        std::vector<std::pair<int, int>> gone;
+        for (int y = 0; y < ref.Height(); ++y)
+            for (int x = 0; x < ref.Width(); ++x)
+                if (ThinningRemoves(ref.Block(x, y), pass))
+                    gone.push_back({x, y});
+        for (const auto& [x, y] : gone)
+            ref.Set(x, y, false);
+        quiet = gone.empty() ? quiet + 1 : 0;
+    }
+    return ref;
+}
+
+} // namespace
+
 TEST(Thinning, ThickInkGivesTheSameSkeletonAsThePixelByPixelRule)
 {
     // A filled disc with strokes through it, a short thick bar, and scattered ink around them:
@@ -461,20 +481,20 @@ TEST(Thinning, ThickInkGivesTheSameSkeletonAsThePixelByPixelRule)
                SegmentDistance(x, y, 20, 104, 140, 6) <= 1 || InRotatedRect(x, y, 128, 30, 12, 7, 35) ||
                ((x < 30 || x > 100 || y > 80) && noise % 100 < 60);
     });
-    // The plain parallel algorithm: every pixel decided on the picture before the pass.
-    TMonoBitmap ref = img;
-    for (int pass = 0, quiet = 0; quiet < 2; pass ^= 1) {
-        std::vector<std::pair<int, int>> gone;
-        for (int y = 0; y < ref.Height(); ++y)
-            for (int x = 0; x < ref.Width(); ++x)
-                if (ThinningRemoves(ref.Block(x, y), pass))
-                    gone.push_back({x, y});
-        for (const auto& [x, y] : gone)
-            ref.Set(x, y, false);
-        quiet = gone.empty() ? quiet + 1 : 0;
-    }
     // Thinning what is already thin only drops the staircase elbows.
-    EXPECT_EQ(ThinToSkeleton(img), ThinToSkeleton(ref));
+    EXPECT_EQ(ThinToSkeleton(img), ThinToSkeleton(ThinnedPixelByPixel(img)));
+}
+
+TEST(Thinning, InkInTheLastTilesGivesTheSameSkeletonAsThePixelByPixelRule)
+{
+    // Pictures a whole number of words wide and tiles high, with thick ink up to their right
+    // and bottom edges: the last tiles are examined beside the frame and the ones past it.
+    for (const auto& [w, h] : {std::pair{64, 8}, std::pair{128, 16}, std::pair{192, 24}}) {
+        const TMonoBitmap img = MakeImage(w, h, [&](double x, double y) {
+            return (x > w - 30 && y > 2) || SegmentDistance(x, y, 0, h, w, 0) <= 2.5;
+        });
+        EXPECT_EQ(ThinToSkeleton(img), ThinToSkeleton(ThinnedPixelByPixel(img))) << w << " x " << h;
+    }
 }
 
 TEST(Thinning, ElbowsGoAsPixelByPixelInRowOrder)
