@@ -142,25 +142,31 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
     const int stride = std::max(1, h / (BandRows * Bands));
     std::vector<std::vector<TVector2D>> sample;
     TEdgeRoughness roughness;
-    TWanderEstimate wanderEstimate(params.CornerThreshold);
     TThinShare thinShare;
     auto sampled = [&](int y) { return y / BandRows % stride == 0; };
-    DecomposeOutlines(
-        picture,
-        [&](const TCrackPath& path) {
-            // A boundary that reaches up into rows passed over is found from a row below its
-            // top, where the full walk would not start it: it is no part of the sample.
-            if (std::any_of(path.begin(), path.end(), [&](const TPixelPoint& p) { return p.Y < path[0].Y; }))
-                return;
-            sample.push_back(StraightPolygon(path));
-            roughness.Add(path, sample.back());
-            wanderEstimate.Add(path);
-            thinShare.Add(path, picture);
-        },
-        part(0, 0.25), sampled);
+    TWanderScales wander;
+    {
+        // The estimate's measures end with the sample: freed before the outlines are traced,
+        // their pages take the outlines' points instead of fresh pages, each a fault.
+        TWanderEstimate wanderEstimate(params.CornerThreshold);
+        DecomposeOutlines(
+            picture,
+            [&](const TCrackPath& path) {
+                // A boundary that reaches up into rows passed over is found from a row below its
+                // top, where the full walk would not start it: it is no part of the sample.
+                if (std::any_of(path.begin(), path.end(),
+                                [&](const TPixelPoint& p) { return p.Y < path[0].Y; }))
+                    return;
+                sample.push_back(StraightPolygon(path));
+                roughness.Add(path, sample.back());
+                wanderEstimate.Add(path);
+                thinShare.Add(path, picture);
+            },
+            part(0, 0.25), sampled);
+        wander = wanderEstimate.Scales();
+    }
     // Strong noise marks a scan by itself: a small picture of thin bars or dots under it shows
     // too few wiggles and spikes to count.
-    TWanderScales wander = wanderEstimate.Scales();
     const double tolerance = roughness.Tolerance(wander.MarksAScan());
     // Under light noise from pixel to pixel the smoothed outlines keep the pixels' sides.
     const bool keepPixels = tolerance > 0 && LightPixelNoise(roughness, wander);
