@@ -243,17 +243,6 @@ inline const std::vector<std::string>& MarkKinds()
     return kinds;
 }
 
-// Whether a point lies inside a closed polygon (even-odd).
-inline bool InPolygon(const std::vector<TVector2D>& poly, double px, double py)
-{
-    bool in = false;
-    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
-        if ((poly[i].Y > py) != (poly[j].Y > py) &&
-            px < poly[j].X + (py - poly[j].Y) * (poly[i].X - poly[j].X) / (poly[i].Y - poly[j].Y))
-            in = !in;
-    return in;
-}
-
 // Inside a rectangle of half sizes (hw, hh) with corners of radius rc, in its own frame.
 inline bool InRoundedRect(double u, double v, double hw, double hh, double rc)
 {

@@ -21,6 +21,10 @@ constexpr double MostShift = 1;
 // The points move again from where the first move left them, made dense again: a point moved
 // by up to a pixel lies beside other pixel centres than before.
 constexpr int Passes = 2;
+// Where the outline turns by more than this over TipReach either way (a stroke's round end, a
+// serif, a small radius), a one-pixel spike or notch is the drawing's: the blur leaves such a
+// tip one pixel wide. Along a side that runs on it is the noise's.
+constexpr double TipReach = 2, TipTurnCos = 0.866; // 30 degrees
 
 // Bits of a pixel's 3x3 block (TMonoBitmap::Block): the pixel, and its four neighbours.
 constexpr unsigned Centre = 1u << 4, FourNeighbours = 1u << 1 | 1u << 3 | 1u << 5 | 1u << 7;
@@ -143,7 +147,8 @@ static_assert([] {
 
 // How far a point of the outline at moves along its outward normal (the tangent turned to the
 // left on screen) for the pixel centres beside it to keep their sides.
-double OutwardShift(TVector2D at, TVector2D tangent, const TMonoBitmap& bitmap)
+template <typename TAtTip>
+double OutwardShift(TVector2D at, TVector2D tangent, const TMonoBitmap& bitmap, const TAtTip& atTip)
 {
     const double tx = tangent.X, ty = tangent.Y, nx = ty, ny = -tx;
     // Rounded down as the truncation, one less where that lies above: a point of the outline
@@ -162,11 +167,13 @@ double OutwardShift(TVector2D at, TVector2D tangent, const TMonoBitmap& bitmap)
     constexpr double None = std::numeric_limits<double>::infinity();
     // The point must move outward by at least least and at most most.
     double least = -MostShift, most = MostShift;
-    const uint32_t edge = NoSpikes(block5);
+    // Whether the point lies at a tip is asked only beside a spike or notch: few points are.
+    const uint32_t noSpikes = NoSpikes(block5);
+    const uint32_t edge = noSpikes != NineMiddle && atTip() ? NineMiddle : noSpikes;
     // A centre counts when it lies within half the spacing along the outline and is no one-pixel
-    // spike or notch, which are the noise's. A centre further off than the point may move is no
-    // pixel of this edge: the other side of a thin stroke, whose limit would only meet this
-    // side's. Weighed without a branch: which ones count follows no pattern.
+    // spike or notch, which are the noise's but at a tip. A centre further off than the point
+    // may move is no pixel of this edge: the other side of a thin stroke, whose limit would only
+    // meet this side's. Weighed without a branch: which ones count follows no pattern.
     auto weigh = [&](int i, int j) {
         const int bit = 5 * (j + 1) + i + 1;
         const double outward = outX[i] + outY[j];
@@ -189,6 +196,33 @@ double OutwardShift(TVector2D at, TVector2D tangent, const TMonoBitmap& bitmap)
     }
     // Ink and background centres too close for both to keep their clearance: midway.
     return least > most ? 0.5 * (least + most) : std::clamp(0.0, least, most);
+}
+
+// Whether the outline turns at point i by more than TipTurnCos allows, between its chords to the
+// points TipReach along it either way (none at an open outline's ends).
+bool AtTip(const std::vector<TVector2D>& p, int i, bool closed)
+{
+    const int n = int(p.size());
+    auto reach = [&](int step) -> int {
+        double length = 0;
+        int j = i;
+        for (int k = 1; k < n && length < TipReach; ++k) {
+            const int next = i + step * k;
+            if (!closed && (next < 0 || next >= n))
+                return -1;
+            const TVector2D a = p[size_t(RingIndex(next - step, n))], b = p[size_t(RingIndex(next, n))];
+            length += std::sqrt((b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y));
+            j = RingIndex(next, n);
+        }
+        return j;
+    };
+    const int before = reach(-1), after = reach(1);
+    if (before < 0 || after < 0)
+        return false;
+    const TVector2D a = p[size_t(before)], m = p[size_t(i)], b = p[size_t(after)];
+    const double ux = m.X - a.X, uy = m.Y - a.Y, vx = b.X - m.X, vy = b.Y - m.Y;
+    const double lengths = std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
+    return lengths > 0 && ux * vx + uy * vy < TipTurnCos * lengths;
 }
 
 } // namespace
@@ -225,7 +259,10 @@ void KeepPixelSides(std::vector<TVector2D>& p, std::vector<char>& corner, bool c
                 continue;
             const TVector2D tangent{(b.X - a.X) / length, (b.Y - a.Y) / length};
             // Ink lies on the right of the walk on screen (Y down): outward is to the left.
-            const double shift = OutwardShift(p[size_t(i)], tangent, bitmap);
+            // The points before this one have moved already, by a pixel at most: the outline's
+            // turn over a few pixels hardly changes.
+            const double shift =
+                OutwardShift(p[size_t(i)], tangent, bitmap, [&] { return AtTip(p, i, closed); });
             TVector2D& point = p[size_t(i)];
             const TVector2D was = point;
             point.X += tangent.Y * shift;

@@ -5,7 +5,8 @@
 // a smoothing that moves the outline across a pixel centre loses that pixel of the drawing.
 // So every point of the outline is moved across it, as far as needed and no further, until the
 // pixel centres beside it lie on the side the picture gives them; stray spikes and notches are
-// left to the smoothing.
+// left to the smoothing, but where the outline turns (a stroke's round end, a serif), whose tip
+// the blur leaves one pixel wide.
 #include "MonoBitmap.h"
 #include "QVTypes.h"
 

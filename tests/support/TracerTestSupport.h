@@ -23,6 +23,17 @@ inline TMonoBitmap MakeImage(int w, int h, const std::function<bool(double, doub
     return b;
 }
 
+// Whether a point lies inside a closed polygon (even-odd).
+inline bool InPolygon(const std::vector<TVector2D>& poly, double px, double py)
+{
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+        if ((poly[i].Y > py) != (poly[j].Y > py) &&
+            px < poly[j].X + (py - poly[j].Y) * (poly[i].X - poly[j].X) / (poly[i].Y - poly[j].Y))
+            in = !in;
+    return in;
+}
+
 inline bool InDisc(double x, double y, double cx, double cy, double r)
 {
     return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;

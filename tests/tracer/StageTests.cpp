@@ -357,14 +357,42 @@ TEST(PixelSides, AnOutlineCuttingIntoItsPixelsIsMovedBackOverThem)
                 const double px = x + 0.5, py = y + 0.5;
                 if (std::abs(std::hypot(px - 8, py - 8) - edge) > 1.5)
                     continue;
-                bool inside = false;
-                for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++)
-                    if ((outline[i].Y > py) != (outline[j].Y > py) &&
-                        px < outline[j].X + (py - outline[j].Y) * (outline[i].X - outline[j].X) /
-                                                (outline[i].Y - outline[j].Y))
-                        inside = !inside;
-                EXPECT_EQ(inside, bits.Ink(x, y) != c.Hole) << x << ", " << y;
+                EXPECT_EQ(InPolygon(outline, px, py), bits.Ink(x, y) != c.Hole) << x << ", " << y;
             }
+    }
+}
+
+TEST(PixelSides, AStrokesOnePixelTipIsKeptAndAStraySpikeOnItsSideIsLeft)
+{
+    // A bar 3 px wide whose round end the blur left as a tip one pixel wide, and a stray pixel
+    // of noise on its long side; its outline rounded off short of the tip, as the smoothing
+    // leaves it. The tip is the drawing's, where the outline turns; the spike on the straight
+    // side is the noise's, left to the smoothing.
+    const TMonoBitmap bits = MakeImage(24, 12, [](double x, double y) {
+        return (x > 2 && x < 20 && y > 5 && y < 8) || (x > 20 && x < 21 && y > 6 && y < 7) ||
+               (x > 10 && x < 11 && y > 4 && y < 5);
+    });
+    std::vector<TVector2D> outline;
+    // Clockwise on screen (Y down), ink on the right: along the top, round the end, back.
+    for (int i = 0; i <= 16; ++i)
+        outline.push_back({2.0 + i, 5});
+    for (int i = 1; i < 12; ++i) {
+        const double a = -std::numbers::pi / 2 + std::numbers::pi * i / 12;
+        outline.push_back({18.5 + 1.5 * std::cos(a), 6.5 + 1.5 * std::sin(a)});
+    }
+    for (int i = 16; i >= 0; --i)
+        outline.push_back({2.0 + i, 8});
+    std::vector<char> corner(outline.size(), 0);
+    KeepPixelSides(outline, corner, true, bits);
+    struct TCase {
+        const char* Name;
+        int X, Y;
+        bool Inside;
+    };
+    const std::vector<TCase> cases = {{"the tip", 20, 6, true}, {"the stray spike", 10, 4, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(InPolygon(outline, c.X + 0.5, c.Y + 0.5), c.Inside);
     }
 }
 
