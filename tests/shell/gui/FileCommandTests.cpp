@@ -5,9 +5,11 @@
 
 #include "DlgOpenGeo.h"
 #include "FileCommands.h"
+#include "FileSizeLimit.h"
 #include "MainFileHost.h"
 #include "QVCmp.h"
 #include "QVCurves.h"
+#include "QVEntity.h"
 #include "QVGeoPage.h"
 #include "QVGeoTree.h"
 #include "QVGeoTreeModel.h"
@@ -15,7 +17,6 @@
 #include "QVInfoEditWidget.h"
 #include "QVLanguage.h"
 #include "QVRegistry.h"
-#include "QVEntity.h"
 #include "QVScene.h"
 #include "QVServices.h"
 #include "QVStock.h"
@@ -45,8 +46,6 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-
-#include <sys/resource.h>
 
 namespace {
 const std::string DxfTwoLines = "0\nSECTION\n2\nENTITIES\n"
@@ -568,18 +567,9 @@ TEST_F(FileCommandsFromButtons, ASaveBeyondTheFileSizeLimitIsToldAndKeepsTheOldF
 
     AddLines(400);
     {
-        // The limit holds for this save only, also when a check below fails.
-        struct TFileSizeLimit {
-            rlimit Kept{};
-            explicit TFileSizeLimit(rlim_t Bytes)
-            {
-                ::getrlimit(RLIMIT_FSIZE, &Kept);
-                rlimit lower = Kept;
-                lower.rlim_cur = Bytes;
-                ::setrlimit(RLIMIT_FSIZE, &lower);
-            }
-            ~TFileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &Kept); }
-        } limit(bytes.size() + 1024);
+        // The limit holds for this save only, also when a check below fails; what the signal of
+        // a write past it does is the program's own choice.
+        const TFileSizeLimit limit(bytes.size() + 1024, TFileSizeSignal::AsTheProgramSets);
         Names.push_back(name);
         ClickButton(Form().sbtSave);
     }
