@@ -3,6 +3,7 @@
 #include "CADExceptions.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -22,6 +23,28 @@ std::string FolderOf(const std::string& fileName)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : fileName.substr(0, slash);
+}
+
+// The file that fileName leads to through its links, or fileName itself when it is none. The new
+// contents go to that file and the links stay: a drawing or a settings file kept elsewhere and
+// linked here is the one that changes. Links that lead round in a circle, or on without end,
+// leave fileName as it is, and the save replaces the link.
+std::string LinkTarget(std::string fileName)
+{
+    constexpr int MaxLinks = 40;
+    std::string name = fileName;
+    for (int hop = 0; hop < MaxLinks; ++hop) {
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return name;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(name.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size())
+            return fileName;
+        target.resize(static_cast<size_t>(n));
+        name = target.front() == '/' ? target : FolderOf(name) + "/" + target;
+    }
+    return fileName;
 }
 
 // A new file with a name of its own beside fileName; O_EXCL keeps two savers apart.
@@ -62,7 +85,7 @@ constexpr size_t BufferSize = size_t(1) << 16;
 
 }  // namespace
 
-TFileReplace::TFileReplace(std::string FileName) : Target(std::move(FileName))
+TFileReplace::TFileReplace(std::string FileName) : Target(LinkTarget(std::move(FileName)))
 {
     Fd = CreateBeside(Target, Temp);
     if (Fd < 0)

@@ -17,6 +17,7 @@ public:
 
 // Writes a file's new contents in pieces: the constructor makes a new file with a name of its own
 // beside FileName, Write adds to it, Commit syncs it, renames it over FileName and syncs the folder.
+// A FileName that is a link names the file the link leads to: that file is replaced, the link stays.
 // A file that existed keeps its permissions; a new one gets 0666 less the umask. On any failure
 // the new file is removed, FileName is left as it was, and EFileReplace says which step failed;
 // the object is spent then. Without Commit (an exception on the way, say) the destructor removes

@@ -54,6 +54,7 @@
 #include <QFileInfo>
 #include <QLayout>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -92,6 +93,9 @@ std::string AbsoluteName(const std::string& FileName)
 
 TShellProgram::TShellProgram(const std::string& FileToOpen)
 {
+    // A write past the limit on file sizes (ulimit -f) fails as a full disk does, and the save
+    // tells it; the signal would end the program with the drawing unsaved.
+    std::signal(SIGXFSZ, SIG_IGN);
     RegisterProgramUnits();
     // Handed down before anything that fills or reads it is made.
     UseDocumentContext(&Objects.Context);

@@ -207,7 +207,15 @@ std::vector<TMeshTriangle> ReadStlBytes(const uint8_t* Data, size_t Size)
     switch (StlKind(Data, std::min(Size, StlHeadBytes), Size, why)) {
     case TStlKind::Binary: {
         TStreamReader r(Data, Size);
-        return ReadStlBlock(r);
+        std::vector<TMeshTriangle> triangles = ReadStlBlock(r);
+        // As in a text file, a corner must be a number: one that is not would leave the surface
+        // without a size to show or place. Drawing files keep what they hold, as they were saved.
+        for (size_t i = 0; i < triangles.size(); ++i)
+            for (const TVector3f& v : triangles[i].V)
+                if (!std::isfinite(v.X) || !std::isfinite(v.Y) || !std::isfinite(v.Z))
+                    throw ECADFileNotValid("Invalid binary STL data: a corner of triangle " +
+                                           std::to_string(i + 1) + " is not a number.");
+        return triangles;
     }
     case TStlKind::Ascii:
         return ReadAsciiStl(reinterpret_cast<const char*>(Data), Size);

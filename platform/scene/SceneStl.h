@@ -18,7 +18,7 @@ std::vector<TMeshTriangle> ReadStlBlock(TStreamReader& R);
 // A whole STL file held in memory, binary or ASCII: binary when its size is exactly
 // 84 + 50 N, ASCII when it starts with "solid" and its first bytes hold no NUL; anything else,
 // a binary file whose count does not match its size among them, is refused. Raises
-// ECADFileNotValid for anything unreadable.
+// ECADFileNotValid for anything unreadable, a corner that is not a finite number among it.
 std::vector<TMeshTriangle> ReadStlBytes(const uint8_t* Data, size_t Size);
 // The same from a file, whose kind is told by its size and first bytes before it is read whole; a
 // file that cannot be opened or is of no STL kind raises ECADFileNotValid naming it.

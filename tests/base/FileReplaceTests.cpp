@@ -149,3 +149,49 @@ TEST(FileReplace, EveryFailedStepKeepsTheOldFile)
         EXPECT_EQ(folder.FileNames(), (std::vector<std::string>{"drawing.pnc", "folder"}));
     }
 }
+
+// A name that is a link: the file it leads to takes the new contents, with its mode, and the link
+// stays a link; a link that leads round in a circle is replaced as a plain name would be.
+TEST(FileReplace, ALinkStaysAndTheFileItLeadsToIsReplaced)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<std::pair<std::string, std::string>> Links; // name, what it holds
+        std::string Target;                                     // the file that changes
+    };
+    const std::vector<TCase> cases = {
+        {"beside its file", {{"link.pnc", "drawing.pnc"}}, "drawing.pnc"},
+        {"by the whole name", {{"link.pnc", "<folder>/drawing.pnc"}}, "drawing.pnc"},
+        {"to a link in another folder",
+         {{"link.pnc", "sub/next.pnc"}, {"sub/next.pnc", "../drawing.pnc"}},
+         "drawing.pnc"},
+        {"to a file not there yet", {{"link.pnc", "sub/new.pnc"}}, "sub/new.pnc"},
+        {"round in a circle", {{"link.pnc", "sub/next.pnc"}, {"sub/next.pnc", "../link.pnc"}}, "link.pnc"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempFolder folder;
+        const std::string path = OldFile(folder, 0640);
+        fs::create_directory(folder.Path() + "/sub");
+        for (const auto& [name, holds] : c.Links) {
+            const std::string text =
+                holds.rfind("<folder>", 0) == 0 ? folder.Path() + holds.substr(8) : holds;
+            fs::create_symlink(text, folder.Path() + "/" + name);
+        }
+        const std::string link = folder.Path() + "/link.pnc";
+        ReplaceFileContents(link, "new", 3);
+        const std::string target = folder.Path() + "/" + c.Target;
+        EXPECT_EQ(FileText(target), "new");
+        EXPECT_FALSE(fs::is_symlink(target));
+        if (c.Target != "link.pnc") {
+            EXPECT_TRUE(fs::is_symlink(link));
+            EXPECT_EQ(FileText(link), "new");
+        }
+        if (c.Target == "drawing.pnc") {
+            EXPECT_EQ(ModeOf(path), 0640u);
+        } else {
+            EXPECT_EQ(FileText(path), "old contents");
+        }
+        EXPECT_EQ(folder.FileNames(), (std::vector<std::string>{"drawing.pnc", "link.pnc", "sub"}));
+    }
+}

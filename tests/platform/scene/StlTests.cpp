@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,14 @@ std::string Binary(const std::vector<TMeshTriangle>& Triangles, const std::strin
     return std::string(w.Bytes().begin(), w.Bytes().end());
 }
 
+// The cube with one corner of its last triangle moved to Value.
+std::vector<TMeshTriangle> WithCorner(float Value)
+{
+    std::vector<TMeshTriangle> cube = Cube();
+    cube.back().V[1].Y = Value;
+    return cube;
+}
+
 } // namespace
 
 TEST(Stl, BadFilesRaiseClearErrors)
@@ -126,6 +135,8 @@ TEST(Stl, BadFilesRaiseClearErrors)
         {"short binary", std::string(90, 'A')},
         {"binary with a byte more than its count says", Binary(Cube(), "box") + "x"},
         {"binary of a header that starts with solid, cut", Binary(Cube(), "solid").substr(0, 600)},
+        {"binary with a corner that is not a number", Binary(WithCorner(NAN), "box")},
+        {"binary with an infinite corner", Binary(WithCorner(-INFINITY), "box")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

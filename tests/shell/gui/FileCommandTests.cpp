@@ -5,9 +5,11 @@
 
 #include "DlgOpenGeo.h"
 #include "FileCommands.h"
+#include "FileSizeLimit.h"
 #include "MainFileHost.h"
 #include "QVCmp.h"
 #include "QVCurves.h"
+#include "QVEntity.h"
 #include "QVGeoPage.h"
 #include "QVGeoTree.h"
 #include "QVGeoTreeModel.h"
@@ -15,7 +17,6 @@
 #include "QVInfoEditWidget.h"
 #include "QVLanguage.h"
 #include "QVRegistry.h"
-#include "QVEntity.h"
 #include "QVScene.h"
 #include "QVServices.h"
 #include "QVStock.h"
@@ -549,6 +550,41 @@ TEST_F(FileCommandsFromButtons, SaveAsWritesAndRenamesOnlyWhenWritten)
     EXPECT_EQ(::Drawing->ObjectsCount(), 2);
     EXPECT_EQ(CurrentFile.FileName, name);
     EXPECT_FALSE(InfoEdit->LiveInfo());
+}
+
+// A limit on the size of the files the program may write (ulimit -f) stops a save that would
+// pass it: told why, the old file as it was, the drawing kept and still to be saved.
+TEST_F(FileCommandsFromButtons, ASaveBeyondTheFileSizeLimitIsToldAndKeepsTheOldFile)
+{
+    Start();
+    AddLines(2);
+    const std::string name = Data.Path() + "/limited.pnc";
+    Names.push_back(name);
+    ClickButton(Form().sbtSave);
+    ASSERT_TRUE(Boxes.empty());
+    const std::string bytes = FileBytes(name);
+    ASSERT_FALSE(bytes.empty());
+
+    AddLines(400);
+    {
+        // The limit holds for this save only, also when a check below fails; what the signal of
+        // a write past it does is the program's own choice.
+        const TFileSizeLimit limit(bytes.size() + 1024, TFileSizeSignal::AsTheProgramSets);
+        Names.push_back(name);
+        ClickButton(Form().sbtSave);
+    }
+    ASSERT_EQ(Boxes.size(), 1U);
+    EXPECT_NE(Boxes[0].Text.find("limited.pnc"), std::string::npos) << Boxes[0].Text;
+    EXPECT_EQ(FileBytes(name), bytes);
+    // Nor is anything of the new file left beside it.
+    for (const auto& entry : std::filesystem::directory_iterator(Data.Path()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    EXPECT_EQ(::Drawing->ObjectsCount(), 402);
+    Boxes.clear();
+    Answers.push_back(TMsgResult::Cancel);
+    EXPECT_FALSE(Main().close());
+    ASSERT_EQ(Boxes.size(), 1U);
+    EXPECT_EQ(Boxes[0].Buttons, TMsgButtons::SaveDiscardCancel);
 }
 
 TEST_F(FileCommandsFromButtons, EscOnTheBarStopsAnOpenAndTheDrawingStaysEmpty)
