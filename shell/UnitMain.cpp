@@ -163,6 +163,10 @@ void TfrmMain::Attach()
     Objects.Prog->OnEndOperation = [this](TQV_00CADProg&, TCADStateClass Operation, TQV_00CADPrgParam*) {
         QV_PrgEndOperation(Operation);
     };
+    Objects.Prog->OnStartOperation = [this](TQV_00CADProg& Prog, TCADStateClass, TQV_00CADPrgParam*) {
+        if (Prog.OperationRunning && Objects.GeoPage)
+            Objects.GeoPage->OperationStarted();
+    };
     Objects.Prog->OnDescriptionChanged = [this](TQV_00State& Sender) {
         QV_PrgDescriptionChanged(&Sender.Description);
     };

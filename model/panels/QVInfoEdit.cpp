@@ -29,8 +29,10 @@ namespace {
 
 constexpr double DegPerRad = 180.0 / std::numbers::pi;
 
-// The language text of a value that is not a number; %s stands for the text.
+// The language texts of a value that is not a number and of one out of range; %s stands for the
+// text.
 constexpr int32_t NotANumberText = 2211;
+constexpr int32_t OutOfRangeText = 2212;
 constexpr int32_t ApplyText = 2210;
 // The interaction program's user events that the polyline and spline buttons send.
 constexpr uint16_t ueClosePolygon = 3;
@@ -469,17 +471,24 @@ bool TInfoEdit::CellChanged(int32_t Col, int32_t Row, std::string& Text)
 TPoint2D TInfoEdit::GetGridPoint(int32_t Row) const
 {
     const double x = GetGridValue(Row);
-    const std::optional<double> y = ParseUserNumber(Cell(Row, 1));
-    if (!y)
-        throw ECADCoreException(WithText(TextById(NotANumberText), Cell(Row, 1)));
-    return MakePoint2D(x, *y);
+    return MakePoint2D(x, CellValue(Row, 1));
 }
 
 double TInfoEdit::GetGridValue(int32_t Row) const
 {
-    const std::optional<double> v = ParseUserNumber(Cell(Row, 0));
+    return CellValue(Row, 0);
+}
+
+double TInfoEdit::CellValue(int32_t Row, int32_t Col) const
+{
+    const std::string& text = Cell(Row, Col);
+    const std::optional<double> v = ParseUserNumber(text);
     if (!v)
-        throw ECADCoreException(WithText(TextById(NotANumberText), Cell(Row, 0)));
+        throw ECADCoreException(WithText(TextById(NotANumberText), text));
+    // Past it an object applied is lost from the view's picture, and zooming to the drawing
+    // shows nothing at all.
+    if (std::fabs(*v) > MaxTypedNumber)
+        throw ECADCoreException(WithText(TextById(OutOfRangeText), text));
     return *v;
 }
 

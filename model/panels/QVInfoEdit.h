@@ -138,7 +138,8 @@ public:
     bool CellChanged(int32_t Col, int32_t Row, std::string& Text);
 
     // The numbers of a row (columns 0 and 1; W = 1) or of its first column. A cell that is not a
-    // number raises ECADCoreException with language text 2211.
+    // number raises ECADCoreException with language text 2211, one beyond MaxTypedNumber either
+    // way with 2212.
     TPoint2D GetGridPoint(int32_t Row) const;
     double GetGridValue(int32_t Row) const;
 
@@ -212,6 +213,9 @@ private:
     // Caption, rows, columns (gutter) and, by Apply, the Apply button or a read-only grid.
     void EntityLayout(int32_t Caption, const std::vector<int32_t>& Rows, int32_t Gutter, TApply Apply);
     const std::string& Cell(int32_t Row, int32_t Col) const;
+    // The number in a cell; a text that is no number, or one beyond MaxTypedNumber either way,
+    // raises the error that says so.
+    double CellValue(int32_t Row, int32_t Col) const;
 
     TInfoEditLayout FLayout;
     int32_t FRowHeight;

@@ -49,6 +49,9 @@ using TKeyFilterProc = void (*)(char& Key);
 // digit, and an optional exponent ("1e-3"). "", "-", ".", "-.", "--", "1-", "1.2.3", "1,5" and
 // "inf" are not.
 std::optional<double> ParseUserNumber(std::string_view Text);
+// No typed coordinate, length, angle, factor or count goes beyond this: far past any drawing, and
+// within what the geometry's integer paths and the view's single-precision picture take.
+constexpr double MaxTypedNumber = 1e9;
 // ParseUserNumber; a text that is no number adds its report (NotANumberReport) to Reports, which
 // the caller shows.
 std::optional<double> ParseNumberOrReport(std::string_view Text, TUserReports& Reports);

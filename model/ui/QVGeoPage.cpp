@@ -90,11 +90,14 @@ void TGeoPage::AttachDrawing(TQV_01Cmp2D* Drawing)
     FPanel->AttachDrawing(Drawing);
     FDrawing = Drawing;
     FClickedLayer = -1;
+    FShown = nullptr;
     if (!FDrawing)
         return;
     // The view shows a clicked object until something else takes its place: it must not show
     // one the drawing has freed.
     FreeListener = FDrawing->AddFreeListener([this](TGraphicObject& Obj) {
+        if (FShown == &Obj)
+            FShown = nullptr;
         if (TQVScene* view = this->Host.GeoView(); view && view->RubberBandObject == &Obj)
             view->RubberBandObject = nullptr;
     });
@@ -111,8 +114,10 @@ void TGeoPage::TreeGeoClick(const QModelIndex& Index)
         // The node's own object: IDs may repeat in a drawing, the node does not.
         if (auto* obj = dynamic_cast<TObject2D*>(FModel->ObjectAt(Index))) {
             FPanel->ShowPicked(*obj);
-            if (TQVScene* view = Host.GeoView())
+            if (TQVScene* view = Host.GeoView()) {
                 view->SetRubberBandObject(obj);
+                FShown = obj;
+            }
         }
         break;
     default:
@@ -129,6 +134,17 @@ void TGeoPage::OnSelectedObj(TObject2D* Obj)
         return;
     FTreeView->setCurrentIndex(index);
     FTreeView->scrollTo(index);
+}
+
+void TGeoPage::OperationStarted()
+{
+    // Left there, it stayed red over the task's own picks as if it were one of them.
+    TQVScene* view = Host.GeoView();
+    if (FShown && view && view->RubberBandObject == FShown) {
+        view->RubberBandObject = nullptr;
+        view->Repaint();
+    }
+    FShown = nullptr;
 }
 
 void TGeoPage::AttachUndoLog(TUndoRedo* Log)

@@ -60,6 +60,9 @@ public:
     void TreeGeoClick(const QModelIndex& Index);
     // The selection tasks' callback: a picked object's node becomes the tree's current node.
     void OnSelectedObj(TObject2D* Obj);
+    // The main window's start of an operation: the object a click on its node showed leaves the
+    // view, where the operation shows its own picks.
+    void OperationStarted();
     // The layer of the layer node last clicked; -1 before any.
     int32_t ClickedLayer() const { return FClickedLayer; }
 
@@ -69,6 +72,8 @@ private:
     TUndoRedo* FUndoLog = nullptr;
     int32_t FreeListener = 0;
     int32_t FClickedLayer = -1;
+    // The object a click on its node shows in the view, while it shows there.
+    TObject2D* FShown = nullptr;
     // The content outlives its model, which outlives the view that shows it.
     std::unique_ptr<TGeoTree> FTree;
     std::unique_ptr<TInfoEdit> FPanel;

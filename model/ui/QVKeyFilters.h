@@ -33,9 +33,6 @@ struct TNumberRange {
     bool Integer = false;
     double Min = 0, Max = 0;
 };
-// No typed length, angle, factor or count goes beyond this: far past any drawing, and within
-// what the geometry's integer paths take.
-constexpr double MaxTypedNumber = 1e9;
 // The range of the fields of a filter: SoloNumeriInteri 0 to 999999999, SoloNumeriPos 0 to
 // MaxTypedNumber, the others -MaxTypedNumber to MaxTypedNumber.
 TNumberRange NumberRangeOf(TKeyFilterProc Proc);

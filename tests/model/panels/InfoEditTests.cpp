@@ -705,6 +705,13 @@ TEST_F(InfoEdit, ABadNumberIsRefusedAndChangesNothing)
         {"a lone minus", 1, 0, "-", "\"-\" is not a valid number."},
         {"no radius", 0, 1, "0", "The radius must be greater than 0. Nothing was changed."},
         {"negative radius", 0, 1, "-2", "The radius must be greater than 0. Nothing was changed."},
+        // Past what the view can show: the object would vanish, and zooming to all shows nothing.
+        {"huge centre", 1, 0, "1e308",
+         "\"1e308\" is out of range: values go from -1000000000 to 1000000000. Nothing was changed."},
+        {"huge radius", 0, 1, "2e9",
+         "\"2e9\" is out of range: values go from -1000000000 to 1000000000. Nothing was changed."},
+        {"huge negative", 0, 0, "-1e20",
+         "\"-1e20\" is out of range: values go from -1000000000 to 1000000000. Nothing was changed."},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -874,11 +881,11 @@ TEST_F(InfoEdit, ShapesBeingDrawnShowLiveValues)
 TEST_F(InfoEdit, EveryTextIsInTheEnglishFile)
 {
     for (int32_t id :
-         {1001, 1002, 1005, 1100, 1101, 1110, 1111, 1112, 1113, 1114, 1115, 1120, 1121, 1122, 1123,
-          1124, 1127, 1200, 1201, 1202, 1203, 1204, 1205, 1210, 1211, 1212, 1220, 1230, 1300, 1301,
-          1302, 1303, 1304, 1400, 1410, 1411, 1412, 1413, 1420, 1421, 1500, 1510, 1511, 1512, 1513,
-          1514, 1520, 1521, 1522, 1523, 1530, 1540, 1541, 1550, 1551, 1552, 1560, 1600, 1601, 1602,
-          1603, 1700, 1701, 1702, 1703, 1800, 1801, 1802, 1803, 1804, 1805, 1900, 1901, 1902, 1950,
-          2010, 2011, 2020, 2030, 2040, 2050, 2060, 2061, 2090, 2091, 2092, 2093, 2200, 2210, 2211})
+         {1001, 1002, 1005, 1100, 1101, 1110, 1111, 1112, 1113, 1114, 1115, 1120, 1121, 1122, 1123, 1124,
+          1127, 1200, 1201, 1202, 1203, 1204, 1205, 1210, 1211, 1212, 1220, 1230, 1300, 1301, 1302, 1303,
+          1304, 1400, 1410, 1411, 1412, 1413, 1420, 1421, 1500, 1510, 1511, 1512, 1513, 1514, 1520, 1521,
+          1522, 1523, 1530, 1540, 1541, 1550, 1551, 1552, 1560, 1600, 1601, 1602, 1603, 1700, 1701, 1702,
+          1703, 1800, 1801, 1802, 1803, 1804, 1805, 1900, 1901, 1902, 1950, 2010, 2011, 2020, 2030, 2040,
+          2050, 2060, 2061, 2090, 2091, 2092, 2093, 2200, 2210, 2211, 2212})
         EXPECT_FALSE(TInfoEdit::TextById(id).empty()) << id;
 }

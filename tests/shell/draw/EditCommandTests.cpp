@@ -749,6 +749,36 @@ TEST_F(TransformPages, ThePanelShowsWhereTheShownObjectHasGone)
     EXPECT_EQ(PanelColumn(0), (std::vector<std::string>{"10", "20"}));
 }
 
+// A click on an object's node shows the object in the view until a task starts: the task's picks
+// are what it shows then, and the object shown before is not one of them.
+TEST_F(TransformPages, AClickedNodeLeavesTheViewWhenATaskStarts)
+{
+    Line(-20, -20, 20, -20);
+    Circle(0, 20, 10);
+    Show();
+    TObject2D* circle = nullptr;
+    {
+        auto it = ::Drawing->ObjectsIterator();
+        it.First();
+        circle = static_cast<TObject2D*>(it.Next());
+    }
+    ASSERT_NE(dynamic_cast<TCerchio2D*>(circle), nullptr);
+    for (const char* command : {"mnuTranslate", "mnuDelete", "mnuDistance", "mnuFillet"}) {
+        SCOPED_TRACE(command);
+        ClickTreeNode(*circle);
+        ASSERT_EQ(DrawingView->RubberBandObject, circle);
+        Main().Command(command)->trigger();
+        ASSERT_TRUE(CADProgram->OperationRunning);
+        EXPECT_EQ(DrawingView->RubberBandObject, nullptr);
+        // The line picked is the one shown as picked.
+        ClickView(0, -20);
+        EXPECT_NE(DrawingView->RubberBandObject, circle);
+        Key(Qt::Key_Escape);
+        ASSERT_FALSE(CADProgram->OperationRunning);
+    }
+    EXPECT_EQ(::Drawing->ObjectsCount(), 2);
+}
+
 } // namespace
 
 namespace {

@@ -186,8 +186,9 @@ public:
         QTest::keyClicks(editor, QString::fromStdString(Text.substr(1)));
         QTest::keyClick(editor, Commit);
     }
-    // The object's node in the geometry tree, right-clicked, and Delete chosen from its pop-up.
-    void TreeDelete(TGraphicObject& Obj)
+    // The object's node in the geometry tree, clicked with Button through the window, as the
+    // system delivers it (a right press brings the context menu event).
+    void ClickTreeNode(TGraphicObject& Obj, Qt::MouseButton Button = Qt::LeftButton)
     {
         TGeoPage& page = *Main().GeoPage();
         QTreeView* tree = page.TreeView();
@@ -196,9 +197,13 @@ public:
         tree->expand(node.parent());
         tree->scrollTo(node);
         QApplication::processEvents();
-        // Through the window, as the system delivers it: the press brings the context menu event.
         const QPoint at = tree->viewport()->mapTo(&Main(), tree->visualRect(node).center());
-        QTest::mouseClick(Main().windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+        QTest::mouseClick(Main().windowHandle(), Button, Qt::NoModifier, at);
+    }
+    // The object's node in the geometry tree, right-clicked, and Delete chosen from its pop-up.
+    void TreeDelete(TGraphicObject& Obj)
+    {
+        ClickTreeNode(Obj, Qt::RightButton);
         auto* menu = Main().findChild<QMenu*>("PopupTreeGeo");
         ASSERT_NE(menu, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
