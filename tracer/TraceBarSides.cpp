@@ -293,6 +293,53 @@ double BarCentre(const std::vector<TStation>& stations, int i, TVector2D p, TAli
     return centre;
 }
 
+// How far (0 to a third) each station's move takes each neighbour's. A station's side point
+// lands at its target, the point plus its move; a share s of the neighbours' moves adds s times
+// the targets' jitter from station to station, which it evens out, less s times the side
+// points' own, which it puts back. With the two jitters independent, of mean squares T and P,
+// the landing strays least at s = T / (3 (T + P)): the jitter each is measured as the bend at
+// each station between its neighbours, across the bar, over the stations that moved with both
+// neighbours on the same side. Too few such stations to tell, a quarter each: between the
+// third for sides that hold still and none for targets that do.
+double MoveShare(const std::vector<TStation>& stations, const std::vector<TVector2D>& polygon)
+{
+    constexpr double Even = 0.25;
+    constexpr int Fewest = 8;
+    const int count = int(stations.size());
+    double targets = 0, sides = 0;
+    int measured = 0;
+    const auto moved = [](const TStation& s) { return s.Move.X != 0 || s.Move.Y != 0; };
+    for (int i = 0; i < count; ++i) {
+        const TStation& s = stations[size_t(i)];
+        const TStation& before = stations[size_t(RingIndex(i - 1, count))];
+        const TStation& after = stations[size_t(RingIndex(i + 1, count))];
+        if (!moved(s) || !moved(before) || !moved(after) || s.CornerBefore || after.CornerBefore ||
+            before.Across.Side != s.Across.Side || after.Across.Side != s.Across.Side)
+            continue;
+        // Where the point between its neighbours' chord lies, by the distances along the side.
+        const double apart = s.FromLast + after.FromLast;
+        if (apart <= 0)
+            continue;
+        const double f = s.FromLast / apart;
+        const TVector2D p = polygon[size_t(s.Index)], a = polygon[size_t(before.Index)],
+                        b = polygon[size_t(after.Index)];
+        const TVector2D n = s.Across.Normal;
+        const auto bend = [&](TVector2D at, TVector2D from, TVector2D to) {
+            return (at.X - from.X - f * (to.X - from.X)) * n.X + (at.Y - from.Y - f * (to.Y - from.Y)) * n.Y;
+        };
+        const double side = bend(p, a, b);
+        const double target =
+            bend({p.X + s.Move.X, p.Y + s.Move.Y}, {a.X + before.Move.X, a.Y + before.Move.Y},
+                 {b.X + after.Move.X, b.Y + after.Move.Y});
+        sides += side * side;
+        targets += target * target;
+        ++measured;
+    }
+    if (measured < Fewest || targets + sides <= 0)
+        return Even;
+    return targets / (3 * (targets + sides));
+}
+
 } // namespace
 
 void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& corner,
@@ -400,12 +447,14 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     }
     if (!moved)
         return;
-    // Each station's move is its own bar's measure, with its own noise; taken a half with a
-    // quarter of each neighbour's (none across a corner), the side bends less from station to
-    // station, and its fit needs fewer points.
+    // Each station's move is its own bar's measure, with its own noise; taken with a share of
+    // each neighbour's (none across a corner), the side bends less from station to station.
+    // But the move also undoes the side's own jitter, which the neighbours' moves put back in
+    // part: the share follows from how the two jitter on this outline (MoveShare).
     std::vector<TVector2D> own(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         own[size_t(i)] = stations[size_t(i)].Move;
+    const double share = MoveShare(stations, polygon);
     for (int i = 0; i < count; ++i) {
         TStation& s = stations[size_t(i)];
         if (s.Move.X == 0 && s.Move.Y == 0)
@@ -413,7 +462,8 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
         const TStation& next = stations[size_t(RingIndex(i + 1, count))];
         const TVector2D a = s.CornerBefore ? s.Move : own[size_t(RingIndex(i - 1, count))];
         const TVector2D b = next.CornerBefore ? s.Move : own[size_t(RingIndex(i + 1, count))];
-        s.Move = {0.25 * a.X + 0.5 * s.Move.X + 0.25 * b.X, 0.25 * a.Y + 0.5 * s.Move.Y + 0.25 * b.Y};
+        const double kept = 1 - 2 * share;
+        s.Move = {share * a.X + kept * s.Move.X + share * b.X, share * a.Y + kept * s.Move.Y + share * b.Y};
     }
     // The points between move in proportion from one station's move to the next one's, the
     // points lying about evenly apart; a corner holds still, so the points either side of it

@@ -1,6 +1,7 @@
 // One small test per pipeline stage: decompose, polygon, roughness, corners, smoothing and fit,
 // thinning, the skeleton's graph, output.
 #include "ScanSimulation.h"
+#include "TraceBarSides.h"
 #include "TraceCorners.h"
 #include "TraceDecompose.h"
 #include "TraceDots.h"
@@ -416,6 +417,60 @@ TEST(PixelSides, PixelsAcrossThePicturesOtherEdgeLeaveAnOutlineAtItsLeftEdgeAlon
     for (size_t i = 0; i < plain.size(); ++i) {
         EXPECT_EQ(plain[i].X, striped[i].X) << i;
         EXPECT_EQ(plain[i].Y, striped[i].Y) << i;
+    }
+}
+
+TEST(BarSides, SidePointsThatJitterAlongACleanBarLandOnItsEdge)
+{
+    // A bar of clean pixels whose upper side points jitter up and down from point to point, as
+    // a smoothed side does under noise from pixel to pixel, the lower side straight. The bar's
+    // pixels say where its edge is; taking a share of each neighbour's move put the jitter back
+    // in, and the side came out no closer to the edge than it went in.
+    struct TCase {
+        const char* Name;
+        double Width, Jitter; // px
+    };
+    const std::vector<TCase> cases = {
+        {"5 px bar", 5, 0.25},
+        {"3 px bar", 3, 0.3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        constexpr double Left = 10, Right = 150, Top = 20, Spacing = 2.6;
+        const double bottom = Top + c.Width;
+        const TMonoBitmap bar = MakeImage(
+            160, 40, [&](double x, double y) { return x > Left && x < Right && y > Top && y < bottom; });
+        // Clockwise on screen, ink on the right of the walk: the upper side left to right, the
+        // lower one back.
+        std::vector<TVector2D> outline;
+        std::vector<char> corner;
+        for (int k = 0; Left + k * Spacing < Right; ++k) {
+            const double jitter = k == 0 ? 0 : (k % 2 == 0 ? c.Jitter : -c.Jitter);
+            outline.push_back({Left + k * Spacing, Top + jitter});
+            corner.push_back(k == 0);
+        }
+        outline.push_back({Right, Top});
+        corner.push_back(1);
+        for (int k = 0; Right - k * Spacing > Left; ++k) {
+            outline.push_back({Right - k * Spacing, bottom});
+            corner.push_back(k == 0);
+        }
+        // How far the upper side's points away from the bar's ends stray from their own line.
+        auto jitter = [&](const std::vector<TVector2D>& points) {
+            std::vector<double> ys;
+            for (const TVector2D& p : points)
+                if (p.X > Left + 20 && p.X < Right - 20 && p.Y < Top + 0.5 * c.Width)
+                    ys.push_back(p.Y);
+            double mean = 0, squares = 0;
+            for (const double y : ys)
+                mean += y / double(ys.size());
+            for (const double y : ys)
+                squares += (y - mean) * (y - mean);
+            return std::sqrt(squares / double(ys.size()));
+        };
+        const double before = jitter(outline);
+        ShareBarSides(outline, corner, bar);
+        EXPECT_LT(jitter(outline), 0.5 * before);
     }
 }
 
