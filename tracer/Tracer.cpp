@@ -75,14 +75,17 @@ double Thickness(const TCrackPath& path)
 // correlated along the edge, or edges that wander, give more wiggles than spikes), or jogs in
 // straight staircases mark the scan on edges that hardly wiggle (a page of thin strokes and small
 // marks shows too few spikes to count), or stray spikes beyond a drawing's share of its tips'
-// (a page of strokes with many round ends, whose tips take noise too); and the spread of the
-// shortest windows stays near a clean edge's (about 0.1 px).
+// (a page of strokes with many round ends, whose tips take noise too); and the noise is not
+// strong: the spread of the shortest windows stays near a clean edge's (about 0.1 px), or it
+// grows to the wide windows further than noise makes it grow (3.5 times at most, under strong,
+// grained or wandering noise alike). Small lettering's own bends spread the shortest windows
+// as far as strong noise does, even on a clean page, and grow that spread five times and more.
 bool LightPixelNoise(const TEdgeRoughness& roughness, const TWanderScales& wander)
 {
-    constexpr double SpikesPerWiggle = 3, LightNoise = 0.15;
+    constexpr double SpikesPerWiggle = 3, LightNoise = 0.15, ShapesGrowth = 4;
     const bool spikes = roughness.StrayBumpsPerHundred() > SpikesPerWiggle * roughness.WigglesPerHundred();
     return (spikes || roughness.JogsOnSteadyEdges() || roughness.BumpsOnSteadyEdges()) &&
-           wander.Noise <= LightNoise;
+           (wander.Noise <= LightNoise || wander.Growth >= ShapesGrowth);
 }
 
 // The picture without its ink pixels that touch other ink at one corner only, or not at all:
