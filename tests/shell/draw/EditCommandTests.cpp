@@ -779,6 +779,65 @@ TEST_F(TransformPages, AClickedNodeLeavesTheViewWhenATaskStarts)
     EXPECT_EQ(::Drawing->ObjectsCount(), 2);
 }
 
+// A delete of the object the panel shows takes the panel with it: the end of the next command (or
+// of the delete tool itself) showed the group box again, empty, as if it had failed to fill. So
+// did the end of the program's first command, before the panel had shown anything.
+TEST_F(TransformPages, ThePanelStaysHiddenWithNothingToShow)
+{
+    // In this order: the program has just started in the first.
+    const struct {
+        const char* Name;
+        std::function<void(TransformPages&, TObject2D& Shown)> Run;
+        int Left; // the objects afterwards
+    } cases[] = {
+        {"a command ended before anything was shown",
+         [](TransformPages& T, TObject2D&) {
+             T.Main().Command("mnuDelete")->trigger();
+             T.Key(Qt::Key_Escape);
+         },
+         2},
+        {"the shown line deleted by the delete tool",
+         [](TransformPages& T, TObject2D& Shown) {
+             T.ClickTreeNode(Shown);
+             ASSERT_EQ(InfoEdit->Entity, &Shown);
+             T.Main().Command("mnuDelete")->trigger();
+             T.ClickView(0, -20);
+             T.Key(Qt::Key_Return);
+         },
+         1},
+        {"the shown line deleted from the tree, then a command ended",
+         [](TransformPages& T, TObject2D& Shown) {
+             T.ClickTreeNode(Shown);
+             ASSERT_EQ(InfoEdit->Entity, &Shown);
+             T.TreeDelete(Shown);
+             EXPECT_FALSE(InfoEdit->Layout().GroupVisible);
+             T.Main().Command("mnuDelete")->trigger();
+             T.Key(Qt::Key_Escape);
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ::Drawing->DeleteAllObjects();
+        Line(-20, -20, 20, -20);
+        Circle(0, 20, 10);
+        Show();
+        TObject2D* line = nullptr;
+        {
+            auto it = ::Drawing->ObjectsIterator();
+            line = static_cast<TObject2D*>(it.First());
+        }
+        ASSERT_NE(line, nullptr);
+        c.Run(*this, *line);
+        QApplication::processEvents();
+        ASSERT_FALSE(CADProgram->OperationRunning);
+        EXPECT_EQ(::Drawing->ObjectsCount(), c.Left);
+        EXPECT_EQ(InfoEdit->Entity, nullptr);
+        EXPECT_FALSE(InfoEdit->Layout().GroupVisible);
+        EXPECT_FALSE(Main().GeoPage()->PanelWidget()->isVisible());
+    }
+}
+
 } // namespace
 
 namespace {
