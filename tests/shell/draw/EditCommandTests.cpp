@@ -838,6 +838,37 @@ TEST_F(TransformPages, ThePanelStaysHiddenWithNothingToShow)
     }
 }
 
+// A right click on an object's node marks it in the tree (its pop-up acts on it): the panel kept
+// showing the object clicked before, and Apply changed that one, not the one marked.
+TEST_F(TransformPages, ARightClickedNodeIsTheObjectThePanelShowsAndApplies)
+{
+    Line(-20, -20, 20, -20);
+    Line(-20, 20, 20, 20);
+    Show();
+    auto it = ::Drawing->ObjectsIterator();
+    auto* first = static_cast<TObject2D*>(it.First());
+    auto* second = static_cast<TObject2D*>(it.Next());
+    ClickTreeNode(*first);
+    ASSERT_EQ(InfoEdit->Entity, first);
+    ClickTreeNode(*second, Qt::RightButton);
+    auto* menu = Main().findChild<QMenu*>("PopupTreeGeo");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+    menu->close();
+    QApplication::processEvents();
+    TGeoPage& page = *Main().GeoPage();
+    EXPECT_EQ(page.Model().ObjectAt(page.TreeView()->currentIndex()), second);
+    EXPECT_EQ(InfoEdit->Entity, second);
+    EXPECT_EQ(DrawingView->RubberBandObject, second);
+    EXPECT_EQ(PanelColumn(1), (std::vector<std::string>{"20", "20"}));
+    // The user moves the marked line's first point.
+    TypePanelValue(0, "30", Qt::Key_Tab);
+    ASSERT_EQ(page.PanelWidget()->ButtonCount(), 1); // Apply
+    QTest::mouseClick(page.PanelWidget()->Button(0), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(Lines(), (std::vector<std::array<double, 4>>{{-20, -20, 20, -20}, {30, 20, 20, 20}}));
+}
+
 } // namespace
 
 namespace {
