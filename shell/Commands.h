@@ -39,8 +39,8 @@ bool mnuCoordClick(TCommandContext& C);
 bool mnuSnap2GridClick(TCommandContext& C);
 
 // ---- trees (CommandsTrees.cpp): the geometry tree's pop-up on a layer's or an object's node
-// The pop-up's items for the node at Index (the node selected); false on the root or nothing,
-// where no menu shows.
+// The pop-up's items for the node at Index (the node selected and, as after a click, an object's
+// shown in the panel); false on the root or nothing, where no menu shows.
 bool TreeGeoPreparePopup(TCommandContext& C, const QModelIndex& Index);
 bool mnuLayerOnOffClick(TCommandContext& C);
 bool mnuLayerHideClick(TCommandContext& C);

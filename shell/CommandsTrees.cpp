@@ -1,6 +1,7 @@
 // The trees' pop-up commands. The geometry tree's: a layer shown or hidden, the other layers
 // hidden, all layers shown, the object of a node deleted; they act on the tree's current node,
-// which the pop-up selects: a layer's node for the layer commands, an object's node for Delete.
+// which the pop-up selects as a click does: a layer's node for the layer commands, an object's
+// node (shown in the panel) for Delete.
 // The CNC tree's and the machining commands go to the main window's machining part, which keeps
 // the tree's nodes and the operations together.
 #include "Commands.h"
@@ -48,6 +49,9 @@ bool TreeGeoPreparePopup(TCommandContext& C, const QModelIndex& Index)
     if (level == 0)
         return false;
     C.Objects.GeoPage->TreeView()->setCurrentIndex(Index);
+    // The node the pop-up marks is the one the panel shows, as after a click: else the panel kept
+    // the object shown before, and its Apply changed another object than the one marked.
+    C.Objects.GeoPage->TreeGeoClick(Index);
     for (const char* name : {"mnuLayerDialog", "mnuLayerOnOff", "mnuLayerHide", "mnuLayerShow"})
         if (QAction* a = C.Main.Command(name))
             a->setVisible(level == 1);

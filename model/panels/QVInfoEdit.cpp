@@ -373,6 +373,14 @@ void TInfoEdit::ApplyMode(TPanelMode Mode)
 {
     if (OnShowGeometryTab)
         OnShowGeometryTab();
+    if (Mode == TPanelMode::None && !Entity && FLayout.Caption.empty() && FLayout.RowTitles.empty() &&
+        FLayout.Buttons.empty()) {
+        // Nothing to show (the program has just started, or the object shown was deleted): an
+        // empty box under the tree would only look like a panel that failed to fill.
+        PanelMode = TPanelMode::None;
+        SetReadOnly(false);
+        return;
+    }
     SetVisible(true);
     if (Mode == TPanelMode::None && Entity) {
         // The operation that ends (or starts) may have moved the shown object, dragged its

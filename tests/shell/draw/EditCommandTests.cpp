@@ -779,6 +779,96 @@ TEST_F(TransformPages, AClickedNodeLeavesTheViewWhenATaskStarts)
     EXPECT_EQ(::Drawing->ObjectsCount(), 2);
 }
 
+// A delete of the object the panel shows takes the panel with it: the end of the next command (or
+// of the delete tool itself) showed the group box again, empty, as if it had failed to fill. So
+// did the end of the program's first command, before the panel had shown anything.
+TEST_F(TransformPages, ThePanelStaysHiddenWithNothingToShow)
+{
+    // In this order: the program has just started in the first.
+    const struct {
+        const char* Name;
+        std::function<void(TransformPages&, TObject2D& Shown)> Run;
+        int Left; // the objects afterwards
+    } cases[] = {
+        {"a command ended before anything was shown",
+         [](TransformPages& T, TObject2D&) {
+             T.Main().Command("mnuDelete")->trigger();
+             T.Key(Qt::Key_Escape);
+         },
+         2},
+        {"the shown line deleted by the delete tool",
+         [](TransformPages& T, TObject2D& Shown) {
+             T.ClickTreeNode(Shown);
+             ASSERT_EQ(InfoEdit->Entity, &Shown);
+             T.Main().Command("mnuDelete")->trigger();
+             T.ClickView(0, -20);
+             T.Key(Qt::Key_Return);
+         },
+         1},
+        {"the shown line deleted from the tree, then a command ended",
+         [](TransformPages& T, TObject2D& Shown) {
+             T.ClickTreeNode(Shown);
+             ASSERT_EQ(InfoEdit->Entity, &Shown);
+             T.TreeDelete(Shown);
+             EXPECT_FALSE(InfoEdit->Layout().GroupVisible);
+             T.Main().Command("mnuDelete")->trigger();
+             T.Key(Qt::Key_Escape);
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ::Drawing->DeleteAllObjects();
+        Line(-20, -20, 20, -20);
+        Circle(0, 20, 10);
+        Show();
+        TObject2D* line = nullptr;
+        {
+            auto it = ::Drawing->ObjectsIterator();
+            line = static_cast<TObject2D*>(it.First());
+        }
+        ASSERT_NE(line, nullptr);
+        c.Run(*this, *line);
+        QApplication::processEvents();
+        ASSERT_FALSE(CADProgram->OperationRunning);
+        EXPECT_EQ(::Drawing->ObjectsCount(), c.Left);
+        EXPECT_EQ(InfoEdit->Entity, nullptr);
+        EXPECT_FALSE(InfoEdit->Layout().GroupVisible);
+        EXPECT_FALSE(Main().GeoPage()->PanelWidget()->isVisible());
+    }
+}
+
+// A right click on an object's node marks it in the tree (its pop-up acts on it): the panel kept
+// showing the object clicked before, and Apply changed that one, not the one marked.
+TEST_F(TransformPages, ARightClickedNodeIsTheObjectThePanelShowsAndApplies)
+{
+    Line(-20, -20, 20, -20);
+    Line(-20, 20, 20, 20);
+    Show();
+    auto it = ::Drawing->ObjectsIterator();
+    auto* first = static_cast<TObject2D*>(it.First());
+    auto* second = static_cast<TObject2D*>(it.Next());
+    ClickTreeNode(*first);
+    ASSERT_EQ(InfoEdit->Entity, first);
+    ClickTreeNode(*second, Qt::RightButton);
+    auto* menu = Main().findChild<QMenu*>("PopupTreeGeo");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+    menu->close();
+    QApplication::processEvents();
+    TGeoPage& page = *Main().GeoPage();
+    EXPECT_EQ(page.Model().ObjectAt(page.TreeView()->currentIndex()), second);
+    EXPECT_EQ(InfoEdit->Entity, second);
+    EXPECT_EQ(DrawingView->RubberBandObject, second);
+    EXPECT_EQ(PanelColumn(1), (std::vector<std::string>{"20", "20"}));
+    // The user moves the marked line's first point.
+    TypePanelValue(0, "30", Qt::Key_Tab);
+    ASSERT_EQ(page.PanelWidget()->ButtonCount(), 1); // Apply
+    QTest::mouseClick(page.PanelWidget()->Button(0), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(Lines(), (std::vector<std::array<double, 4>>{{-20, -20, 20, -20}, {30, 20, 20, 20}}));
+}
+
 } // namespace
 
 namespace {
