@@ -357,6 +357,7 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     bool cornerSince = false;
     TVector2D last = polygon[size_t(n) - 1];
     double apart = 0;
+    int spacedUntil = -1; // the walk back to a bar's start is spaced as the bar up to here
     for (int i = 0; i < n; ++i) {
         if (corner[size_t(i)]) {
             cornerSince = true;
@@ -374,7 +375,20 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
         const TAcross& across = station.Across;
         station.Middle = {p.X + across.Normal.X * 0.5 * across.Width,
                           p.Y + across.Normal.Y * 0.5 * across.Width};
-        apart = station.Across.Width != 0 ? Spacing : NoBarSpacing;
+        // A bar found past a corner after stations facing none began at the corner, at a
+        // junction or a square end: the walk goes back to the last station and on at the bar's
+        // spacing, to set the bar's first pixels as well as the rest. A round end has no
+        // corner and is left as it was: stations on its bend are measured across at a tilt.
+        if (station.Across.Width != 0 && station.CornerBefore && !stations.empty() &&
+            stations.back().Across.Width == 0 && station.FromLast > Spacing && i > spacedUntil) {
+            spacedUntil = i;
+            i = stations.back().Index;
+            last = polygon[size_t(i)];
+            cornerSince = false;
+            apart = Spacing;
+            continue;
+        }
+        apart = station.Across.Width != 0 || i < spacedUntil ? Spacing : NoBarSpacing;
         stations.push_back(station);
         last = p;
         cornerSince = false;
