@@ -120,11 +120,12 @@ TMonoBitmap WithoutCornerPixels(const TMonoBitmap& bitmap)
 }
 
 // Whether a scan's noise is grained, correlated along the edge over a few pixels: the spread
-// about the fits grows clearly from the shortest windows to wide ones.
-bool GrainedNoise(const TWanderScales& wander)
+// about the fits grows clearly from the shortest windows to wide ones. Strong noise from pixel
+// to pixel over grain spreads the shortest windows too, so that the grain grows them less.
+bool GrainedNoise(const TWanderScales& wander, bool strongNoise)
 {
-    constexpr double Correlated = 2.6;
-    return wander.Growth >= Correlated;
+    constexpr double Correlated = 2.6, CorrelatedUnderStrongNoise = 2.45;
+    return wander.Growth >= (strongNoise ? CorrelatedUnderStrongNoise : Correlated);
 }
 
 // Outlines, in two passes over the boundaries. How rough the edges are, and how far they
@@ -185,9 +186,10 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
     const TMonoBitmap cleared = strongNoise ? WithoutCornerPixels(picture) : TMonoBitmap();
     const TMonoBitmap& bitmap = strongNoise ? cleared : picture;
     // Under grained noise the thin bars' two sides share a centre line and a width, where the
-    // page has many.
+    // page has many; under strong noise from pixel to pixel over grain too, as the windows
+    // average each side's pixel noise but follow the grain's bulges of one side.
     constexpr double ManyThinBars = 0.3; // of the sampled edges; pages of large shapes, 0.1 at most
-    const bool shareBars = tolerance > 0 && !keepPixels && !strongNoise && GrainedNoise(wander) &&
+    const bool shareBars = tolerance > 0 && !keepPixels && GrainedNoise(wander, strongNoise) &&
                            thinShare.Share() >= ManyThinBars;
     const double dotWander = keepPixels ? SteadyDotEdge : WanderingDotEdge;
     // Only a clean picture takes the sample's polygons again: a scan's memory goes to its
