@@ -90,6 +90,8 @@ public:
     }
 
     size_t InkCount() const;
+    // Ink pixels of row y from x = from to x = to, both inside the picture; 0 when to < from.
+    int InkCountInRow(int y, int from, int to) const;
     bool operator==(const TMonoBitmap& other) const = default;
 
 private:

@@ -1179,7 +1179,7 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
         bool Ink;
     };
     // Room for every pixel of the bounding box, so that the scan calls nothing and keeps its
-    // numbers in registers: each pixel is written at the next place, and kept by counting it.
+    // numbers in registers: each pixel ahead of at is written at the next place.
     const auto beyond = std::make_unique_for_overwrite<TSample[]>(size_t(x1 - x0 + 1) * size_t(y1 - y0 + 1));
     size_t kept = 0;
     int stretch = 0; // ink pixels behind at
@@ -1203,33 +1203,51 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
         };
         clip(dx0 * dir.X + dy * dir.Y, dir.X, -behind, far);
         clip(dx0 * normal.X + dy * normal.Y, normal.X, -band, band);
-        auto visit = [&](int x, bool isInk) {
+        auto along = [&](int x) { return (x + 0.5 - at.X) * dir.X + dy * dir.Y; };
+        auto inBox = [&](int x) {
             const double dx = x + 0.5 - at.X;
-            const double along = dx * dir.X + dy * dir.Y, across = dx * normal.X + dy * normal.Y;
-            if (along < -behind || along > far || std::abs(across) > band)
-                return;
-            const bool ahead = along >= 0;
-            stretch += isInk && !ahead;
-            beyond[kept] = {along, across, isInk};
-            kept += ahead;
+            const double a = dx * dir.X + dy * dir.Y, across = dx * normal.X + dy * normal.Y;
+            return !(a < -behind || a > far || std::abs(across) > band);
         };
-        // The row's words read directly; outside the picture all is paper. Only counts are
-        // taken of the pixels, so the run's part inside the picture goes first, then the rest.
-        const int first = int(lo), last = int(hi);
-        int inFrom = last + 1, inTo = last;
-        if (y >= 0 && y < ink.Height() && std::max(first, 0) <= std::min(last, width - 1)) {
-            inFrom = std::max(first, 0);
-            inTo = std::min(last, width - 1);
+        // Each bound of the box holds on one side of a place in the row, as the rounded sums
+        // grow or shrink with x: the pixels inside are the run with its ends trimmed exactly.
+        int first = int(lo), last = int(hi);
+        while (first <= last && !inBox(first))
+            ++first;
+        while (last >= first && !inBox(last))
+            --last;
+        if (first > last)
+            continue;
+        // Likewise the pixels ahead of at are one end of the run: those behind count only
+        // by their ink, a word at a time.
+        const bool aheadRight = dir.X > 0 || (dir.X == 0 && along(first) >= 0);
+        int split = aheadRight ? first : first - 1; // the first pixel ahead from that end, on
+        if (dir.X != 0) {
+            split = int(std::clamp(std::floor(x0 - (dx0 * dir.X + dy * dir.Y) / dir.X), double(first), double(last)));
+            if (aheadRight) {
+                while (split <= last && along(split) < 0)
+                    ++split;
+                while (split > first && along(split - 1) >= 0)
+                    --split;
+            } else {
+                while (split >= first && along(split) < 0)
+                    --split;
+                while (split < last && along(split + 1) >= 0)
+                    ++split;
+            }
         }
-        if (inFrom <= inTo) {
-            const uint64_t* const row = ink.Row(y);
-            for (int x = inFrom; x <= inTo; ++x)
-                visit(x, (row[x >> 6] >> (x & 63)) & 1u);
+        const int aheadFrom = aheadRight ? split : first, aheadTo = aheadRight ? last : split;
+        const int behindFrom = aheadRight ? first : split + 1, behindTo = aheadRight ? split - 1 : last;
+        const bool inPicture = y >= 0 && y < ink.Height();
+        if (inPicture)
+            stretch += ink.InkCountInRow(y, std::max(behindFrom, 0), std::min(behindTo, width - 1));
+        // The row's words read directly; outside the picture all is paper.
+        const uint64_t* const row = inPicture ? ink.Row(y) : nullptr;
+        for (int x = aheadFrom; x <= aheadTo; ++x) {
+            const double dx = x + 0.5 - at.X;
+            const bool isInk = row && x >= 0 && x < width && ((row[x >> 6] >> (x & 63)) & 1u);
+            beyond[kept++] = {dx * dir.X + dy * dir.Y, dx * normal.X + dy * normal.Y, isInk};
         }
-        for (int x = first; x < inFrom; ++x)
-            visit(x, false);
-        for (int x = inTo + 1; x <= last; ++x)
-            visit(x, false);
     }
     int area = 0; // ink pixels beyond at
     for (size_t i = 0; i < kept; ++i)
