@@ -1182,7 +1182,7 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
     // numbers in registers: each pixel ahead of at is written at the next place.
     const auto beyond = std::make_unique_for_overwrite<TSample[]>(size_t(x1 - x0 + 1) * size_t(y1 - y0 + 1));
     size_t kept = 0;
-    int stretch = 0; // ink pixels behind at
+    int stretch = 0, area = 0; // ink pixels behind at, and beyond it
     const int width = ink.Width();
     for (int y = y0; y <= y1; ++y) {
         // Along and across are linear in x: the row's pixels inside the box form one run.
@@ -1238,20 +1238,29 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
         }
         const int aheadFrom = aheadRight ? split : first, aheadTo = aheadRight ? last : split;
         const int behindFrom = aheadRight ? first : split + 1, behindTo = aheadRight ? split - 1 : last;
-        const bool inPicture = y >= 0 && y < ink.Height();
-        if (inPicture)
+        // The row's words read directly; outside the picture all is paper. Only counts are
+        // taken of the pixels, so the run's part inside the picture goes first, then the rest.
+        int inFrom = aheadTo + 1, inTo = aheadTo;
+        if (y >= 0 && y < ink.Height()) {
             stretch += ink.InkCountInRow(y, std::max(behindFrom, 0), std::min(behindTo, width - 1));
-        // The row's words read directly; outside the picture all is paper.
-        const uint64_t* const row = inPicture ? ink.Row(y) : nullptr;
-        for (int x = aheadFrom; x <= aheadTo; ++x) {
-            const double dx = x + 0.5 - at.X;
-            const bool isInk = row && x >= 0 && x < width && ((row[x >> 6] >> (x & 63)) & 1u);
-            beyond[kept++] = {dx * dir.X + dy * dir.Y, dx * normal.X + dy * normal.Y, isInk};
+            inFrom = std::max(aheadFrom, 0);
+            inTo = std::min(aheadTo, width - 1);
+            area += ink.InkCountInRow(y, inFrom, inTo);
         }
+        auto keep = [&](int x, bool isInk) {
+            const double dx = x + 0.5 - at.X;
+            beyond[kept++] = {dx * dir.X + dy * dir.Y, dx * normal.X + dy * normal.Y, isInk};
+        };
+        if (inFrom <= inTo) {
+            const uint64_t* const row = ink.Row(y);
+            for (int x = inFrom; x <= inTo; ++x)
+                keep(x, (row[x >> 6] >> (x & 63)) & 1u);
+        }
+        for (int x = aheadFrom; x <= std::min(aheadTo, inFrom - 1); ++x)
+            keep(x, false);
+        for (int x = std::max(aheadFrom, inTo + 1); x <= aheadTo; ++x)
+            keep(x, false);
     }
-    int area = 0; // ink pixels beyond at
-    for (size_t i = 0; i < kept; ++i)
-        area += beyond[i].Ink;
     const double r = stretch / (2 * behind);
     if (r <= 0)
         return edge;

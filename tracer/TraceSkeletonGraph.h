@@ -83,10 +83,14 @@ public:
     // InkReach from a point known to be on ink.
     double Reach(TVector2D p, TVector2D dir, double limit) const
     {
-        const double x = p.X + Offset, y = p.Y + Offset;
+        // x and y side by side: one multiply, add and truncation for both, each the same
+        // rounding as alone.
+        using TPair = double __attribute__((vector_size(16)));
+        using TIntPair = int __attribute__((vector_size(8)));
+        const TPair from{p.X + Offset, p.Y + Offset}, step{dir.X, dir.Y};
         auto at = [&](double t) {
-            return TPixel{unsigned(int(x + t * dir.X) - int(Offset)),
-                          unsigned(int(y + t * dir.Y) - int(Offset))};
+            const TIntPair q = __builtin_convertvector(from + t * step, TIntPair) - int(Offset);
+            return TPixel{unsigned(q[0]), unsigned(q[1])};
         };
         // No point probed lies two steps past limit or further, and the pixels probed move one
         // way only, as the sums do: where the pixel there is inside the picture, every one probed
