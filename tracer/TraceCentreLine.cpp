@@ -1174,16 +1174,19 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
               x1 = int(std::ceil(*std::max_element(xs, xs + 4)));
     const int y0 = int(std::floor(*std::min_element(ys, ys + 4))),
               y1 = int(std::ceil(*std::max_element(ys, ys + 4)));
-    struct TSample {
-        double Along, Across;
-        bool Ink;
+    // The run of pixels ahead of at in each row, looked at once the half-width is known.
+    struct TAheadRun {
+        int Y, From, To;
     };
-    // Room for every pixel of the bounding box, so that the scan calls nothing and keeps its
-    // numbers in registers: each pixel ahead of at is written at the next place.
-    const auto beyond = std::make_unique_for_overwrite<TSample[]>(size_t(x1 - x0 + 1) * size_t(y1 - y0 + 1));
-    size_t kept = 0;
+    std::vector<TAheadRun> aheadRuns;
+    aheadRuns.reserve(size_t(y1 - y0 + 1));
     int stretch = 0, area = 0; // ink pixels behind at, and beyond it
     const int width = ink.Width();
+    // Ink pixels of row y from x = from to x = to, wherever they lie: outside the picture all
+    // is paper.
+    auto inkIn = [&](int y, int from, int to) {
+        return y >= 0 && y < ink.Height() ? ink.InkCountInRow(y, std::max(from, 0), std::min(to, width - 1)) : 0;
+    };
     for (int y = y0; y <= y1; ++y) {
         // Along and across are linear in x: the row's pixels inside the box form one run.
         const double dy = y + 0.5 - at.Y, dx0 = x0 + 0.5 - at.X;
@@ -1218,8 +1221,8 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
             --last;
         if (first > last)
             continue;
-        // Likewise the pixels ahead of at are one end of the run: those behind count only
-        // by their ink, a word at a time.
+        // Likewise the pixels ahead of at are one end of the run: pixels are only counted, a
+        // word at a time.
         const bool aheadRight = dir.X > 0 || (dir.X == 0 && along(first) >= 0);
         int split = aheadRight ? first : first - 1; // the first pixel ahead from that end, on
         if (dir.X != 0) {
@@ -1236,30 +1239,12 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
                     ++split;
             }
         }
-        const int aheadFrom = aheadRight ? split : first, aheadTo = aheadRight ? last : split;
-        const int behindFrom = aheadRight ? first : split + 1, behindTo = aheadRight ? split - 1 : last;
-        // The row's words read directly; outside the picture all is paper. Only counts are
-        // taken of the pixels, so the run's part inside the picture goes first, then the rest.
-        int inFrom = aheadTo + 1, inTo = aheadTo;
-        if (y >= 0 && y < ink.Height()) {
-            stretch += ink.InkCountInRow(y, std::max(behindFrom, 0), std::min(behindTo, width - 1));
-            inFrom = std::max(aheadFrom, 0);
-            inTo = std::min(aheadTo, width - 1);
-            area += ink.InkCountInRow(y, inFrom, inTo);
+        const TAheadRun ahead{y, aheadRight ? split : first, aheadRight ? last : split};
+        stretch += inkIn(y, aheadRight ? first : split + 1, aheadRight ? split - 1 : last);
+        if (ahead.From <= ahead.To) {
+            area += inkIn(y, ahead.From, ahead.To);
+            aheadRuns.push_back(ahead);
         }
-        auto keep = [&](int x, bool isInk) {
-            const double dx = x + 0.5 - at.X;
-            beyond[kept++] = {dx * dir.X + dy * dir.Y, dx * normal.X + dy * normal.Y, isInk};
-        };
-        if (inFrom <= inTo) {
-            const uint64_t* const row = ink.Row(y);
-            for (int x = inFrom; x <= inTo; ++x)
-                keep(x, (row[x >> 6] >> (x & 63)) & 1u);
-        }
-        for (int x = aheadFrom; x <= std::min(aheadTo, inFrom - 1); ++x)
-            keep(x, false);
-        for (int x = std::max(aheadFrom, inTo + 1); x <= aheadTo; ++x)
-            keep(x, false);
     }
     const double r = stretch / (2 * behind);
     if (r <= 0)
@@ -1274,21 +1259,31 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
     // By shape, the samples by the first place that holds them; both shapes in one pass.
     int inkFrom[2][2 * Steps + 2] = {}, paperFrom[2][2 * Steps + 2] = {};
     int outsideInk = 0;
-    for (size_t i = 0; i < kept; ++i) {
-        const TSample& q = beyond[i];
-        if (std::abs(q.Across) > r) {
-            outsideInk += q.Ink;
-            continue;
-        }
-        const double thresholds[2] = {q.Along, q.Along - std::sqrt(r * r - q.Across * q.Across)};
-        for (int shape = 0; shape < 2; ++shape) {
-            // The first place that holds it, rounded up; clamped before the conversion.
-            const double place =
-                std::clamp((thresholds[shape] - ends[shape]) / 0.25, -Steps - 1.0, Steps + 1.0);
-            int k = int(place);
-            k += k < place;
-            k = std::max(k, -Steps) + Steps;
-            ++(q.Ink ? inkFrom : paperFrom)[shape][k];
+    for (const auto& [y, from, to] : aheadRuns) {
+        const double dy = y + 0.5 - at.Y;
+        auto across = [&](int x) { return (x + 0.5 - at.X) * normal.X + dy * normal.Y; };
+        // The pixels within r across are again one run of the row's, the rest only counted.
+        int first = from, last = to;
+        while (first <= last && std::abs(across(first)) > r)
+            ++first;
+        while (last >= first && std::abs(across(last)) > r)
+            --last;
+        outsideInk += inkIn(y, from, to) - inkIn(y, first, last);
+        const uint64_t* const row = y >= 0 && y < ink.Height() ? ink.Row(y) : nullptr;
+        for (int x = first; x <= last; ++x) {
+            const double dx = x + 0.5 - at.X;
+            const double qAlong = dx * dir.X + dy * dir.Y, qAcross = dx * normal.X + dy * normal.Y;
+            const bool isInk = row && x >= 0 && x < width && ((row[x >> 6] >> (x & 63)) & 1u);
+            const double thresholds[2] = {qAlong, qAlong - std::sqrt(r * r - qAcross * qAcross)};
+            for (int shape = 0; shape < 2; ++shape) {
+                // The first place that holds it, rounded up; clamped before the conversion.
+                const double place =
+                    std::clamp((thresholds[shape] - ends[shape]) / 0.25, -Steps - 1.0, Steps + 1.0);
+                int k = int(place);
+                k += k < place;
+                k = std::max(k, -Steps) + Steps;
+                ++(isInk ? inkFrom : paperFrom)[shape][k];
+            }
         }
     }
     int misses[2];
