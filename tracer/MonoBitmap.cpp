@@ -22,27 +22,10 @@ TMonoBitmap::TMonoBitmap(int width, int height, TMonoWords&& words)
 
 size_t TMonoBitmap::InkCount() const
 {
-    // Most words of a skeleton are empty, and without a population count instruction each
-    // count is a call.
+    // Most words of a skeleton are empty.
     size_t n = 0;
     for (uint64_t w : Bits)
         if (w)
-            n += size_t(std::popcount(w));
-    return n;
-}
-
-int TMonoBitmap::InkCountInRow(int y, int from, int to) const
-{
-    if (to < from)
-        return 0;
-    RASTREL_ASSERT(y >= 0 && y < H && from >= 0 && to < W);
-    const uint64_t* row = Row(y);
-    const int first = from >> 6, last = to >> 6;
-    const uint64_t head = ~uint64_t(0) << (from & 63), tail = ~uint64_t(0) >> (63 - (to & 63));
-    if (first == last)
-        return std::popcount(row[first] & head & tail);
-    int n = std::popcount(row[first] & head) + std::popcount(row[last] & tail);
-    for (int w = first + 1; w < last; ++w)
-        n += std::popcount(row[w]);
+            n += size_t(TMonoBitmap::SetBits(w));
     return n;
 }
