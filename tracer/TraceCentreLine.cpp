@@ -16,7 +16,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <numbers>
 #include <span>
 
@@ -1185,7 +1184,8 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
     // Ink pixels of row y from x = from to x = to, wherever they lie: outside the picture all
     // is paper.
     auto inkIn = [&](int y, int from, int to) {
-        return y >= 0 && y < ink.Height() ? ink.InkCountInRow(y, std::max(from, 0), std::min(to, width - 1)) : 0;
+        return y >= 0 && y < ink.Height() ? ink.InkCountInRow(y, std::max(from, 0), std::min(to, width - 1))
+                                          : 0;
     };
     for (int y = y0; y <= y1; ++y) {
         // Along and across are linear in x: the row's pixels inside the box form one run.
@@ -1226,7 +1226,8 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
         const bool aheadRight = dir.X > 0 || (dir.X == 0 && along(first) >= 0);
         int split = aheadRight ? first : first - 1; // the first pixel ahead from that end, on
         if (dir.X != 0) {
-            split = int(std::clamp(std::floor(x0 - (dx0 * dir.X + dy * dir.Y) / dir.X), double(first), double(last)));
+            split = int(
+                std::clamp(std::floor(x0 - (dx0 * dir.X + dy * dir.Y) / dir.X), double(first), double(last)));
             if (aheadRight) {
                 while (split <= last && along(split) < 0)
                     ++split;
