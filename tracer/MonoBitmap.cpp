@@ -22,11 +22,10 @@ TMonoBitmap::TMonoBitmap(int width, int height, TMonoWords&& words)
 
 size_t TMonoBitmap::InkCount() const
 {
-    // Most words of a skeleton are empty, and without a population count instruction each
-    // count is a call.
+    // Most words of a skeleton are empty.
     size_t n = 0;
     for (uint64_t w : Bits)
         if (w)
-            n += size_t(std::popcount(w));
+            n += size_t(TMonoBitmap::SetBits(w));
     return n;
 }

@@ -90,6 +90,32 @@ public:
     }
 
     size_t InkCount() const;
+    // Ink pixels of row y from x = from to x = to, both inside the picture; 0 when to < from.
+    // Inline, as centre lines count short runs some million times a page.
+    int InkCountInRow(int y, int from, int to) const
+    {
+        if (to < from)
+            return 0;
+        const uint64_t* row = Row(y);
+        const int first = from >> 6, last = to >> 6;
+        const uint64_t head = ~uint64_t(0) << (from & 63), tail = ~uint64_t(0) >> (63 - (to & 63));
+        if (first == last)
+            return SetBits(row[first] & head & tail);
+        int n = SetBits(row[first] & head) + SetBits(row[last] & tail);
+        for (int w = first + 1; w < last; ++w)
+            n += SetBits(row[w]);
+        return n;
+    }
+
+    // Set bits of a word: the target may lack a population count instruction, and a call for
+    // each word cost more than these few steps.
+    static int SetBits(uint64_t w)
+    {
+        w -= (w >> 1) & 0x5555555555555555u;
+        w = (w & 0x3333333333333333u) + ((w >> 2) & 0x3333333333333333u);
+        w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+        return int((w * 0x0101010101010101u) >> 56);
+    }
     bool operator==(const TMonoBitmap& other) const = default;
 
 private:

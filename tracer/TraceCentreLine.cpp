@@ -16,7 +16,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <numbers>
 #include <span>
 
@@ -1174,16 +1173,20 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
               x1 = int(std::ceil(*std::max_element(xs, xs + 4)));
     const int y0 = int(std::floor(*std::min_element(ys, ys + 4))),
               y1 = int(std::ceil(*std::max_element(ys, ys + 4)));
-    struct TSample {
-        double Along, Across;
-        bool Ink;
+    // The run of pixels ahead of at in each row, looked at once the half-width is known.
+    struct TAheadRun {
+        int Y, From, To;
     };
-    // Room for every pixel of the bounding box, so that the scan calls nothing and keeps its
-    // numbers in registers: each pixel is written at the next place, and kept by counting it.
-    const auto beyond = std::make_unique_for_overwrite<TSample[]>(size_t(x1 - x0 + 1) * size_t(y1 - y0 + 1));
-    size_t kept = 0;
-    int stretch = 0; // ink pixels behind at
+    std::vector<TAheadRun> aheadRuns;
+    aheadRuns.reserve(size_t(y1 - y0 + 1));
+    int stretch = 0, area = 0; // ink pixels behind at, and beyond it
     const int width = ink.Width();
+    // Ink pixels of row y from x = from to x = to, wherever they lie: outside the picture all
+    // is paper.
+    auto inkIn = [&](int y, int from, int to) {
+        return y >= 0 && y < ink.Height() ? ink.InkCountInRow(y, std::max(from, 0), std::min(to, width - 1))
+                                          : 0;
+    };
     for (int y = y0; y <= y1; ++y) {
         // Along and across are linear in x: the row's pixels inside the box form one run.
         const double dy = y + 0.5 - at.Y, dx0 = x0 + 0.5 - at.X;
@@ -1203,37 +1206,47 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
         };
         clip(dx0 * dir.X + dy * dir.Y, dir.X, -behind, far);
         clip(dx0 * normal.X + dy * normal.Y, normal.X, -band, band);
-        auto visit = [&](int x, bool isInk) {
+        auto along = [&](int x) { return (x + 0.5 - at.X) * dir.X + dy * dir.Y; };
+        auto inBox = [&](int x) {
             const double dx = x + 0.5 - at.X;
-            const double along = dx * dir.X + dy * dir.Y, across = dx * normal.X + dy * normal.Y;
-            if (along < -behind || along > far || std::abs(across) > band)
-                return;
-            const bool ahead = along >= 0;
-            stretch += isInk && !ahead;
-            beyond[kept] = {along, across, isInk};
-            kept += ahead;
+            const double a = dx * dir.X + dy * dir.Y, across = dx * normal.X + dy * normal.Y;
+            return !(a < -behind || a > far || std::abs(across) > band);
         };
-        // The row's words read directly; outside the picture all is paper. Only counts are
-        // taken of the pixels, so the run's part inside the picture goes first, then the rest.
-        const int first = int(lo), last = int(hi);
-        int inFrom = last + 1, inTo = last;
-        if (y >= 0 && y < ink.Height() && std::max(first, 0) <= std::min(last, width - 1)) {
-            inFrom = std::max(first, 0);
-            inTo = std::min(last, width - 1);
+        // Each bound of the box holds on one side of a place in the row, as the rounded sums
+        // grow or shrink with x: the pixels inside are the run with its ends trimmed exactly.
+        int first = int(lo), last = int(hi);
+        while (first <= last && !inBox(first))
+            ++first;
+        while (last >= first && !inBox(last))
+            --last;
+        if (first > last)
+            continue;
+        // Likewise the pixels ahead of at are one end of the run: pixels are only counted, a
+        // word at a time.
+        const bool aheadRight = dir.X > 0 || (dir.X == 0 && along(first) >= 0);
+        int split = aheadRight ? first : first - 1; // the first pixel ahead from that end, on
+        if (dir.X != 0) {
+            split = int(
+                std::clamp(std::floor(x0 - (dx0 * dir.X + dy * dir.Y) / dir.X), double(first), double(last)));
+            if (aheadRight) {
+                while (split <= last && along(split) < 0)
+                    ++split;
+                while (split > first && along(split - 1) >= 0)
+                    --split;
+            } else {
+                while (split >= first && along(split) < 0)
+                    --split;
+                while (split < last && along(split + 1) >= 0)
+                    ++split;
+            }
         }
-        if (inFrom <= inTo) {
-            const uint64_t* const row = ink.Row(y);
-            for (int x = inFrom; x <= inTo; ++x)
-                visit(x, (row[x >> 6] >> (x & 63)) & 1u);
+        const TAheadRun ahead{y, aheadRight ? split : first, aheadRight ? last : split};
+        stretch += inkIn(y, aheadRight ? first : split + 1, aheadRight ? split - 1 : last);
+        if (ahead.From <= ahead.To) {
+            area += inkIn(y, ahead.From, ahead.To);
+            aheadRuns.push_back(ahead);
         }
-        for (int x = first; x < inFrom; ++x)
-            visit(x, false);
-        for (int x = inTo + 1; x <= last; ++x)
-            visit(x, false);
     }
-    int area = 0; // ink pixels beyond at
-    for (size_t i = 0; i < kept; ++i)
-        area += beyond[i].Ink;
     const double r = stretch / (2 * behind);
     if (r <= 0)
         return edge;
@@ -1247,21 +1260,31 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
     // By shape, the samples by the first place that holds them; both shapes in one pass.
     int inkFrom[2][2 * Steps + 2] = {}, paperFrom[2][2 * Steps + 2] = {};
     int outsideInk = 0;
-    for (size_t i = 0; i < kept; ++i) {
-        const TSample& q = beyond[i];
-        if (std::abs(q.Across) > r) {
-            outsideInk += q.Ink;
-            continue;
-        }
-        const double thresholds[2] = {q.Along, q.Along - std::sqrt(r * r - q.Across * q.Across)};
-        for (int shape = 0; shape < 2; ++shape) {
-            // The first place that holds it, rounded up; clamped before the conversion.
-            const double place =
-                std::clamp((thresholds[shape] - ends[shape]) / 0.25, -Steps - 1.0, Steps + 1.0);
-            int k = int(place);
-            k += k < place;
-            k = std::max(k, -Steps) + Steps;
-            ++(q.Ink ? inkFrom : paperFrom)[shape][k];
+    for (const auto& [y, from, to] : aheadRuns) {
+        const double dy = y + 0.5 - at.Y;
+        auto across = [&](int x) { return (x + 0.5 - at.X) * normal.X + dy * normal.Y; };
+        // The pixels within r across are again one run of the row's, the rest only counted.
+        int first = from, last = to;
+        while (first <= last && std::abs(across(first)) > r)
+            ++first;
+        while (last >= first && std::abs(across(last)) > r)
+            --last;
+        outsideInk += inkIn(y, from, to) - inkIn(y, first, last);
+        const uint64_t* const row = y >= 0 && y < ink.Height() ? ink.Row(y) : nullptr;
+        for (int x = first; x <= last; ++x) {
+            const double dx = x + 0.5 - at.X;
+            const double qAlong = dx * dir.X + dy * dir.Y, qAcross = dx * normal.X + dy * normal.Y;
+            const bool isInk = row && x >= 0 && x < width && ((row[x >> 6] >> (x & 63)) & 1u);
+            const double thresholds[2] = {qAlong, qAlong - std::sqrt(r * r - qAcross * qAcross)};
+            for (int shape = 0; shape < 2; ++shape) {
+                // The first place that holds it, rounded up; clamped before the conversion.
+                const double place =
+                    std::clamp((thresholds[shape] - ends[shape]) / 0.25, -Steps - 1.0, Steps + 1.0);
+                int k = int(place);
+                k += k < place;
+                k = std::max(k, -Steps) + Steps;
+                ++(isInk ? inkFrom : paperFrom)[shape][k];
+            }
         }
     }
     int misses[2];

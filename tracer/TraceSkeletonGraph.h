@@ -83,32 +83,38 @@ public:
     // InkReach from a point known to be on ink.
     double Reach(TVector2D p, TVector2D dir, double limit) const
     {
-        const double x = p.X + Offset, y = p.Y + Offset;
-        auto at = [&](double t) {
-            return TPixel{unsigned(int(x + t * dir.X) - int(Offset)),
-                          unsigned(int(y + t * dir.Y) - int(Offset))};
+        // x and y side by side: one multiply, add and truncation for both, each the same
+        // rounding as alone.
+        const TPair from{p.X + Offset, p.Y + Offset}, step{dir.X, dir.Y};
+        auto at = [&](TPair t) {
+            const TIntPair q = __builtin_convertvector(from + t * step, TIntPair) - int(Offset);
+            return TPixel{unsigned(q[0]), unsigned(q[1])};
         };
         // No point probed lies two steps past limit or further, and the pixels probed move one
         // way only, as the sums do: where the pixel there is inside the picture, every one probed
         // is, and most rays, well inside, are walked without the test of the bounds.
         if (limit >= 0 && limit < 1e6)
-            if (const TPixel last = at(limit + 2); last.X < W && last.Y < H)
-                return Walk(limit, [&](double t) { return InkInside(at(t)); });
-        return Walk(limit, [&](double t) { return Ink(at(t)); });
+            if (const TPixel last = at(TPair{limit + 2, limit + 2}); last.X < W && last.Y < H)
+                return Walk(limit, [&](TPair t) { return InkInside(at(t)); });
+        return Walk(limit, [&](TPair t) { return Ink(at(t)); });
     }
 
 private:
+    // A distance along the ray in both lanes, as x and y are multiplied by it at once.
+    using TPair = double __attribute__((vector_size(16)));
+    using TIntPair = int __attribute__((vector_size(8)));
+
     bool InkInside(TPixel q) const { return (Bits[q.Y * Words + (q.X >> 6)] >> (q.X & 63)) & 1u; }
 
     // Whole steps while inkAt(t) holds, then quarters.
     template <class F> static double Walk(double limit, F inkAt)
     {
-        double t = 0;
-        while (t < limit && inkAt(t + 1))
+        TPair t{0, 0};
+        while (t[0] < limit && inkAt(t + 1))
             t += 1;
         for (int k = 0; k < 3 && inkAt(t + 0.25); ++k)
             t += 0.25;
-        return std::min(limit, t + 0.125);
+        return std::min(limit, t[0] + 0.125);
     }
 
     static constexpr double Offset = 1024;

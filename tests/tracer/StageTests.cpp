@@ -629,6 +629,25 @@ TEST(Output, FlipsToYUpAndKeepsShortPolylinesWhole)
     EXPECT_TRUE(r.Polylines[1].Closed);
 }
 
+TEST(MonoBitmap, InkCountInARowMatchesItsPixelsAcrossWordEnds)
+{
+    // Every run of a row, ends within a word, on its first and last bits and words apart.
+    std::mt19937 random(11);
+    for (const int w : {64, 150, 193}) {
+        TMonoBitmap img(w, 2);
+        for (int x = 0; x < w; ++x)
+            img.Set(x, 1, random() % 3 != 0);
+        for (int from = 0; from < w; ++from)
+            for (int to = from - 1; to < w; ++to) {
+                int expected = 0;
+                for (int x = from; x <= to; ++x)
+                    expected += img.Ink(x, 1);
+                ASSERT_EQ(img.InkCountInRow(1, from, to), expected) << w << ": " << from << ".." << to;
+                ASSERT_EQ(img.InkCountInRow(0, from, to), 0);
+            }
+    }
+}
+
 TEST(SkeletonGraph, InkRadiusIsHalfTheStrokeWidth)
 {
     // A bar 21 pixels tall: from its middle row the nearest background is 11 rows away.
