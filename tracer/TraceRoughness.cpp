@@ -250,17 +250,22 @@ double TEdgeRoughness::Tolerance(bool noiseMarksAScan) const
     return std::clamp(0.65 + 0.25 * rate, 0.72, 0.9);
 }
 
+bool TEdgeRoughness::SteadyEdges() const
+{
+    return WigglesPerHundred() < RoughFrom;
+}
+
 bool TEdgeRoughness::BumpsOnSteadyEdges() const
 {
     // Noise at the tips adds to their bumps too, so that a page of strokes with round ends,
     // whose tips are many, shows stray bumps within chance of its tips' count: held against a
     // drawing's share of the tips' count instead.
     const double expected = DrawingStrayShare * TipBumps;
-    return WigglesPerHundred() < RoughFrom && StrayBumps >= FewestStrayBumps &&
+    return SteadyEdges() && StrayBumps >= FewestStrayBumps &&
            StrayBumps - expected > 2 * std::sqrt(StrayBumps + expected);
 }
 
 bool TEdgeRoughness::JogsOnSteadyEdges() const
 {
-    return JogsMarkAScan() && WigglesPerHundred() < RoughFrom;
+    return JogsMarkAScan() && SteadyEdges();
 }

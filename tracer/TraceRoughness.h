@@ -51,6 +51,8 @@ public:
     // would show; 0 where there are too few to count.
     double JogsPerHundred() const;
     double JogsPerHundredSeen() const;
+    // Whether the edges hardly wiggle: they do not wander, whatever the noise over them.
+    bool SteadyEdges() const;
     // Whether jogs mark the edges as a scan's while they hardly wiggle: light noise over a blur
     // moves single pixels across the threshold, and the edges do not wander.
     bool JogsOnSteadyEdges() const;

@@ -70,22 +70,30 @@ double Thickness(const TCrackPath& path)
     return std::abs(TwiceSignedArea(path)) / double(std::max<size_t>(1, path.size()));
 }
 
+// Whether the spread of the shortest windows is the shapes' own bends rather than the noise's: it
+// grows to the wide windows further than noise makes it grow (3.5 times at most, under strong,
+// grained or wandering noise alike). Small lettering's bends spread the shortest windows as far
+// as strong noise does, even on a clean page, and grow that spread five times and more.
+bool SpreadOfShapes(const TWanderScales& wander)
+{
+    constexpr double ShapesGrowth = 4;
+    return wander.Growth >= ShapesGrowth;
+}
+
 // Whether a scan's noise is light and from pixel to pixel, so that its pixels are right but for
 // stray ones: one-pixel spikes and notches outnumber the gentle wiggles several times over (noise
 // correlated along the edge, or edges that wander, give more wiggles than spikes), or jogs in
 // straight staircases mark the scan on edges that hardly wiggle (a page of thin strokes and small
 // marks shows too few spikes to count), or stray spikes beyond a drawing's share of its tips'
 // (a page of strokes with many round ends, whose tips take noise too); and the noise is not
-// strong: the spread of the shortest windows stays near a clean edge's (about 0.1 px), or it
-// grows to the wide windows further than noise makes it grow (3.5 times at most, under strong,
-// grained or wandering noise alike). Small lettering's own bends spread the shortest windows
-// as far as strong noise does, even on a clean page, and grow that spread five times and more.
+// strong: the spread of the shortest windows stays near a clean edge's (about 0.1 px), or it is
+// the shapes' own.
 bool LightPixelNoise(const TEdgeRoughness& roughness, const TWanderScales& wander)
 {
-    constexpr double SpikesPerWiggle = 3, LightNoise = 0.15, ShapesGrowth = 4;
+    constexpr double SpikesPerWiggle = 3, LightNoise = 0.15;
     const bool spikes = roughness.StrayBumpsPerHundred() > SpikesPerWiggle * roughness.WigglesPerHundred();
     return (spikes || roughness.JogsOnSteadyEdges() || roughness.BumpsOnSteadyEdges()) &&
-           (wander.Noise <= LightNoise || wander.Growth >= ShapesGrowth);
+           (wander.Noise <= LightNoise || SpreadOfShapes(wander));
 }
 
 // The picture without its ink pixels that touch other ink at one corner only, or not at all:
@@ -172,8 +180,12 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
     // Strong noise marks a scan by itself: a small picture of thin bars or dots under it shows
     // too few wiggles and spikes to count.
     const double tolerance = roughness.Tolerance(wander.MarksAScan());
-    // Under light noise from pixel to pixel the smoothed outlines keep the pixels' sides.
-    const bool keepPixels = tolerance > 0 && LightPixelNoise(roughness, wander);
+    // Under light noise from pixel to pixel the smoothed outlines keep the pixels' sides. So they
+    // do where the spread is the shapes' own on edges that hardly wiggle (small lettering, clean or
+    // under blur or JPEG alone, taken for a scan by the spread of its bends): smoothing sized by
+    // that spread cuts across the letters' bends and round ends. Edges that wander wiggle.
+    const bool keepPixels = tolerance > 0 && (LightPixelNoise(roughness, wander) ||
+                                              (SpreadOfShapes(wander) && roughness.SteadyEdges()));
     // Under strong noise from pixel to pixel, the windows sized by the noise at each place
     // average a stroke's sides better than straight pieces do, down to the thinnest strokes,
     // whose round caps the noise leaves no longer round. Light and strong noise meet at one

@@ -311,6 +311,37 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
                (InRegularPolygon(x, y, 110, 110, 32, 6, 0) && !InRegularPolygon(x, y, 110, 110, 18, 6, 0)) ||
                InRegularPolygon(x, y, 180, 110, 30, 9, 0.4);
     };
+    // Small lettering in rows, letters 10 to 18 px high with strokes 1.6 to 3.2 px wide, of the
+    // first `kinds` kinds of letter in turn.
+    auto smallLetters = [&](double x, double y, int kinds) {
+        const int col = int((x - 4) / 22), row = int((y - 4) / 26), k = row * 14 + col;
+        if (x < 4 || y < 4 || col >= 14)
+            return false;
+        const double hw = 0.8 + 0.135 * (k % 7) + 0.1 * (k % 3), cap = 10 + (k * 7 % 9);
+        const double x0 = 8 + 22 * col, y1 = 26 + 26 * row, y0 = y1 - cap, ym = (y0 + y1) / 2, wd = cap * 0.6;
+        switch (k % kinds) {
+        case 0: { // a bowl with a stem on either side
+            const double r = cap * 0.3, cx = x0 + r + 1, cy = y1 - r, sx = k % 4 < 2 ? cx - r : cx + r;
+            return std::abs(std::hypot(x - cx, y - cy) - r) <= hw || stroke(x, y, sx, cy, sx, y0, hw);
+        }
+        case 1:
+            return stroke(x, y, x0, y0, x0, y1, hw) || stroke(x, y, x0, y0, x0 + wd, y0, hw) ||
+                   stroke(x, y, x0, ym, x0 + wd * 0.8, ym, hw) || stroke(x, y, x0, y1, x0 + wd, y1, hw);
+        case 2:
+            return stroke(x, y, x0, y1, x0 + wd / 2, y0, hw) ||
+                   stroke(x, y, x0 + wd / 2, y0, x0 + wd, y1, hw) ||
+                   stroke(x, y, x0 + wd * 0.25, ym + 2, x0 + wd * 0.75, ym + 2, hw);
+        case 3: // a stem with serifs
+            return stroke(x, y, x0 + wd / 2, y0, x0 + wd / 2, y1, hw * 1.4) ||
+                   stroke(x, y, x0, y0, x0 + wd, y0, hw * 0.7) || stroke(x, y, x0, y1, x0 + wd, y1, hw * 0.7);
+        case 4: // a dot over a stem
+            return InDisc(x, y, x0 + 3, y0 + 1, hw + 0.8) || stroke(x, y, x0 + 3, y0 + 5, x0 + 3, y1, hw);
+        default: { // an open bowl
+            const double r = cap * 0.35, cx = x0 + r + 1, cy = y1 - r;
+            return std::abs(std::hypot(x - cx, y - cy) - r) <= hw && x < cx + r * 0.6;
+        }
+        }
+    };
     struct TCase {
         const char* Name;
         std::function<bool(double, double)> Inside;
@@ -428,38 +459,7 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
         // letters' bends and round ends, and came out more than twice as far from the letters as
         // the scan.
         {"small lettering under light noise from pixel to pixel",
-         [&](double x, double y) {
-             const int col = int((x - 4) / 22), row = int((y - 4) / 26), k = row * 14 + col;
-             if (x < 4 || y < 4 || col >= 14)
-                 return false;
-             const double hw = 0.8 + 0.135 * (k % 7) + 0.1 * (k % 3), cap = 10 + (k * 7 % 9);
-             const double x0 = 8 + 22 * col, y1 = 26 + 26 * row, y0 = y1 - cap, ym = (y0 + y1) / 2,
-                          wd = cap * 0.6;
-             switch (k % 6) {
-             case 0: { // a bowl with a stem on either side
-                 const double r = cap * 0.3, cx = x0 + r + 1, cy = y1 - r, sx = k % 4 < 2 ? cx - r : cx + r;
-                 return std::abs(std::hypot(x - cx, y - cy) - r) <= hw || stroke(x, y, sx, cy, sx, y0, hw);
-             }
-             case 1:
-                 return stroke(x, y, x0, y0, x0, y1, hw) || stroke(x, y, x0, y0, x0 + wd, y0, hw) ||
-                        stroke(x, y, x0, ym, x0 + wd * 0.8, ym, hw) || stroke(x, y, x0, y1, x0 + wd, y1, hw);
-             case 2:
-                 return stroke(x, y, x0, y1, x0 + wd / 2, y0, hw) ||
-                        stroke(x, y, x0 + wd / 2, y0, x0 + wd, y1, hw) ||
-                        stroke(x, y, x0 + wd * 0.25, ym + 2, x0 + wd * 0.75, ym + 2, hw);
-             case 3: // a stem with serifs
-                 return stroke(x, y, x0 + wd / 2, y0, x0 + wd / 2, y1, hw * 1.4) ||
-                        stroke(x, y, x0, y0, x0 + wd, y0, hw * 0.7) ||
-                        stroke(x, y, x0, y1, x0 + wd, y1, hw * 0.7);
-             case 4: // a dot over a stem
-                 return InDisc(x, y, x0 + 3, y0 + 1, hw + 0.8) ||
-                        stroke(x, y, x0 + 3, y0 + 5, x0 + 3, y1, hw);
-             default: { // an open bowl
-                 const double r = cap * 0.35, cx = x0 + r + 1, cy = y1 - r;
-                 return std::abs(std::hypot(x - cx, y - cy) - r) <= hw && x < cx + r * 0.6;
-             }
-             }
-         },
+         [&](double x, double y) { return smallLetters(x, y, 6); },
          {.Name = "light noise from pixel to pixel",
           .BlurSigma = 1.1,
           .JpegQuality = 85,
@@ -469,6 +469,16 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
          320,
          240,
          3},
+        // Small lettering of bowls with stems and of stems with bars under blur alone: the bends
+        // spread the shortest windows as far as strong noise does over half of the edge, so the
+        // page was taken for a scan, and with no spikes to mark light noise it was smoothed by
+        // windows sized by that spread, four times as far from the letters as the scan.
+        {"small lettering under blur alone",
+         [&](double x, double y) { return smallLetters(x, y, 2); },
+         {.Name = "blur alone", .BlurSigma = 1.0},
+         320,
+         320,
+         240},
         // A small lattice of thin diagonal bars under strong noise from pixel to pixel: its
         // bars' sides show too few wiggles and spikes to count, and traced as a drawing it came
         // out no closer to the bars than its noisy pixels, on some pages further.
