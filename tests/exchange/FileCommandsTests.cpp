@@ -377,6 +377,7 @@ TEST_F(TCommandsFixture, DamagedFilesLeaveTheDrawingAsItWas)
         {"deep.svg", AsciiBytes(SvgDeepGroups(5000))},
         {"repeated.svg", AsciiBytes(SvgRepeatedEntity(14, 20000))},
         {"huge.svg", AsciiBytes("<svg><line x2='1'/><line x2='1e308' transform='scale(10)'/></svg>")},
+        {"far.svg", AsciiBytes("<svg><line x2='1'/><path d='M 0 0 L 1e300 0'/></svg>")},
     };
     // Merge keeps the drawing's objects when the file is bad; an open of another kind into a
     // drawing with objects is asked first and refused here, so those start from an empty one.
