@@ -75,16 +75,28 @@ size_t ReadFileAt(int Fd, uint64_t Offset, void* To, size_t Size, const std::str
 
 namespace {
 
-// Opens a file for reading and tells what it is; errors name the file.
-int OpenForReading(const std::string& FileName, struct stat& St)
+// Opens a file for reading, with the open flags Flags besides, and tells what it is; errors name
+// the file.
+int OpenForReading(const std::string& FileName, struct stat& St, int Flags = 0)
 {
-    const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | Flags);
     if (fd < 0)
         throw ECADCoreException("Cannot open file \"" + FileName + "\". " + ErrnoText(errno));
     if (::fstat(fd, &St) != 0) {
         const int err = errno;
         ::close(fd);
         throw ECADCoreException("Cannot read file \"" + FileName + "\". " + ErrnoText(err));
+    }
+    return fd;
+}
+
+// As OpenForReading, and refuses a folder, which opens but holds no bytes to read.
+int OpenFileForReading(const std::string& FileName, struct stat& St, int Flags = 0)
+{
+    const int fd = OpenForReading(FileName, St, Flags);
+    if (S_ISDIR(St.st_mode)) {
+        ::close(fd);
+        throw ECADCoreException("Cannot read file \"" + FileName + "\". " + ErrnoText(EISDIR));
     }
     return fd;
 }
@@ -158,9 +170,7 @@ std::string ReadWholeFile(const std::string& FileName, size_t HeadBytes,
                           const std::function<void(const TFileStart&)>& Check)
 {
     struct stat st {};
-    const TFd fd(OpenForReading(FileName, st));
-    if (S_ISDIR(st.st_mode))
-        throw ECADCoreException("Cannot read file \"" + FileName + "\". " + ErrnoText(EISDIR));
+    const TFd fd(OpenFileForReading(FileName, st));
     TFileStart start{FileName, 0, {}};
     std::string bytes;
     try {
@@ -191,6 +201,13 @@ std::string ReadWholeFile(const std::string& FileName, size_t HeadBytes,
         TooLargeForMemory(FileName, start.Size);
     }
     return bytes;
+}
+
+void CheckCanRead(const std::string& FileName)
+{
+    struct stat st {};
+    // Without waiting: a named pipe opened for reading would wait for a writer.
+    const TFd fd(OpenFileForReading(FileName, st, O_NONBLOCK));
 }
 
 void RefuseLargerThan(const TFileStart& Start, uint64_t MaxBytes, const std::string& Kind)

@@ -17,6 +17,10 @@ class TStreamReader;
 // caller.
 void ReadFileThrough(const std::string& FileName, const std::function<void(TStreamReader&)>& Read);
 
+// Raises as the readers do when FileName cannot be opened for reading or is a folder ("Cannot open
+// file ...", "Cannot read file ..."): a command can refuse a name before it gives anything up for it.
+void CheckCanRead(const std::string& FileName);
+
 // Up to Size bytes of an open file from Offset on, fewer only at its end; the count read. A read
 // error raises ECADCoreException naming the file ("Cannot read file ...").
 size_t ReadFileAt(int Fd, uint64_t Offset, void* To, size_t Size, const std::string& FileName);

@@ -2,6 +2,7 @@
 
 #include "Bitmap32.h"
 #include "CADExceptions.h"
+#include "FileRead.h"
 #include "IniFile.h"
 #include "PictureFile.h"
 #include "QVBitmap2D.h"
@@ -354,6 +355,15 @@ bool TFileCommands::OpenGeo(std::string FileName, bool Merge)
     if (kind == fkFailed || (Merge && kind != fkNative)) {
         MarkOpenFailed();
         Tell(Host, GetLangString(458) + "\n" + FileName, 450, TMsgIcon::Warning);
+        return false;
+    }
+    // A recent file may have been moved or removed since: that is told before the drawing is
+    // asked to give way to it.
+    try {
+        CheckCanRead(FileName);
+    } catch (const std::exception& e) {
+        MarkOpenFailed();
+        Tell(Host, e.what(), 450, TMsgIcon::Warning);
         return false;
     }
     // Then what becomes of the drawing the file is to replace.

@@ -5,6 +5,7 @@
 #include "DXFCodePages.h"
 #include "FileReplace.h"
 #include "JobProgress.h"
+#include "QVFormat.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -735,7 +736,7 @@ void TDXFRead::StoreValue(std::string_view Line)
             Value.SetReal(v);
         else
             Value.SetInteger(0);
-        if (Code < 1000 && Value.Kind == TDXFValue::TKind::Real && !(std::fabs(v) <= DXFRealLimit))
+        if (Code < 1000 && Value.Kind == TDXFValue::TKind::Real && !(std::fabs(v) <= MaxFileNumber))
             ++OutOfRangeReals;
         break;
     }

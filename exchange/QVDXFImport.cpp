@@ -4,6 +4,7 @@
 #include "JobProgress.h"
 #include "QVCmp.h"
 #include "QVContainer.h"
+#include "QVFormat.h"
 
 #include <algorithm>
 #include <cctype>
@@ -152,7 +153,7 @@ std::string TDXF2DImport::ReportText() const
     references(DeepReferences, "its blocks nest deeper than " + deepest + " levels.",
                "their blocks nest deeper than " + deepest + " levels.");
     if (OutOfRangeEntities > 0) {
-        const std::string limit = "\u00B11e" + std::to_string(static_cast<int>(std::log10(DXFRealLimit)));
+        const std::string limit = MaxFileNumberText();
         notes.push_back(
             OutOfRangeEntities == 1
                 ? "1 entity was left out: it holds a value that is not a number or lies beyond " + limit + "."

@@ -107,7 +107,7 @@ public:
     // References left out because display and picking would walk too deep through them.
     uint32_t DeepReferences = 0;
     // Entities (block definitions included) left out for values that are not numbers, are
-    // infinite or lie beyond DXFRealLimit, or that place them beyond it.
+    // infinite or lie beyond MaxFileNumber, or that place them beyond it.
     uint32_t OutOfRangeEntities = 0;
     // Entities of the entities section that lie in the paper layout (group 67 is 1), where
     // title frames and viewports are drawn: only the model is imported.

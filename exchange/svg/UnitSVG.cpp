@@ -3,6 +3,7 @@
 #include "QVCmp.h"
 #include "QVCurves.h"
 #include "QVEntity.h"
+#include "QVFormat.h"
 #include "QVGeometry.h"
 #include "QVLayers.h"
 #include "QVPointsSet.h"
@@ -93,22 +94,28 @@ private:
     std::vector<TPoint2D> SinglePoints;
 };
 
-TPoint2D TPathWalk::Map(double X, double Y) const
+// A point of the drawing as far out as a drawing file may go, as the DXF reader has it. Points
+// further out, infinities and NaNs would reach the extents, the view and every later placement:
+// the view shows nothing and the placement panel sizes beyond any number typed.
+void CheckInRange(const TPoint2D& P)
 {
-    const double x = X * T.sx + Y * T.shx + T.tx;
-    const double y = -(X * T.shy + Y * T.sy + T.ty);
-    // Infinities or NaNs would reach the extents, the view and every later placement.
-    if (!std::isfinite(x) || !std::isfinite(y))
-        throw Esvg_exception("A shape's coordinates are too large to be drawn.");
-    return {x, y, 1};
+    if (!(std::fabs(P.X) <= MaxFileNumber && std::fabs(P.Y) <= MaxFileNumber))
+        throw Esvg_exception("A shape's coordinates lie beyond " + MaxFileNumberText() +
+                             ", too far to be drawn.");
 }
 
-// The same message as Map's, for points a curve path made.
-void CheckFinite(std::span<const TPoint2D> Points)
+TPoint2D TPathWalk::Map(double X, double Y) const
+{
+    const TPoint2D p{X * T.sx + Y * T.shx + T.tx, -(X * T.shy + Y * T.sy + T.ty), 1};
+    CheckInRange(p);
+    return p;
+}
+
+// The same check as Map's, for points a curve path made.
+void CheckInRange(std::span<const TPoint2D> Points)
 {
     for (const TPoint2D& p : Points)
-        if (!std::isfinite(p.X) || !std::isfinite(p.Y))
-            throw Esvg_exception("A shape's coordinates are too large to be drawn.");
+        CheckInRange(p);
 }
 
 void TPathWalk::Add(std::unique_ptr<TObject2D> Obj)
@@ -152,7 +159,7 @@ void TPathWalk::Record(TCurveStep Step, std::initializer_list<double> Values)
     Poly.Values.insert(Poly.Values.end(), Values);
     const size_t made = Points.size();
     PolyPoints->Step(Step, &*(Poly.Values.end() - static_cast<std::ptrdiff_t>(Values.size())));
-    CheckFinite(std::span(Points).subspan(made));
+    CheckInRange(std::span(Points).subspan(made));
     Last = PolyPoints->Pen();
 }
 
@@ -183,7 +190,7 @@ void TPathWalk::AddSingle(TCurveStep Step, std::initializer_list<double> Values)
     Single.Values.assign(Values);
     SinglePoints.clear();
     TCurvePathPoints(Single, SinglePoints).Step(Step, Single.Values.data());
-    CheckFinite(SinglePoints);
+    CheckInRange(SinglePoints);
     AddPath(Single, SinglePoints);
 }
 

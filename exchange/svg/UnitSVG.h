@@ -22,8 +22,9 @@ using TSvgProgress = std::function<void(int Percent)>;
 // Adds the shapes of FileName to the drawing. Raises svg_exception or Esvg_exception with the
 // reason when the file cannot be read, before anything is added. Progress runs from 0 to 49
 // while the file is read and from 50 to 100 while its shapes are made; what it raises passes
-// through, the objects added before it staying. Answers what the user should be told of the
-// file's drawing that was not read; empty when nothing was left out.
+// through, the objects added before it staying; so does the Esvg_exception of a shape that
+// reaches beyond MaxFileNumber. Answers what the user should be told of the file's drawing that
+// was not read; empty when nothing was left out.
 std::string ImportSvg(TQV_01Cmp2D& Drawing, const std::string& FileName, const TSvgProgress& Progress = {});
 // That text, from the parser that read the file.
 std::string SvgLeftOutText(const svg_parser& Parser);

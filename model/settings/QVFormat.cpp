@@ -213,3 +213,8 @@ std::string FormatExact(double Value)
     RASTREL_ASSERT(ec == std::errc());
     return std::string(buf, ptr);
 }
+
+std::string MaxFileNumberText()
+{
+    return "\u00B11e" + std::to_string(static_cast<int>(std::lround(std::log10(MaxFileNumber))));
+}

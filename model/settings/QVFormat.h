@@ -52,6 +52,12 @@ std::optional<double> ParseUserNumber(std::string_view Text);
 // No typed coordinate, length, angle, factor or count goes beyond this: far past any drawing, and
 // within what the geometry's integer paths and the view's single-precision picture take.
 constexpr double MaxTypedNumber = 1e9;
+// No coordinate or other real read from a drawing file goes beyond this: no drawing measures
+// anything near it, and its square still leaves room before the range of a double ends. A file
+// beyond it is taken for damage.
+constexpr double MaxFileNumber = 1e12;
+// MaxFileNumber as the user reads it: "±1e12".
+std::string MaxFileNumberText();
 // ParseUserNumber; a text that is no number adds its report (NotANumberReport) to Reports, which
 // the caller shows.
 std::optional<double> ParseNumberOrReport(std::string_view Text, TUserReports& Reports);

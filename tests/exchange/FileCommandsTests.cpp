@@ -377,6 +377,7 @@ TEST_F(TCommandsFixture, DamagedFilesLeaveTheDrawingAsItWas)
         {"deep.svg", AsciiBytes(SvgDeepGroups(5000))},
         {"repeated.svg", AsciiBytes(SvgRepeatedEntity(14, 20000))},
         {"huge.svg", AsciiBytes("<svg><line x2='1'/><line x2='1e308' transform='scale(10)'/></svg>")},
+        {"far.svg", AsciiBytes("<svg><line x2='1'/><path d='M 0 0 L 1e300 0'/></svg>")},
     };
     // Merge keeps the drawing's objects when the file is bad; an open of another kind into a
     // drawing with objects is asked first and refused here, so those start from an empty one.
@@ -802,12 +803,15 @@ TEST_F(TCommandsFixture, AFailedOpenPutsBackTheDrawingItWasToReplace)
     pnc.resize(pnc.size() - 20);
     const std::string dxfText = DxfTwoLines.substr(0, DxfTwoLines.size() / 2) + "0\nLINE\n10\nnot a number\n";
     const std::vector<std::string> bad = {
-        Write("cut.jpg", jpeg),
-        Write("cut.pnc", pnc),
-        Write("bad.dxf", dxfText),
+        Write("cut.jpg", jpeg), Write("cut.pnc", pnc), Write("bad.dxf", dxfText),
         Write("cut.stl", std::vector<uint8_t>(StlBytes().begin(), StlBytes().end() - 30)),
-        Write("picture.svg", "<s"),
-        Write("unknown.xyz", "anything")};
+        Write("picture.svg", "<s"), Write("unknown.xyz", "anything"),
+        // A recent file removed since, and a folder: nothing to read, so nothing is asked.
+        Path("gone.pnc"), Path("folder.dxf")};
+    std::filesystem::create_directory(Path("folder.dxf"));
+    const auto refusedUnasked = [](const std::string& Name) {
+        return Name.ends_with(".xyz") || Name.ends_with("gone.pnc") || Name.ends_with("folder.dxf");
+    };
 
     ASSERT_TRUE(Commands.OpenGeo(Write("p.bmp", EncodeBmp(THalfPicture{}, TBmpEncoding{})), false));
     AddLine(0, 0, 1, 1);
@@ -819,10 +823,13 @@ TEST_F(TCommandsFixture, AFailedOpenPutsBackTheDrawingItWasToReplace)
         const int questions = Host.SaveQuestions;
         Host.Reports.clear();
         EXPECT_FALSE(Commands.OpenGeo(name, false));
-        // A file of no kind the program reads is refused before anything is asked.
-        EXPECT_EQ(Host.SaveQuestions, questions + (name.ends_with(".xyz") ? 0 : 1));
+        // A file of no kind the program reads, or none there is to read, is refused before
+        // anything is asked.
+        EXPECT_EQ(Host.SaveQuestions, questions + (refusedUnasked(name) ? 0 : 1));
         ASSERT_FALSE(Host.Reports.empty());
         EXPECT_NE(LastBox().find(name), std::string::npos) << LastBox();
+        // It stays in the recent files: a file on a drive not mounted now opens again later.
+        EXPECT_EQ(Commands.RecentFiles().Items().front(), name);
         EXPECT_EQ(Drawing.ObjectsCount(), 2);
         EXPECT_EQ(Commands.SourceBitmap(), picture);
         ASSERT_NE(CurrentBitmap, nullptr);

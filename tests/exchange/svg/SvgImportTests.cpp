@@ -648,14 +648,24 @@ TEST(SvgImport, AFileThatCannotBeReadAddsNothing)
         const char* Name;
         std::string Text;
         std::string Message;
+        // The shapes before the one that stops the import.
+        int Kept = 0;
     };
+    // Shapes that reach beyond any drawing, through their numbers or their transforms, stop at
+    // that shape as infinite ones do: the view would show nothing and the placement size them
+    // beyond any number the user can type.
+    const std::string far = "A shape's coordinates lie beyond \u00B11e12, too far to be drawn.";
     const std::vector<TCase> cases = {
         {"cut.svg", Doc("<line x2='1'/>").substr(0, 30),
          "Line 1: The file is not well-formed XML (unclosed token)."},
         {"late error.svg", Doc("<line x2='1'/><path d='M0 0 L'/>"),
          "Line 1: A path's data ends before its command L has all its numbers."},
-        {"huge.svg", Doc("<line x2='1'/><line x1='-1e308' x2='1e308' transform='scale(10)'/>"),
-         "A shape's coordinates are too large to be drawn."},
+        {"huge.svg", Doc("<line x2='1'/><line x1='-1e308' x2='1e308' transform='scale(10)'/>"), far, 1},
+        {"far path.svg", Doc("<line x2='1'/><path d='M 0 0 L 1e300 0'/>"), far, 1},
+        {"far curve.svg", Doc("<line x2='1'/><path d='M 0 0 C 0 1e13 1 1e13 1 0'/>"), far, 1},
+        {"far circle.svg", Doc("<line x2='1'/><circle r='2e12'/>"), far, 1},
+        {"far arc.svg", Doc("<line x2='1'/><path d='M 0 0 A 1e13 1e13 0 1 1 1 0'/>"), far, 1},
+        {"far scale.svg", Doc("<line x2='1'/><line x2='1000' transform='scale(1e10)'/>"), far, 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -669,8 +679,14 @@ TEST(SvgImport, AFileThatCannotBeReadAddsNothing)
             EXPECT_EQ(std::string(e.what()).substr(0, c.Message.size()), c.Message) << e.what();
         }
         // A file that does not parse adds nothing; out-of-range points stop at that shape.
-        EXPECT_EQ(drawing.ObjectsCount(), std::string(c.Name) == "huge.svg" ? 1 : 0);
+        EXPECT_EQ(drawing.ObjectsCount(), c.Kept);
     }
+    // Up to the bound a shape is drawn.
+    const std::string name = folder.Path() + "/at the bound.svg";
+    std::ofstream(name) << Doc("<path d='M -1e12 0 L 1e12 0'/>");
+    TQV_01Cmp2D drawing;
+    ImportSvg(drawing, name);
+    EXPECT_EQ(drawing.ObjectsCount(), 1);
 }
 
 TEST(SvgImport, AnIconsMaskedPiecesAreLeftOutAndTold)

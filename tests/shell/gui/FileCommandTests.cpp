@@ -834,6 +834,31 @@ TEST_F(UnsavedChanges, CloseNewAndOpenAskOnceAndGoOnOnlyWhenSavedOrDiscarded)
     }
 }
 
+// A recent file removed since was found gone only after the drawing had been given up for it:
+// now the user hears it is gone first, is asked nothing, and keeps the drawing.
+TEST_F(UnsavedChanges, ARecentFileRemovedSinceIsToldBeforeAnythingIsAsked)
+{
+    Start();
+    const std::string gone = WriteLinesDrawing(Data.Path() + "/gone.pnc", 1);
+    Main().AddRecentFile(QString::fromStdString(gone));
+    std::filesystem::remove(gone);
+    AddLines(3);
+    Boxes.clear();
+    QMenu* recent = Main().findChild<QMenu*>("mnuRecentF");
+    ASSERT_NE(recent, nullptr);
+    ASSERT_FALSE(recent->actions().isEmpty());
+    ASSERT_EQ(recent->actions().front()->text().toStdString(), gone);
+    recent->actions().front()->trigger();
+    ASSERT_EQ(Boxes.size(), 1U) << "no question before the file is found gone";
+    EXPECT_TRUE(SaveQuestions(Boxes).empty());
+    EXPECT_NE(Boxes[0].Text.find(gone), std::string::npos) << Boxes[0].Text;
+    EXPECT_NE(Boxes[0].Text.find("No such file"), std::string::npos) << Boxes[0].Text;
+    EXPECT_EQ(::Drawing->ObjectsCount(), 3);
+    // The entry stays, for a file on a drive that is not mounted now.
+    EXPECT_EQ(Main().RecentFiles().front().toStdString(), gone);
+    Quit();
+}
+
 // A drawing opened or saved and not edited since asks only the close question; an edit makes it
 // ask to save again, and saving it makes it quiet again.
 TEST_F(UnsavedChanges, OnlyAnEditSinceTheLastOpenOrSaveCounts)
