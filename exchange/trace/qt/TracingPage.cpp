@@ -215,9 +215,8 @@ void TTracingPage::Preview()
     setEnabled(false);
     if (OnJob)
         OnJob(true);
-    bool traced = false;
     TUserReports reports;
-    Act([&] { traced = Front->Vectorize(Settings(), runner, reports); });
+    Act([&] { Front->Vectorize(Settings(), runner, reports); });
     if (OnJob)
         OnJob(false);
     setEnabled(true);
@@ -225,6 +224,7 @@ void TTracingPage::Preview()
     ShowReports(reports);
     // The tracing is over, whatever its end: the status line says again what the page is for.
     ShowStatusMessage(GetLangString(414));
-    if (traced)
-        UiPage->sbtVectDone->setEnabled(true);
+    // Done only while a result is on show to accept: a trace that was stopped or failed has
+    // dropped the one before, and Done would close the page as if it had put that in.
+    UiPage->sbtVectDone->setEnabled(Front && Front->Traced());
 }

@@ -307,6 +307,69 @@ TEST_F(TracingPageTest, DoneWithAFittingValueThatIsNoNumberKeepsTheTrace)
     EXPECT_GT(Drawing.ObjectsCount(), before);
 }
 
+namespace {
+// The real tracer for the first trace, then the end given for every one after it.
+class TLaterRunsEnd : public TTracerRunner {
+public:
+    explicit TLaterRunsEnd(TTracerRun Later) : Later(Later) {}
+    TTracerRun Run(const std::string& Program, const std::vector<std::string>& Arguments) override
+    {
+        return Runs++ == 0 ? First.Run(Program, Arguments) : Later;
+    }
+    TSpawnRunner First;
+    TTracerRun Later;
+    int Runs = 0;
+};
+
+TTracerRun Ended(TTracerRun::TEnd End, int ExitCode = 0)
+{
+    TTracerRun run;
+    run.End = End;
+    run.ExitCode = ExitCode;
+    return run;
+}
+} // namespace
+
+// A second Preview that brought no result (stopped, or the tracer failed) left Done enabled over
+// nothing: the first trace was gone with it, and Done closed the page as if it had put it in.
+// Done goes with the result on show; a Preview refused before it traced keeps the first one.
+TEST_F(TracingPageTest, DoneOnlyWhileAResultIsOnShow)
+{
+    struct TCase {
+        const char* Name;
+        TTracerRun Second;
+        const char* RemoveSmaller;
+        bool Kept;
+    };
+    const TCase cases[] = {
+        {"stopped", Ended(TTracerRun::TEnd::Cancelled), "0.1", false},
+        {"not started", Ended(TTracerRun::TEnd::NotStarted), "0.1", false},
+        {"crashed", Ended(TTracerRun::TEnd::Crashed), "0.1", false},
+        {"exit code", Ended(TTracerRun::TEnd::Exited, 5), "0.1", false},
+        {"removal size no number", Ended(TTracerRun::TEnd::Exited), "", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start();
+        TLaterRunsEnd runner(c.Second);
+        Page->Runner = &runner;
+        Get<QLineEdit>("txtVecRemove")->setText("0.1");
+        Click("sbtPreviewVect");
+        ASSERT_NE(Page->FrontEnd()->Traced(), nullptr);
+        ASSERT_TRUE(Get<QPushButton>("sbtVectDone")->isEnabled());
+        Get<QLineEdit>("txtVecRemove")->setText(c.RemoveSmaller);
+        Click("sbtPreviewVect");
+        EXPECT_EQ(Page->FrontEnd()->Traced() != nullptr, c.Kept);
+        EXPECT_EQ(Get<QPushButton>("sbtVectDone")->isEnabled(), c.Kept);
+        const int before = Drawing.ObjectsCount(), closed = Closed;
+        Click("sbtVectDone");
+        EXPECT_EQ(Closed - closed, c.Kept ? 1 : 0);
+        EXPECT_EQ(Drawing.ObjectsCount() > before, c.Kept);
+        Page->Runner = nullptr;
+        Page->Finish();
+    }
+}
+
 TEST_F(TracingPageTest, TheVectorizeCommandAndHiding)
 {
     // Whether the picture can be traced at all is the file commands' check, before this.
