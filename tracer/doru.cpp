@@ -41,15 +41,14 @@ constexpr size_t TraceHeapPerPictureByte = 4;
 // 5.14 refuse the advice, and the pages are taken as they are used.
 void PrefaultHeap(size_t bytes)
 {
-    constexpr uintptr_t Page = 4096;
+    constexpr size_t Page = 4096;
     void* block = std::malloc(bytes);
     if (!block)
         return;
     // The whole pages within the block: its first and last are shared with other blocks.
-    const auto start = reinterpret_cast<uintptr_t>(block);
-    const uintptr_t first = (start + Page - 1) & ~(Page - 1), end = (start + bytes) & ~(Page - 1);
-    if (end > first)
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    const size_t head = (Page - reinterpret_cast<uintptr_t>(block) % Page) % Page;
+    if (bytes >= head + Page)
+        madvise(static_cast<char*>(block) + head, (bytes - head) / Page * Page, MADV_POPULATE_WRITE);
     std::free(block);
 }
 #endif
