@@ -7,7 +7,9 @@
 #include "DxfWriter.h"
 #include "Tracer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,10 +17,41 @@
 #include <new>
 
 #if defined(__GLIBC__)
+#include <cstdlib>
 #include <malloc.h>
+#include <sys/mman.h>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 #endif
 
 namespace {
+
+#if defined(__GLIBC__)
+// Memory the C library keeps when freed, rather than handing it back to the system.
+constexpr size_t KeepBytes = size_t{64} << 20;
+// The outline trace's polygons, fits and traced points take the heap to about this many times the
+// picture's bytes (two to eight on pages of line art and scans).
+constexpr size_t TraceHeapPerPictureByte = 4;
+
+// The next bytes of the heap made resident in one call, for the trace to take in many small
+// pieces: the first touch of each 4 KiB page traps on its own, some ten microseconds on some
+// (virtual) machines. The block freed stays the heap's, being below KeepBytes. Kernels before
+// 5.14 refuse the advice, and the pages are taken as they are used.
+void PrefaultHeap(size_t bytes)
+{
+    constexpr size_t Page = 4096;
+    void* block = std::malloc(bytes);
+    if (!block)
+        return;
+    // The whole pages within the block: its first and last are shared with other blocks.
+    const size_t head = (Page - reinterpret_cast<uintptr_t>(block) % Page) % Page;
+    if (bytes >= head + Page)
+        madvise(static_cast<char*>(block) + head, (bytes - head) / Page * Page, MADV_POPULATE_WRITE);
+    std::free(block);
+}
+#endif
 
 int Fail(int code, const std::string& message)
 {
@@ -33,9 +66,8 @@ int main(int argc, char** argv)
 #if defined(__GLIBC__)
     // One picture, then the program ends: memory freed on the way is kept for the next
     // allocation instead of going back to the system, to be faulted in again page by page.
-    constexpr int KeepBytes = 64 << 20;
-    mallopt(M_MMAP_THRESHOLD, KeepBytes);
-    mallopt(M_TRIM_THRESHOLD, KeepBytes);
+    mallopt(M_MMAP_THRESHOLD, int(KeepBytes));
+    mallopt(M_TRIM_THRESHOLD, int(KeepBytes));
 #endif
     TDoruOptions options;
     std::string error;
@@ -57,6 +89,12 @@ int main(int argc, char** argv)
                 return Fail(DoruExitInputUnsupported, options.InFile + ": " + e.what());
             }
         }
+#if defined(__GLIBC__)
+        // The heap the trace will take, made resident at once rather than page by page as it
+        // grows; below the mapping threshold, so that it stays the heap's when freed.
+        const size_t pictureBytes = size_t(bitmap.WordsPerRow()) * sizeof(uint64_t) * size_t(bitmap.Height());
+        PrefaultHeap(std::min(TraceHeapPerPictureByte * pictureBytes, KeepBytes / 2));
+#endif
         const TTraceResult result = Trace(bitmap, options.Params);
         error = SaveDxfFile(options.OutFile, result);
         if (!error.empty())
