@@ -215,6 +215,12 @@ void DropElbows(TMonoBitmap& img)
             const uint64_t c = mid[w];
             if (!c)
                 continue;
+            // Every turn of the rule needs a 4-neighbour above or below and one beside in the
+            // row: few pixels of a skeleton have both, and the rest are ruled out a word at a
+            // time. The word's end bits are kept, as their neighbour beside lies in the next word.
+            constexpr uint64_t Ends = uint64_t(1) | uint64_t(1) << 63;
+            if (!(c & (up[w] | down[w]) & ((c << 1) | (c >> 1) | Ends)))
+                continue;
             // Each bit given its neighbour to the west or east, across the word's ends.
             auto west = [&](const uint64_t* r) { return (r[w] << 1) | (w > 0 ? r[w - 1] >> 63 : 0); };
             auto east = [&](const uint64_t* r) { return (r[w] >> 1) | (w + 1 < words ? r[w + 1] << 63 : 0); };
