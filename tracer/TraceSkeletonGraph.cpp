@@ -63,6 +63,7 @@ public:
         if (2 * (Count + 1) > Slots.size()) {
             std::vector<TSlot> old(std::max<size_t>(64, 2 * Slots.size()));
             old.swap(Slots);
+            Shift = 64 - std::countr_zero(Slots.size());
             Count = 0;
             for (const TSlot& s : old)
                 if (s.Node >= 0)
@@ -80,8 +81,11 @@ private:
         uint64_t Key = 0;
         int Node = -1;
     };
-    size_t Hash(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15u) >> 20) & (Slots.size() - 1); }
+    // The top bits of the product, which every bit of the key reaches: lower ones saw only the
+    // lowest bits of y, and the pixels of a column's nodes piled up in long probes.
+    size_t Hash(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15u) >> Shift); }
     std::vector<TSlot> Slots;
+    int Shift = 64; // 64 less the bits of a slot's index
     size_t Count = 0;
 };
 
