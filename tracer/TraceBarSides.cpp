@@ -63,25 +63,31 @@ double ColourEnds(const TMonoBitmap& bitmap, TVector2D p, TVector2D d, double fr
     return 0;
 }
 
-// The end, one way (way: +1 or -1) along the outline from point i, of the chord whose direction
+// The end, one way (Way: +1 or -1) along the outline from point i, of the chord whose direction
 // is the side's tangent there: the first point half a widest bar away, or a corner before it.
 // The corner cutting of thin strokes places the points unevenly, some a fraction of a pixel
 // apart, and a tangent over the points beside tilts with the outline's smallest wiggles; a bar
 // measured across at a tilt is measured too wide, and the middles of its neighbours, each tilted
 // its own way, lean towards the station's side, so the bar's shared sides came out too far apart.
-TVector2D ChordEnd(const std::vector<TVector2D>& polygon, const std::vector<char>& corner, int i, int way)
+template <int Way>
+TVector2D ChordEnd(const std::vector<TVector2D>& polygon, const std::vector<char>& corner, int i)
 {
     constexpr double Reach = 0.5 * WidestBar;
     const int n = int(polygon.size());
-    const TVector2D p = polygon[size_t(i)];
+    const TVector2D* points = polygon.data();
+    const char* corners = corner.data();
+    const TVector2D p = points[i];
+    // The way is the type's and the points are many a station: one bound to wrap at a step.
     int j = i;
     for (int k = 1; k < n / 2; ++k) {
-        j = RingIndex(j + way, n);
-        const double dx = polygon[size_t(j)].X - p.X, dy = polygon[size_t(j)].Y - p.Y;
-        if (dx * dx + dy * dy >= Reach * Reach || corner[size_t(j)])
+        j += Way;
+        if (Way > 0 ? j == n : j < 0)
+            j -= Way * n;
+        const double dx = points[j].X - p.X, dy = points[j].Y - p.Y;
+        if (dx * dx + dy * dy >= Reach * Reach || corners[j])
             break;
     }
-    return polygon[size_t(j)];
+    return points[j];
 }
 
 // The other side of a thin bar from a point of its side: where a bar's sides face each other.
@@ -368,7 +374,7 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
         if (!stations.empty() && squared < apart * apart)
             continue;
         TStation station{i, std::sqrt(squared), cornerSince, {}, {}};
-        const TVector2D a = ChordEnd(polygon, corner, i, -1), b = ChordEnd(polygon, corner, i, 1);
+        const TVector2D a = ChordEnd<-1>(polygon, corner, i), b = ChordEnd<1>(polygon, corner, i);
         const double dx = b.X - a.X, dy = b.Y - a.Y, length = std::sqrt(dx * dx + dy * dy);
         if (length > 0)
             station.Across = FindAcross(p, {dx / length, dy / length}, bitmap);
