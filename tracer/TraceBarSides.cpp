@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace {
@@ -73,21 +74,29 @@ template <int Way>
 TVector2D ChordEnd(const std::vector<TVector2D>& polygon, const std::vector<char>& corner, int i)
 {
     constexpr double Reach = 0.5 * WidestBar;
-    const int n = int(polygon.size());
+    const std::ptrdiff_t n = std::ptrdiff_t(polygon.size());
     const TVector2D* points = polygon.data();
     const char* corners = corner.data();
     const TVector2D p = points[i];
-    // The way is the type's and the points are many a station: one bound to wrap at a step.
-    int j = i;
-    for (int k = 1; k < n / 2; ++k) {
-        j += Way;
-        if (Way > 0 ? j == n : j < 0)
-            j -= Way * n;
-        const double dx = points[j].X - p.X, dy = points[j].Y - p.Y;
-        if (dx * dx + dy * dy >= Reach * Reach || corners[j])
-            break;
-    }
-    return points[j];
+    // The points up to the ring's end that way, then on from its other end: the points are many
+    // a station, and a wrap tested at each step costs as much as the step.
+    const std::ptrdiff_t steps = n / 2 - 1, beforeWrap = Way > 0 ? n - 1 - i : i;
+    auto walk = [&](std::ptrdiff_t from, std::ptrdiff_t count) {
+        std::ptrdiff_t j = from;
+        for (std::ptrdiff_t k = 0; k < count; ++k, j += Way) {
+            const double dx = points[j].X - p.X, dy = points[j].Y - p.Y;
+            if (dx * dx + dy * dy >= Reach * Reach || corners[j])
+                return j;
+        }
+        return std::ptrdiff_t(-1);
+    };
+    const std::ptrdiff_t first = std::min(steps, beforeWrap);
+    if (const std::ptrdiff_t j = walk(i + Way, first); j >= 0)
+        return points[j];
+    if (steps <= first)
+        return points[i + Way * first];
+    const std::ptrdiff_t j = walk(Way > 0 ? 0 : n - 1, steps - first);
+    return points[j >= 0 ? j : (Way > 0 ? steps - first - 1 : n - (steps - first))];
 }
 
 // The other side of a thin bar from a point of its side: where a bar's sides face each other.
@@ -435,8 +444,12 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
         const TAcross& a = s.Across;
         if (a.Width == 0)
             continue;
-        const auto alike = [&](const TAcross& b) {
-            return b.Width != 0 && b.Side == a.Side && std::abs(b.Width - a.Width) <= Alike;
+        // Held by value, as the walks' writes could reach them for all the compiler knows. Only
+        // a station facing a bar has a side, so the same side is a width too.
+        const int side = a.Side;
+        const double width = a.Width;
+        const auto alike = [side, width](const TAcross& b) {
+            return b.Side == side && std::abs(b.Width - width) <= Alike;
         };
         if (i - medianAt >= Every || !alike(stations[size_t(std::max(medianAt, 0))].Across) ||
             std::abs(median - a.Width) > Alike) {
