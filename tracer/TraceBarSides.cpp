@@ -208,7 +208,10 @@ public:
     {
         if (Steps >= Most) // no further than half way round, where the other way meets it
             return nullptr;
-        const int j = RingIndex(At + Way, Count);
+        // Only the ring's end that way can be passed.
+        int j = At + Way;
+        if (Way > 0 ? j == Count : j < 0)
+            j -= Way * Count;
         // The later station of two holds the distance and the corner between them.
         const TStation& later = Stations[Way > 0 ? j : At];
         if ((later.CornerBefore && Corners == TCorners::Stop) || Walked + later.FromLast > reach)
@@ -507,16 +510,22 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
         if (from.Move.X == 0 && from.Move.Y == 0 && to.Move.X == 0 && to.Move.Y == 0)
             continue;
         const int span = RingIndex(to.Index - from.Index, n) == 0 ? n : RingIndex(to.Index - from.Index, n);
-        // The first and the last corner on the way, as steps from `from`.
+        // The first and the last corner on the way, as steps from `from`. The points are walked
+        // by a running index that wraps once at most, as most of the outline's points lie between
+        // stations.
         int firstCorner = span, lastCorner = 0;
         if (to.CornerBefore)
-            for (int step = 1; step < span; ++step)
-                if (corner[size_t(RingIndex(from.Index + step, n))]) {
+            for (int step = 1, i = from.Index; step < span; ++step) {
+                if (++i == n)
+                    i = 0;
+                if (corner[size_t(i)]) {
                     firstCorner = std::min(firstCorner, step);
                     lastCorner = step;
                 }
-        for (int step = 1; step < span; ++step) {
-            const int i = RingIndex(from.Index + step, n);
+            }
+        for (int step = 1, i = from.Index; step < span; ++step) {
+            if (++i == n)
+                i = 0;
             if (corner[size_t(i)])
                 continue;
             TVector2D shift;
