@@ -120,6 +120,25 @@ uint32_t Block5(const TMonoBitmap& bitmap, int x, int y)
     return m;
 }
 
+// The last Block5 read, for the next point of the outline: the points lie half a pixel apart,
+// and most pixels along an edge hold two or more of them.
+class TLastBlock5 {
+public:
+    uint32_t At(const TMonoBitmap& bitmap, int x, int y)
+    {
+        if (x != X || y != Y) {
+            X = x;
+            Y = y;
+            Block = Block5(bitmap, x, y);
+        }
+        return Block;
+    }
+
+private:
+    int X = std::numeric_limits<int>::min(), Y = 0;
+    uint32_t Block = 0;
+};
+
 // The nine pixels around the middle of a Block5, as bits of it: bit 5 * (j + 1) + i + 1 for the
 // pixel at column i and row j (0 to 2).
 constexpr uint32_t NineMiddle = 0b111u << 6 | 0b111u << 11 | 0b111u << 16;
@@ -148,7 +167,8 @@ static_assert([] {
 // How far a point of the outline at moves along its outward normal (the tangent turned to the
 // left on screen) for the pixel centres beside it to keep their sides.
 template <typename TAtTip>
-double OutwardShift(TVector2D at, TVector2D tangent, const TMonoBitmap& bitmap, const TAtTip& atTip)
+double OutwardShift(TVector2D at, TVector2D tangent, const TMonoBitmap& bitmap, TLastBlock5& blocks,
+                    const TAtTip& atTip)
 {
     const double tx = tangent.X, ty = tangent.Y, nx = ty, ny = -tx;
     // Rounded down as the truncation, one less where that lies above: a point of the outline
@@ -156,7 +176,7 @@ double OutwardShift(TVector2D at, TVector2D tangent, const TMonoBitmap& bitmap, 
     int px = int(at.X), py = int(at.Y);
     px -= at.X < px;
     py -= at.Y < py;
-    const uint32_t block5 = Block5(bitmap, px, py);
+    const uint32_t block5 = blocks.At(bitmap, px, py);
     // Each centre's offsets along the tangent and the normal, from its column's and row's parts.
     double alongX[3], alongY[3], outX[3], outY[3];
     for (int k = 0; k < 3; ++k) {
@@ -237,6 +257,7 @@ void KeepPixelSides(std::vector<TVector2D>& p, std::vector<char>& corner, bool c
     // the same tangent at the same place as before: it stays again, without a look at the
     // pixels. Most points of a smooth edge are so.
     std::vector<char> still;
+    TLastBlock5 blocks;
     for (int pass = 0; pass < Passes; ++pass) {
         MakeDense(p, corner, still, closed);
         const int n = int(p.size());
@@ -262,7 +283,7 @@ void KeepPixelSides(std::vector<TVector2D>& p, std::vector<char>& corner, bool c
             // The points before this one have moved already, by a pixel at most: the outline's
             // turn over a few pixels hardly changes.
             const double shift =
-                OutwardShift(p[size_t(i)], tangent, bitmap, [&] { return AtTip(p, i, closed); });
+                OutwardShift(p[size_t(i)], tangent, bitmap, blocks, [&] { return AtTip(p, i, closed); });
             TVector2D& point = p[size_t(i)];
             const TVector2D was = point;
             point.X += tangent.Y * shift;
