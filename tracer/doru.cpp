@@ -5,6 +5,7 @@
 #include "DoruExitCodes.h"
 #include "DoruOptions.h"
 #include "DxfWriter.h"
+#include "ObjectMemory.h"
 #include "Tracer.h"
 
 #include <algorithm>
@@ -34,6 +35,12 @@ constexpr size_t KeepBytes = size_t{64} << 20;
 // The outline trace's polygons, fits and traced points take the heap to about this many times the
 // picture's bytes (two to eight on pages of line art and scans).
 constexpr size_t TraceHeapPerPictureByte = 4;
+// The centre-line trace's picture-sized arrays (the thinning's tiles, the marks of shapes looked
+// at for dots) are mapped apart from the heap once the picture's bytes reach LargeArrayMinBytes,
+// and so are the skeleton's points on a page of line art: the heap then takes about this many
+// times the picture's bytes (1.4 to 1.9 on pages at 600 dpi), and making more of it resident
+// costs the kernel's time for nothing.
+constexpr size_t CentreLineHeapPerLargePictureByte = 2;
 
 // The next bytes of the heap made resident in one call, for the trace to take in many small
 // pieces: the first touch of each 4 KiB page traps on its own, some ten microseconds on some
@@ -93,7 +100,10 @@ int main(int argc, char** argv)
         // The heap the trace will take, made resident at once rather than page by page as it
         // grows; below the mapping threshold, so that it stays the heap's when freed.
         const size_t pictureBytes = size_t(bitmap.WordsPerRow()) * sizeof(uint64_t) * size_t(bitmap.Height());
-        PrefaultHeap(std::min(TraceHeapPerPictureByte * pictureBytes, KeepBytes / 2));
+        const size_t heapPerPictureByte = options.Params.CentreLine && pictureBytes >= LargeArrayMinBytes
+                                              ? CentreLineHeapPerLargePictureByte
+                                              : TraceHeapPerPictureByte;
+        PrefaultHeap(std::min(heapPerPictureByte * pictureBytes, KeepBytes / 2));
 #endif
         const TTraceResult result = Trace(bitmap, options.Params);
         error = SaveDxfFile(options.OutFile, result);
