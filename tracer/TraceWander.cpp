@@ -398,9 +398,10 @@ int OutlineReach(int n)
     return std::min(n / 4, std::max(n / 14, Reaches[2]));
 }
 
-double LowerQuartile(std::vector<double>& v)
+// The value a number of quarters of the way up the values in sorted order (v reordered).
+double Quartile(std::vector<double>& v, int quarters)
 {
-    const auto at = v.begin() + long(v.size() / 4);
+    const auto at = v.begin() + long(v.size() * size_t(quarters) / 4);
     std::nth_element(v.begin(), at, v.end());
     return *at;
 }
@@ -747,14 +748,14 @@ void TWanderEstimate::AddShortAndWide(const std::vector<TVector2D>& path)
 double TWanderEstimate::ShortQuartile()
 {
     if (ShortLowerQuartile < 0)
-        ShortLowerQuartile = LowerQuartile(Short);
+        ShortLowerQuartile = Quartile(Short, 1);
     return ShortLowerQuartile;
 }
 
 double TWanderEstimate::WideQuartile()
 {
     if (WideLowerQuartile < 0)
-        WideLowerQuartile = LowerQuartile(Wide);
+        WideLowerQuartile = Quartile(Wide, 1);
     return WideLowerQuartile;
 }
 
@@ -795,6 +796,7 @@ TWanderScales TWanderEstimate::Scales()
         scales.Noise = std::sqrt(ShortQuartile());
         scales.Growth = std::sqrt(WideQuartile() / std::max(ShortQuartile(), 1e-6));
         scales.Measured = EveryGroup * double(Short.size()) / MeasurableGroups;
+        scales.TypicalSpread = std::sqrt(Quartile(Short, 2));
     }
     return scales;
 }
@@ -835,7 +837,9 @@ bool TWanderScales::WindowsSmooth(double boundarySpread) const
     // across their bends and round their ends. A boundary more jagged than the page's noise
     // explains is strokes and gaps that the noise merged into one blot, or a speck: windows
     // would grow as far as its spread allows and fill its notches in, while straight pieces
-    // keep them.
-    constexpr double Explained = 1.75;
-    return boundarySpread <= Explained * Noise;
+    // keep them. The boundary's spread is a middle value, so it is weighed against the page's
+    // middle one: held to the lower quartile, many boundaries of ordinary strokes and curves,
+    // whose spread sits only a little above the page's middle, kept the straight pieces.
+    constexpr double Explained = 1.5;
+    return boundarySpread <= Explained * TypicalSpread;
 }

@@ -30,6 +30,9 @@ struct TWanderScales {
     // The share of the edge of boundaries long enough to measure on that the shortest windows
     // were measured on, clear of the shape's corners.
     double Measured = 0;
+    // The spread about the fits of the shortest windows at the middle of the even stretches
+    // (median): the page's typical stretch, with the shapes' gentle bends.
+    double TypicalSpread = 0;
 
     // How far a thin stroke's sides may wander around a straight piece (WanderingPolygon).
     double ThinTolerance() const;
