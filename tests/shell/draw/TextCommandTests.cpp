@@ -156,6 +156,14 @@ TEST_F(TextCommands, ATextOfNoStrokesStartsNothingAndCancelLeavesNothing)
         EXPECT_FALSE(CADProgram->OperationRunning);
         Retype(Control<QPlainTextEdit>(trueType ? "TntMemoTT" : "MemoSL"), "T");
         EXPECT_TRUE(CADProgram->OperationRunning);
+        // A height of 0 would give points in a pile: nothing to place, nothing dropped by a click.
+        QLineEdit* height = Control<QLineEdit>(trueType ? "txtAltTT" : "txtAltSL");
+        Retype(height, "0");
+        EXPECT_FALSE(CADProgram->OperationRunning);
+        ViewMouse(QTest::MouseClick, 0, 0);
+        EXPECT_EQ(::Drawing->ObjectsCount(), 0);
+        Retype(height, "10");
+        EXPECT_TRUE(CADProgram->OperationRunning);
         QTest::mouseClick(Control<QPushButton>(trueType ? "sbtCancelTT" : "sbtCancelSL"), Qt::LeftButton);
         EXPECT_FALSE(ToolWin().isVisible());
         EXPECT_FALSE(CADProgram->OperationRunning);
@@ -253,6 +261,33 @@ TEST_F(LabelCommand, RowsTypedAppliedPlacedAndClearedAway)
     EXPECT_EQ(containers().size(), 1u);
     ToolWin().close();
     EXPECT_EQ(ToolWin().findChild<QLineEdit*>("txtEtiText0"), nullptr);
+}
+
+// A row of height 0 writes no strokes; the other rows are written as ever.
+TEST_F(LabelCommand, ARowOfNoHeightWritesNoStrokes)
+{
+    const auto strokes = [] {
+        int32_t n = 0;
+        TGraphicObjIterator it = ::Drawing->ObjectsIterator();
+        for (TGraphicObject* o = it.First(); o; o = it.Next())
+            if (auto* c = dynamic_cast<TContainer2D*>(o))
+                n += c->Objects.Count();
+        return n;
+    };
+    ::Drawing->DeleteAllObjects();
+    Main().Command("mnuLabel")->trigger();
+    ASSERT_TRUE(ToolWin().isVisible());
+    Retype(Control<QLineEdit>("txtEtiText0"), "AB");
+    QTest::mouseClick(Control<QPushButton>("sbtEtiApply"), Qt::LeftButton);
+    const int32_t ab = strokes();
+    ASSERT_GT(ab, 0);
+    QTest::mouseClick(Control<QPushButton>("sbtEtiAdd"), Qt::LeftButton);
+    Retype(Control<QLineEdit>("txtEtiText1"), "CD");
+    Retype(Control<QLineEdit>("txtEtiH1"), "0");
+    QTest::mouseClick(Control<QPushButton>("sbtEtiApply"), Qt::LeftButton);
+    EXPECT_EQ(Control<QLineEdit>("txtEtiH1")->text().toStdString(), "0");
+    EXPECT_EQ(strokes(), ab);
+    ToolWin().close();
 }
 
 // Each Apply of the label is an edit that the Undo button takes back: the strokes of the Apply
