@@ -200,6 +200,17 @@ namespace {
 
 using LabelCommand = TextCommands;
 
+// The strokes of each container in the drawing: the label's Apply writes one.
+std::vector<int32_t> LabelStrokes()
+{
+    std::vector<int32_t> out;
+    TGraphicObjIterator it = ::Drawing->ObjectsIterator();
+    for (TGraphicObject* o = it.First(); o; o = it.Next())
+        if (auto* c = dynamic_cast<TContainer2D*>(o))
+            out.push_back(c->Objects.Count());
+    return out;
+}
+
 // The label's page: rows typed, added and dropped, Apply writing one container of strokes that a
 // second Apply replaces, a row placed with the cursor, and a drawing cleared under the label.
 TEST_F(LabelCommand, RowsTypedAppliedPlacedAndClearedAway)
@@ -266,27 +277,19 @@ TEST_F(LabelCommand, RowsTypedAppliedPlacedAndClearedAway)
 // A row of height 0 writes no strokes; the other rows are written as ever.
 TEST_F(LabelCommand, ARowOfNoHeightWritesNoStrokes)
 {
-    const auto strokes = [] {
-        int32_t n = 0;
-        TGraphicObjIterator it = ::Drawing->ObjectsIterator();
-        for (TGraphicObject* o = it.First(); o; o = it.Next())
-            if (auto* c = dynamic_cast<TContainer2D*>(o))
-                n += c->Objects.Count();
-        return n;
-    };
     ::Drawing->DeleteAllObjects();
     Main().Command("mnuLabel")->trigger();
     ASSERT_TRUE(ToolWin().isVisible());
     Retype(Control<QLineEdit>("txtEtiText0"), "AB");
     QTest::mouseClick(Control<QPushButton>("sbtEtiApply"), Qt::LeftButton);
-    const int32_t ab = strokes();
-    ASSERT_GT(ab, 0);
+    const std::vector<int32_t> ab = LabelStrokes();
+    ASSERT_EQ(ab.size(), 1u);
     QTest::mouseClick(Control<QPushButton>("sbtEtiAdd"), Qt::LeftButton);
     Retype(Control<QLineEdit>("txtEtiText1"), "CD");
     Retype(Control<QLineEdit>("txtEtiH1"), "0");
     QTest::mouseClick(Control<QPushButton>("sbtEtiApply"), Qt::LeftButton);
     EXPECT_EQ(Control<QLineEdit>("txtEtiH1")->text().toStdString(), "0");
-    EXPECT_EQ(strokes(), ab);
+    EXPECT_EQ(LabelStrokes(), ab);
     ToolWin().close();
 }
 
@@ -294,30 +297,22 @@ TEST_F(LabelCommand, ARowOfNoHeightWritesNoStrokes)
 // before come back, then nothing.
 TEST_F(LabelCommand, EachApplyIsUndone)
 {
-    const auto strokes = [] {
-        std::vector<int32_t> out;
-        TGraphicObjIterator it = ::Drawing->ObjectsIterator();
-        for (TGraphicObject* o = it.First(); o; o = it.Next())
-            if (auto* c = dynamic_cast<TContainer2D*>(o))
-                out.push_back(c->Objects.Count());
-        return out;
-    };
     ::Drawing->DeleteAllObjects();
     Main().Command("mnuLabel")->trigger();
     ASSERT_TRUE(ToolWin().isVisible());
     Retype(Control<QLineEdit>("txtEtiText0"), "AB");
     QTest::mouseClick(Control<QPushButton>("sbtEtiApply"), Qt::LeftButton);
-    const std::vector<int32_t> first = strokes();
+    const std::vector<int32_t> first = LabelStrokes();
     ASSERT_EQ(first.size(), 1u);
     Retype(Control<QLineEdit>("txtEtiText0"), "A");
     QTest::mouseClick(Control<QPushButton>("sbtEtiApply"), Qt::LeftButton);
-    ASSERT_EQ(strokes().size(), 1u);
-    EXPECT_LT(strokes()[0], first[0]);
+    ASSERT_EQ(LabelStrokes().size(), 1u);
+    EXPECT_LT(LabelStrokes()[0], first[0]);
     ToolWin().close();
     ClickUndo();
-    EXPECT_EQ(strokes(), first);
+    EXPECT_EQ(LabelStrokes(), first);
     ClickUndo();
-    EXPECT_TRUE(strokes().empty());
+    EXPECT_TRUE(LabelStrokes().empty());
 }
 
 } // namespace
