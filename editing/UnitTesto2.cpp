@@ -286,6 +286,12 @@ std::unique_ptr<TPolyline2D> Polyline(const std::vector<TPoint2D>& Points)
     return std::make_unique<TPolyline2D>(-1, Points);
 }
 
+// A text of no height would be strokes shrunk to points: it is written as no strokes at all.
+bool Writable(double Height)
+{
+    return std::isfinite(Height) && Height != 0;
+}
+
 void Rotate(TContainer2D& C, double Degrees)
 {
     if (Degrees != 0)
@@ -297,7 +303,7 @@ void Rotate(TContainer2D& C, double Degrees)
 std::unique_ptr<TContainer2D> TTesto2Container::TTFToContainer(const std::vector<std::string>& Lines,
                                                                const std::string& Family)
 {
-    if (Lines.empty())
+    if (Lines.empty() || !Writable(Height))
         return nullptr;
     TTTFConv conv;
     conv.Unicode = true;
@@ -348,7 +354,7 @@ std::unique_ptr<TContainer2D> TTesto2Container::TTFToContainer(const std::vector
 void TTesto2Container::StrokeTextToPolylines(const std::string& Text, double X, double Y,
                                              std::vector<std::unique_ptr<TPolyline2D>>& Polys)
 {
-    if (Text.empty())
+    if (Text.empty() || !Writable(Height))
         return;
     const TVectFont* font = CADCoreFindFontByIndex(CurrentFont);
     double x = X;

@@ -103,6 +103,28 @@ TEST_F(TStrokeText, LayoutTable)
     EXPECT_NEAR(two[1][1].Y, 0, 1e-9);
 }
 
+// A text of no height is no strokes, never polylines shrunk to points; a negative height still
+// writes the text, turned half a turn.
+TEST_F(TStrokeText, NoHeightWritesNoStrokes)
+{
+    struct TCase {
+        double Height;
+        size_t Strokes;
+        bool TrueType;
+    } cases[] = {
+        {10, 2, true}, {0, 0, false}, {-0.0, 0, false}, {NAN, 0, false}, {-10, 2, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Height);
+        Testo2Container.SetHeight(c.Height);
+        EXPECT_EQ(Polylines(*Testo2Container.StrokeFontToContainer({"OA"})).size(), c.Strokes);
+        std::vector<std::unique_ptr<TPolyline2D>> row;
+        Testo2Container.StrokeTextToPolylines("OA", 5, 5, row);
+        EXPECT_EQ(row.size(), c.Strokes);
+        EXPECT_EQ(Testo2Container.TTFToContainer({"A"}, "DejaVu Sans") != nullptr, c.TrueType);
+    }
+}
+
 // Lines of width Pen drawn on a grid of Cell-sized pixels from (X0, Y0), W by H pixels: a pixel is
 // inked when its centre lies within half the pen of a segment.
 std::vector<uint8_t> Ink(const std::vector<std::vector<TPoint2D>>& Polys, double X0, double Y0, double Cell,

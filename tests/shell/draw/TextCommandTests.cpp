@@ -156,6 +156,14 @@ TEST_F(TextCommands, ATextOfNoStrokesStartsNothingAndCancelLeavesNothing)
         EXPECT_FALSE(CADProgram->OperationRunning);
         Retype(Control<QPlainTextEdit>(trueType ? "TntMemoTT" : "MemoSL"), "T");
         EXPECT_TRUE(CADProgram->OperationRunning);
+        // A height of 0 would give points in a pile: nothing to place, nothing dropped by a click.
+        QLineEdit* height = Control<QLineEdit>(trueType ? "txtAltTT" : "txtAltSL");
+        Retype(height, "0");
+        EXPECT_FALSE(CADProgram->OperationRunning);
+        ViewMouse(QTest::MouseClick, 0, 0);
+        EXPECT_EQ(::Drawing->ObjectsCount(), 0);
+        Retype(height, "10");
+        EXPECT_TRUE(CADProgram->OperationRunning);
         QTest::mouseClick(Control<QPushButton>(trueType ? "sbtCancelTT" : "sbtCancelSL"), Qt::LeftButton);
         EXPECT_FALSE(ToolWin().isVisible());
         EXPECT_FALSE(CADProgram->OperationRunning);
@@ -191,6 +199,17 @@ TEST_F(TextCommands, TheFontButtonAndTheFontListChooseTheFont)
 namespace {
 
 using LabelCommand = TextCommands;
+
+// The strokes of each container in the drawing: the label's Apply writes one.
+std::vector<int32_t> LabelStrokes()
+{
+    std::vector<int32_t> out;
+    TGraphicObjIterator it = ::Drawing->ObjectsIterator();
+    for (TGraphicObject* o = it.First(); o; o = it.Next())
+        if (auto* c = dynamic_cast<TContainer2D*>(o))
+            out.push_back(c->Objects.Count());
+    return out;
+}
 
 // The label's page: rows typed, added and dropped, Apply writing one container of strokes that a
 // second Apply replaces, a row placed with the cursor, and a drawing cleared under the label.
@@ -255,34 +274,45 @@ TEST_F(LabelCommand, RowsTypedAppliedPlacedAndClearedAway)
     EXPECT_EQ(ToolWin().findChild<QLineEdit*>("txtEtiText0"), nullptr);
 }
 
-// Each Apply of the label is an edit that the Undo button takes back: the strokes of the Apply
-// before come back, then nothing.
-TEST_F(LabelCommand, EachApplyIsUndone)
+// A row of height 0 writes no strokes; the other rows are written as ever.
+TEST_F(LabelCommand, ARowOfNoHeightWritesNoStrokes)
 {
-    const auto strokes = [] {
-        std::vector<int32_t> out;
-        TGraphicObjIterator it = ::Drawing->ObjectsIterator();
-        for (TGraphicObject* o = it.First(); o; o = it.Next())
-            if (auto* c = dynamic_cast<TContainer2D*>(o))
-                out.push_back(c->Objects.Count());
-        return out;
-    };
     ::Drawing->DeleteAllObjects();
     Main().Command("mnuLabel")->trigger();
     ASSERT_TRUE(ToolWin().isVisible());
     Retype(Control<QLineEdit>("txtEtiText0"), "AB");
     QTest::mouseClick(Control<QPushButton>("sbtEtiApply"), Qt::LeftButton);
-    const std::vector<int32_t> first = strokes();
+    const std::vector<int32_t> ab = LabelStrokes();
+    ASSERT_EQ(ab.size(), 1u);
+    QTest::mouseClick(Control<QPushButton>("sbtEtiAdd"), Qt::LeftButton);
+    Retype(Control<QLineEdit>("txtEtiText1"), "CD");
+    Retype(Control<QLineEdit>("txtEtiH1"), "0");
+    QTest::mouseClick(Control<QPushButton>("sbtEtiApply"), Qt::LeftButton);
+    EXPECT_EQ(Control<QLineEdit>("txtEtiH1")->text().toStdString(), "0");
+    EXPECT_EQ(LabelStrokes(), ab);
+    ToolWin().close();
+}
+
+// Each Apply of the label is an edit that the Undo button takes back: the strokes of the Apply
+// before come back, then nothing.
+TEST_F(LabelCommand, EachApplyIsUndone)
+{
+    ::Drawing->DeleteAllObjects();
+    Main().Command("mnuLabel")->trigger();
+    ASSERT_TRUE(ToolWin().isVisible());
+    Retype(Control<QLineEdit>("txtEtiText0"), "AB");
+    QTest::mouseClick(Control<QPushButton>("sbtEtiApply"), Qt::LeftButton);
+    const std::vector<int32_t> first = LabelStrokes();
     ASSERT_EQ(first.size(), 1u);
     Retype(Control<QLineEdit>("txtEtiText0"), "A");
     QTest::mouseClick(Control<QPushButton>("sbtEtiApply"), Qt::LeftButton);
-    ASSERT_EQ(strokes().size(), 1u);
-    EXPECT_LT(strokes()[0], first[0]);
+    ASSERT_EQ(LabelStrokes().size(), 1u);
+    EXPECT_LT(LabelStrokes()[0], first[0]);
     ToolWin().close();
     ClickUndo();
-    EXPECT_EQ(strokes(), first);
+    EXPECT_EQ(LabelStrokes(), first);
     ClickUndo();
-    EXPECT_TRUE(strokes().empty());
+    EXPECT_TRUE(LabelStrokes().empty());
 }
 
 } // namespace
