@@ -1,6 +1,7 @@
 #include "Bmp2Vector.h"
 
 #include "Bitmap32.h"
+#include "OwnFolder.h"
 #include "QVBitmap2D.h"
 #include "QVCmp.h"
 #include "QVContainer.h"
@@ -180,8 +181,13 @@ bool TBmp2Vector::Vectorize(const TTraceSettings& Settings, TTracerRunner& Runne
     if (!removeBelow)
         return false;
 
-    const std::string folderWarning = GetLangString(454) + "\n\n" + Folder + "\n\n" + GetLangString(455);
-    if (Folder.empty()) { // no private temporary folder could be made
+    // A cleaner of the temporary folder may have removed it since the page opened: it is made
+    // again, and what stands in its place otherwise is told.
+    const std::string folderFault = Folder.empty() ? std::string() : MakeOwnFolder(Folder);
+    const std::string folderWarning = GetLangString(454) + "\n\n" + Folder +
+                                      (folderFault.empty() ? "" : "\n" + folderFault) + "\n\n" +
+                                      GetLangString(455);
+    if (Folder.empty() || !folderFault.empty()) { // no private temporary folder could be made
         Reports.push_back(TraceWarning(folderWarning));
         return false;
     }

@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace {
 
@@ -317,6 +319,43 @@ TEST_F(Bmp2VectorTest, AFailedRunSaysWhyAndShowsNothing)
         EXPECT_EQ(Reports[0].Icon, TMsgIcon::Warning) << c.Name;
         EXPECT_TRUE(front->Accept(Settings));
         EXPECT_TRUE(DrawingObjects().empty()) << c.Name;
+    }
+}
+
+// A cleaner of the temporary folder removed it while the page was open, and every Preview failed
+// until a restart: it is made again. Something else in its place is told, and not written into.
+TEST_F(Bmp2VectorTest, AFolderGoneMeanwhileIsMadeAgain)
+{
+    const std::string folder = Folder.substr(0, Folder.size() - 1);
+    struct TCase {
+        const char* Name;
+        std::function<void()> PutInPlace;
+        bool Traced;
+    };
+    const TCase cases[] = {
+        {"removed", [] {}, true},
+        {"a file in its place", [&] { std::ofstream(folder) << "x"; }, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto front = Front();
+        front->ApplyThreshold(Settings, false);
+        std::filesystem::remove_all(folder);
+        c.PutInPlace();
+        Reports.clear();
+        EXPECT_EQ(front->Vectorize(Settings, Runner, Reports), c.Traced);
+        EXPECT_EQ(front->Traced() != nullptr, c.Traced);
+        if (c.Traced) {
+            EXPECT_TRUE(Reports.empty()) << Reports[0].Text;
+            EXPECT_TRUE(std::filesystem::is_directory(folder));
+        } else {
+            ASSERT_EQ(Reports.size(), 1u);
+            EXPECT_EQ(Reports[0].Text.rfind(GetLangString(454), 0), 0u) << Reports[0].Text;
+            EXPECT_NE(Reports[0].Text.find(Folder + "\n"), std::string::npos) << Reports[0].Text;
+            EXPECT_FALSE(std::filesystem::is_directory(folder));
+        }
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
     }
 }
 
