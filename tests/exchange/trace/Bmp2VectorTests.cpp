@@ -306,12 +306,17 @@ TEST_F(Bmp2VectorTest, AFailedRunSaysWhyAndShowsNothing)
         const std::string program = c.Body.empty() ? Temp.Path() + "/no-tracer" : Script(c.Body);
         auto front = Front(program);
         front->ApplyThreshold(Settings, false);
+        front->RemoveSpots(Settings);
+        const std::vector<uint32_t> before = Shown();
         // A result of an earlier run lies in the folder: it must not pass for this one's.
         std::filesystem::copy_file(RASTREL_TEST_DATA "/dxf/entities_r12.dxf", Folder + "csq.tmp",
                                    std::filesystem::copy_options::overwrite_existing);
         Reports.clear();
         EXPECT_FALSE(front->Vectorize(Settings, Runner, Reports)) << c.Name;
         EXPECT_EQ(front->Traced(), nullptr) << c.Name;
+        // Faded only while the tracer ran: the picture is as it was before, its specks removed.
+        EXPECT_FALSE(front->MarkersOn) << c.Name;
+        EXPECT_TRUE(Shown() == before) << c.Name;
         // Handed back for the tracing page to show; the front end shows nothing itself.
         EXPECT_TRUE(Window.Boxes.empty()) << c.Name;
         ASSERT_EQ(Reports.size(), 1u) << c.Name;
