@@ -15,6 +15,7 @@
 #include "UnitConfig.h"
 
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QScreen>
 
 #include <filesystem>
@@ -255,4 +256,23 @@ TEST_F(StartAndClose, TheWindowOpensOnTheScreenWhereverItWasLeft)
         }
         Quit();
     }
+}
+
+// The Exit command had no key: the desktop's Quit key (Ctrl+Q) closes through the same question.
+TEST_F(StartAndClose, TheQuitKeyAsksAsExitDoes)
+{
+    Start();
+    EXPECT_EQ(Main().Command("sbtExit")->shortcut(), QKeySequence(QKeySequence::Quit));
+    Answers.push_back(TMsgResult::No);
+    QTest::keyClick(Main().Viewer(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(Boxes.size(), 1U);
+    EXPECT_EQ(Boxes[0].Text, GetLangString(451));
+    EXPECT_TRUE(Main().isVisible());
+    Main().AddRecentFile("/some/where/q.pnc");
+    Answers.push_back(TMsgResult::Yes);
+    QTest::keyClick(Main().Viewer(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(Boxes.size(), 2U);
+    EXPECT_FALSE(Main().isVisible());
+    EXPECT_EQ(AppConfig, nullptr);
+    EXPECT_NE(FileText(Data.Path() + "/rastrel.ini").find("q.pnc"), std::string::npos);
 }
