@@ -268,14 +268,18 @@ TEST_F(StartAndClose, TheQuitKeyAsksAsExitDoes)
     Start();
     EXPECT_EQ(Main().Command("sbtExit")->shortcut(), QKeySequence(QKeySequence::Quit));
     Answers.push_back(TMsgResult::No);
+    Main().Viewer()->setFocus();
     QTest::keyClick(Main().Viewer(), Qt::Key_Q, Qt::ControlModifier);
+    // The command's close comes once the command has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.empty(); }));
     ASSERT_EQ(Boxes.size(), 1U);
     EXPECT_EQ(Boxes[0].Text, GetLangString(451));
     EXPECT_TRUE(Main().isVisible());
     Main().AddRecentFile("/some/where/q.pnc");
     Answers.push_back(TMsgResult::Yes);
+    Main().Viewer()->setFocus();
     QTest::keyClick(Main().Viewer(), Qt::Key_Q, Qt::ControlModifier);
-    ASSERT_EQ(Boxes.size(), 2U);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Boxes.size() == 2; }));
     EXPECT_FALSE(Main().isVisible());
     EXPECT_EQ(AppConfig, nullptr);
     EXPECT_NE(FileText(Data.Path() + "/rastrel.ini").find("q.pnc"), std::string::npos);
