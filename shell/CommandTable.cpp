@@ -62,6 +62,7 @@ const std::vector<TCommand>& CommandTable()
          .Toolbar = "tbrFile",
          .IconList = "imgListFile",
          .IconIndex = 7,
+         .Shortcut = "Ctrl+Q", // the desktop's Quit key
          .Run = sbtExitClick},
         {.Name = "mnuMerge", .Text = "Merge...", .Run = mnuMergeClick},
         {.Name = "mnuSave",

@@ -39,6 +39,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
@@ -494,9 +495,7 @@ void TfrmMain::closeEvent(QCloseEvent* Event)
     // as always.
     if (FJobRunning || FCommandDepth > 0) {
         Event->ignore();
-        if (!std::exchange(FCloseWaiting, true))
-            ShowStatusMessage(GetLangString("CloseAfterJob"));
-        Hooks.StopLoops();
+        CloseWhenFree();
         return;
     }
     // The close ends the command of the tool window first: what its pages show in the drawing
@@ -506,13 +505,16 @@ void TfrmMain::closeEvent(QCloseEvent* Event)
         Objects.ToolWin->hide();
     // A drawing with changes not saved is asked to be saved instead of the close question.
     TFileCommands& files = *Objects.FileCommands;
-    const bool mayClose = files.DrawingChanged()
-                              ? files.AskToSaveChanges()
-                              : MessageBox(GetLangString(451), GetLangString(450), TMsgIcon::Warning,
-                                           TMsgButtons::YesNo) == TMsgResult::Yes;
-    if (!mayClose || !Hooks.CloseEditor()) {
-        Event->ignore();
-        return;
+    {
+        const QScopedValueRollback asking(FCloseAsking, true);
+        const bool mayClose = files.DrawingChanged()
+                                  ? files.AskToSaveChanges()
+                                  : MessageBox(GetLangString(451), GetLangString(450), TMsgIcon::Warning,
+                                               TMsgButtons::YesNo) == TMsgResult::Yes;
+        if (!mayClose || !Hooks.CloseEditor()) {
+            Event->ignore();
+            return;
+        }
     }
     GuardedCall([this] { Objects.Config->Save(); });
     try {
@@ -604,6 +606,16 @@ void TfrmMain::HoldClose(bool Hold)
         return;
     }
     --FCommandDepth;
+    CloseWhenIdle();
+}
+
+void TfrmMain::CloseWhenFree()
+{
+    if (FReleased)
+        return;
+    if (!std::exchange(FCloseWaiting, true))
+        ShowStatusMessage(GetLangString("CloseAfterJob"));
+    Hooks.StopLoops();
     CloseWhenIdle();
 }
 

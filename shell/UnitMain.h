@@ -150,6 +150,11 @@ public:
     // Work that goes on after the command that started it (a simulation's play) holds a close
     // asked for meanwhile (true) until it has ended (false), as a command does.
     void HoldClose(bool Hold);
+    // A close asked for from outside the window (SIGTERM): the close of the Exit command, once no
+    // command, job or dialog holds the window.
+    void CloseWhenFree();
+    // A close waits for a command or a job to end, or asks the user now.
+    bool CloseUnderWay() const { return FCloseWaiting || FCloseAsking; }
 
     // ---- TMainWindowServices
     void SetStatusMessage(const std::string& Text) override;
@@ -197,6 +202,7 @@ private:
     bool FJobRunning = false;
     int FCommandDepth = 0; // commands running and work holding a close
     bool FCloseWaiting = false;
+    bool FCloseAsking = false;
     bool FPagesShown = false;
     // The CNC tree as the operations manager fills it.
     std::unique_ptr<TCncTreeWidget> FCncTree;

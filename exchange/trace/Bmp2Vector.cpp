@@ -1,6 +1,7 @@
 #include "Bmp2Vector.h"
 
 #include "Bitmap32.h"
+#include "OwnFolder.h"
 #include "QVBitmap2D.h"
 #include "QVCmp.h"
 #include "QVContainer.h"
@@ -139,6 +140,15 @@ void TBmp2Vector::FadeTraced()
     Image->UpdateTexture();
 }
 
+void TBmp2Vector::UnfadeTraced()
+{
+    if (!MarkersOn)
+        return;
+    ResolveMarkers();
+    if (Image)
+        Image->UpdateTexture();
+}
+
 void TBmp2Vector::ResolveMarkers()
 {
     if (MarkersOn && Image)
@@ -180,8 +190,13 @@ bool TBmp2Vector::Vectorize(const TTraceSettings& Settings, TTracerRunner& Runne
     if (!removeBelow)
         return false;
 
-    const std::string folderWarning = GetLangString(454) + "\n\n" + Folder + "\n\n" + GetLangString(455);
-    if (Folder.empty()) { // no private temporary folder could be made
+    // A cleaner of the temporary folder may have removed it since the page opened: it is made
+    // again, and what stands in its place otherwise is told.
+    const std::string folderFault = Folder.empty() ? std::string() : MakeOwnFolder(Folder);
+    const std::string folderWarning = GetLangString(454) + "\n\n" + Folder +
+                                      (folderFault.empty() ? "" : "\n" + folderFault) + "\n\n" +
+                                      GetLangString(455);
+    if (Folder.empty() || !folderFault.empty()) { // no private temporary folder could be made
         Reports.push_back(TraceWarning(folderWarning));
         return false;
     }
@@ -190,7 +205,6 @@ bool TBmp2Vector::Vectorize(const TTraceSettings& Settings, TTracerRunner& Runne
         Reports.push_back(TraceWarning(WithText(GetLangString("TracerPictureFailed"), why)));
         return false;
     }
-    FadeTraced();
 
     // A result left by an earlier run must never pass for this run's.
     std::error_code gone;
@@ -200,47 +214,15 @@ bool TBmp2Vector::Vectorize(const TTraceSettings& Settings, TTracerRunner& Runne
         return false;
     }
 
+    FadeTraced();
     Report(GetLangToolWin("strVec1"));
     ShowStatusMessage(GetLangString(410));
     DropTraced();
-
-    const TTracerRun run = Runner.Run(TracerProgram, TracerArguments(Settings.Tracer, Folder));
-    switch (run.End) {
-    case TTracerRun::TEnd::NotStarted:
-        // Named where it was looked for: the system's reason alone does not say which file.
-        Reports.push_back(TraceWarning("DORU DLL " + GetLangString(453) + "\n\n" + TracerProgram +
-                                       (run.Error.empty() ? "" : "\n" + run.Error)));
-        return false;
-    case TTracerRun::TEnd::Cancelled:
-        Report(GetLangString("TracerCancelled"));
-        return false;
-    case TTracerRun::TEnd::Crashed:
-        Reports.push_back(TraceWarning(WithText(GetLangString("TracerFailed"), run.Error)));
-        return false;
-    case TTracerRun::TEnd::Exited:
-        break;
-    }
-    if (run.ExitCode != 0) {
-        Reports.push_back(TraceWarning(WithText(GetLangString("TracerFailed"), TracerExitText(run.ExitCode)) +
-                                       (run.Error.empty() ? "" : "\n\n" + run.Error)));
-        return false;
-    }
-    if (!std::filesystem::exists(outName)) {
-        Reports.push_back(TraceWarning(GetLangString("TracerNoResult")));
-        return false;
-    }
-
-    std::unique_ptr<TContainer2D> traced;
-    std::string readError;
-    {
-        // Why the result cannot be read is told below, with the tracer's words.
-        TDXF2DImport import(outName, &Drawing);
-        if (!import.Failed)
-            traced = import.ImportAsContainer();
-        readError = import.ErrorMessage;
-    }
+    std::unique_ptr<TContainer2D> traced = RunTracer(Settings.Tracer, Runner, Reports);
     if (!traced) {
-        Reports.push_back(TraceWarning(WithText(GetLangString("TracerUnreadable"), readError)));
+        // Faded only while the tracer runs and while its result is on show: a run that was
+        // stopped or failed leaves the picture as it was before.
+        UnfadeTraced();
         return false;
     }
 
@@ -279,6 +261,50 @@ bool TBmp2Vector::Vectorize(const TTraceSettings& Settings, TTracerRunner& Runne
     }
     FitArcs(Settings, true, true, Reports);
     return true;
+}
+
+std::unique_ptr<TContainer2D> TBmp2Vector::RunTracer(const TTraceParams& Params, TTracerRunner& Runner,
+                                                     TUserReports& Reports)
+{
+    const std::string outName = Folder + "csq.tmp";
+    const TTracerRun run = Runner.Run(TracerProgram, TracerArguments(Params, Folder));
+    switch (run.End) {
+    case TTracerRun::TEnd::NotStarted:
+        // Named where it was looked for: the system's reason alone does not say which file.
+        Reports.push_back(TraceWarning("DORU DLL " + GetLangString(453) + "\n\n" + TracerProgram +
+                                       (run.Error.empty() ? "" : "\n" + run.Error)));
+        return nullptr;
+    case TTracerRun::TEnd::Cancelled:
+        Report(GetLangString("TracerCancelled"));
+        return nullptr;
+    case TTracerRun::TEnd::Crashed:
+        Reports.push_back(TraceWarning(WithText(GetLangString("TracerFailed"), run.Error)));
+        return nullptr;
+    case TTracerRun::TEnd::Exited:
+        break;
+    }
+    if (run.ExitCode != 0) {
+        Reports.push_back(TraceWarning(WithText(GetLangString("TracerFailed"), TracerExitText(run.ExitCode)) +
+                                       (run.Error.empty() ? "" : "\n\n" + run.Error)));
+        return nullptr;
+    }
+    if (!std::filesystem::exists(outName)) {
+        Reports.push_back(TraceWarning(GetLangString("TracerNoResult")));
+        return nullptr;
+    }
+
+    std::unique_ptr<TContainer2D> traced;
+    std::string readError;
+    {
+        // Why the result cannot be read is told below, with the tracer's words.
+        TDXF2DImport import(outName, &Drawing);
+        if (!import.Failed)
+            traced = import.ImportAsContainer();
+        readError = import.ErrorMessage;
+    }
+    if (!traced)
+        Reports.push_back(TraceWarning(WithText(GetLangString("TracerUnreadable"), readError)));
+    return traced;
 }
 
 bool TBmp2Vector::FitArcs(const TTraceSettings& Settings, bool Preview, bool Report, TUserReports& Reports)

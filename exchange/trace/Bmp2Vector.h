@@ -79,10 +79,15 @@ public:
     const TContainer2D* Traced() const { return FTraced.get(); }
 
 private:
-    // The picture the tracer was given, in the marker colours.
+    // The picture the tracer was given, in the marker colours, and back in the plain ones.
     void FadeTraced();
+    void UnfadeTraced();
     void ResolveMarkers();
     void DropTraced();
+    // Runs the tracer on the picture written into the folder and reads its result. Null, with the
+    // reason in Reports (or, for a run the user stopped, in the report), when no result came.
+    std::unique_ptr<TContainer2D> RunTracer(const TTraceParams& Params, TTracerRunner& Runner,
+                                            TUserReports& Reports);
     bool FitArcs(const TTraceSettings& Settings, bool Preview, bool Report, TUserReports& Reports);
     // Every traced object, or only the points (dots), into the drawing over the picture.
     void CommitVectors(bool PointsOnly);

@@ -1,10 +1,14 @@
 #include "QVVariabili.h"
 
+#include "OwnFolder.h"
+
 #include <cstdlib>
 #include <cstring>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -65,8 +69,10 @@ std::string TempPath;
 
 const std::string& InitTempPath()
 {
+    static const std::string none;
     if (!TempPath.empty())
-        return TempPath;
+        // A cleaner of the temporary folder may have removed it while the program runs.
+        return MakeOwnFolder(TempPath).empty() ? TempPath : none;
     std::string base = EnvValue("TMPDIR");
     if (base.empty() || base.front() != '/')
         base = "/tmp";
@@ -82,15 +88,30 @@ void RemoveTempPath()
 {
     if (TempPath.empty())
         return;
-    if (DIR* dir = ::opendir(TempPath.c_str())) {
-        while (const dirent* e = ::readdir(dir)) {
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                ::unlink((TempPath + e->d_name).c_str());
-        }
-        ::closedir(dir);
-    }
-    ::rmdir(TempPath.c_str());
+    std::string path = TempPath;
+    StripTrailingSlashes(path);
     TempPath.clear();
+    // Only from our own folder, never through a link that someone put in its place once it had
+    // gone.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            ::unlinkat(::dirfd(dir), e->d_name, 0);
+    }
+    ::closedir(dir);
+    ::rmdir(path.c_str());
 }
 
 void GetCommonAppDataPath(std::string& Path)

@@ -62,12 +62,12 @@ private:
 };
 
 // The temporary folder: a private folder (mode 0700) of this run under $TMPDIR or /tmp, with a
-// trailing '/'. Empty until InitTempPath has run.
+// trailing '/'. Empty until InitTempPath has made it.
 extern std::string TempPath;
-// Creates the folder once and sets TempPath; answers TempPath, or an empty string (and leaves it
-// empty) when no private folder can be made.
+// Makes the folder (at the first call, or again in its place when it has gone); answers TempPath,
+// or an empty string when no private folder can be made (OwnFolder.h says what stands in its way).
 const std::string& InitTempPath();
-// Removes the folder and the files in it (at close).
+// Removes the folder and the files in it (at close), never through a link, and clears TempPath.
 void RemoveTempPath();
 
 // The per-user data area the configuration lives under: $XDG_DATA_HOME, else ~/.local/share,

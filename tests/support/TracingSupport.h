@@ -20,6 +20,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -68,6 +69,17 @@ struct TTracedPicture {
         Image = Drawing.AddObject(
             -1, std::make_unique<TBitmap2D>(
                     -1, Corner, TPoint2D{Corner.X + W * Scale, Corner.Y + H * Scale, 1}, Picture));
+    }
+
+    // The pixels the image shows, row by row.
+    std::vector<uint32_t> Shown() const
+    {
+        std::vector<uint32_t> pixels;
+        const TBitmap32& b = std::as_const(*Image).Bitmap();
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x)
+                pixels.push_back(b.Pixel(x, y));
+        return pixels;
     }
 
     // A shell script as the tracer; "$out" holds the path after -outfile.

@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace {
 
@@ -304,12 +306,17 @@ TEST_F(Bmp2VectorTest, AFailedRunSaysWhyAndShowsNothing)
         const std::string program = c.Body.empty() ? Temp.Path() + "/no-tracer" : Script(c.Body);
         auto front = Front(program);
         front->ApplyThreshold(Settings, false);
+        front->RemoveSpots(Settings);
+        const std::vector<uint32_t> before = Shown();
         // A result of an earlier run lies in the folder: it must not pass for this one's.
         std::filesystem::copy_file(RASTREL_TEST_DATA "/dxf/entities_r12.dxf", Folder + "csq.tmp",
                                    std::filesystem::copy_options::overwrite_existing);
         Reports.clear();
         EXPECT_FALSE(front->Vectorize(Settings, Runner, Reports)) << c.Name;
         EXPECT_EQ(front->Traced(), nullptr) << c.Name;
+        // Faded only while the tracer ran: the picture is as it was before, its specks removed.
+        EXPECT_FALSE(front->MarkersOn) << c.Name;
+        EXPECT_TRUE(Shown() == before) << c.Name;
         // Handed back for the tracing page to show; the front end shows nothing itself.
         EXPECT_TRUE(Window.Boxes.empty()) << c.Name;
         ASSERT_EQ(Reports.size(), 1u) << c.Name;
@@ -317,6 +324,43 @@ TEST_F(Bmp2VectorTest, AFailedRunSaysWhyAndShowsNothing)
         EXPECT_EQ(Reports[0].Icon, TMsgIcon::Warning) << c.Name;
         EXPECT_TRUE(front->Accept(Settings));
         EXPECT_TRUE(DrawingObjects().empty()) << c.Name;
+    }
+}
+
+// A cleaner of the temporary folder removed it while the page was open, and every Preview failed
+// until a restart: it is made again. Something else in its place is told, and not written into.
+TEST_F(Bmp2VectorTest, AFolderGoneMeanwhileIsMadeAgain)
+{
+    const std::string folder = Folder.substr(0, Folder.size() - 1);
+    struct TCase {
+        const char* Name;
+        std::function<void()> PutInPlace;
+        bool Traced;
+    };
+    const TCase cases[] = {
+        {"removed", [] {}, true},
+        {"a file in its place", [&] { std::ofstream(folder) << "x"; }, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto front = Front();
+        front->ApplyThreshold(Settings, false);
+        std::filesystem::remove_all(folder);
+        c.PutInPlace();
+        Reports.clear();
+        EXPECT_EQ(front->Vectorize(Settings, Runner, Reports), c.Traced);
+        EXPECT_EQ(front->Traced() != nullptr, c.Traced);
+        if (c.Traced) {
+            EXPECT_TRUE(Reports.empty()) << Reports[0].Text;
+            EXPECT_TRUE(std::filesystem::is_directory(folder));
+        } else {
+            ASSERT_EQ(Reports.size(), 1u);
+            EXPECT_EQ(Reports[0].Text.rfind(GetLangString(454), 0), 0u) << Reports[0].Text;
+            EXPECT_NE(Reports[0].Text.find(Folder + "\n"), std::string::npos) << Reports[0].Text;
+            EXPECT_FALSE(std::filesystem::is_directory(folder));
+        }
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "QVServices.h"
 
 #include "FakeServices.h"
+#include "OwnFolder.h"
 #include "QVTBase.h"
 #include "QVVariabili.h"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +80,63 @@ TEST(TempFolder, IsPrivateAndRemovedWithItsFiles)
     EXPECT_TRUE(TempPath.empty());
     EXPECT_FALSE(std::filesystem::exists(path));
     std::filesystem::remove_all(base);
+    if (old)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+
+// A cleaner of the temporary folder removed it while the program ran, and every trace failed
+// until a restart. It is made again in its place; whatever someone else put there is not used,
+// nor emptied at the close.
+TEST(TempFolder, IsMadeAgainInItsPlaceAndNeverThroughALink)
+{
+    const std::string base =
+        std::filesystem::temp_directory_path().string() + "/rastrel-tmpagain-" + std::to_string(::getpid());
+    const std::string elsewhere = base + "-elsewhere";
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    struct TCase {
+        const char* Name;
+        std::function<void(const std::string& Path)> PutInPlace; // the folder, without its '/'
+        bool MadeAgain;
+    };
+    const TCase cases[] = {
+        {"removed", [](const std::string&) {}, true},
+        {"a link to another folder",
+         [&](const std::string& Path) { std::filesystem::create_directory_symlink(elsewhere, Path); }, false},
+        {"a file", [](const std::string& Path) { std::ofstream(Path) << "x"; }, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::create_directories(elsewhere);
+        std::ofstream(elsewhere + "/csq.bmp") << "theirs";
+        ::setenv("TMPDIR", base.c_str(), 1);
+        std::filesystem::create_directories(base);
+        RemoveTempPath();
+        const std::string path = InitTempPath();
+        ASSERT_FALSE(path.empty());
+        const std::string folder = path.substr(0, path.size() - 1);
+        std::filesystem::remove_all(folder);
+        c.PutInPlace(folder);
+
+        const std::string again = InitTempPath();
+        struct stat st {};
+        if (c.MadeAgain) {
+            EXPECT_EQ(again, path);
+            ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+        } else {
+            EXPECT_EQ(again, "");
+            EXPECT_NE(MakeOwnFolder(path), "");
+        }
+        RemoveTempPath();
+        EXPECT_TRUE(TempPath.empty());
+        EXPECT_TRUE(std::filesystem::exists(elsewhere + "/csq.bmp"));
+        std::filesystem::remove_all(base);
+        std::filesystem::remove_all(elsewhere);
+    }
     if (old)
         ::setenv("TMPDIR", saved.c_str(), 1);
     else

@@ -2,6 +2,7 @@
 // the command line, a damaged block library.
 #include "ShellFixture.h"
 
+#include "CloseSignals.h"
 #include "FileCommands.h"
 #include "IniFile.h"
 #include "QVCmp.h"
@@ -15,8 +16,12 @@
 #include "UnitConfig.h"
 
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QScreen>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -255,4 +260,89 @@ TEST_F(StartAndClose, TheWindowOpensOnTheScreenWhereverItWasLeft)
         }
         Quit();
     }
+}
+
+// The Exit command had no key: the desktop's Quit key (Ctrl+Q) closes through the same question.
+TEST_F(StartAndClose, TheQuitKeyAsksAsExitDoes)
+{
+    Start();
+    EXPECT_EQ(Main().Command("sbtExit")->shortcut(), QKeySequence(QKeySequence::Quit));
+    Answers.push_back(TMsgResult::No);
+    Main().Viewer()->setFocus();
+    QTest::keyClick(Main().Viewer(), Qt::Key_Q, Qt::ControlModifier);
+    // The command's close comes once the command has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.empty(); }));
+    ASSERT_EQ(Boxes.size(), 1U);
+    EXPECT_EQ(Boxes[0].Text, GetLangString(451));
+    EXPECT_TRUE(Main().isVisible());
+    Main().AddRecentFile("/some/where/q.pnc");
+    Answers.push_back(TMsgResult::Yes);
+    Main().Viewer()->setFocus();
+    QTest::keyClick(Main().Viewer(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Boxes.size() == 2; }));
+    EXPECT_FALSE(Main().isVisible());
+    EXPECT_EQ(AppConfig, nullptr);
+    EXPECT_NE(FileText(Data.Path() + "/rastrel.ini").find("q.pnc"), std::string::npos);
+}
+
+// SIGTERM and SIGHUP ended the program at once: the drawing's changes, the settings and the recent
+// files were lost. They close the window as Exit does, with its questions.
+TEST_F(StartAndClose, ATermOrHangUpSignalClosesAsExitDoes)
+{
+    struct TCase {
+        const char* Name;
+        int Signal;
+        bool Changed; // the drawing has changes not saved
+        TMsgResult Answer;
+        bool Closed;
+    };
+    const TCase cases[] = {
+        {"term, kept", SIGTERM, false, TMsgResult::No, false},
+        {"term, changes kept", SIGTERM, true, TMsgResult::Cancel, false},
+        {"hang-up, closed", SIGHUP, false, TMsgResult::Yes, true},
+        {"term, changes left", SIGTERM, true, TMsgResult::Discard, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove(Data.Path() + "/rastrel.ini");
+        Boxes.clear();
+        Start();
+        const TCloseSignals closeSignals(Main());
+        if (c.Changed)
+            ::Drawing->AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D{0, 0, 1}, TPoint2D{5, 5, 1}));
+        Main().AddRecentFile("/some/where/signal.pnc");
+        Answers = {c.Answer};
+        std::raise(c.Signal);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.empty(); }));
+        QApplication::processEvents();
+        ASSERT_EQ(Boxes.size(), 1U);
+        EXPECT_EQ(Boxes[0].Buttons, c.Changed ? TMsgButtons::SaveDiscardCancel : TMsgButtons::YesNo);
+        EXPECT_EQ(Main().isVisible(), !c.Closed);
+        EXPECT_EQ(::Drawing != nullptr, !c.Closed);
+        EXPECT_EQ(FileText(Data.Path() + "/rastrel.ini").find("signal.pnc") != std::string::npos, c.Closed);
+        EXPECT_FALSE(Main().CloseUnderWay());
+        Quit();
+    }
+}
+
+// The first signal asks; a second one while the close asks ends the program at once, as the
+// signal always did.
+TEST_F(StartAndClose, ASecondSignalWhileTheCloseAsksEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Start();
+            const TCloseSignals closeSignals(Main());
+            SetMessageAnswerer([](const TMessageRequest&) {
+                std::fputs("the close asks\n", stderr);
+                std::raise(SIGTERM);
+                QApplication::processEvents();
+                return TMsgResult::No;
+            });
+            std::raise(SIGTERM);
+            QTest::qWait(5000);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "the close asks");
 }

@@ -399,9 +399,12 @@ TEST_F(TracingPageTest, FailuresOfTheProcess)
     for (const TCase& c : cases) {
         Start(c.Program);
         Window.Boxes.clear();
+        const std::vector<uint32_t> before = Shown();
         if (c.Stop)
             StopWhenShown();
         Click("sbtPreviewVect");
+        // Faded only while the tracer ran: the picture shows again as before Preview.
+        EXPECT_TRUE(Shown() == before) << c.Name;
         EXPECT_FALSE(Get<QPushButton>("sbtVectDone")->isEnabled()) << c.Name;
         EXPECT_TRUE(Page->isEnabled()) << c.Name;
         EXPECT_EQ(Page->FrontEnd()->Traced(), nullptr) << c.Name;
