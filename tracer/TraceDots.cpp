@@ -114,6 +114,7 @@ std::vector<TVector2D> CirclePoints(const TDot& dot)
 {
     const int n = std::max(8, int(std::ceil(2 * std::numbers::pi * dot.Radius)));
     std::vector<TVector2D> points;
+    points.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         const double a = 2 * std::numbers::pi * i / n;
         points.push_back({dot.Centre.X + dot.Radius * std::cos(a), dot.Centre.Y + dot.Radius * std::sin(a)});

@@ -32,15 +32,10 @@ int StepDir(TPixelPoint a, TPixelPoint b)
     return 3;
 }
 
-struct TRun {
-    int Dir, Start, Len;
-};
+using TRun = TPolygonBuffers::TRun;
+using TLine = TPolygonBuffers::TLine;
 
 // The least-squares line of the unit steps of one piece: the centre and unit normal.
-struct TLine {
-    TVector2D Centre, Normal;
-};
-
 TLine FitLine(const std::vector<TPixelPoint>& v, int from, int count)
 {
     const int n = int(v.size());
@@ -184,6 +179,12 @@ int GrowPiece(const std::vector<TPixelPoint>& v, const std::vector<int>& dir, in
 
 std::vector<TVector2D> StraightPolygon(const TCrackPath& path)
 {
+    TPolygonBuffers buffers;
+    return StraightPolygon(path, buffers);
+}
+
+std::vector<TVector2D> StraightPolygon(const TCrackPath& path, TPolygonBuffers& buffers)
+{
     const int n = int(path.size());
     if (n < 4)
         return {};
@@ -191,8 +192,10 @@ std::vector<TVector2D> StraightPolygon(const TCrackPath& path)
     int r = 0;
     while (StepDir(path[(r + n - 1) % n], path[r]) == StepDir(path[r], path[(r + 1) % n]))
         ++r;
-    std::vector<TPixelPoint> v(n);
-    std::vector<int> dir(n);
+    std::vector<TPixelPoint>& v = buffers.Corners;
+    std::vector<int>& dir = buffers.Steps;
+    v.resize(size_t(n));
+    dir.resize(size_t(n));
     for (int i = 0; i < n; ++i)
         v[i] = path[RingIndex(r + i, n)];
     for (int i = 0; i < n; ++i)
@@ -200,7 +203,8 @@ std::vector<TVector2D> StraightPolygon(const TCrackPath& path)
 
     // The runs, the pieces' breaks and lines number at most one a corner: room for them all at
     // once, as a long boundary's would otherwise be copied over and over while they grow.
-    std::vector<TRun> runs;
+    std::vector<TRun>& runs = buffers.Runs;
+    runs.clear();
     runs.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         if (runs.empty() || runs.back().Dir != dir[i])
@@ -208,7 +212,8 @@ std::vector<TVector2D> StraightPolygon(const TCrackPath& path)
         ++runs.back().Len;
     }
     const int m = int(runs.size());
-    std::vector<char> hard(n, 0);
+    std::vector<char>& hard = buffers.Hard;
+    hard.assign(size_t(n), 0);
     for (int j = 0; j < m; ++j) {
         const TRun& prev = runs[(j + m - 1) % m];
         const TRun& run = runs[j];
@@ -229,14 +234,16 @@ std::vector<TVector2D> StraightPolygon(const TCrackPath& path)
 
     // How far on from each index the next fixed corner lies (n: none but itself, or none). Past
     // the last one it is the first, once round: in one pass from the end.
-    std::vector<int> nextHard(n, n);
+    std::vector<int>& nextHard = buffers.NextHard;
+    nextHard.assign(size_t(n), n);
     if (hardCount > 0)
         for (int i = n - 1, following = start + n; i >= 0; --i) {
             nextHard[i] = following - i;
             if (hard[i])
                 following = i;
         }
-    std::vector<int> breaks;  // indices into v, in walking order
+    std::vector<int>& breaks = buffers.Breaks; // indices into v, in walking order
+    breaks.clear();
     breaks.reserve(size_t(n));
     int covered = 0;
     while (covered < n) {
@@ -247,7 +254,8 @@ std::vector<TVector2D> StraightPolygon(const TCrackPath& path)
     }
 
     const int k = int(breaks.size());
-    std::vector<TLine> lines(k);
+    std::vector<TLine>& lines = buffers.Lines;
+    lines.resize(size_t(k));
     for (int s = 0; s < k; ++s) {
         const int from = breaks[s];
         const int count = ((s + 1 < k ? breaks[s + 1] : breaks[0] + n) - from + n - 1) % n + 1;
@@ -268,10 +276,14 @@ namespace {
 // O(1).
 class TCornerSums {
 public:
-    // Runs start before the end and cover at most longest corners (at most the boundary's).
-    TCornerSums(const TCrackPath& path, size_t longest) : Path(path), Sums(path.size() + longest)
+    // Runs start before the end and cover at most longest corners (at most the boundary's). The
+    // sums are kept in sums.
+    TCornerSums(const TCrackPath& path, size_t longest, std::vector<TPolygonBuffers::TSum>& sums)
+        : Path(path), Sums(sums)
     {
         const size_t n = path.size();
+        Sums.resize(n + longest);
+        Sums[0] = {};
         for (size_t i = 0; i + 1 < Sums.size(); ++i) {
             const TPixelPoint p = path[i < n ? i : i - n];
             const double x = p.X - path[0].X, y = p.Y - path[0].Y;
@@ -310,29 +322,35 @@ public:
     }
 
 private:
-    struct TSum {
-        double X = 0, Y = 0, XX = 0, XY = 0, YY = 0;
-    };
+    using TSum = TPolygonBuffers::TSum;
     const TCrackPath& Path;
-    std::vector<TSum> Sums;
+    std::vector<TSum>& Sums;
 };
 
 } // namespace
 
 std::vector<TVector2D> WanderingPolygon(const TCrackPath& path, double tolerance)
 {
+    TPolygonBuffers buffers;
+    return WanderingPolygon(path, tolerance, buffers);
+}
+
+std::vector<TVector2D> WanderingPolygon(const TCrackPath& path, double tolerance, TPolygonBuffers& buffers)
+{
     const int n = int(path.size());
     // Too small to average anything: a speck's staircase is all it has.
     constexpr int MinCorners = 16;
     if (n < MinCorners)
-        return StraightPolygon(path);
+        return StraightPolygon(path, buffers);
     // A piece covers steps from its first corner; at most a third of the boundary, so that a
     // closed outline keeps three pieces at least.
     const int cap = n / 3;
     // A piece's line takes the corners at both ends of its steps.
-    const TCornerSums sums(path, size_t(cap + 1));
-    std::vector<int> starts;
-    std::vector<TLine> lines;
+    const TCornerSums sums(path, size_t(cap + 1), buffers.Sums);
+    std::vector<int>& starts = buffers.Breaks;
+    std::vector<TLine>& lines = buffers.Lines;
+    starts.clear();
+    lines.clear();
     // At most one a corner: room for all at once (see StraightPolygon).
     starts.reserve(size_t(n));
     lines.reserve(size_t(n));

@@ -7,11 +7,34 @@
 
 #include <vector>
 
+// The working space of the polygons below, sized by the longest boundary so far. A trace
+// holds one for all its boundaries, so that each boundary takes no fresh memory but its polygon.
+struct TPolygonBuffers {
+    struct TRun {
+        int Dir, Start, Len;
+    };
+    // A straight piece's line: a point on it and its unit normal.
+    struct TLine {
+        TVector2D Centre, Normal;
+    };
+    struct TSum {
+        double X = 0, Y = 0, XX = 0, XY = 0, YY = 0;
+    };
+    std::vector<TPixelPoint> Corners;
+    std::vector<int> Steps, NextHard, Breaks;
+    std::vector<TRun> Runs;
+    std::vector<char> Hard;
+    std::vector<TLine> Lines;
+    std::vector<TSum> Sums;
+};
+
 // The closed polygon of a crack boundary, in image coordinates (no repeated first point).
+std::vector<TVector2D> StraightPolygon(const TCrackPath& path, TPolygonBuffers& buffers);
 std::vector<TVector2D> StraightPolygon(const TCrackPath& path);
 
 // The closed polygon of a boundary whose edges wander around their true lines, as a scan's do:
 // pieces as long as a least-squares line keeps all their corners within tolerance of it, and
 // vertices where the lines of neighbouring pieces meet. The line of a long piece averages the
 // wandering out.
+std::vector<TVector2D> WanderingPolygon(const TCrackPath& path, double tolerance, TPolygonBuffers& buffers);
 std::vector<TVector2D> WanderingPolygon(const TCrackPath& path, double tolerance);

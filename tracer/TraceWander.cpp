@@ -307,6 +307,7 @@ bool TurnHolds(const std::vector<TVector2D>& path, int i, int reach)
 std::vector<TVector2D> GroupedPath(const TCrackPath& crackPath)
 {
     std::vector<TVector2D> path;
+    path.reserve(crackPath.size() / Group);
     for (size_t k = 0; k + Group <= crackPath.size(); k += Group) {
         double x = 0, y = 0;
         for (size_t g = 0; g < Group; ++g) {

@@ -156,6 +156,7 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
     TEdgeRoughness roughness;
     TThinShare thinShare;
     auto sampled = [&](int y) { return y / BandRows % stride == 0; };
+    TPolygonBuffers buffers; // the polygons' working space, for every boundary of both passes
     TWanderScales wander;
     {
         // The estimate's measures end with the sample: freed before the outlines are traced,
@@ -169,7 +170,7 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
                 if (std::any_of(path.begin(), path.end(),
                                 [&](const TPixelPoint& p) { return p.Y < path[0].Y; }))
                     return;
-                sample.push_back(StraightPolygon(path));
+                sample.push_back(StraightPolygon(path, buffers));
                 roughness.Add(path, sample.back());
                 wanderEstimate.Add(path);
                 thinShare.Add(path, picture);
@@ -252,11 +253,11 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
             }
             const bool inSample = sampled(path[0].Y);
             if (tolerance > 0)
-                polygon = WanderingPolygon(path, wander.ThinTolerance());
+                polygon = WanderingPolygon(path, wander.ThinTolerance(), buffers);
             else if (inSample)
                 polygon = std::move(sample[next]);
             else
-                polygon = StraightPolygon(path);
+                polygon = StraightPolygon(path, buffers);
             next += inSample;
             if (shareBars) {
                 std::vector<char> corner = FindCorners(polygon, true, params.CornerThreshold);
