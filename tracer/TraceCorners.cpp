@@ -78,10 +78,11 @@ std::vector<char> FindCorners(std::vector<TVector2D>& p, bool closed, double cor
             t, cornerDegrees, [&] { return GridAllowance(Len(at(i - 1), at(i)), Len(at(i), at(i + 1))); });
     };
 
-    // Fold short bevels into a corner first.
+    // Fold short bevels into a corner first: the point a bevel folds into is a corner.
     constexpr double ShortEdge = 2.0, LongEdge = 3.0, MaxMove = 2.0;
     if (n >= 5) {
-        std::vector<char> removed(n, 0), moved(n, 0);
+        std::vector<char> removed(n, 0);
+        std::vector<char>& moved = corner;
         const int first = closed ? 0 : 1, last = closed ? n - 1 : n - 3;
         for (int j = first; j <= last; ++j) {
             const int j1 = RingIndex(j + 1, n);
@@ -120,19 +121,17 @@ std::vector<char> FindCorners(std::vector<TVector2D>& p, bool closed, double cor
             moved[j] = 1;
             removed[j1] = 1;
         }
-        std::vector<TVector2D> kept;
-        std::vector<char> keptMoved;
-        // Room for all: grown point by point, a long outline would be copied over and over.
-        kept.reserve(size_t(n));
-        keptMoved.reserve(size_t(n));
+        // The points kept, and their flags, moved up over the removed ones in place.
+        int kept = 0;
         for (int i = 0; i < n; ++i)
             if (!removed[i]) {
-                kept.push_back(p[i]);
-                keptMoved.push_back(moved[i]);
+                p[kept] = p[i];
+                corner[kept] = moved[i];
+                ++kept;
             }
-        p.swap(kept);
-        n = int(p.size());
-        corner.assign(keptMoved.begin(), keptMoved.end());
+        n = kept;
+        p.resize(size_t(n));
+        corner.resize(size_t(n));
     }
     for (int i = 0; i < n; ++i)
         if (!corner[i])
