@@ -98,16 +98,23 @@ private:
     char* OutCornerAt;
 };
 
+// A vertex's edge to the next and how far its rounding may reach along its edges: one vector of
+// them for a polygon, not two.
+struct TVertexReach {
+    double Len, Reach;
+};
+
 // The polygon with the points that keep each rounding near its vertex (at the fractions of
-// its edges that len and reach give) goes straight into the corner cutting.
+// its edges that the edges' lengths and the vertices' reaches give) goes straight into the
+// corner cutting.
 // Flattened: the points of the last pass are most of the work, and each is one store.
 template <int CutPasses>
 [[gnu::flatten]] void CutCorners(std::vector<TVector2D>& p, std::vector<char>& corner, bool closed,
-                                 const std::vector<double>& len, const std::vector<double>& reach)
+                                 const std::vector<TVertexReach>& vertex)
 {
     const int n = int(p.size());
     auto inset = [&](int v, int edge) {
-        const double l = len[edge], r = reach[v];
+        const double l = vertex[size_t(edge)].Len, r = vertex[size_t(v)].Reach;
         return r < 0.5 * l - 1e-9 ? r / l : -1.0;
     };
     const int edges = closed ? n : n - 1;
@@ -154,33 +161,35 @@ void SmoothPolygon(std::vector<TVector2D>& p, std::vector<char>& corner, bool cl
     // vertex. Gentle vertices, as on the polygon of a circle, still round over whole edges.
     // Each edge's length and each vertex's reach once: every one serves two edges.
     constexpr double MaxInset = 1.0;
-    std::vector<double> len(static_cast<size_t>(n)), reach(static_cast<size_t>(n));
+    std::vector<TVertexReach> vertex(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         const int next = RingIndex(i + 1, n);
-        len[i] = std::hypot(p[next].X - p[i].X, p[next].Y - p[i].Y);
+        vertex[size_t(i)].Len = std::hypot(p[next].X - p[i].X, p[next].Y - p[i].Y);
     }
     for (int i = 0; i < n; ++i) {
         const int prev = RingIndex(i - 1, n), next = RingIndex(i + 1, n);
-        reach[i] = 1e300;
+        const double lenPrev = vertex[size_t(prev)].Len, len = vertex[size_t(i)].Len;
+        double& reach = vertex[size_t(i)].Reach;
+        reach = 1e300;
         if (corner[i] || (!closed && (i == 0 || i == n - 1)))
             continue;
         // A vertex that turns so gently that its rounding would reach past the middle of
         // both its edges adds no points: told from the cosine of its turn, without the
         // angle. The margin covers that cosine's rounding where it nears 1.
         const TVector2D a = p[prev], b = p[i], c = p[next];
-        const double cosine = ((b.X - a.X) * (c.X - b.X) + (b.Y - a.Y) * (c.Y - b.Y)) / (len[prev] * len[i]);
+        const double cosine = ((b.X - a.X) * (c.X - b.X) + (b.Y - a.Y) * (c.Y - b.Y)) / (lenPrev * len);
         const double halfSine = std::sqrt(std::max(0.0, 0.5 * (1 - cosine)));
-        if (std::max(halfSine + 1e-7, 1e-6) < 4 * MaxInset / std::max(len[prev], len[i]))
+        if (std::max(halfSine + 1e-7, 1e-6) < 4 * MaxInset / std::max(lenPrev, len))
             continue;
         const double half = 0.5 * TurnDegrees(a, b, c) * std::numbers::pi / 180;
-        reach[i] = 2 * MaxInset / std::max(std::sin(half), 1e-6);
+        reach = 2 * MaxInset / std::max(std::sin(half), 1e-6);
     }
     // Three passes bring every turn down to an eighth, close enough to the curve for fitting
     // where the edges are sharp; two, to a quarter, where noise moves them by more.
     if (passes == TCutPasses::Two)
-        CutCorners<2>(p, corner, closed, len, reach);
+        CutCorners<2>(p, corner, closed, vertex);
     else
-        CutCorners<3>(p, corner, closed, len, reach);
+        CutCorners<3>(p, corner, closed, vertex);
 }
 
 namespace {

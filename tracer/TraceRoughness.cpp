@@ -122,30 +122,32 @@ TStairJogs CountStairJogs(const TCrackPath& path)
         ++start;
     if (start == n)
         return out;
-    std::vector<int> runDirection, runLength;
-    // At most one run a step: room for all at once, not copied over as they grow.
-    runDirection.reserve(size_t(n));
-    runLength.reserve(size_t(n));
-    for (int i = start; i < start + n; ++i) {
-        const int d = direction(i);
-        if (!runDirection.empty() && runDirection.back() == d) {
-            ++runLength.back();
-        } else {
-            runDirection.push_back(d);
-            runLength.push_back(1);
-        }
-    }
-    const int m = int(runDirection.size());
     // Seventeen runs round a jog must form a staircase: eight either side.
     constexpr int Reach = 8;
+    // The runs padded with Reach of them either side, wrapped round: no division per look. The
+    // runs go in after the room for the first padding; at most one run a step, so there is room
+    // for all at once, not copied over as they grow.
+    std::vector<int> paddedDirection(size_t(Reach), 0), paddedLength(size_t(Reach), 0);
+    paddedDirection.reserve(size_t(n + 2 * Reach));
+    paddedLength.reserve(size_t(n + 2 * Reach));
+    for (int i = start; i < start + n; ++i) {
+        const int d = direction(i);
+        if (paddedDirection.size() > size_t(Reach) && paddedDirection.back() == d) {
+            ++paddedLength.back();
+        } else {
+            paddedDirection.push_back(d);
+            paddedLength.push_back(1);
+        }
+    }
+    const int m = int(paddedDirection.size()) - Reach;
     if (m < 2 * Reach + 1)
         return out;
-    // The runs padded with Reach of them either side, wrapped round: no division per look.
-    std::vector<int> paddedDirection(size_t(m + 2 * Reach)), paddedLength(size_t(m + 2 * Reach));
-    for (int k = 0; k < m + 2 * Reach; ++k) {
-        const int i = RingIndex(k - Reach, m);
-        paddedDirection[size_t(k)] = runDirection[size_t(i)];
-        paddedLength[size_t(k)] = runLength[size_t(i)];
+    // The last runs before the first, the first after the last.
+    for (int k = 0; k < Reach; ++k) {
+        paddedDirection[size_t(k)] = paddedDirection[size_t(m + k)];
+        paddedLength[size_t(k)] = paddedLength[size_t(m + k)];
+        paddedDirection.push_back(paddedDirection[size_t(Reach + k)]);
+        paddedLength.push_back(paddedLength[size_t(Reach + k)]);
     }
     auto len = [&](int i) { return paddedLength[size_t(i + Reach)]; };
     // Whether the runs at i + from, i + from + 2 ... i + Reach and as far on the other side take
