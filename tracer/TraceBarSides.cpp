@@ -436,6 +436,7 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     // stray a pixel or so.
     constexpr double FarthestMove = 0.7;
     std::vector<double> widths;
+    widths.reserve(size_t(count)); // a station's neighbours at most: not copied over as they grow
     bool moved = false;
     // The median changes slowly along the outline: taken afresh every quarter of its reach, it
     // holds for the stations between that face a bar of the same kind and about its width.

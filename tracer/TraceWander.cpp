@@ -603,6 +603,7 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
     std::vector<TVector2D> out(static_cast<size_t>(n));
     const TVector2D origin = path[0];
     std::vector<TSlidingParabola> windows;
+    windows.reserve(std::size(Reaches));
     for (size_t k = 0; k < std::size(Reaches); ++k)
         windows.emplace_back(path, origin);
     // Under strong noise from pixel to pixel, a point whose shortest window strays from its
