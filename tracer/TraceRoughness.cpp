@@ -127,9 +127,11 @@ TStairJogs CountStairJogs(const TCrackPath& path)
     // The runs padded with Reach of them either side, wrapped round: no division per look. The
     // runs go in after the room for the first padding; at most one run a step, so there is room
     // for all at once, not copied over as they grow.
-    std::vector<int> paddedDirection(size_t(Reach), 0), paddedLength(size_t(Reach), 0);
+    std::vector<int> paddedDirection, paddedLength;
     paddedDirection.reserve(size_t(n + 2 * Reach));
     paddedLength.reserve(size_t(n + 2 * Reach));
+    paddedDirection.resize(size_t(Reach));
+    paddedLength.resize(size_t(Reach));
     for (int i = start; i < start + n; ++i) {
         const int d = direction(i);
         if (paddedDirection.size() > size_t(Reach) && paddedDirection.back() == d) {
