@@ -156,12 +156,12 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
     TEdgeRoughness roughness;
     TThinShare thinShare;
     auto sampled = [&](int y) { return y / BandRows % stride == 0; };
-    TPolygonBuffers buffers; // the polygons' working space, for every boundary of both passes
     TWanderScales wander;
     {
         // The estimate's measures end with the sample: freed before the outlines are traced,
         // their pages take the outlines' points instead of fresh pages, each a fault.
         TWanderEstimate wanderEstimate(params.CornerThreshold);
+        TPolygonBuffers buffers; // the polygons' working space, for every boundary of the sample
         DecomposeOutlines(
             picture,
             [&](const TCrackPath& path) {
@@ -210,6 +210,7 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
     if (tolerance > 0)
         std::vector<std::vector<TVector2D>>().swap(sample);
     size_t next = 0; // the next of the sample, whose boundaries come again in the same order
+    TPolygonBuffers buffers;
     DecomposeOutlines(
         bitmap,
         [&](const TCrackPath& path) {
