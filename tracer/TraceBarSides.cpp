@@ -126,6 +126,35 @@ TAcross FindAcross(TVector2D p, TVector2D t, const TMonoBitmap& bitmap)
     return {};
 }
 
+// Where the far side of the bar that a side point at p faces runs off a little way along the side
+// one way and holds the other, a stroke leaves the bar there, at a join: the bar's width read
+// across the way the far side holds. Else 0: a grain bulge of p's own side leaves the far side in
+// place both ways.
+double WidthBesideJoin(const TMonoBitmap& bitmap, TVector2D p, const TAcross& a)
+{
+    constexpr double Along = 1.5;  // pixels either way along the side
+    constexpr double Beyond = 1.5; // past the width at p: the far side has run off
+    constexpr double Holds = 0.5;  // past the width at p: the far side holds
+    const bool ink = a.Side > 0;
+    // The side's tangent, ink on the right of the walk.
+    const TVector2D t{a.Normal.Y * a.Side, -a.Normal.X * a.Side};
+    const auto far = [&](double way) {
+        return ColourEnds(bitmap, {p.X + t.X * way, p.Y + t.Y * way}, a.Normal, 0.8, a.Width + Beyond, ink);
+    };
+    // Only a way whose pixel just short of the reach is still the bar's may run off: most stations
+    // face a far side that holds both ways, told by a pixel each.
+    const auto beyond = [&](double way) {
+        const double reach = a.Width + Beyond - 1e-6;
+        return bitmap.Ink(Floor(p.X + t.X * way + a.Normal.X * reach),
+                          Floor(p.Y + t.Y * way + a.Normal.Y * reach)) == ink;
+    };
+    if (!beyond(Along) && !beyond(-Along))
+        return 0;
+    const double on = far(Along), back = far(-Along);
+    const auto holds = [&](double width) { return width != 0 && width < a.Width + Holds; };
+    return on == 0 && holds(back) ? back : back == 0 && holds(on) ? on : 0;
+}
+
 // The least-squares parabola through offsets of a bar's centre from a point, at distances t
 // along the side: its value at t = 0, and how far the offsets stray from it.
 class TCentreFit {
@@ -476,9 +505,15 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
                 deviation += std::abs(w - median);
             widthSpread = 1.25 * deviation / double(widths.size());
         }
-        const double move = std::clamp(
-            BarCentre(stations, i, polygon[size_t(s.Index)], alike, widthSpread, perimeter) - 0.5 * median,
-            -FarthestMove, FarthestMove);
+        const TVector2D p = polygon[size_t(s.Index)];
+        double move = std::clamp(BarCentre(stations, i, p, alike, widthSpread, perimeter) - 0.5 * median,
+                                 -FarthestMove, FarthestMove);
+        // At a join the width read across takes in the edge of the stroke that leaves, and the
+        // middles around lean into it: the side narrows the bar no further than the width the
+        // way the far side holds asks, or it cuts into the join.
+        if (move > 0)
+            if (const double beside = WidthBesideJoin(bitmap, p, a); beside != 0)
+                move = std::clamp(0.5 * (beside - median), 0.0, move);
         s.Move = {a.Normal.X * move, a.Normal.Y * move};
         moved = moved || move != 0;
     }
