@@ -127,7 +127,7 @@ bool TMemIniFile::Load()
         return false;
     // A folder or a device of that name is no file to read, and is told as one.
     if (!S_ISREG(st.st_mode)) {
-        LoadError = "Cannot read file \"" + FileName + "\": it is not a regular file";
+        LoadError = "\"" + FileName + "\" is not a file.";
         return false;
     }
     std::string text;

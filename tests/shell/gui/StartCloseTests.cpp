@@ -208,7 +208,7 @@ TEST_F(StartAndClose, ASettingsFileThatCannotBeUsedIsTold)
          Unusable, "ChainTol=abc\nGridX=0"},
         {"cut short", [&] { std::ofstream(ini) << "[Default]\nSnapX=5\nGridY="; }, Unusable, "GridY="},
         {"a folder", [&] { std::filesystem::create_directories(ini); }, Unreadable,
-         "Cannot read file \"" + ini},
+         "\"" + ini + "\" is not a file."},
         {"too large",
          [&] {
              std::ofstream(ini) << "[Default]\nSnapX=5\n";
