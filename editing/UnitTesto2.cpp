@@ -286,10 +286,12 @@ std::unique_ptr<TPolyline2D> Polyline(const std::vector<TPoint2D>& Points)
     return std::make_unique<TPolyline2D>(-1, Points);
 }
 
-// A text of no height would be strokes shrunk to points: it is written as no strokes at all.
-bool Writable(double Height)
+// A text of no height would be strokes shrunk to points: it is written as no strokes at all. A
+// size out of range would put infinite points into the drawing after a few glyphs.
+bool Writable(const TTesto2Container& T)
 {
-    return std::isfinite(Height) && Height != 0;
+    return T.Height != 0 && TextSizeInRange(T.Height) && TextSizeInRange(T.CharSpacing) &&
+           TextSizeInRange(T.LineSpacing) && std::isfinite(T.Angle);
 }
 
 void Rotate(TContainer2D& C, double Degrees)
@@ -300,10 +302,15 @@ void Rotate(TContainer2D& C, double Degrees)
 
 } // namespace
 
+bool TextSizeInRange(double V)
+{
+    return std::isfinite(V) && std::abs(V) <= MaxTextSize;
+}
+
 std::unique_ptr<TContainer2D> TTesto2Container::TTFToContainer(const std::vector<std::string>& Lines,
                                                                const std::string& Family)
 {
-    if (Lines.empty() || !Writable(Height))
+    if (Lines.empty() || !Writable(*this))
         return nullptr;
     TTTFConv conv;
     conv.Unicode = true;
@@ -354,7 +361,7 @@ std::unique_ptr<TContainer2D> TTesto2Container::TTFToContainer(const std::vector
 void TTesto2Container::StrokeTextToPolylines(const std::string& Text, double X, double Y,
                                              std::vector<std::unique_ptr<TPolyline2D>>& Polys)
 {
-    if (Text.empty() || !Writable(Height))
+    if (Text.empty() || !Writable(*this) || !TextSizeInRange(X) || !TextSizeInRange(Y))
         return;
     const TVectFont* font = CADCoreFindFontByIndex(CurrentFont);
     double x = X;

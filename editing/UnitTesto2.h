@@ -67,19 +67,26 @@ private:
     std::unique_ptr<TFace> Face;
 };
 
+// The largest height, spacing or position a text is written with: far beyond any drawing, and
+// small enough that the pen stays finite however long the text.
+constexpr double MaxTextSize = 1e30;
+// A finite value no larger than MaxTextSize either way.
+bool TextSizeInRange(double V);
+
 // The text settings of the text pages and the labels, and the two conversions.
 class TTesto2Container {
 public:
     // Lines of UTF-8 text in the family's outlines; the height of "A" becomes Height, glyphs sit
     // edge to edge plus CharSpacing, lines LineSpacing apart, all turned by Angle degrees. Null
-    // for no lines, a Height of 0, a missing font or an "A" of no height.
+    // for no lines, a Height of 0, a size out of range, a missing font or an "A" of no height.
     std::unique_ptr<TContainer2D> TTFToContainer(const std::vector<std::string>& Lines,
                                                  const std::string& Family);
     // Lines in the stroke font CurrentFont: the first baseline at -Height. A container without
-    // children for no lines; a character the font lacks advances by 0.4 Height.
+    // children for no lines or a size out of range; a character the font lacks advances by
+    // 0.4 Height.
     std::unique_ptr<TContainer2D> StrokeFontToContainer(const std::vector<std::string>& Lines);
-    // One line of stroke-font text from (X, Y), appended to Polys; nothing for an empty text or a
-    // Height of 0.
+    // One line of stroke-font text from (X, Y), appended to Polys; nothing for an empty text, a
+    // Height of 0, or a size or a position out of range.
     void StrokeTextToPolylines(const std::string& Text, double X, double Y,
                                std::vector<std::unique_ptr<TPolyline2D>>& Polys);
 

@@ -9,6 +9,7 @@
 #include "QVPrg2D.h"
 #include "QVVariabili.h"
 #include "UnitEtichetta.h"
+#include "UnitTesto2.h"
 #include "UnitToolWin.h"
 #include "ui_LabelPage.h"
 
@@ -19,7 +20,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <string>
 
@@ -162,7 +162,7 @@ void TLabelPage::ReadRow(size_t Row)
     float* const values[] = {&r.X, &r.Y, &r.Height, &r.CharSpacing};
     for (size_t k = 0; k < 4; ++k) {
         const std::optional<double> v = ParseUserNumber(e[k + 1]->text().toStdString());
-        if (v && std::isfinite(*v) && std::abs(*v) <= 1e30)
+        if (v && TextSizeInRange(*v))
             *values[k] = static_cast<float>(*v);
         else // an empty or broken number keeps the row's value, shown again
             e[k + 1]->setText(QString::fromStdString(FormatCoord(*values[k])));

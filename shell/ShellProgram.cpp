@@ -339,6 +339,22 @@ void TShellProgram::FinishStart()
     // After the translation: a post's own texts overlay the language's.
     if (Objects.PostWriterHooks.ReloadPost)
         Objects.PostWriterHooks.ReloadPost();
+    TellSettingsProblems();
+}
+
+void TShellProgram::TellSettingsProblems()
+{
+    const TAppConfig& config = *Objects.Config;
+    std::string text;
+    if (!config.LoadError.empty())
+        text = GetLangString("SettingsUnreadable") + "\n\n" + config.LoadError;
+    else if (!config.LoadProblems.empty()) {
+        text = GetLangString("SettingsUnusable") + "\n" + config.IniFileName + "\n";
+        for (const std::string& problem : config.LoadProblems)
+            text += "\n" + problem;
+    }
+    if (!text.empty())
+        FMain->MessageBox(text, GetLangString(450), TMsgIcon::Warning, TMsgButtons::Ok);
 }
 
 void TShellProgram::ReleaseObjects()

@@ -40,6 +40,8 @@ public:
 private:
     void MakeObjects();
     void LoadBlockLibrary();
+    // A settings file that could not be read, or values in it that took their defaults, told once.
+    void TellSettingsProblems();
     // The settings page and the dialogs, once the tool window is made.
     void MakeDialogs();
     // The machining pages, made at the first call (the main window keeps machining switched off,

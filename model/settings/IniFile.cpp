@@ -123,8 +123,13 @@ bool TMemIniFile::Load()
     Sections.clear();
     LoadError.clear();
     struct stat st {};
-    if (FileName.empty() || ::stat(FileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (FileName.empty() || ::stat(FileName.c_str(), &st) != 0)
         return false;
+    // A folder or a device of that name is no file to read, and is told as one.
+    if (!S_ISREG(st.st_mode)) {
+        LoadError = "\"" + FileName + "\" is not a file.";
+        return false;
+    }
     std::string text;
     try {
         // Looked at before it is read: a huge file is no settings file, and would only fill the memory.

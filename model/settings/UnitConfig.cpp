@@ -82,6 +82,7 @@ TAppConfig::TAppConfig()
     MakeFolders(DataDir);
     TMemIniFile ini(IniFileName);
     ini.Load();
+    LoadError = ini.LastLoadError();
     Load(ini);
     PublishTolerances();
 }

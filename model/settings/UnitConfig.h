@@ -52,6 +52,9 @@ public:
     // "Key=value" of each value in the file that could not be used and took its default, so the
     // program can tell the user once.
     std::vector<std::string> LoadProblems;
+    // Why the file could not be read at all, when it is there; empty when it was read or is
+    // missing. Every setting then takes its default.
+    std::string LoadError;
 
     // Folders and files. DataDir has no trailing '/'; ToolsDir and the FilePath_ values have one.
     std::string DataDir;

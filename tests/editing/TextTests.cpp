@@ -23,6 +23,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -122,6 +123,50 @@ TEST_F(TStrokeText, NoHeightWritesNoStrokes)
         Testo2Container.StrokeTextToPolylines("OA", 5, 5, row);
         EXPECT_EQ(row.size(), c.Strokes);
         EXPECT_EQ(Testo2Container.TTFToContainer({"A"}, "DejaVu Sans") != nullptr, c.TrueType);
+    }
+}
+
+// A height or spacing near the largest double would carry the pen to infinity after a few
+// glyphs or lines: such a text writes nothing. The largest size taken writes finite points.
+TEST_F(TStrokeText, SizesOutOfRangeWriteNoStrokes)
+{
+    struct TCase {
+        const char* Name;
+        double Height, CharSpacing, LineSpacing;
+        bool Written;
+    } cases[] = {
+        {"largest height", 1e30, 2, 2, true},
+        {"largest spacings", 10, -1e30, 1e30, true},
+        {"huge height", 1e308, 2, 2, false},
+        {"huge negative height", -1e308, 2, 2, false},
+        {"huge character spacing", 10, 1e308, 2, false},
+        {"huge line spacing", 10, 2, 1e308, false},
+        {"infinite line spacing", 10, 2, INFINITY, false},
+    };
+    const std::vector<std::string> lines = {"OAOA", "OAOA", "OAOA"};
+    const auto finite = [](const std::vector<std::vector<TPoint2D>>& Polys) {
+        for (const auto& p : Polys)
+            for (const TPoint2D& q : p)
+                if (!std::isfinite(q.X) || !std::isfinite(q.Y))
+                    return false;
+        return true;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Testo2Container.SetHeight(c.Height);
+        Testo2Container.SetCharSpacing(c.CharSpacing);
+        Testo2Container.SetLineSpacing(c.LineSpacing);
+        const auto stroke = Polylines(*Testo2Container.StrokeFontToContainer(lines));
+        EXPECT_EQ(!stroke.empty(), c.Written);
+        EXPECT_TRUE(finite(stroke));
+        std::vector<std::unique_ptr<TPolyline2D>> row;
+        Testo2Container.StrokeTextToPolylines(lines[0], 5, 5, row);
+        EXPECT_EQ(!row.empty(), c.Written);
+        const std::unique_ptr<TContainer2D> trueType = Testo2Container.TTFToContainer(lines, "DejaVu Sans");
+        EXPECT_EQ(trueType != nullptr, c.Written);
+        if (trueType) {
+            EXPECT_TRUE(finite(Polylines(*trueType)));
+        }
     }
 }
 
@@ -679,6 +724,45 @@ TEST_F(TLabelGeometry, EachApplyIsTakenBackByOneUndo)
     UndoRedo = kept;
     log.AttachDrawing(nullptr);
     QV_00ClearClassRegistry();
+}
+
+// A label read from a file takes any single-precision number: a row whose position or size is
+// infinite, not a number or beyond the text's range writes nothing, so no infinite point reaches
+// the drawing or the machining chains; the good rows are written as ever.
+TEST_F(TLabelGeometry, RowsOfAFileOutOfRangeWriteNoStrokes)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct TCase {
+        const char* Name;
+        TDatiEtichetta Row;
+        bool Written;
+    } cases[] = {
+        {"good", {"iO", 1, 2, 10, 1}, true},
+        {"largest sizes", {"iO", -1e29f, 1e29f, 1e29f, 1e29f}, true},
+        {"infinite spacing", {"iO", 1, 2, 10, inf}, false},
+        {"spacing not a number", {"iO", 1, 2, 10, nan}, false},
+        {"infinite x", {"iO", inf, 2, 10, 1}, false},
+        {"y not a number", {"iO", 1, nan, 10, 1}, false},
+        {"height beyond the range", {"iO", 1, 2, 3e38f, 1}, false},
+        {"spacing beyond the range", {"iOiO", 1, 2, 10, -3e38f}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEtichetta label(-1);
+        label.Rows = {c.Row, {"i", 0, 0, 10, 1}};
+        TStreamWriter w;
+        label.SaveToStream(w);
+        TStreamReader r(w.Bytes());
+        TEtichetta read(r, "QV-3.6");
+        read.BuildGeometry(nullptr);
+        ASSERT_NE(read.OwnGeometry(), nullptr);
+        const auto strokes = Polylines(*read.OwnGeometry());
+        // "i" is two strokes, "O" one.
+        EXPECT_EQ(strokes.size(), c.Written ? 2 + 3 * (std::string(c.Row.Text).size() / 2) : 2);
+        for (const auto& p : strokes)
+            for (const TPoint2D& q : p)
+                ASSERT_TRUE(std::isfinite(q.X) && std::isfinite(q.Y));
+    }
 }
 
 TEST_F(TLabelGeometry, AnOperationLabelBecomesOpenChains)

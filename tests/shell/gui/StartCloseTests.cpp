@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 std::string WriteDrawing(const std::string& Folder, const std::vector<std::pair<TPoint2D, TPoint2D>>& Lines)
@@ -188,6 +189,56 @@ TEST_F(StartAndClose, ADamagedBlockLibraryIsToldAndTheStartGoesOn)
     EXPECT_NE(CADProgram, nullptr);
     EXPECT_NE(InfoEdit, nullptr);
     EXPECT_EQ(::Drawing->SourceBlocksCount(), 0);
+}
+
+// A settings file that cannot be read, or values in it that cannot be used, start the program with
+// the defaults: the user is told once, naming the file or the values.
+TEST_F(StartAndClose, ASettingsFileThatCannotBeUsedIsTold)
+{
+    const std::string ini = Data.Path() + "/rastrel.ini";
+    enum TTold { Nothing, Unusable, Unreadable };
+    const struct {
+        const char* Name;
+        std::function<void()> Write;
+        TTold Told;
+        std::string After; // the text after the language's words; for Unreadable, its start
+    } cases[] = {
+        {"good", [&] { std::ofstream(ini) << "[Default]\nSnapX=5\n"; }, Nothing, ""},
+        {"values of no use", [&] { std::ofstream(ini) << "[Default]\nChainTol=abc\nGridX=0\nSnapX=5\n"; },
+         Unusable, "ChainTol=abc\nGridX=0"},
+        {"cut short", [&] { std::ofstream(ini) << "[Default]\nSnapX=5\nGridY="; }, Unusable, "GridY="},
+        {"a folder", [&] { std::filesystem::create_directories(ini); }, Unreadable,
+         "\"" + ini + "\" is not a file."},
+        {"too large",
+         [&] {
+             std::ofstream(ini) << "[Default]\nSnapX=5\n";
+             std::filesystem::resize_file(ini, uint64_t(17) << 20);
+         },
+         Unreadable, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(ini);
+        c.Write();
+        Boxes.clear();
+        Start();
+        if (c.Told == Nothing) {
+            EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+            EXPECT_EQ(AppConfig->SnapX, 5);
+        } else {
+            ASSERT_EQ(Boxes.size(), 1U);
+            EXPECT_EQ(Boxes[0].Icon, TMsgIcon::Warning);
+            if (c.Told == Unusable) {
+                EXPECT_EQ(Boxes[0].Text, GetLangString("SettingsUnusable") + "\n" + ini + "\n\n" + c.After);
+            } else {
+                const std::string start = GetLangString("SettingsUnreadable") + "\n\n" + c.After;
+                EXPECT_EQ(Boxes[0].Text.substr(0, start.size()), start);
+                EXPECT_NE(Boxes[0].Text.find(ini), std::string::npos);
+            }
+        }
+        EXPECT_TRUE(Main().isVisible());
+        Quit();
+    }
 }
 
 TEST_F(StartAndClose, TheAxesFollowTheirSetting)
