@@ -70,8 +70,11 @@ double ColourEnds(const TMonoBitmap& bitmap, TVector2D p, TVector2D d, double fr
 // apart, and a tangent over the points beside tilts with the outline's smallest wiggles; a bar
 // measured across at a tilt is measured too wide, and the middles of its neighbours, each tilted
 // its own way, lean towards the station's side, so the bar's shared sides came out too far apart.
+// On the way out (Way +1) it sets `spaced` to where the walk to the next station goes on: the
+// points after i before it lie within a station's spacing and hold no corner.
 template <int Way>
-TVector2D ChordEnd(const std::vector<TVector2D>& polygon, const std::vector<char>& corner, int i)
+TVector2D ChordEnd(const std::vector<TVector2D>& polygon, const std::vector<char>& corner, int i,
+                   [[maybe_unused]] int* spaced = nullptr)
 {
     constexpr double Reach = 0.5 * WidestBar;
     const std::ptrdiff_t n = std::ptrdiff_t(polygon.size());
@@ -91,7 +94,17 @@ TVector2D ChordEnd(const std::vector<TVector2D>& polygon, const std::vector<char
         return std::ptrdiff_t(-1);
     };
     const std::ptrdiff_t first = std::min(steps, beforeWrap);
-    if (const std::ptrdiff_t j = walk(i + Way, first); j >= 0)
+    std::ptrdiff_t start = i + Way;
+    if constexpr (Way > 0) {
+        // The next station's walk would measure these points again, from the same point.
+        for (; start <= i + first && !corners[start]; ++start) {
+            const double dx = points[start].X - p.X, dy = points[start].Y - p.Y;
+            if (dx * dx + dy * dy >= Spacing * Spacing)
+                break;
+        }
+        *spaced = int(start);
+    }
+    if (const std::ptrdiff_t j = walk(start, first - Way * (start - (i + Way))); j >= 0)
         return points[j];
     if (steps <= first)
         return points[i + Way * first];
@@ -412,10 +425,11 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
         }
         const TVector2D p = polygon[size_t(i)];
         const double squared = (p.X - last.X) * (p.X - last.X) + (p.Y - last.Y) * (p.Y - last.Y);
-        if (!stations.empty() && squared < apart * apart)
+        if (squared < apart * apart) // never for the first station, with apart 0
             continue;
         TStation station{i, std::sqrt(squared), cornerSince, {}, {}};
-        const TVector2D a = ChordEnd<-1>(polygon, corner, i), b = ChordEnd<1>(polygon, corner, i);
+        int spaced;
+        const TVector2D a = ChordEnd<-1>(polygon, corner, i), b = ChordEnd<1>(polygon, corner, i, &spaced);
         const double dx = b.X - a.X, dy = b.Y - a.Y, length = std::sqrt(dx * dx + dy * dy);
         if (length > 0)
             station.Across = FindAcross(p, {dx / length, dy / length}, bitmap);
@@ -439,6 +453,7 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
         stations.push_back(station);
         last = p;
         cornerSince = false;
+        i = spaced - 1; // the points before lie nearer than any spacing and hold no corner
     }
     const int count = int(stations.size());
     if (count < 5)
