@@ -240,34 +240,49 @@ enum class TCorners { Stop, Pass };
 template <int Way, TCorners Corners = TCorners::Stop> class TAlong {
 public:
     TAlong(const std::vector<TStation>& stations, int from)
-        : Stations(stations.data()), Count(int(stations.size())), Most(Count / 2 - 1), At(from)
+        : Stations(stations.data()), Count(int(stations.size())), At(from)
     {
+        // No further than half way round, where the other way meets it; the steps up to the
+        // ring's end that way counted apart, so that a step tests no wrap.
+        const int most = Count / 2 - 1;
+        Plain = std::min(most, Way > 0 ? Count - 1 - from : from);
+        Rest = most - Plain;
     }
 
     // The next station if it lies within reach (pixels along the side), with its distance
     // along the side, negative backwards; else null, and the next call may reach further.
     const TStation* Next(double reach, double& t)
     {
-        if (Steps >= Most) // no further than half way round, where the other way meets it
+        if (Plain != 0) {
+            const TStation* next = Step(At + Way, reach, t);
+            Plain -= next != nullptr;
+            return next;
+        }
+        if (Rest == 0)
             return nullptr;
-        // Only the ring's end that way can be passed.
-        int j = At + Way;
-        if (Way > 0 ? j == Count : j < 0)
-            j -= Way * Count;
+        const TStation* next = Step(At + Way - Way * Count, reach, t);
+        if (next != nullptr) {
+            Plain = Rest - 1;
+            Rest = 0;
+        }
+        return next;
+    }
+
+private:
+    const TStation* Step(int j, double reach, double& t)
+    {
         // The later station of two holds the distance and the corner between them.
         const TStation& later = Stations[Way > 0 ? j : At];
         if ((later.CornerBefore && Corners == TCorners::Stop) || Walked + later.FromLast > reach)
             return nullptr;
         Walked += later.FromLast;
         At = j;
-        ++Steps;
         t = Way * Walked;
         return &Stations[j];
     }
 
-private:
     const TStation* Stations;
-    int Count, Most, At, Steps = 0;
+    int Count, At, Plain, Rest; // steps left before the ring's end, and after it
     double Walked = 0;
 };
 
