@@ -576,37 +576,48 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
         if (from.Move.X == 0 && from.Move.Y == 0 && to.Move.X == 0 && to.Move.Y == 0)
             continue;
         const int span = RingIndex(to.Index - from.Index, n) == 0 ? n : RingIndex(to.Index - from.Index, n);
-        // The first and the last corner on the way, as steps from `from`. The points are walked
-        // by a running index that wraps once at most, as most of the outline's points lie between
-        // stations.
+        // The points on the way, each with its steps from `from`: up to the ring's end, then on
+        // from its other end, as most of the outline's points lie between stations and a wrap
+        // tested at each costs as much as its move.
+        const int beforeWrap = std::min(span, n - from.Index);
+        const auto along = [&](auto visit) {
+            for (int step = 1; step < beforeWrap; ++step)
+                visit(step, from.Index + step);
+            for (int step = std::max(beforeWrap, 1); step < span; ++step)
+                visit(step, from.Index + step - n);
+        };
+        const auto shift = [&](int i, TVector2D by) {
+            polygon[size_t(i)].X += by.X;
+            polygon[size_t(i)].Y += by.Y;
+        };
+        if (!to.CornerBefore) {
+            // No corner between: each point takes of both moves by its order.
+            along([&](int step, int i) {
+                const double f = double(step) / span;
+                const TVector2D by{from.Move.X * (1 - f), from.Move.Y * (1 - f)};
+                shift(i, {by.X + to.Move.X * f, by.Y + to.Move.Y * f});
+            });
+            continue;
+        }
+        // The first and the last corner on the way, as steps from `from`.
         int firstCorner = span, lastCorner = 0;
-        if (to.CornerBefore)
-            for (int step = 1, i = from.Index; step < span; ++step) {
-                if (++i == n)
-                    i = 0;
-                if (corner[size_t(i)]) {
-                    firstCorner = std::min(firstCorner, step);
-                    lastCorner = step;
-                }
+        along([&](int step, int i) {
+            if (corner[size_t(i)]) {
+                firstCorner = std::min(firstCorner, step);
+                lastCorner = step;
             }
-        for (int step = 1, i = from.Index; step < span; ++step) {
-            if (++i == n)
-                i = 0;
+        });
+        along([&](int step, int i) {
             if (corner[size_t(i)])
-                continue;
-            TVector2D shift;
+                return;
             if (step < firstCorner) {
                 const double f = double(step) / firstCorner;
-                shift = {from.Move.X * (1 - f), from.Move.Y * (1 - f)};
-                if (!to.CornerBefore)
-                    shift = {shift.X + to.Move.X * f, shift.Y + to.Move.Y * f};
+                shift(i, {from.Move.X * (1 - f), from.Move.Y * (1 - f)});
             } else {
                 const double f = double(step - lastCorner) / (span - lastCorner);
-                shift = {to.Move.X * f, to.Move.Y * f};
+                shift(i, {to.Move.X * f, to.Move.Y * f});
             }
-            polygon[size_t(i)].X += shift.X;
-            polygon[size_t(i)].Y += shift.Y;
-        }
+        });
     }
     for (const TStation& s : stations) {
         polygon[size_t(s.Index)].X += s.Move.X;
