@@ -494,8 +494,9 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
     // A station moved further than this (pixels) is mostly its own measure's noise: the sides
     // stray a pixel or so.
     constexpr double FarthestMove = 0.7;
-    std::vector<double> widths;
-    widths.reserve(size_t(count)); // a station's neighbours at most: not copied over as they grow
+    // Room for a station's neighbours at most, filled through a running end: a push tests the
+    // room each time, and the walks round the outline visit most of its stations many times.
+    std::vector<double> widths(static_cast<size_t>(count));
     bool moved = false;
     // The median changes slowly along the outline: taken afresh every quarter of its reach, it
     // holds for the stations between that face a bar of the same kind and about its width.
@@ -516,24 +517,26 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
         };
         if (i - medianAt >= Every || !alike(stations[size_t(std::max(medianAt, 0))].Across) ||
             std::abs(median - a.Width) > Alike) {
-            widths.clear();
-            widths.push_back(a.Width);
+            double* const start = widths.data();
+            double* end = start;
+            *end++ = a.Width;
             VisitAround(stations, i, WidthReach, [&](const TStation& o, double) {
                 if (alike(o.Across))
-                    widths.push_back(o.Across.Width);
+                    *end++ = o.Across.Width;
             });
-            if (int(widths.size()) <= Fewest)
+            const std::ptrdiff_t held = end - start;
+            if (held <= Fewest)
                 continue;
-            const auto middle = widths.begin() + long(widths.size() / 2);
-            std::nth_element(widths.begin(), middle, widths.end());
+            double* const middle = start + held / 2;
+            std::nth_element(start, middle, end);
             median = *middle;
             medianAt = i;
             // The widths' spread, as the mean deviation, which is 0.8 of the root mean square
             // for normal noise: cheaper, and less swayed by the odd width of a joint.
             double deviation = 0;
-            for (const double w : widths)
-                deviation += std::abs(w - median);
-            widthSpread = 1.25 * deviation / double(widths.size());
+            for (const double* w = start; w != end; ++w)
+                deviation += std::abs(*w - median);
+            widthSpread = 1.25 * deviation / double(held);
         }
         const TVector2D p = polygon[size_t(s.Index)];
         double move = std::clamp(BarCentre(stations, i, p, alike, widthSpread, perimeter) - 0.5 * median,
