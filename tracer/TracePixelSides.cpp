@@ -120,25 +120,6 @@ uint32_t Block5(const TMonoBitmap& bitmap, int x, int y)
     return m;
 }
 
-// The last Block5 read, for the next point of the outline: the points lie half a pixel apart,
-// and most pixels along an edge hold two or more of them.
-class TLastBlock5 {
-public:
-    uint32_t At(const TMonoBitmap& bitmap, int x, int y)
-    {
-        if (x != X || y != Y) {
-            X = x;
-            Y = y;
-            Block = Block5(bitmap, x, y);
-        }
-        return Block;
-    }
-
-private:
-    int X = std::numeric_limits<int>::min(), Y = 0;
-    uint32_t Block = 0;
-};
-
 // The nine pixels around the middle of a Block5, as bits of it: bit 5 * (j + 1) + i + 1 for the
 // pixel at column i and row j (0 to 2).
 constexpr uint32_t NineMiddle = 0b111u << 6 | 0b111u << 11 | 0b111u << 16;
@@ -164,6 +145,29 @@ static_assert([] {
     return true;
 }());
 
+// The last Block5 read and its NoSpikes, for the next point of the outline: the points lie half
+// a pixel apart, and most pixels along an edge hold two or more of them.
+class TLastBlock5 {
+public:
+    // The block around (x, y), and in noSpikes those of its nine middle pixels that are no
+    // one-pixel spike or notch.
+    uint32_t At(const TMonoBitmap& bitmap, int x, int y, uint32_t& noSpikes)
+    {
+        if (x != X || y != Y) {
+            X = x;
+            Y = y;
+            Block = Block5(bitmap, x, y);
+            Kept = NoSpikes(Block);
+        }
+        noSpikes = Kept;
+        return Block;
+    }
+
+private:
+    int X = std::numeric_limits<int>::min(), Y = 0;
+    uint32_t Block = 0, Kept = 0;
+};
+
 // How far a point of the outline at moves along its outward normal (the tangent turned to the
 // left on screen) for the pixel centres beside it to keep their sides.
 template <typename TAtTip>
@@ -176,7 +180,8 @@ double OutwardShift(TVector2D at, TVector2D tangent, const TMonoBitmap& bitmap, 
     int px = int(at.X), py = int(at.Y);
     px -= at.X < px;
     py -= at.Y < py;
-    const uint32_t block5 = blocks.At(bitmap, px, py);
+    uint32_t noSpikes = 0;
+    const uint32_t block5 = blocks.At(bitmap, px, py, noSpikes);
     // Each centre's offsets along the tangent and the normal, from its column's and row's parts.
     double alongX[3], alongY[3], outX[3], outY[3];
     for (int k = 0; k < 3; ++k) {
@@ -188,7 +193,6 @@ double OutwardShift(TVector2D at, TVector2D tangent, const TMonoBitmap& bitmap, 
     // The point must move outward by at least least and at most most.
     double least = -MostShift, most = MostShift;
     // Whether the point lies at a tip is asked only beside a spike or notch: few points are.
-    const uint32_t noSpikes = NoSpikes(block5);
     const uint32_t edge = noSpikes != NineMiddle && atTip() ? NineMiddle : noSpikes;
     // A centre counts when it lies within half the spacing along the outline and is no one-pixel
     // spike or notch, which are the noise's but at a tip. A centre further off than the point
