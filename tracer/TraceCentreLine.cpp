@@ -1966,19 +1966,21 @@ void TraceCentreLines(const TMonoBitmap& bitmap,
     ExtendEnds(bitmap, chains);
     FollowEdgesIntoJunctions(bitmap, chains);
     SplitDoubledStretches(bitmap, chains);
-    for (const TCentreChain& c : chains) {
-        if (!c.Dropped && c.Points.size() >= 2 && PolylineLength(c.Points) > 0)
-            onChain(c.Points, c.Closed);
-    }
     // A round area much wider than the picture's strokes is a filled area, not a dot: it keeps
-    // its outline. The strokes' half-width is that of the widest tenth of their length.
+    // its outline. The strokes' half-width is that of the widest tenth of their length, each
+    // chain measured once, as its points are handed on: a second pass over a page's points
+    // read them all from memory again.
     std::vector<std::pair<double, double>> radii; // half-width, length
     double total = 0;
-    for (const TCentreChain& c : chains)
-        if (!c.Dropped) {
-            radii.push_back({c.Radius, PolylineLength(c.Points)});
-            total += radii.back().second;
-        }
+    for (const TCentreChain& c : chains) {
+        if (c.Dropped)
+            continue;
+        const double length = PolylineLength(c.Points);
+        if (c.Points.size() >= 2 && length > 0)
+            onChain(c.Points, c.Closed);
+        radii.push_back({c.Radius, length});
+        total += length;
+    }
     std::sort(radii.begin(), radii.end());
     double typical = 0;
     for (double run = 0; const auto& [r, len] : radii) {
