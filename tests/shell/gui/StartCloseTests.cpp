@@ -7,8 +7,10 @@
 #include "IniFile.h"
 #include "QVCmp.h"
 #include "QVEntity.h"
+#include "QVFileDialog.h"
 #include "QVLanguage.h"
 #include "QVLayers.h"
+#include "QVPrg2D.h"
 #include "QVRegistry.h"
 #include "QVScene.h"
 #include "QVVariabili.h"
@@ -334,6 +336,54 @@ TEST_F(StartAndClose, TheQuitKeyAsksAsExitDoes)
     EXPECT_FALSE(Main().isVisible());
     EXPECT_EQ(AppConfig, nullptr);
     EXPECT_NE(FileText(Data.Path() + "/rastrel.ini").find("q.pnc"), std::string::npos);
+}
+
+// While a command's pages showed, the Quit key did nothing: it was off with the file toolbar. It
+// closes as the window's close box does, ending the command as its Cancel would.
+TEST_F(StartAndClose, TheQuitKeyWorksWhileACommandsPagesShow)
+{
+    struct TCase {
+        const char* Name;
+        const char* Command;
+    };
+    const TCase cases[] = {
+        {"an opened picture's placement", "sbtOpen"},
+        {"the settings", "sbtSetting"},
+        {"a text's pages and its task", "mnuTextSL"},
+    };
+    SetFileDialogAnswerer(
+        [](const TFileDialogRequest&) { return std::string(RASTREL_BUILD_DIR "/bin/samples/lineart.bmp"); });
+    struct TAnswered {
+        ~TAnswered() { SetFileDialogAnswerer(nullptr); }
+    } answered;
+    Start();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Boxes.clear();
+        Main().Command(c.Command)->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(ToolWin().isVisible());
+        const int objects = ::Drawing->ObjectsCount();
+        Answers.push_back(TMsgResult::No);
+        Main().activateWindow();
+        Main().Viewer()->setFocus();
+        QTest::keyClick(Main().Viewer(), Qt::Key_Q, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.empty(); }));
+        QApplication::processEvents();
+        ASSERT_EQ(Boxes.size(), 1U);
+        EXPECT_EQ(Boxes[0].Text, GetLangString(451));
+        EXPECT_TRUE(Main().isVisible());
+        EXPECT_FALSE(ToolWin().isVisible());
+        EXPECT_FALSE(CADProgram->OperationRunning);
+        EXPECT_EQ(::Drawing->ObjectsCount(), objects);
+    }
+    Answers.push_back(TMsgResult::Yes);
+    Main().Command("sbtSetting")->trigger();
+    Main().activateWindow();
+    Main().Viewer()->setFocus();
+    QTest::keyClick(Main().Viewer(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Main().isVisible(); }));
+    EXPECT_EQ(AppConfig, nullptr);
 }
 
 // SIGTERM and SIGHUP ended the program at once: the drawing's changes, the settings and the recent
