@@ -48,7 +48,26 @@ std::string FileText(const std::string& Name)
 }
 } // namespace
 
-using StartAndClose = TShellFixture;
+class StartAndClose : public TShellFixture {
+public:
+    // The program started, with a tracer's file in its private folder: a signal's close asks, and
+    // a second signal comes while it does. Ends only by the signal.
+    void SignalTwiceWhileTheCloseAsks()
+    {
+        Start();
+        std::ofstream(TempPath + "csq.bmp") << "picture";
+        const TCloseSignals closeSignals(Main());
+        SetMessageAnswerer([](const TMessageRequest&) {
+            std::fputs("the close asks\n", stderr);
+            std::raise(SIGTERM);
+            QApplication::processEvents();
+            return TMsgResult::No;
+        });
+        std::raise(SIGTERM);
+        QTest::qWait(5000);
+        std::_Exit(0);
+    }
+};
 
 TEST_F(StartAndClose, NoKeepsTheWindowAndTheDrawing)
 {
@@ -431,19 +450,31 @@ TEST_F(StartAndClose, ATermOrHangUpSignalClosesAsExitDoes)
 TEST_F(StartAndClose, ASecondSignalWhileTheCloseAsksEndsTheProgram)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            Start();
-            const TCloseSignals closeSignals(Main());
-            SetMessageAnswerer([](const TMessageRequest&) {
-                std::fputs("the close asks\n", stderr);
-                std::raise(SIGTERM);
-                QApplication::processEvents();
-                return TMsgResult::No;
-            });
-            std::raise(SIGTERM);
-            QTest::qWait(5000);
-            std::_Exit(0);
-        },
-        ::testing::KilledBySignal(SIGTERM), "the close asks");
+    EXPECT_EXIT(SignalTwiceWhileTheCloseAsks(), ::testing::KilledBySignal(SIGTERM), "the close asks");
+}
+
+// The second signal ended the program before the close could remove its private temporary folder,
+// with the tracer's files in it: each such end left one more behind.
+TEST_F(StartAndClose, ASecondSignalLeavesNoTemporaryFolder)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TTempFolder temp;
+    const char* before = std::getenv("TMPDIR");
+    const std::string kept = before ? before : "";
+    // The program that dies is started anew and makes its folder under this one.
+    ::setenv("TMPDIR", temp.Path().c_str(), 1);
+    EXPECT_EXIT(SignalTwiceWhileTheCloseAsks(), ::testing::KilledBySignal(SIGTERM), "the close asks");
+    if (before)
+        ::setenv("TMPDIR", kept.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    // The test's own folders stay, as the program ended before they could go; the program's private
+    // folder ("rastrel-" and six letters) must not.
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(temp.Path())) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("rastrel-", 0) == 0 && name.rfind("rastrel-test-", 0) != 0)
+            left.push_back(name);
+    }
+    EXPECT_EQ(left, std::vector<std::string>{});
 }
