@@ -1,5 +1,6 @@
 #include "CloseSignals.h"
 
+#include "QVVariabili.h"
 #include "UnitMain.h"
 
 #include <QSocketNotifier>
@@ -60,7 +61,9 @@ void TCloseSignals::Received()
     for (ssize_t k = 0; k < count; ++k) {
         if (Main.CloseUnderWay()) {
             // The user is asked, or a job holds the close, and the signal comes again: it ends the
-            // program as it would have without us.
+            // program as it would have without us. We are in the event loop, not in the handler:
+            // our private temporary folder can still go, as the normal close would remove it.
+            RemoveTempPath();
             std::signal(numbers[k], SIG_DFL);
             std::raise(numbers[k]);
             return;

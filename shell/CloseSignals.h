@@ -3,7 +3,8 @@
 // as its Exit command does, so that the settings and the recent files are written and a drawing
 // with changes not saved is asked about. The handler only writes the signal's number into a pipe,
 // whose reading end the event loop watches. A second signal while that close is under way (the
-// question asked, or a long job still to end) ends the program at once, as the signal would have.
+// question asked, or a long job still to end) ends the program at once, as the signal would have,
+// but without leaving the private temporary folder behind.
 #include <memory>
 
 #include <signal.h>

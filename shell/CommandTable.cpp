@@ -63,6 +63,10 @@ const std::vector<TCommand>& CommandTable()
          .IconList = "imgListFile",
          .IconIndex = 7,
          .Shortcut = "Ctrl+Q", // the desktop's Quit key
+         // Like the window's close box, the key works while a command's pages show or a job runs:
+         // the close ends the command as Cancel would and waits for the job. The button stays
+         // off with the rest of its toolbar.
+         .Needs = Anytime,
          .Run = sbtExitClick},
         {.Name = "mnuMerge", .Text = "Merge...", .Run = mnuMergeClick},
         {.Name = "mnuSave",

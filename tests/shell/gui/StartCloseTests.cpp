@@ -7,8 +7,10 @@
 #include "IniFile.h"
 #include "QVCmp.h"
 #include "QVEntity.h"
+#include "QVFileDialog.h"
 #include "QVLanguage.h"
 #include "QVLayers.h"
+#include "QVPrg2D.h"
 #include "QVRegistry.h"
 #include "QVScene.h"
 #include "QVVariabili.h"
@@ -46,7 +48,26 @@ std::string FileText(const std::string& Name)
 }
 } // namespace
 
-using StartAndClose = TShellFixture;
+class StartAndClose : public TShellFixture {
+public:
+    // The program started, with a tracer's file in its private folder: a signal's close asks, and
+    // a second signal comes while it does. Ends only by the signal.
+    void SignalTwiceWhileTheCloseAsks()
+    {
+        Start();
+        std::ofstream(TempPath + "csq.bmp") << "picture";
+        const TCloseSignals closeSignals(Main());
+        SetMessageAnswerer([](const TMessageRequest&) {
+            std::fputs("the close asks\n", stderr);
+            std::raise(SIGTERM);
+            QApplication::processEvents();
+            return TMsgResult::No;
+        });
+        std::raise(SIGTERM);
+        QTest::qWait(5000);
+        std::_Exit(0);
+    }
+};
 
 TEST_F(StartAndClose, NoKeepsTheWindowAndTheDrawing)
 {
@@ -336,6 +357,54 @@ TEST_F(StartAndClose, TheQuitKeyAsksAsExitDoes)
     EXPECT_NE(FileText(Data.Path() + "/rastrel.ini").find("q.pnc"), std::string::npos);
 }
 
+// While a command's pages showed, the Quit key did nothing: it was off with the file toolbar. It
+// closes as the window's close box does, ending the command as its Cancel would.
+TEST_F(StartAndClose, TheQuitKeyWorksWhileACommandsPagesShow)
+{
+    struct TCase {
+        const char* Name;
+        const char* Command;
+    };
+    const TCase cases[] = {
+        {"an opened picture's placement", "sbtOpen"},
+        {"the settings", "sbtSetting"},
+        {"a text's pages and its task", "mnuTextSL"},
+    };
+    SetFileDialogAnswerer(
+        [](const TFileDialogRequest&) { return std::string(RASTREL_BUILD_DIR "/bin/samples/lineart.bmp"); });
+    struct TAnswered {
+        ~TAnswered() { SetFileDialogAnswerer(nullptr); }
+    } answered;
+    Start();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Boxes.clear();
+        Main().Command(c.Command)->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(ToolWin().isVisible());
+        const int objects = ::Drawing->ObjectsCount();
+        Answers.push_back(TMsgResult::No);
+        Main().activateWindow();
+        Main().Viewer()->setFocus();
+        QTest::keyClick(Main().Viewer(), Qt::Key_Q, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.empty(); }));
+        QApplication::processEvents();
+        ASSERT_EQ(Boxes.size(), 1U);
+        EXPECT_EQ(Boxes[0].Text, GetLangString(451));
+        EXPECT_TRUE(Main().isVisible());
+        EXPECT_FALSE(ToolWin().isVisible());
+        EXPECT_FALSE(CADProgram->OperationRunning);
+        EXPECT_EQ(::Drawing->ObjectsCount(), objects);
+    }
+    Answers.push_back(TMsgResult::Yes);
+    Main().Command("sbtSetting")->trigger();
+    Main().activateWindow();
+    Main().Viewer()->setFocus();
+    QTest::keyClick(Main().Viewer(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Main().isVisible(); }));
+    EXPECT_EQ(AppConfig, nullptr);
+}
+
 // SIGTERM and SIGHUP ended the program at once: the drawing's changes, the settings and the recent
 // files were lost. They close the window as Exit does, with its questions.
 TEST_F(StartAndClose, ATermOrHangUpSignalClosesAsExitDoes)
@@ -381,19 +450,31 @@ TEST_F(StartAndClose, ATermOrHangUpSignalClosesAsExitDoes)
 TEST_F(StartAndClose, ASecondSignalWhileTheCloseAsksEndsTheProgram)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            Start();
-            const TCloseSignals closeSignals(Main());
-            SetMessageAnswerer([](const TMessageRequest&) {
-                std::fputs("the close asks\n", stderr);
-                std::raise(SIGTERM);
-                QApplication::processEvents();
-                return TMsgResult::No;
-            });
-            std::raise(SIGTERM);
-            QTest::qWait(5000);
-            std::_Exit(0);
-        },
-        ::testing::KilledBySignal(SIGTERM), "the close asks");
+    EXPECT_EXIT(SignalTwiceWhileTheCloseAsks(), ::testing::KilledBySignal(SIGTERM), "the close asks");
+}
+
+// The second signal ended the program before the close could remove its private temporary folder,
+// with the tracer's files in it: each such end left one more behind.
+TEST_F(StartAndClose, ASecondSignalLeavesNoTemporaryFolder)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TTempFolder temp;
+    const char* before = std::getenv("TMPDIR");
+    const std::string kept = before ? before : "";
+    // The program that dies is started anew and makes its folder under this one.
+    ::setenv("TMPDIR", temp.Path().c_str(), 1);
+    EXPECT_EXIT(SignalTwiceWhileTheCloseAsks(), ::testing::KilledBySignal(SIGTERM), "the close asks");
+    if (before)
+        ::setenv("TMPDIR", kept.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    // The test's own folders stay, as the program ended before they could go; the program's private
+    // folder ("rastrel-" and six letters) must not.
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(temp.Path())) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("rastrel-", 0) == 0 && name.rfind("rastrel-test-", 0) != 0)
+            left.push_back(name);
+    }
+    EXPECT_EQ(left, std::vector<std::string>{});
 }
