@@ -365,9 +365,9 @@ std::vector<int> ShapeCorners(const std::vector<TVector2D>& path, double cornerD
 // out: turns by half a corner's least and more over chords of four groups, about a side of the
 // smallest marks' polygons, that hold over chords twice as long, which the noise's wiggles and
 // a curve's even bend do not. None on a boundary too short for chords twice as long either way.
+constexpr int VertexReach = 4;
 std::vector<int> ObtuseVertices(const std::vector<TVector2D>& path, double cornerDegrees)
 {
-    constexpr int VertexReach = 4;
     if (int(path.size()) <= 8 * VertexReach)
         return {};
     return VertexTurns(path, VertexReach, 0.5 * LeastCornerTurn(cornerDegrees));
@@ -525,10 +525,14 @@ void PullTowardsTheEdge(const std::vector<TVector2D>& path, const std::vector<ch
 // point's parabola is fitted from one side only, and a parabola's value at the end of its
 // window swings with the noise several times as far as at its middle; the side's line
 // averages all its points. A side that bends, an arc or a slow curve between corners, strays
-// from its line further than the noise explains and keeps its windows.
+// from its line further than the noise explains and keeps its windows. The stops may be a small
+// shape's obtuse vertices too (corner flags those that are its corners), whose windows cross
+// the vertex and wave along the side with noise correlated over pixels: a side that ends at
+// such a vertex is as long as the vertex's longer chords at least, over which the vertex was
+// found to turn and its sides to run straight on; a shorter one may be a lobe's flank.
 void StraightenSides(const std::vector<TVector2D>& path, const std::vector<int>& corners,
-                     const std::vector<double>& noise, const TWanderScales& scales,
-                     std::vector<TVector2D>& out)
+                     const std::vector<char>& corner, const std::vector<double>& noise,
+                     const TWanderScales& scales, std::vector<TVector2D>& out)
 {
     const int n = int(path.size());
     constexpr int FewestPoints = 5;    // groups, for a parabola: a side of 15 corners and more
@@ -539,7 +543,8 @@ void StraightenSides(const std::vector<TVector2D>& path, const std::vector<int>&
     for (size_t c = 0; c < corners.size(); ++c) {
         const int from = corners[c], to = c + 1 < corners.size() ? corners[c + 1] : corners[0] + n;
         const int m = to - from - 1;
-        if (m < FewestPoints)
+        const bool betweenCorners = corner[size_t(from)] && corner[size_t(to % n)];
+        if (m < (betweenCorners ? FewestPoints : 2 * VertexReach))
             continue;
         side.clear();
         for (int j = from + 1; j < to; ++j)
@@ -592,9 +597,9 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
     // The long windows, which reach past a small shape's side, stop at its obtuse vertices too
     // where asked (longBefore, longAfter); the shorter ones follow the vertex's own turn.
     constexpr size_t FirstLong = 3;
-    std::vector<int> longBefore, longAfter;
+    std::vector<int> longBefore, longAfter, stops;
     if (stopAtVertices) {
-        std::vector<int> stops = ObtuseVertices(path, cornerDegrees);
+        stops = ObtuseVertices(path, cornerDegrees);
         stops.insert(stops.end(), corners.begin(), corners.end());
         std::sort(stops.begin(), stops.end());
         stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
@@ -645,9 +650,9 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
         for (size_t k = 0; k < std::size(Reaches); ++k) {
             const int reach = std::min(Reaches[k], h);
             const TParabola::TInverse* inverse;
-            const bool stops = stopAtVertices && k >= FirstLong;
-            const int from = stops ? longBefore[size_t(i)] : before[size_t(i)];
-            const int to = stops ? longAfter[size_t(i)] : after[size_t(i)];
+            const bool longStops = stopAtVertices && k >= FirstLong;
+            const int from = longStops ? longBefore[size_t(i)] : before[size_t(i)];
+            const int to = longStops ? longAfter[size_t(i)] : after[size_t(i)];
             const TParabola& sums =
                 windows[k].MoveTo(i, std::max(i - reach, from), std::min(i + reach, to), inverse);
             if (!growing)
@@ -663,7 +668,8 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
         }
         out[size_t(i)] = at;
     }
-    StraightenSides(path, corners, noise, scales, out);
+    // A small shape's sides between its obtuse vertices are its polygon's sides too.
+    StraightenSides(path, stopAtVertices ? stops : corners, corner, noise, scales, out);
     if (strongNoise)
         PullTowardsTheEdge(path, corner, before, after, out);
     return out;
