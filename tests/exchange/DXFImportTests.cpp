@@ -877,7 +877,8 @@ TEST(DXFImport, EachPassCountsAfresh)
     const struct {
         const char* Name;
         bool AsContainer;
-    } passes[] = {{"into the drawing again", false}, {"into a container", true}, {"into a container again", true}};
+    } passes[] = {
+        {"into the drawing again", false}, {"into a container", true}, {"into a container again", true}};
     for (const auto& pass : passes) {
         SCOPED_TRACE(pass.Name);
         if (pass.AsContainer)
