@@ -173,6 +173,25 @@ bool SetArc(TEditShape& Out, bool& Changed, const TEditShape& Old, const TEditAr
     return true;
 }
 
+// The fillet's full circle at C for a construction: the entities stay as they are.
+TCornerResult FilletCircle(const TEditShape& First, const TEditShape& Second, const TVector2D& C, double R)
+{
+    TCornerResult r;
+    r.First = First;
+    r.Second = Second;
+    r.Arc = FullCircle(C, R);
+    return r;
+}
+
+// The arc's circle moved by R towards Side: where the centre of a fillet of radius R on that
+// side lies.
+TEditArc OffsetTowards(const TEditArc& Arc, const TVector2D& Side, double R)
+{
+    TEditArc offset = Arc;
+    offset.Radius += CircleSide(Arc.Centre, Side, Arc.Radius) < 0 ? -R : R;
+    return offset;
+}
+
 TCornerResult FilletLines(const TEditShape& L1, const TEditShape& L2, const TVector2D& P1,
                           const TVector2D& P2, double R, bool Construct)
 {
@@ -189,13 +208,9 @@ TCornerResult FilletLines(const TEditShape& L1, const TEditShape& L2, const TVec
     const TVector2D a1 = Add(L1.A, Scale(PerpLeft(u1), (d1 > 0 ? R : -R) / n1));
     const TVector2D a2 = Add(L2.A, Scale(PerpLeft(u2), (d2 > 0 ? R : -R) / n2));
     const TVector2D c = Add(a1, Scale(u1, Cross(Sub(a2, a1), u2) / det));
+    if (Construct)
+        return FilletCircle(L1, L2, c, R);
     TCornerResult r;
-    r.First = L1;
-    r.Second = L2;
-    if (Construct) {
-        r.Arc = FullCircle(c, R);
-        return r;
-    }
     const TVector2D t1 = Foot(L1.A, L1.B, c), t2 = Foot(L2.A, L2.B, c);
     r.Arc = ArcBetween(c, R, t1, t2);
     // The arm picked is the one on the pick's side of the corner: a pick between the corner and
@@ -214,8 +229,7 @@ TCornerResult FilletLineArc(const TEditShape& L, const TEditShape& A, const TVec
     const TVector2D u = Sub(L.B, L.A);
     const double s = Cross(u, Sub(PA, L.A)) < 0 ? -R : R;
     const TVector2D shift = Scale(PerpLeft(u), s / Length(u));
-    TEditArc offset = A.Arc;
-    offset.Radius += CircleSide(A.Arc.Centre, PL, A.Arc.Radius) < 0 ? -R : R;
+    const TEditArc offset = OffsetTowards(A.Arc, PL, R);
     if (!(offset.Radius > Tol()))
         return CornerFault(TEditFault::NoCentre);
     std::vector<TVector2D> centres;
@@ -223,13 +237,9 @@ TCornerResult FilletLineArc(const TEditShape& L, const TEditShape& A, const TVec
     if (centres.empty())
         return CornerFault(TEditFault::NoCentre);
     const TVector2D c = Nearest(centres, PL);
+    if (Construct)
+        return FilletCircle(L, A, c, R);
     TCornerResult r;
-    r.First = L;
-    r.Second = A;
-    if (Construct) {
-        r.Arc = FullCircle(c, R);
-        return r;
-    }
     const TVector2D tl = Foot(L.A, L.B, c), ta = Radial(A.Arc, c);
     r.Arc = ArcBetween(c, R, tl, ta);
     if (!MoveLineTo(r.First, r.FirstChanged, L, tl, PL, tl) ||
@@ -241,9 +251,7 @@ TCornerResult FilletLineArc(const TEditShape& L, const TEditShape& A, const TVec
 TCornerResult FilletArcs(const TEditShape& A1, const TEditShape& A2, const TVector2D& P1, const TVector2D& P2,
                          double R, bool Construct)
 {
-    TEditArc o1 = A1.Arc, o2 = A2.Arc;
-    o1.Radius += CircleSide(A1.Arc.Centre, P2, A1.Arc.Radius) < 0 ? -R : R;
-    o2.Radius += CircleSide(A2.Arc.Centre, P1, A2.Arc.Radius) < 0 ? -R : R;
+    const TEditArc o1 = OffsetTowards(A1.Arc, P2, R), o2 = OffsetTowards(A2.Arc, P1, R);
     if (!(o1.Radius > Tol()) || !(o2.Radius > Tol()))
         return CornerFault(TEditFault::NoCentre);
     std::vector<TVector2D> centres;
@@ -251,13 +259,9 @@ TCornerResult FilletArcs(const TEditShape& A1, const TEditShape& A2, const TVect
     if (centres.empty())
         return CornerFault(TEditFault::NoCentre);
     const TVector2D c = Nearest(centres, P1);
+    if (Construct)
+        return FilletCircle(A1, A2, c, R);
     TCornerResult r;
-    r.First = A1;
-    r.Second = A2;
-    if (Construct) {
-        r.Arc = FullCircle(c, R);
-        return r;
-    }
     const TVector2D t1 = Radial(A1.Arc, c), t2 = Radial(A2.Arc, c);
     r.Arc = ArcBetween(c, R, t1, t2);
     if (!SetArc(r.First, r.FirstChanged, A1, ArcEndTo(A1.Arc, t1, P1)) ||

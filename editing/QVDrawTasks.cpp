@@ -173,6 +173,12 @@ TPoint2D TDrawTask::PointFollowing(const TQV_40DrawUnSizedPrimitiveParam& P) con
     return q;
 }
 
+void TDrawTask::PlacePoint(TPointsSet2D& Points, uint16_t Index, const TPoint2D& P)
+{
+    Points.SetPoint(Index, P);
+    ShowRubberBand();
+}
+
 void TDrawTask::ShowRubberBand()
 {
     if (TQVScene* view = CADPrg.ViewPort(); view && Entity()) {
@@ -246,10 +252,8 @@ bool TQV_40DrawSizedPrimitive::OnEvent(TCADPrgEvent Event, TCADMouseButton Mouse
     const auto constrained = [&] { return PointFollowing(p); };
     switch (Event) {
     case ceMouseMove:
-        if (p.CurrentPoint > 0 || isPoint) {
-            pts.SetPoint(p.CurrentPoint, constrained());
-            ShowRubberBand();
-        }
+        if (p.CurrentPoint > 0 || isPoint)
+            PlacePoint(pts, p.CurrentPoint, constrained());
         return false;
     case ceMouseDown: {
         if (MouseButton != cmbLeft)
@@ -265,8 +269,7 @@ bool TQV_40DrawSizedPrimitive::OnEvent(TCADPrgEvent Event, TCADMouseButton Mouse
         if (p.CurrentPoint >= p.PointsCount)
             return Complete(NextState);
         PromptPicked(p.CurrentPoint);
-        pts.SetPoint(p.CurrentPoint, q);
-        ShowRubberBand();
+        PlacePoint(pts, p.CurrentPoint, q);
         return false;
     }
     case cePaint:
@@ -304,10 +307,8 @@ bool TQV_40DrawUnSizedPrimitive::OnEvent(TCADPrgEvent Event, TCADMouseButton Mou
     const auto constrained = [&] { return PointFollowing(p); };
     switch (Event) {
     case ceMouseMove:
-        if (p.CurrentPoint > 0) {
-            pts.SetPoint(p.CurrentPoint, constrained());
-            ShowRubberBand();
-        }
+        if (p.CurrentPoint > 0)
+            PlacePoint(pts, p.CurrentPoint, constrained());
         return false;
     case ceMouseDown: {
         if (MouseButton != cmbLeft)
@@ -322,8 +323,7 @@ bool TQV_40DrawUnSizedPrimitive::OnEvent(TCADPrgEvent Event, TCADMouseButton Mou
         if (p.CurrentPoint == 0 || !IsSamePoint2D(q, pts.Get(p.CurrentPoint - 1)))
             ++p.CurrentPoint;
         PromptPicked(p.CurrentPoint);
-        pts.SetPoint(p.CurrentPoint, q);
-        ShowRubberBand();
+        PlacePoint(pts, p.CurrentPoint, q);
         return false;
     }
     case cePaint:
@@ -385,10 +385,8 @@ bool TQV_40DrawAngledPrimitive::OnEvent(TCADPrgEvent Event, TCADMouseButton Mous
     uint16_t& cp = *CurrentPoint;
     switch (Event) {
     case ceMouseMove:
-        if (cp > 0) {
-            pts.SetPoint(cp, SnappedPoint());
-            ShowRubberBand();
-        }
+        if (cp > 0)
+            PlacePoint(pts, cp, SnappedPoint());
         return false;
     case ceMouseDown: {
         if (MouseButton != cmbLeft)
@@ -407,8 +405,7 @@ bool TQV_40DrawAngledPrimitive::OnEvent(TCADPrgEvent Event, TCADMouseButton Mous
         } else {
             PromptPicked(cp);
         }
-        pts.SetPoint(cp, q);
-        ShowRubberBand();
+        PlacePoint(pts, cp, q);
         return false;
     }
     case cePaint:

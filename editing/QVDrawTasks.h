@@ -19,6 +19,7 @@ class TArco2D;
 class TContainer2D;
 class TEllipseOpen2D;
 class TObject2D;
+class TPointsSet2D;
 class TPrimitive2D;
 class TQV_00Prog;
 
@@ -100,6 +101,9 @@ protected:
     // The snapped point for the primitive's point CurrentPoint: from the second point on, kept
     // orthogonal to the one before when the parameter allows it.
     TPoint2D PointFollowing(const TQV_40DrawUnSizedPrimitiveParam& P) const;
+    // The point being placed, Index of the entity's Points, moves to P and the rubber band shows
+    // the entity with it.
+    void PlacePoint(TPointsSet2D& Points, uint16_t Index, const TPoint2D& P);
     void ShowRubberBand();
     // The task is complete: handed to AfterState when there is one, else added when it has a
     // shape (or dropped when it has none). Always true: the state is left.

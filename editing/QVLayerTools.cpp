@@ -15,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
@@ -43,6 +44,27 @@ std::string Filled(int32_t Id, int32_t A, int32_t B)
         if (const size_t at = text.find("%d"); at != std::string::npos)
             text.replace(at, 2, std::to_string(n));
     return text;
+}
+
+// MoveToLayer or CopyToLayer: the count of objects moved or copied.
+using TLayerTool = int32_t (*)(TQV_01Cmp2D& Drawing, const std::vector<TObject2D*>& Objects, uint8_t Layer);
+
+// Moving or copying the selection to the page's layer: Tool runs on the selected objects, and
+// the page's report with text ReportId (the layer and the count filled in) comes back, to be told
+// once the state has ended (ending it frees the parameter that holds the page's record).
+std::pair<TToolReport, std::string> RunOnSelection(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* Param,
+                                                   TLayerTool Tool, int32_t ReportId)
+{
+    const TLayerToolParams& params = ParamsOf<TLayerToolParams>(Param);
+    const uint8_t layer = params.Layer;
+    TToolReport report = params.Report;
+    int32_t done = 0;
+    if (TQV_01Cmp2D* drawing = DrawingOf(CADPrg)) {
+        TEventsLock lock(CADPrg);
+        done = Tool(*drawing, SelectedObjectsOf(Param), layer);
+        CADPrg.RepaintAfterOperation();
+    }
+    return {std::move(report), Filled(ReportId, layer, done)};
 }
 
 } // namespace
@@ -95,35 +117,19 @@ TQV2d_MuoveInLayer::TQV2d_MuoveInLayer(TQV_00CADProg& CADPrg, TQV_00CADPrgParam*
                                        TCADStateClass& NextState)
     : TQV_00State(CADPrg, StateParam, NextState)
 {
-    const TLayerToolParams& params = ParamsOf<TLayerToolParams>(Param);
-    const uint8_t layer = params.Layer;
-    const TToolReport report = params.Report;
-    int32_t moved = 0;
-    if (TQV_01Cmp2D* drawing = DrawingOf(CADPrg)) {
-        TEventsLock lock(CADPrg);
-        moved = MoveToLayer(*drawing, SelectedObjectsOf(Param), layer);
-        CADPrg.RepaintAfterOperation();
-    }
+    const auto [report, text] = RunOnSelection(CADPrg, Param, MoveToLayer, 487);
     Cancel(NextState);
-    Tell(report, Filled(487, layer, moved));
+    Tell(report, text);
 }
 
 TQV2d_CopiaInLayer::TQV2d_CopiaInLayer(TQV_00CADProg& CADPrg, TQV_00CADPrgParam* StateParam,
                                        TCADStateClass& NextState)
     : TQV_00State(CADPrg, StateParam, NextState)
 {
-    const TLayerToolParams& params = ParamsOf<TLayerToolParams>(Param);
-    const uint8_t layer = params.Layer;
-    const TToolReport report = params.Report;
     // The report counts the copies made: a class that cannot be copied is not said to be.
-    int32_t copied = 0;
-    if (TQV_01Cmp2D* drawing = DrawingOf(CADPrg)) {
-        TEventsLock lock(CADPrg);
-        copied = CopyToLayer(*drawing, SelectedObjectsOf(Param), layer);
-        CADPrg.RepaintAfterOperation();
-    }
+    const auto [report, text] = RunOnSelection(CADPrg, Param, CopyToLayer, 488);
     Cancel(NextState);
-    Tell(report, Filled(488, layer, copied));
+    Tell(report, text);
 }
 
 // ---- explode ----

@@ -51,6 +51,14 @@ TObject2D* PickObjectAt(TQV_00State& State, const TPoint2D& Pt, uint16_t Apertur
     return view ? view->PickObject(Pt, Aperture, false, Code) : nullptr;
 }
 
+// A valid pick of any object of the drawing (not of its points or arcs only).
+TObject2D* ValidObjectPick(TQV_00State& State, TQV_50SelectObjectsParam& P)
+{
+    return ValidPick(State, P, [&](const TPoint2D& Pt, int32_t& Code) {
+        return PickObjectAt(State, Pt, P.Aperture, Code);
+    });
+}
+
 void CallSelected(TQV_00CADProg& CADPrg, TQV_50SelectObjectsParam& P, TObject2D* Obj, bool Added,
                   int32_t Code)
 {
@@ -250,9 +258,7 @@ bool TQV_50Seleziona1Ogg::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseButto
     const bool down = IsLeft(Event, ceMouseDown, MouseButton) && p.PickOnMouseDown;
     if (!up && !down)
         return false;
-    TObject2D* o = ValidPick(*this, p, [&](const TPoint2D& Pt, int32_t& Code) {
-        return PickObjectAt(*this, Pt, p.Aperture, Code);
-    });
+    TObject2D* o = ValidObjectPick(*this, p);
     if (!o)
         return false;
     p.SelectedObjects.Add(*o);
@@ -314,9 +320,7 @@ bool TQV_50Seleziona2Ogg::OnEvent(TCADPrgEvent Event, TCADMouseButton MouseButto
     }
     if (!IsLeft(Event, ceMouseUp, MouseButton))
         return false;
-    TObject2D* o = ValidPick(*this, p, [&](const TPoint2D& Pt, int32_t& Code) {
-        return PickObjectAt(*this, Pt, p.Aperture, Code);
-    });
+    TObject2D* o = ValidObjectPick(*this, p);
     if (o) {
         // The count is the selection's own, so a pick point always has its slot.
         Count = std::min(p.SelectedObjects.Count(), 1);

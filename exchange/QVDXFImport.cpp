@@ -195,8 +195,14 @@ void TDXF2DImport::CountSkipped(const std::string& Kind)
         ++OtherSkipped;
 }
 
-void TDXF2DImport::ResetCounts()
+void TDXF2DImport::StartPass()
 {
+    Failed = false;
+    ErrorMessage.clear();
+    Version = 10;
+    CounterClockwise = true;
+    LegacyEllipses = false;
+    EntitiesSeen = false;
     PointsCount = LinesCount = ArcsCount = CirclesCount = EllipsesCount = PolylinesCount = SplinesCount =
         BlocksCount = TextsCount = 0;
     SkippedKinds.clear();
@@ -278,13 +284,7 @@ void TDXF2DImport::Import()
 {
     if (!Drawing || Reader->Failed)
         return;
-    Failed = false;
-    ErrorMessage.clear();
-    Version = 10;
-    CounterClockwise = true;
-    LegacyEllipses = false;
-    ResetCounts();
-    EntitiesSeen = false;
+    StartPass();
     const TTreeUpdate update(Drawing->TreeGeo);
     bool broken = false;
     try {
@@ -331,13 +331,7 @@ std::unique_ptr<TContainer2D> TDXF2DImport::ImportAsContainer()
 {
     if (Reader->Failed)
         return nullptr;
-    Failed = false;
-    ErrorMessage.clear();
-    Version = 10;
-    CounterClockwise = true;
-    LegacyEllipses = false;
-    ResetCounts();
-    EntitiesSeen = false;
+    StartPass();
     // Blocks are not read: references are not, and the drawing must not change.
     auto container = std::make_unique<TContainer2D>(0);
     int32_t nextID = 0;

@@ -138,8 +138,9 @@ private:
     // Back to the layer the last entity's own colour led away from.
     void LeaveColourLayer();
     bool SectionGoesOn() const;
-    // Counters and what was left out back to nothing, for a new pass over the file.
-    void ResetCounts();
+    // A new pass over the file: no fault yet, the header's settings at the defaults of a file
+    // without a header until it says otherwise, the counters and what was left out back to nothing.
+    void StartPass();
     // The reason to give when the file ended inside a section or held none; empty otherwise.
     std::string CutFileReason() const;
     std::string ErrorWithCut(const std::string& Error) const;

@@ -218,13 +218,43 @@ TEST(EditGeometry, APickBetweenTheCornerAndTheTangentPointKeepsItsArm)
     ExpectLine(r.Second, 0, 25, 0, 40, "vertical");
 }
 
+void ExpectSameShape(const TEditShape& Got, const TEditShape& Want, const std::string& What)
+{
+    ASSERT_EQ(Got.IsArc, Want.IsArc) << What;
+    ExpectPoint(Got.A, Want.A.X, Want.A.Y, What + " A");
+    ExpectPoint(Got.B, Want.B.X, Want.B.Y, What + " B");
+    ExpectPoint(Got.Arc.Centre, Want.Arc.Centre.X, Want.Arc.Centre.Y, What + " centre");
+    EXPECT_NEAR(Got.Arc.Radius, Want.Arc.Radius, Eps) << What;
+    EXPECT_NEAR(Got.Arc.Start, Want.Arc.Start, Eps) << What;
+    EXPECT_NEAR(Got.Arc.Sweep, Want.Arc.Sweep, Eps) << What;
+}
+
+// Each pair of kinds: the entities come back as they were, in their order, with the full circle
+// at the fillet's centre.
 TEST(EditGeometry, FilletConstructionLeavesTheEntitiesAndGivesAFullCircle)
 {
-    const TCornerResult r = Fillet(L(0, 0, 10, 0), L(5, -5, 5, 5), {2, 0}, {5, 3}, 1, true);
-    ASSERT_EQ(r.Fault, TEditFault::None);
-    EXPECT_FALSE(r.FirstChanged || r.SecondChanged);
-    EXPECT_TRUE(IsFullCircle(r.Arc));
-    ExpectPoint(r.Arc.Centre, 4, 1, "centre");
+    struct TCase {
+        const char* Name;
+        TEditShape S1, S2;
+        TVector2D P1, P2;
+        TVector2D Centre;
+    } cases[] = {
+        {"two lines", L(0, 0, 10, 0), L(5, -5, 5, 5), {2, 0}, {5, 3}, {4, 1}},
+        {"line and arc", L(0, 0, 10, 0), A(5, 3, 2, 180, 180), {1, 0}, {4, 3}, {5 - std::sqrt(5.0), 1}},
+        {"arc and line", A(5, 3, 2, 180, 180), L(0, 0, 10, 0), {4, 3}, {1, 0}, {5 - std::sqrt(5.0), 1}},
+        {"two arcs", A(0, 0, 1, 0, 180), A(3, 0, 1, 0, 180), {0, 1}, {3, 1}, {1.5, std::sqrt(1.75)}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TCornerResult r = Fillet(c.S1, c.S2, c.P1, c.P2, 1, true);
+        ASSERT_EQ(r.Fault, TEditFault::None);
+        EXPECT_FALSE(r.FirstChanged || r.SecondChanged);
+        ExpectSameShape(r.First, c.S1, "first");
+        ExpectSameShape(r.Second, c.S2, "second");
+        EXPECT_TRUE(IsFullCircle(r.Arc));
+        EXPECT_NEAR(r.Arc.Radius, 1, Eps);
+        ExpectPoint(r.Arc.Centre, c.Centre.X, c.Centre.Y, "centre");
+    }
 }
 
 // A circle is cut open at its angle-0 point and at the tangent or cut point; the part that holds

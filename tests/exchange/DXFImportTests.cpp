@@ -866,6 +866,30 @@ TEST(DXFImport, AsContainerNumbersItsChildrenAndLeavesTheDrawingAlone)
               "A POLYLINE is not ended by SEQEND. The file ends inside its ENTITIES section.");
 }
 
+// Every pass over the file, into the drawing or into a container, counts and reports afresh.
+TEST(DXFImport, EachPassCountsAfresh)
+{
+    TQV_01Cmp2D d;
+    auto imp = TDXF2DImport::FromText(Entities("0\nLINE\n11\n2\n0\nHATCH\n"), &d);
+    imp->Import();
+    const std::string first = imp->ReadSummary();
+    EXPECT_EQ(imp->LinesCount, 1u);
+    const struct {
+        const char* Name;
+        bool AsContainer;
+    } passes[] = {
+        {"into the drawing again", false}, {"into a container", true}, {"into a container again", true}};
+    for (const auto& pass : passes) {
+        SCOPED_TRACE(pass.Name);
+        if (pass.AsContainer)
+            EXPECT_TRUE(imp->ImportAsContainer());
+        else
+            imp->Import();
+        EXPECT_EQ(imp->LinesCount, 1u);
+        EXPECT_EQ(imp->ReadSummary(), first);
+    }
+}
+
 TEST(DXFImport, TracerOutputRoundTrips)
 {
     TTraceResult traced;
