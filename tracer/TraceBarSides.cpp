@@ -418,7 +418,7 @@ double MoveShare(const std::vector<TStation>& stations, const std::vector<TVecto
 } // namespace
 
 void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& corner,
-                   const TMonoBitmap& bitmap)
+                   const TMonoBitmap& bitmap, double towards)
 {
     const int n = int(polygon.size());
     if (n < 8)
@@ -570,6 +570,9 @@ void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& cor
         const double kept = 1 - 2 * share;
         s.Move = {share * a.X + kept * s.Move.X + share * b.X, share * a.Y + kept * s.Move.Y + share * b.Y};
     }
+    if (towards != 1)
+        for (TStation& s : stations)
+            s.Move = {towards * s.Move.X, towards * s.Move.Y};
     // The points between move in proportion from one station's move to the next one's, the
     // points lying about evenly apart; a corner holds still, so the points either side of it
     // move towards nothing.

@@ -15,9 +15,10 @@
 // Moves the side points of the thin bars of one smoothed closed outline (image coordinates,
 // ink on the right of the walk on screen), as above; corners stay where they are. The other
 // side of each bar is read from the picture's pixels along the point's normal, so that an
-// outline is worked on alone, as it is traced, and its fit takes the moved points.
+// outline is worked on alone, as it is traced, and its fit takes the moved points. Each point
+// moves that share of the way to its shared place (towards, 0 to 1).
 void ShareBarSides(std::vector<TVector2D>& polygon, const std::vector<char>& corner,
-                   const TMonoBitmap& bitmap);
+                   const TMonoBitmap& bitmap, double towards = 1);
 
 // How much of a picture's edges lies along thin bars: at every few steps of the boundaries
 // added, whether the pixels across the edge, on the ink side or the paper side, change back

@@ -128,12 +128,11 @@ TMonoBitmap WithoutCornerPixels(const TMonoBitmap& bitmap)
 }
 
 // Whether a scan's noise is grained, correlated along the edge over a few pixels: the spread
-// about the fits grows clearly from the shortest windows to wide ones. Strong noise from pixel
-// to pixel over grain spreads the shortest windows too, so that the grain grows them less.
-bool GrainedNoise(const TWanderScales& wander, bool strongNoise)
+// about the fits grows clearly from the shortest windows to wide ones.
+bool GrainedNoise(const TWanderScales& wander)
 {
-    constexpr double Correlated = 2.6, CorrelatedUnderStrongNoise = 2.45;
-    return wander.Growth >= (strongNoise ? CorrelatedUnderStrongNoise : Correlated);
+    constexpr double Correlated = 2.6;
+    return wander.Growth >= Correlated;
 }
 
 // Outlines, in two passes over the boundaries. How rough the edges are, and how far they
@@ -199,11 +198,16 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
     const TMonoBitmap cleared = strongNoise ? WithoutCornerPixels(picture) : TMonoBitmap();
     const TMonoBitmap& bitmap = strongNoise ? cleared : picture;
     // Under grained noise the thin bars' two sides share a centre line and a width, where the
-    // page has many; under strong noise from pixel to pixel over grain too, as the windows
-    // average each side's pixel noise but follow the grain's bulges of one side.
+    // page has many. Under strong noise from pixel to pixel, grained or not, they share half
+    // way: the side's own smoothed place and the shared one each stray with noise of their own
+    // (the side's pixels; the far side's and the width's), and their mean strays less than
+    // either. How far the noise is grained tells the two apart only in part: a page a little
+    // either side of any growth gains alike from the half way.
     constexpr double ManyThinBars = 0.3; // of the sampled edges; pages of large shapes, 0.1 at most
-    const bool shareBars = tolerance > 0 && !keepPixels && GrainedNoise(wander, strongNoise) &&
+    const bool shareBars = tolerance > 0 && !keepPixels && (strongNoise || GrainedNoise(wander)) &&
                            thinShare.Share() >= ManyThinBars;
+    constexpr double HalfWay = 0.5; // 0.4 to 0.6 alike
+    const double barShare = strongNoise ? HalfWay : 1;
     const double dotWander = keepPixels ? SteadyDotEdge : WanderingDotEdge;
     // Only a clean picture takes the sample's polygons again: a scan's memory goes to its
     // smoothing.
@@ -248,7 +252,7 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
                     KeepPixelSides(polygon, corner, true, bitmap);
                 next += sampled(path[0].Y);
                 if (shareBars)
-                    ShareBarSides(polygon, corner, bitmap);
+                    ShareBarSides(polygon, corner, bitmap, barShare);
                 EmitPolyline(result, FitWithin(polygon, corner, true, params.ErrorThreshold), true, h);
                 return;
             }
@@ -263,7 +267,7 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
             if (shareBars) {
                 std::vector<char> corner = FindCorners(polygon, true, params.CornerThreshold);
                 SmoothPolygon(polygon, corner, true, params.FilterIterations);
-                ShareBarSides(polygon, corner, bitmap);
+                ShareBarSides(polygon, corner, bitmap, barShare);
                 EmitPolyline(result, FitWithin(polygon, corner, true, params.ErrorThreshold), true, h);
                 return;
             }

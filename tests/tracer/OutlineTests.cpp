@@ -349,6 +349,8 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
         int ScoredWidth; // columns from the left that hold the details
         int Width = 240, Height = 160;
         int Seeds = 1; // pages scored, each on its own, from the degradation's seed on
+        // The most of the scan's error the trace may keep.
+        double Within = 1;
     };
     const TScanDegradation wandering{
         .Name = "edges wander", .BlurSigma = 1.0, .NoiseAmplitude = 0.3, .NoiseGrain = 2.0, .Seed = 3};
@@ -562,6 +564,26 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
          320,
          240,
          4},
+        // Lattices of thin bars at four angles under strong noise from pixel to pixel, which
+        // grows the spread from the short windows to the wide ones nearly as grain does: the
+        // bars' two sides shared their noise only above one growth, all the way, and neither
+        // way came as close to the bars as sides shared half way.
+        {"thin lattices at four angles under strong noise from pixel to pixel",
+         [&](double x, double y) {
+             return lattice(x, y, 35, 9, 1.2, 4, 116) || lattice(x - 120, y, 100, 7, 0.9, 4, 116) ||
+                    lattice(x, y - 120, 60, 10, 1.5, 4, 116) ||
+                    lattice(x - 120, y - 120, 150, 8, 1.1, 4, 116);
+         },
+         {.Name = "strong noise from pixel to pixel",
+          .BlurSigma = 1.0,
+          .JpegQuality = 75,
+          .Seed = 51,
+          .PageNoise = 0.25},
+         240,
+         240,
+         240,
+         2,
+         0.55},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -581,7 +603,7 @@ TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
                 }
             std::printf("%-44s seed %u scan %.4f trace %.4f\n", c.Name, d.Seed, scanDiffers / ink,
                         traceDiffers / ink);
-            EXPECT_LT(traceDiffers, scanDiffers) << "seed " << d.Seed;
+            EXPECT_LT(traceDiffers, c.Within * scanDiffers) << "seed " << d.Seed;
         }
     }
 }
