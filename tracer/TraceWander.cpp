@@ -361,6 +361,37 @@ std::vector<int> ShapeCorners(const std::vector<TVector2D>& path, double cornerD
     return VertexTurns(path, CornerReach, LeastCornerTurn(cornerDegrees));
 }
 
+// Whether a grouped boundary is a small dot's, ink within: short, and each of its points as far
+// from their centre as the rest to within a little under half of that. The turn over chords
+// twice as long, which tells a corner of the shape from a bend (TurnHolds), reaches round most
+// of so short a boundary and holds where the noise turns it sharply.
+bool SmallDot(const std::vector<TVector2D>& path)
+{
+    constexpr int MostGroups = 24; // a dot of about 9 px in radius
+    constexpr double Round = 0.45; // of the mean distance from the centre
+    const int n = int(path.size());
+    if (n > MostGroups || n < 3)
+        return false;
+    TVector2D centre{0, 0};
+    double twiceArea = 0;
+    for (int i = 0; i < n; ++i) {
+        const TVector2D a = path[size_t(i)], b = path[size_t(RingIndex(i + 1, n))];
+        centre = {centre.X + a.X / n, centre.Y + a.Y / n};
+        twiceArea += a.X * b.Y - b.X * a.Y;
+    }
+    // Outer boundaries run so that their area counts above 0; a hole's would be paper.
+    if (twiceArea <= 0)
+        return false;
+    std::array<double, MostGroups> distance{};
+    double mean = 0;
+    for (int i = 0; i < n; ++i) {
+        distance[size_t(i)] = std::hypot(path[size_t(i)].X - centre.X, path[size_t(i)].Y - centre.Y);
+        mean += distance[size_t(i)] / n;
+    }
+    return std::all_of(distance.begin(), distance.begin() + n,
+                       [&](double d) { return std::abs(d - mean) <= Round * mean; });
+}
+
 // The obtuse vertices of a small shape along a grouped path, in order, which the corners leave
 // out: turns by half a corner's least and more over chords of four groups, about a side of the
 // smallest marks' polygons, that hold over chords twice as long, which the noise's wiggles and
@@ -583,7 +614,11 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
 {
     const std::vector<TVector2D> path = GroupedPath(crackPath);
     const int n = int(path.size());
-    const std::vector<int> corners = ShapeCorners(path, cornerDegrees);
+    std::vector<int> corners = ShapeCorners(path, cornerDegrees);
+    // One or two corners on a small dot are where the noise turned it sharply: their sides'
+    // tangents would meet in pointed tips. A small square or triangle keeps its three and more.
+    if (corners.size() < 3 && SmallDot(path))
+        corners.clear();
     corner.assign(size_t(n), 0);
     for (const int i : corners)
         corner[size_t(i)] = 1;

@@ -12,6 +12,7 @@
 #include "TraceRoughness.h"
 #include "TraceSkeletonGraph.h"
 #include "TraceThinning.h"
+#include "TraceWander.h"
 #include "TracerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -472,6 +473,42 @@ TEST(BarSides, SidePointsThatJitterAlongACleanBarLandOnItsEdge)
         ShareBarSides(outline, corner, bar);
         EXPECT_LT(jitter(outline), 0.5 * before);
     }
+}
+
+// Small round dots under fine grain, each boundary smoothed on its own as a scan's that is not
+// round enough to be taken for a circle: the grain turns a dot's edge sharply here and there, and
+// over chords twice as long, which reach round most of so short a boundary, the turn held. One
+// dot in three came out with a corner or two, pointed tips where the sides' tangents met. A few
+// that the grain leaves with three corners, or far from round, may keep them.
+TEST(Wander, SmallDotsUnderFineGrainGetNoCorners)
+{
+    const TMonoBitmap clean = MakeImage(160, 160, [](double x, double y) {
+        for (int k = 0; k < 25; ++k)
+            if (InDisc(x, y, 16 + 30 * (k % 5) + 0.3 * k, 16 + 30 * (k / 5) + 0.1 * k, 3 + (k % 5) * 0.7))
+                return true;
+        return false;
+    });
+    constexpr double CornerDegrees = 90;
+    int dots = 0, withCorners = 0;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        TMonoBitmap scan = DegradeScan(clean, {.Name = "fine grain",
+                                               .BlurSigma = 1.0,
+                                               .JpegQuality = 80,
+                                               .Seed = seed,
+                                               .PageNoise = 0.2,
+                                               .PageNoiseGrain = 1.0});
+        Despeckle(scan, 4);
+        DecomposeOutlines(scan, [&](const TCrackPath& p) {
+            if (p.size() < size_t(MinWanderCorners) || SignedArea(p) <= 0)
+                return;
+            std::vector<char> corner;
+            WanderFreePolygon(p, TWanderScales{}, CornerDegrees, false, corner);
+            ++dots;
+            withCorners += std::count(corner.begin(), corner.end(), 1) > 0;
+        });
+    }
+    ASSERT_GE(dots, 100);
+    EXPECT_LE(withCorners, dots / 25);
 }
 
 TEST(Smooth, CornersStayAndCurvesRoundOff)
