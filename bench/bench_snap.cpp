@@ -11,6 +11,7 @@
 // before the index. The index is built on the first question after the load; its time and memory
 // are given apart.
 #include "BenchMemory.h"
+#include "FakeView.h"
 #include "LinesAndArcs.h"
 #include "QVBoxIndex.h"
 #include "QVCmp.h"
@@ -71,20 +72,6 @@ double MedianOf(int Runs, const std::function<void()>& Work)
     }
     return Percentile(t, 0.5);
 }
-
-// The view's mapping without the way back to the world, so window selection maps every object.
-class TWalkView : public TDrawingView {
-public:
-    explicit TWalkView(TQVScene& V) : V(V) {}
-    void RebuildAll(bool) override {}
-    void ZoomToBox(const TRect3D&) override {}
-    TRect3D GridBox() const override { return {}; }
-    TPoint WorldToScreen(const TPoint2D& P) const override { return V.WorldToScreen(P); }
-    void ShowBusy(bool) override {}
-
-private:
-    TQVScene& V;
-};
 
 struct TMoves {
     double SnapP50, SnapP99, SnapMax, PickP50, PickP99;
@@ -171,7 +158,7 @@ void Run(int N)
     const TRect2D half{{w0.X, w0.Y, 1}, {w1.X, w1.Y, 1}};
     size_t scanned = 0;
     const double halfScanMs = MedianOf(7, [&] { scanned = PlainScan(drawing, half, true); });
-    TWalkView walk(view);
+    TForwardOnlyView walk(view);
     drawing.View = &walk;
     const double walkMs = MedianOf(3, [&] {
         TGraphicObjList list(false);

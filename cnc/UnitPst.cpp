@@ -330,6 +330,17 @@ void TPostProcessor::ReadPost(const TMemIniFile& Ini, const std::string& Name, u
     Warnings.clear();
     LoadFault.clear();
 
+    // A value below the least the writer can use reads as the default, and the user is told
+    // (Then: why the value was refused and what is done instead).
+    const auto atLeast = [&](const char* Section, const char* Key, int32_t Def, int32_t Least,
+                             const char* Then) {
+        const int32_t v = r.Int(Section, Key, Def);
+        if (v >= Least)
+            return v;
+        Warnings.push_back(std::string("[") + Section + "] " + Key + "=" + std::to_string(v) + " " + Then);
+        return Def;
+    };
+
     PstVersion = r.Int("Default", "PstVersion", 2);
     PostName = Name;
 
@@ -337,18 +348,8 @@ void TPostProcessor::ReadPost(const TMemIniFile& Ini, const std::string& Name, u
     SeqPref = r.String("Block Numbering", "Pref", "N");
     // Block numbers are positive: a start below 0 or a step that does not go up would write
     // numbers a controller refuses.
-    SeqStart = r.Int("Block Numbering", "SeqStart", 1);
-    if (SeqStart < 0) {
-        Warnings.push_back("[Block Numbering] SeqStart=" + std::to_string(SeqStart) +
-                           " is below 0: block numbers start at 1.");
-        SeqStart = 1;
-    }
-    SeqInc = r.Int("Block Numbering", "SeqInc", 1);
-    if (SeqInc <= 0) {
-        Warnings.push_back("[Block Numbering] SeqInc=" + std::to_string(SeqInc) +
-                           " is not above 0: block numbers go up by 1.");
-        SeqInc = 1;
-    }
+    SeqStart = atLeast("Block Numbering", "SeqStart", 1, 0, "is below 0: block numbers start at 1.");
+    SeqInc = atLeast("Block Numbering", "SeqInc", 1, 1, "is not above 0: block numbers go up by 1.");
     SeqMax = r.Int("Block Numbering", "SeqMax", 999999);
     SeqCounter = SeqStart;
 
@@ -445,13 +446,9 @@ void TPostProcessor::ReadPost(const TMemIniFile& Ini, const std::string& Name, u
 
     // Each numbered key is looked up, so a huge count would hang the loading; a count below 0
     // would empty every section, the start's unit and arc modes too.
-    MaxLinesSection = r.Int("Default", "MaxLinesSection", 20);
-    if (MaxLinesSection < 0) {
-        Warnings.push_back("[Default] MaxLinesSection=" + std::to_string(MaxLinesSection) +
-                           " is below 0: up to 20 lines of each section are read.");
-        MaxLinesSection = 20;
-    }
-    MaxLinesSection = std::min(MaxLinesSection, MaxLinesSectionLimit);
+    MaxLinesSection = std::min(
+        atLeast("Default", "MaxLinesSection", 20, 0, "is below 0: up to 20 lines of each section are read."),
+        MaxLinesSectionLimit);
     DialectName = r.String("Default", "Dialect", "ISO");
     static constexpr std::array<const char*, 5> dialects = {"ISO", "HEI", "XIL", "SBO", "LASER"};
     Dialect = pdOther;

@@ -3,6 +3,7 @@
 // maps the world to pixels by a fixed scale, Y growing downwards from the top of the view.
 #include "QVCmp.h"
 #include "QVGeom2D.h"
+#include "QVScene.h"
 
 #include <string>
 #include <vector>
@@ -29,4 +30,19 @@ public:
     TRect3D Grid{{-10, -20, 0, 1}, {30, 40, 0, 1}};
     double Scale = 10;
     double Height = 1000;
+};
+
+// A drawing view's mapping without the way back to the world, so window selection maps every
+// object instead of asking the drawing's box index.
+class TForwardOnlyView : public TDrawingView {
+public:
+    explicit TForwardOnlyView(TQVScene& V) : V(V) {}
+    void RebuildAll(bool) override {}
+    void ZoomToBox(const TRect3D&) override {}
+    TRect3D GridBox() const override { return {}; }
+    TPoint WorldToScreen(const TPoint2D& P) const override { return V.WorldToScreen(P); }
+    void ShowBusy(bool) override {}
+
+private:
+    TQVScene& V;
 };

@@ -150,6 +150,19 @@ inline std::vector<TGcodeMove> ParseCanonical(const std::string& text, int* reve
             ++*reversedWhileTurning;
         spindle = direction;
     };
+    // A move of that kind with the machine's state as it stands, and the dwell since the last move.
+    const auto stateMove = [&](TGcodeMove::TKind kind) {
+        TGcodeMove move;
+        move.Kind = kind;
+        move.Speed = speed;
+        move.Spindle = spindle;
+        move.Flood = flood;
+        move.Mist = mist;
+        move.Aux = aux;
+        move.DwellBefore = dwelt;
+        dwelt = 0;
+        return move;
+    };
     char plane = 'Z'; // the arcs' axis: Z for XY, Y for XZ, X for YZ
     while (std::getline(in, line)) {
         const size_t open = line.find('(');
@@ -191,36 +204,21 @@ inline std::vector<TGcodeMove> ParseCanonical(const std::string& text, int* reve
             const auto v = Numbers(args);
             if (v.size() < 4)
                 continue;
-            TGcodeMove move;
-            move.Kind = name == "STRAIGHT_FEED" ? TGcodeMove::TKind::Line : TGcodeMove::TKind::Rapid;
+            TGcodeMove move =
+                stateMove(name == "STRAIGHT_FEED" ? TGcodeMove::TKind::Line : TGcodeMove::TKind::Rapid);
             move.End = {v[0], v[1], v[2]};
             move.A = v[3];
             move.Feed = move.Kind == TGcodeMove::TKind::Line ? feed : 0;
-            move.Speed = speed;
-            move.Spindle = spindle;
-            move.Flood = flood;
-            move.Mist = mist;
-            move.Aux = aux;
-            move.DwellBefore = dwelt;
-            dwelt = 0;
             moves.push_back(move);
         } else if (name == "ARC_FEED") {
             // first end, second end, first centre, second centre, turns, axis end, a, ...
             const auto v = Numbers(args);
             if (v.size() < 7)
                 continue;
-            TGcodeMove move;
-            move.Kind = TGcodeMove::TKind::Arc;
+            TGcodeMove move = stateMove(TGcodeMove::TKind::Arc);
             move.Direction = v[4] > 0 ? 1 : -1;
             move.Feed = feed;
             move.A = v[6];
-            move.Speed = speed;
-            move.Spindle = spindle;
-            move.Flood = flood;
-            move.Mist = mist;
-            move.Aux = aux;
-            move.DwellBefore = dwelt;
-            dwelt = 0;
             if (plane == 'Z') {
                 move.End = {v[0], v[1], v[5]};
                 move.Centre = {v[2], v[3], v[5]};

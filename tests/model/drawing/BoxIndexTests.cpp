@@ -1,6 +1,7 @@
 // The drawing's box index against a walk over every object: through additions, removals,
 // transforms and clears it hands out every object whose box comes near the place asked about, in
 // drawing order; and the view's window selection through it selects what a walk would.
+#include "FakeView.h"
 #include "QVBoxIndex.h"
 #include "QVCmp.h"
 #include "QVCmpOps.h"
@@ -167,27 +168,13 @@ TEST_F(TBoxIndexFixture, NotBuiltWhileTheDrawingIsWalkedExclusively)
     EXPECT_TRUE(got.empty());
 }
 
-// The view's mapping without the way back to the world: window selection then maps every object.
-class TForwardOnly : public TDrawingView {
-public:
-    explicit TForwardOnly(TQVScene& V) : V(V) {}
-    void RebuildAll(bool) override {}
-    void ZoomToBox(const TRect3D&) override {}
-    TRect3D GridBox() const override { return {}; }
-    TPoint WorldToScreen(const TPoint2D& P) const override { return V.WorldToScreen(P); }
-    void ShowBusy(bool) override {}
-
-private:
-    TQVScene& V;
-};
-
 TEST_F(TBoxIndexFixture, WindowSelectionThroughTheIndexSelectsWhatAWalkSelects)
 {
     TRecordingViewer viewer(900, 700);
     TQVScene view;
     view.AttachViewer(&viewer);
     view.AttachDrawing(&Drawing);
-    TForwardOnly walk(view);
+    TForwardOnlyView walk(view);
     for (int i = 0; i < 1500; ++i)
         AddRandom();
     Drawing.GetObject(10)->Visible = false;

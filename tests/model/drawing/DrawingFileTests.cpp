@@ -68,17 +68,24 @@ void WriteMarkRecord(TStreamWriter& w, int32_t id, uint8_t layer, double x)
     SaveIndexedObject(w, m);
 }
 
-// A drawing stream of marks with the given stored IDs.
-std::vector<uint8_t> MarksFile(const std::vector<int32_t>& ids, const std::string& tag = CurrentVersionTag)
+// A drawing stream up to its objects: the tag, an empty layer table, no blocks, and the objects'
+// marker and count.
+void WriteFileHead(TStreamWriter& w, int32_t objectCount, const std::string& tag = CurrentVersionTag)
 {
-    TStreamWriter w;
     w.WriteChars(tag);
     w.WriteInt16(1);
     w.WriteInt16(256);
     w.WriteByte(2);
     w.WriteInt32(0);
     w.WriteByte(3);
-    w.WriteInt32(static_cast<int32_t>(ids.size()));
+    w.WriteInt32(objectCount);
+}
+
+// A drawing stream of marks with the given stored IDs.
+std::vector<uint8_t> MarksFile(const std::vector<int32_t>& ids, const std::string& tag = CurrentVersionTag)
+{
+    TStreamWriter w;
+    WriteFileHead(w, static_cast<int32_t>(ids.size()), tag);
     for (const int32_t id : ids)
         WriteMarkRecord(w, id, static_cast<uint8_t>(id), id);
     w.WriteByte(4);
@@ -368,13 +375,7 @@ TEST_F(DrawingFile, UnregisteredClassStopsTheLoadAndKeepsWhatWasRead)
         SCOPED_TRACE(c.Name);
         Reports.clear();
         TStreamWriter w;
-        w.WriteChars(CurrentVersionTag);
-        w.WriteInt16(1);
-        w.WriteInt16(256);
-        w.WriteByte(2);
-        w.WriteInt32(0);
-        w.WriteByte(3);
-        w.WriteInt32(3);
+        WriteFileHead(w, 3);
         WriteMarkRecord(w, 0, 0, 1);
         c.Objects(w);
         WriteMarkRecord(w, 2, 0, 2);  // never reached
@@ -417,13 +418,7 @@ TEST_F(DrawingFile, LabelReadBecomesTheCurrentLabel)
 {
     RegisterLabelClass(GraphicClassOf<TTestMark>("TTestMark"));
     TStreamWriter w;
-    w.WriteChars(CurrentVersionTag);
-    w.WriteInt16(1);
-    w.WriteInt16(256);
-    w.WriteByte(2);
-    w.WriteInt32(0);
-    w.WriteByte(3);
-    w.WriteInt32(2);
+    WriteFileHead(w, 2);
     WriteMarkRecord(w, 0, 0, 1);
     w.WriteInt16(LabelClassIndex);
     TTestMark(1, 5, 0).SaveToStream(w);
