@@ -407,23 +407,37 @@ double Quartile(std::vector<double>& v, int quarters)
     return *at;
 }
 
-// The value at index m / 2 of m values (a few) in sorted order: the one with at most m / 2 of
-// them below it and more than m / 2 at or below it, counted without a branch, which a
-// selection by partitions takes at every other step on so few.
-double MiddleValue(const double* v, int m)
-{
-    const int k = m / 2;
-    for (int i = 0; i < m; ++i) {
-        int below = 0, atOrBelow = 0;
-        for (int j = 0; j < m; ++j) {
-            below += v[j] < v[i];
-            atOrBelow += v[j] <= v[i];
-        }
-        if (below <= k && k < atOrBelow)
-            return v[i];
+// The values of a few points along a boundary, kept in sorted order as the stretch they come
+// from moves on a few points at a time: each move takes out the values of the points left
+// behind and puts in those of the points reached, which costs far less than finding the middle
+// of all of them afresh.
+class TSortedStretch {
+public:
+    void Insert(double v)
+    {
+        int k = Count;
+        for (; k > 0 && Values[k - 1] > v; --k)
+            Values[k] = Values[k - 1];
+        Values[k] = v;
+        ++Count;
     }
-    return v[k];
-}
+    // v must be one of the values held.
+    void Remove(double v)
+    {
+        int k = 0;
+        while (Values[k] != v)
+            ++k;
+        for (; k + 1 < Count; ++k)
+            Values[k] = Values[k + 1];
+        --Count;
+    }
+    int Count = 0;
+    // The value at index Count / 2 in sorted order.
+    double Middle() const { return Values[Count / 2]; }
+
+private:
+    double Values[2 * Reaches[2] + 1];
+};
 
 // The noise at each point of a grouped boundary (root mean square): the spread of the
 // shortest windows about their fits, the median over a stretch around the point, so that a
@@ -449,19 +463,33 @@ std::vector<double> LocalNoise(const std::vector<TVector2D>& path, const std::ve
     // The median changes slowly along the boundary: taken at every third point, it holds for
     // the next two.
     constexpr int Stretch = Reaches[2], Every = 3;
+    static_assert(Every <= 2 * Stretch + 1);
     std::vector<double> noise(static_cast<size_t>(n), 0);
-    double around[2 * Stretch + 1];
+    // The spread at point i + d of the stretch around i, if it has one (d from -Stretch to
+    // Stretch: the stretch wraps round the boundary's ends once).
+    const auto spreadAt = [&](int q, double& v) {
+        const int j = q < 0 ? q + n : q >= n ? q - n : q;
+        if (j < 0 || j >= n || spread[size_t(j)] == NoSpread)
+            return false;
+        v = spread[size_t(j)];
+        return true;
+    };
+    TSortedStretch around;
+    double v;
+    for (int q = -Stretch; q <= Stretch; ++q)
+        if (spreadAt(q, v))
+            around.Insert(v);
     for (int i = 0; i < n; i += Every) {
-        int m = 0;
-        for (int d = -Stretch; d <= Stretch; ++d) {
-            const int j = i + d < 0 ? i + d + n : i + d >= n ? i + d - n : i + d;
-            if (j >= 0 && j < n && spread[size_t(j)] != NoSpread)
-                around[m++] = spread[size_t(j)];
-        }
-        if (m == 0)
+        if (i > 0)
+            for (int k = 0; k < Every; ++k) {
+                if (spreadAt(i - Every - Stretch + k, v))
+                    around.Remove(v);
+                if (spreadAt(i + Stretch - Every + 1 + k, v))
+                    around.Insert(v);
+            }
+        if (around.Count == 0)
             continue;
-        std::fill(noise.begin() + i, noise.begin() + std::min(n, i + Every),
-                  std::sqrt(MiddleValue(around, m)));
+        std::fill(noise.begin() + i, noise.begin() + std::min(n, i + Every), std::sqrt(around.Middle()));
     }
     return noise;
 }
@@ -647,6 +675,10 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
         // The windows doubling in size while the points stay within what the noise explains.
         TVector2D at = path[size_t(i)];
         bool growing = true;
+        // But for strong noise the shortest window never stops the growth: its fit is wanted
+        // only where the next window's stops it, and most points' next window holds.
+        const TParabola* shortest = nullptr;
+        const TParabola::TInverse* shortestInverse = nullptr;
         for (size_t k = 0; k < std::size(Reaches); ++k) {
             const int reach = std::min(Reaches[k], h);
             const TParabola::TInverse* inverse;
@@ -657,14 +689,24 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
                 windows[k].MoveTo(i, std::max(i - reach, from), std::min(i + reach, to), inverse);
             if (!growing)
                 continue; // moved all the same, to stay in step
+            if (k == 0 && !strongNoise) {
+                shortest = &sums;
+                shortestInverse = inverse;
+                continue;
+            }
             TVector2D value, slope;
             double sumSquares;
             sums.Fit(inverse, value, slope, sumSquares);
             const double allowed = tolerance[k] * tolerance[k] * sums.Count;
-            if (k == 0 ? strongNoise && sumSquares > SharpTurn * SharpTurn * allowed : sumSquares > allowed)
+            if (k == 0 ? sumSquares > SharpTurn * SharpTurn * allowed : sumSquares > allowed) {
                 growing = false;
-            else
+                if (k == 1 && shortest) {
+                    shortest->Fit(shortestInverse, value, slope, sumSquares);
+                    at = {origin.X + value.X, origin.Y + value.Y};
+                }
+            } else {
                 at = {origin.X + value.X, origin.Y + value.Y};
+            }
         }
         out[size_t(i)] = at;
     }
