@@ -10,22 +10,28 @@
 namespace {
 
 // Sums for the least-squares parabola (x and y of the position t along the boundary) through
-// points, taken relative to the point at t = 0 so that they stay small.
+// points, taken relative to the point at t = 0 so that they stay small. The x and y sums stand
+// side by side, so that the same step on both can be one instruction on the pair.
+struct TPair {
+    double X = 0, Y = 0;
+};
+
 struct TParabola {
-    double S[5] = {}, SX[3] = {}, SY[3] = {}, SXX = 0, SYY = 0;
+    double S[5] = {};
+    TPair R[3] = {}, Squares = {}; // sums of t^m times x and y, and of their squares
     int Count = 0;
 
     // A point's own sums only, for a window whose sums of powers of t come from a table.
     void AddPoint(double t, double x, double y)
     {
-        SX[0] += x;
-        SX[1] += t * x;
-        SX[2] += t * t * x;
-        SY[0] += y;
-        SY[1] += t * y;
-        SY[2] += t * t * y;
-        SXX += x * x;
-        SYY += y * y;
+        R[0].X += x;
+        R[0].Y += y;
+        R[1].X += t * x;
+        R[1].Y += t * y;
+        R[2].X += t * t * x;
+        R[2].Y += t * t * y;
+        Squares.X += x * x;
+        Squares.Y += y * y;
         ++Count;
     }
 
@@ -35,12 +41,12 @@ struct TParabola {
         for (int m = 0; m < 5; ++m, pw *= t) {
             S[m] += pw;
             if (m < 3) {
-                SX[m] += pw * x;
-                SY[m] += pw * y;
+                R[m].X += pw * x;
+                R[m].Y += pw * y;
             }
         }
-        SXX += x * x;
-        SYY += y * y;
+        Squares.X += x * x;
+        Squares.Y += y * y;
         ++Count;
     }
 
@@ -50,14 +56,15 @@ struct TParabola {
     void Solve(TVector2D& value, TVector2D& slope, double& sumSquares) const
     {
         if (Count < 5) {
-            double cx[3] = {}, cy[3] = {};
+            TPair c[3] = {};
             const double inv = 1 / S[0];
             const double mt = S[1] * inv, vt = S[2] * inv - mt * mt;
-            const double mx = SX[0] * inv, my = SY[0] * inv;
-            const double bx = vt > 1e-12 ? (SX[1] * inv - mt * mx) / vt : 0;
-            const double by = vt > 1e-12 ? (SY[1] * inv - mt * my) / vt : 0;
-            cx[0] = mx - bx * mt, cx[1] = bx, cy[0] = my - by * mt, cy[1] = by;
-            Finish(cx, cy, value, slope, sumSquares);
+            const double mx = R[0].X * inv, my = R[0].Y * inv;
+            const double bx = vt > 1e-12 ? (R[1].X * inv - mt * mx) / vt : 0;
+            const double by = vt > 1e-12 ? (R[1].Y * inv - mt * my) / vt : 0;
+            c[0] = {mx - bx * mt, my - by * mt};
+            c[1] = {bx, by};
+            Finish(c, value, slope, sumSquares);
             return;
         }
         SolveWith(TInverse(S), value, slope, sumSquares);
@@ -79,15 +86,13 @@ struct TParabola {
 
     void SolveWith(const TInverse& m, TVector2D& value, TVector2D& slope, double& sumSquares) const
     {
-        double cx[3], cy[3];
-        auto solve = [&](const double* r, double* c) {
-            c[0] = (m.C00 * r[0] + m.C01 * r[1] + m.C02 * r[2]) * m.Inv;
-            c[1] = (m.C01 * r[0] + m.C11 * r[1] + m.C12 * r[2]) * m.Inv;
-            c[2] = (m.C02 * r[0] + m.C12 * r[1] + m.C22 * r[2]) * m.Inv;
+        // A row of the inverse times the sums, for x and y alike.
+        auto row = [&](double a, double b, double c) -> TPair {
+            return {(a * R[0].X + b * R[1].X + c * R[2].X) * m.Inv,
+                    (a * R[0].Y + b * R[1].Y + c * R[2].Y) * m.Inv};
         };
-        solve(SX, cx);
-        solve(SY, cy);
-        Finish(cx, cy, value, slope, sumSquares);
+        const TPair c[3] = {row(m.C00, m.C01, m.C02), row(m.C01, m.C11, m.C12), row(m.C02, m.C12, m.C22)};
+        Finish(c, value, slope, sumSquares);
     }
 
     // With the inverse of the window's system where it holds enough points for a parabola.
@@ -100,15 +105,14 @@ struct TParabola {
     }
 
 private:
-    void Finish(const double* cx, const double* cy, TVector2D& value, TVector2D& slope,
-                double& sumSquares) const
+    void Finish(const TPair* c, TVector2D& value, TVector2D& slope, double& sumSquares) const
     {
-        value = {cx[0], cy[0]};
-        slope = {cx[1], cy[1]};
+        value = {c[0].X, c[0].Y};
+        slope = {c[1].X, c[1].Y};
         // For least squares, the sum of squared residuals is the sum of squares less the
         // coefficients times the right-hand sides.
-        const double sse = SXX - (cx[0] * SX[0] + cx[1] * SX[1] + cx[2] * SX[2]) + SYY -
-                           (cy[0] * SY[0] + cy[1] * SY[1] + cy[2] * SY[2]);
+        const double sse = Squares.X - (c[0].X * R[0].X + c[1].X * R[1].X + c[2].X * R[2].X) + Squares.Y -
+                           (c[0].Y * R[0].Y + c[1].Y * R[1].Y + c[2].Y * R[2].Y);
         sumSquares = std::max(0.0, sse);
     }
 };
@@ -166,7 +170,7 @@ public:
     {
         constexpr int Refresh = 256; // steps before the sums are made afresh against drift
         if (Steps == 0 || centre != Centre + 1 || lo < Lo || hi < Hi || ++Steps > Refresh) {
-            Sums = {};
+            Sums = TParabola();
             Centre = centre;
             Lo = lo;
             Hi = lo - 1;
@@ -174,10 +178,11 @@ public:
         } else {
             // The centre one point on: every t becomes t - 1.
             ++Centre;
-            for (double* v : {Sums.SX, Sums.SY}) {
-                v[2] += v[0] - 2 * v[1];
-                v[1] -= v[0];
-            }
+            TPair* r = Sums.R;
+            r[2].X += r[0].X - 2 * r[1].X;
+            r[2].Y += r[0].Y - 2 * r[1].Y;
+            r[1].X -= r[0].X;
+            r[1].Y -= r[0].Y;
         }
         for (; Lo < lo; ++Lo)
             Put(Lo, -1);
@@ -197,14 +202,15 @@ private:
         const int k = RingIndex(j, n);
         const TVector2D p = Path[size_t(k < 0 || k >= n ? ((j % n) + n) % n : k)];
         const double t = j - Centre, x = sign * (p.X - Origin.X), y = sign * (p.Y - Origin.Y);
-        Sums.SX[0] += x;
-        Sums.SX[1] += t * x;
-        Sums.SX[2] += t * t * x;
-        Sums.SY[0] += y;
-        Sums.SY[1] += t * y;
-        Sums.SY[2] += t * t * y;
-        Sums.SXX += sign * x * x;
-        Sums.SYY += sign * y * y;
+        TPair* r = Sums.R;
+        r[0].X += x;
+        r[0].Y += y;
+        r[1].X += t * x;
+        r[1].Y += t * y;
+        r[2].X += t * t * x;
+        r[2].Y += t * t * y;
+        Sums.Squares.X += sign * x * x;
+        Sums.Squares.Y += sign * y * y;
         Sums.Count += int(sign);
     }
 
