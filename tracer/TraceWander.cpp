@@ -21,8 +21,10 @@ struct TParabola {
     TPair R[3] = {}, Squares = {}; // sums of t^m times x and y, and of their squares
     int Count = 0;
 
-    // A point's own sums only, for a window whose sums of powers of t come from a table.
-    void AddPoint(double t, double x, double y)
+    // A point's own sums only, for a window whose sums of powers of t come from a table. Weight
+    // -1, with x and y negated, takes a point added before away again. Inlined: the sliding
+    // windows take a point in and out at every step, and a call there costs a share of it.
+    [[gnu::always_inline]] void AddPoint(double t, double x, double y, double weight = 1)
     {
         R[0].X += x;
         R[0].Y += y;
@@ -30,9 +32,9 @@ struct TParabola {
         R[1].Y += t * y;
         R[2].X += t * t * x;
         R[2].Y += t * t * y;
-        Squares.X += x * x;
-        Squares.Y += y * y;
-        ++Count;
+        Squares.X += weight * x * x;
+        Squares.Y += weight * y * y;
+        Count += int(weight);
     }
 
     void Add(double t, double x, double y)
@@ -201,17 +203,7 @@ private:
         const int n = int(Path.size());
         const int k = RingIndex(j, n);
         const TVector2D p = Path[size_t(k < 0 || k >= n ? ((j % n) + n) % n : k)];
-        const double t = j - Centre, x = sign * (p.X - Origin.X), y = sign * (p.Y - Origin.Y);
-        TPair* r = Sums.R;
-        r[0].X += x;
-        r[0].Y += y;
-        r[1].X += t * x;
-        r[1].Y += t * y;
-        r[2].X += t * t * x;
-        r[2].Y += t * t * y;
-        Sums.Squares.X += sign * x * x;
-        Sums.Squares.Y += sign * y * y;
-        Sums.Count += int(sign);
+        Sums.AddPoint(j - Centre, sign * (p.X - Origin.X), sign * (p.Y - Origin.Y), sign);
     }
 
     const std::vector<TVector2D>& Path;
