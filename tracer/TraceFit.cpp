@@ -235,13 +235,15 @@ int GrowEdge(const std::vector<TVector2D>& p, int from, int maxSteps, double tol
     // Two points at a time: their offsets, distances, sines and cosines share each root and
     // division. No more: an edge of a smoothed curve covers a handful of points, and those worked
     // out past its end are lost. Past the last point the second is the ring's next, and unused.
-    // from is below n and maxSteps at most n: one wrap at most. at is point k's index.
-    for (int k = 1, at = RingIndex(from + 1, n); k <= maxSteps; k += 2) {
+    // from is below n and maxSteps at most n: one wrap at most, and the indices only grow, so
+    // that only the ring's end is looked at. at is point k's index.
+    const auto onRing = [n](int i) { return i < n ? i : i - n; };
+    for (int k = 1, at = onRing(from + 1); k <= maxSteps; k += 2) {
         double x[2], y[2], d[2], sn[2], cs[2];
-        const int next = RingIndex(at + 1, n);
+        const int next = onRing(at + 1);
         x[0] = p[at].X - s.X, y[0] = p[at].Y - s.Y;
         x[1] = p[next].X - s.X, y[1] = p[next].Y - s.Y;
-        at = RingIndex(next + 1, n);
+        at = onRing(next + 1);
         for (int j = 0; j < 2; ++j) {
             d[j] = std::sqrt(x[j] * x[j] + y[j] * y[j]);
             sn[j] = tol / d[j];

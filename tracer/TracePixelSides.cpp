@@ -183,9 +183,12 @@ double OutwardShift(TVector2D at, TVector2D tangent, const TMonoBitmap& bitmap, 
     uint32_t noSpikes = 0;
     const uint32_t block5 = blocks.At(bitmap, px, py, noSpikes);
     // Each centre's offsets along the tangent and the normal, from its column's and row's parts.
+    // The centres' places are whole numbers and a half, exact in a double: each is the one before
+    // plus one, not a whole number turned into a double each time.
     double alongX[3], alongY[3], outX[3], outY[3];
-    for (int k = 0; k < 3; ++k) {
-        const double dx = px - 1 + k + 0.5 - at.X, dy = py - 1 + k + 0.5 - at.Y;
+    double columnX = px - 0.5, rowY = py - 0.5;
+    for (int k = 0; k < 3; ++k, columnX += 1, rowY += 1) {
+        const double dx = columnX - at.X, dy = rowY - at.Y;
         alongX[k] = dx * tx, outX[k] = dx * nx;
         alongY[k] = dy * ty, outY[k] = dy * ny;
     }

@@ -35,13 +35,13 @@ int StepDir(TPixelPoint a, TPixelPoint b)
 using TRun = TPolygonBuffers::TRun;
 using TLine = TPolygonBuffers::TLine;
 
-// The least-squares line of the unit steps of one piece: the centre and unit normal.
-TLine FitLine(const std::vector<TPixelPoint>& v, int from, int count)
+// The least-squares line of the unit steps of one piece, from corner v[0] to v[count]: the
+// centre and unit normal.
+TLine FitLine(const TPixelPoint* v, int count)
 {
-    const int n = int(v.size());
     double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     for (int k = 0; k < count; ++k) {
-        const TPixelPoint a = v[RingIndex(from + k, n)], b = v[RingIndex(from + k + 1, n)];
+        const TPixelPoint a = v[k], b = v[k + 1];
         const double mx = 0.5 * (a.X + b.X), my = 0.5 * (a.Y + b.Y);
         const double dx = b.X - a.X, dy = b.Y - a.Y;
         // A unit step counts as a uniform segment: its own spread adds d*d/12.
@@ -63,7 +63,7 @@ TLine FitLine(const std::vector<TPixelPoint>& v, int from, int count)
     const double dx = line.Normal.Y, dy = -line.Normal.X;
     double tmin = 1e300, tmax = -1e300;
     for (int k = 0; k < count; ++k) {
-        const TPixelPoint a = v[RingIndex(from + k, n)], b = v[RingIndex(from + k + 1, n)];
+        const TPixelPoint a = v[k], b = v[k + 1];
         const double t = (0.5 * (a.X + b.X) - cx) * dx + (0.5 * (a.Y + b.Y) - cy) * dy;
         tmin = std::min(tmin, t);
         tmax = std::max(tmax, t);
@@ -73,7 +73,7 @@ TLine FitLine(const std::vector<TPixelPoint>& v, int from, int count)
         return line;
     double m[3][4] = {};
     for (int k = 0; k < count; ++k) {
-        const TPixelPoint a = v[RingIndex(from + k, n)], b = v[RingIndex(from + k + 1, n)];
+        const TPixelPoint a = v[k], b = v[k + 1];
         const double px = 0.5 * (a.X + b.X) - cx, py = 0.5 * (a.Y + b.Y) - cy;
         const double t = (px * dx + py * dy - mid) / half, r = px * line.Normal.X + py * line.Normal.Y;
         const double pw[5] = {1, t, t * t, t * t * t, t * t * t * t};
@@ -137,19 +137,19 @@ TVector2D AdjustVertex(const TLine& a, const TLine& b, TVector2D v)
     return p;
 }
 
-// Longest straight piece starting at corner i, at most maxLen steps.
-int GrowPiece(const std::vector<TPixelPoint>& v, const std::vector<int>& dir, int i, int maxLen)
+// Longest straight piece starting at corner v[0], at most maxLen steps; dir[k] the step from
+// v[k] to v[k + 1].
+int GrowPiece(const TPixelPoint* v, const int* dir, int maxLen)
 {
-    const int n = int(v.size());
     int mask = 0, best = 1;
     bool coneSet = false;
     TIVec lo, hi;
     for (int len = 1; len <= maxLen; ++len) {
-        mask |= 1 << dir[RingIndex(i + len - 1, n)];
+        mask |= 1 << dir[len - 1];
         if ((mask & 5) == 5 || (mask & 10) == 10)
             break;  // opposite steps: the run has turned back
-        const TPixelPoint p = v[RingIndex(i + len, n)];
-        const TIVec c{p.X - v[i].X, p.Y - v[i].Y};
+        const TPixelPoint p = v[len];
+        const TIVec c{p.X - v[0].X, p.Y - v[0].Y};
         if (coneSet && (Cross(lo, c) < 0 || Cross(c, hi) < 0))
             break;
         best = len;
@@ -192,14 +192,18 @@ std::vector<TVector2D> StraightPolygon(const TCrackPath& path, TPolygonBuffers& 
     int r = 0;
     while (StepDir(path[(r + n - 1) % n], path[r]) == StepDir(path[r], path[(r + 1) % n]))
         ++r;
+    // The corners and steps twice round: a piece starts on the first round and covers at most
+    // the boundary, so that its corners and steps lie in a row, with no wrap to test at each.
     std::vector<TPixelPoint>& v = buffers.Corners;
     std::vector<int>& dir = buffers.Steps;
-    v.resize(size_t(n));
-    dir.resize(size_t(n));
+    v.resize(2 * size_t(n));
+    dir.resize(2 * size_t(n));
     for (int i = 0; i < n; ++i)
         v[i] = path[RingIndex(r + i, n)];
+    std::copy_n(v.begin(), n, v.begin() + n);
     for (int i = 0; i < n; ++i)
-        dir[i] = StepDir(v[i], v[RingIndex(i + 1, n)]);
+        dir[i] = StepDir(v[i], v[i + 1]);
+    std::copy_n(dir.begin(), n, dir.begin() + n);
 
     // The runs, the pieces' breaks and lines number at most one a corner: room for them all at
     // once, as a long boundary's would otherwise be copied over and over while they grow.
@@ -250,7 +254,7 @@ std::vector<TVector2D> StraightPolygon(const TCrackPath& path, TPolygonBuffers& 
         const int i = (start + covered) % n;
         const int toHard = std::min(nextHard[i], n - covered);
         breaks.push_back(i);
-        covered += GrowPiece(v, dir, i, std::min({cap, toHard, n - covered}));
+        covered += GrowPiece(v.data() + i, dir.data() + i, std::min({cap, toHard, n - covered}));
     }
 
     const int k = int(breaks.size());
@@ -259,7 +263,7 @@ std::vector<TVector2D> StraightPolygon(const TCrackPath& path, TPolygonBuffers& 
     for (int s = 0; s < k; ++s) {
         const int from = breaks[s];
         const int count = ((s + 1 < k ? breaks[s + 1] : breaks[0] + n) - from + n - 1) % n + 1;
-        lines[s] = FitLine(v, from, count);
+        lines[s] = FitLine(v.data() + from, count);
     }
     std::vector<TVector2D> poly(k);
     for (int s = 0; s < k; ++s) {

@@ -10,23 +10,31 @@
 namespace {
 
 // Sums for the least-squares parabola (x and y of the position t along the boundary) through
-// points, taken relative to the point at t = 0 so that they stay small.
+// points, taken relative to the point at t = 0 so that they stay small. The x and y sums stand
+// side by side, so that the same step on both can be one instruction on the pair.
+struct TPair {
+    double X = 0, Y = 0;
+};
+
 struct TParabola {
-    double S[5] = {}, SX[3] = {}, SY[3] = {}, SXX = 0, SYY = 0;
+    double S[5] = {};
+    TPair R[3] = {}, Squares = {}; // sums of t^m times x and y, and of their squares
     int Count = 0;
 
-    // A point's own sums only, for a window whose sums of powers of t come from a table.
-    void AddPoint(double t, double x, double y)
+    // A point's own sums only, for a window whose sums of powers of t come from a table. Weight
+    // -1, with x and y negated, takes a point added before away again. Inlined: the sliding
+    // windows take a point in and out at every step, and a call there costs a share of it.
+    [[gnu::always_inline]] void AddPoint(double t, double x, double y, double weight = 1)
     {
-        SX[0] += x;
-        SX[1] += t * x;
-        SX[2] += t * t * x;
-        SY[0] += y;
-        SY[1] += t * y;
-        SY[2] += t * t * y;
-        SXX += x * x;
-        SYY += y * y;
-        ++Count;
+        R[0].X += x;
+        R[0].Y += y;
+        R[1].X += t * x;
+        R[1].Y += t * y;
+        R[2].X += t * t * x;
+        R[2].Y += t * t * y;
+        Squares.X += weight * x * x;
+        Squares.Y += weight * y * y;
+        Count += int(weight);
     }
 
     void Add(double t, double x, double y)
@@ -35,12 +43,12 @@ struct TParabola {
         for (int m = 0; m < 5; ++m, pw *= t) {
             S[m] += pw;
             if (m < 3) {
-                SX[m] += pw * x;
-                SY[m] += pw * y;
+                R[m].X += pw * x;
+                R[m].Y += pw * y;
             }
         }
-        SXX += x * x;
-        SYY += y * y;
+        Squares.X += x * x;
+        Squares.Y += y * y;
         ++Count;
     }
 
@@ -50,14 +58,15 @@ struct TParabola {
     void Solve(TVector2D& value, TVector2D& slope, double& sumSquares) const
     {
         if (Count < 5) {
-            double cx[3] = {}, cy[3] = {};
+            TPair c[3] = {};
             const double inv = 1 / S[0];
             const double mt = S[1] * inv, vt = S[2] * inv - mt * mt;
-            const double mx = SX[0] * inv, my = SY[0] * inv;
-            const double bx = vt > 1e-12 ? (SX[1] * inv - mt * mx) / vt : 0;
-            const double by = vt > 1e-12 ? (SY[1] * inv - mt * my) / vt : 0;
-            cx[0] = mx - bx * mt, cx[1] = bx, cy[0] = my - by * mt, cy[1] = by;
-            Finish(cx, cy, value, slope, sumSquares);
+            const double mx = R[0].X * inv, my = R[0].Y * inv;
+            const double bx = vt > 1e-12 ? (R[1].X * inv - mt * mx) / vt : 0;
+            const double by = vt > 1e-12 ? (R[1].Y * inv - mt * my) / vt : 0;
+            c[0] = {mx - bx * mt, my - by * mt};
+            c[1] = {bx, by};
+            Finish(c, value, slope, sumSquares);
             return;
         }
         SolveWith(TInverse(S), value, slope, sumSquares);
@@ -79,15 +88,13 @@ struct TParabola {
 
     void SolveWith(const TInverse& m, TVector2D& value, TVector2D& slope, double& sumSquares) const
     {
-        double cx[3], cy[3];
-        auto solve = [&](const double* r, double* c) {
-            c[0] = (m.C00 * r[0] + m.C01 * r[1] + m.C02 * r[2]) * m.Inv;
-            c[1] = (m.C01 * r[0] + m.C11 * r[1] + m.C12 * r[2]) * m.Inv;
-            c[2] = (m.C02 * r[0] + m.C12 * r[1] + m.C22 * r[2]) * m.Inv;
+        // A row of the inverse times the sums, for x and y alike.
+        auto row = [&](double a, double b, double c) -> TPair {
+            return {(a * R[0].X + b * R[1].X + c * R[2].X) * m.Inv,
+                    (a * R[0].Y + b * R[1].Y + c * R[2].Y) * m.Inv};
         };
-        solve(SX, cx);
-        solve(SY, cy);
-        Finish(cx, cy, value, slope, sumSquares);
+        const TPair c[3] = {row(m.C00, m.C01, m.C02), row(m.C01, m.C11, m.C12), row(m.C02, m.C12, m.C22)};
+        Finish(c, value, slope, sumSquares);
     }
 
     // With the inverse of the window's system where it holds enough points for a parabola.
@@ -100,15 +107,14 @@ struct TParabola {
     }
 
 private:
-    void Finish(const double* cx, const double* cy, TVector2D& value, TVector2D& slope,
-                double& sumSquares) const
+    void Finish(const TPair* c, TVector2D& value, TVector2D& slope, double& sumSquares) const
     {
-        value = {cx[0], cy[0]};
-        slope = {cx[1], cy[1]};
+        value = {c[0].X, c[0].Y};
+        slope = {c[1].X, c[1].Y};
         // For least squares, the sum of squared residuals is the sum of squares less the
         // coefficients times the right-hand sides.
-        const double sse = SXX - (cx[0] * SX[0] + cx[1] * SX[1] + cx[2] * SX[2]) + SYY -
-                           (cy[0] * SY[0] + cy[1] * SY[1] + cy[2] * SY[2]);
+        const double sse = Squares.X - (c[0].X * R[0].X + c[1].X * R[1].X + c[2].X * R[2].X) + Squares.Y -
+                           (c[0].Y * R[0].Y + c[1].Y * R[1].Y + c[2].Y * R[2].Y);
         sumSquares = std::max(0.0, sse);
     }
 };
@@ -166,7 +172,7 @@ public:
     {
         constexpr int Refresh = 256; // steps before the sums are made afresh against drift
         if (Steps == 0 || centre != Centre + 1 || lo < Lo || hi < Hi || ++Steps > Refresh) {
-            Sums = {};
+            Sums = TParabola();
             Centre = centre;
             Lo = lo;
             Hi = lo - 1;
@@ -174,10 +180,11 @@ public:
         } else {
             // The centre one point on: every t becomes t - 1.
             ++Centre;
-            for (double* v : {Sums.SX, Sums.SY}) {
-                v[2] += v[0] - 2 * v[1];
-                v[1] -= v[0];
-            }
+            TPair* r = Sums.R;
+            r[2].X += r[0].X - 2 * r[1].X;
+            r[2].Y += r[0].Y - 2 * r[1].Y;
+            r[1].X -= r[0].X;
+            r[1].Y -= r[0].Y;
         }
         for (; Lo < lo; ++Lo)
             Put(Lo, -1);
@@ -196,16 +203,7 @@ private:
         const int n = int(Path.size());
         const int k = RingIndex(j, n);
         const TVector2D p = Path[size_t(k < 0 || k >= n ? ((j % n) + n) % n : k)];
-        const double t = j - Centre, x = sign * (p.X - Origin.X), y = sign * (p.Y - Origin.Y);
-        Sums.SX[0] += x;
-        Sums.SX[1] += t * x;
-        Sums.SX[2] += t * t * x;
-        Sums.SY[0] += y;
-        Sums.SY[1] += t * y;
-        Sums.SY[2] += t * t * y;
-        Sums.SXX += sign * x * x;
-        Sums.SYY += sign * y * y;
-        Sums.Count += int(sign);
+        Sums.AddPoint(j - Centre, sign * (p.X - Origin.X), sign * (p.Y - Origin.Y), sign);
     }
 
     const std::vector<TVector2D>& Path;
@@ -438,23 +436,37 @@ double Quartile(std::vector<double>& v, int quarters)
     return *at;
 }
 
-// The value at index m / 2 of m values (a few) in sorted order: the one with at most m / 2 of
-// them below it and more than m / 2 at or below it, counted without a branch, which a
-// selection by partitions takes at every other step on so few.
-double MiddleValue(const double* v, int m)
-{
-    const int k = m / 2;
-    for (int i = 0; i < m; ++i) {
-        int below = 0, atOrBelow = 0;
-        for (int j = 0; j < m; ++j) {
-            below += v[j] < v[i];
-            atOrBelow += v[j] <= v[i];
-        }
-        if (below <= k && k < atOrBelow)
-            return v[i];
+// The values of a few points along a boundary, kept in sorted order as the stretch they come
+// from moves on a few points at a time: each move takes out the values of the points left
+// behind and puts in those of the points reached, which costs far less than finding the middle
+// of all of them afresh.
+class TSortedStretch {
+public:
+    void Insert(double v)
+    {
+        int k = Count;
+        for (; k > 0 && Values[k - 1] > v; --k)
+            Values[k] = Values[k - 1];
+        Values[k] = v;
+        ++Count;
     }
-    return v[k];
-}
+    // v must be one of the values held.
+    void Remove(double v)
+    {
+        int k = 0;
+        while (Values[k] != v)
+            ++k;
+        for (; k + 1 < Count; ++k)
+            Values[k] = Values[k + 1];
+        --Count;
+    }
+    int Count = 0;
+    // The value at index Count / 2 in sorted order.
+    double Middle() const { return Values[Count / 2]; }
+
+private:
+    double Values[2 * Reaches[2] + 1];
+};
 
 // The noise at each point of a grouped boundary (root mean square): the spread of the
 // shortest windows about their fits, the median over a stretch around the point, so that a
@@ -480,19 +492,33 @@ std::vector<double> LocalNoise(const std::vector<TVector2D>& path, const std::ve
     // The median changes slowly along the boundary: taken at every third point, it holds for
     // the next two.
     constexpr int Stretch = Reaches[2], Every = 3;
+    static_assert(Every <= 2 * Stretch + 1);
     std::vector<double> noise(static_cast<size_t>(n), 0);
-    double around[2 * Stretch + 1];
+    // The spread at point i + d of the stretch around i, if it has one (d from -Stretch to
+    // Stretch: the stretch wraps round the boundary's ends once).
+    const auto spreadAt = [&](int q, double& v) {
+        const int j = q < 0 ? q + n : q >= n ? q - n : q;
+        if (j < 0 || j >= n || spread[size_t(j)] == NoSpread)
+            return false;
+        v = spread[size_t(j)];
+        return true;
+    };
+    TSortedStretch around;
+    double v;
+    for (int q = -Stretch; q <= Stretch; ++q)
+        if (spreadAt(q, v))
+            around.Insert(v);
     for (int i = 0; i < n; i += Every) {
-        int m = 0;
-        for (int d = -Stretch; d <= Stretch; ++d) {
-            const int j = i + d < 0 ? i + d + n : i + d >= n ? i + d - n : i + d;
-            if (j >= 0 && j < n && spread[size_t(j)] != NoSpread)
-                around[m++] = spread[size_t(j)];
-        }
-        if (m == 0)
+        if (i > 0)
+            for (int k = 0; k < Every; ++k) {
+                if (spreadAt(i - Every - Stretch + k, v))
+                    around.Remove(v);
+                if (spreadAt(i + Stretch - Every + 1 + k, v))
+                    around.Insert(v);
+            }
+        if (around.Count == 0)
             continue;
-        std::fill(noise.begin() + i, noise.begin() + std::min(n, i + Every),
-                  std::sqrt(MiddleValue(around, m)));
+        std::fill(noise.begin() + i, noise.begin() + std::min(n, i + Every), std::sqrt(around.Middle()));
     }
     return noise;
 }
@@ -682,6 +708,10 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
         // The windows doubling in size while the points stay within what the noise explains.
         TVector2D at = path[size_t(i)];
         bool growing = true;
+        // But for strong noise the shortest window never stops the growth: its fit is wanted
+        // only where the next window's stops it, and most points' next window holds.
+        const TParabola* shortest = nullptr;
+        const TParabola::TInverse* shortestInverse = nullptr;
         for (size_t k = 0; k < std::size(Reaches); ++k) {
             const int reach = std::min(Reaches[k], h);
             const TParabola::TInverse* inverse;
@@ -692,14 +722,24 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
                 windows[k].MoveTo(i, std::max(i - reach, from), std::min(i + reach, to), inverse);
             if (!growing)
                 continue; // moved all the same, to stay in step
+            if (k == 0 && !strongNoise) {
+                shortest = &sums;
+                shortestInverse = inverse;
+                continue;
+            }
             TVector2D value, slope;
             double sumSquares;
             sums.Fit(inverse, value, slope, sumSquares);
             const double allowed = tolerance[k] * tolerance[k] * sums.Count;
-            if (k == 0 ? strongNoise && sumSquares > SharpTurn * SharpTurn * allowed : sumSquares > allowed)
+            if (k == 0 ? sumSquares > SharpTurn * SharpTurn * allowed : sumSquares > allowed) {
                 growing = false;
-            else
+                if (k == 1 && shortest) {
+                    shortest->Fit(shortestInverse, value, slope, sumSquares);
+                    at = {origin.X + value.X, origin.Y + value.Y};
+                }
+            } else {
                 at = {origin.X + value.X, origin.Y + value.Y};
+            }
         }
         out[size_t(i)] = at;
     }
