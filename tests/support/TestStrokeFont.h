@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 inline std::unique_ptr<TVectFont> MakeTestStrokeFont()
 {
     auto font = std::make_unique<TVectFont>();
@@ -22,17 +24,21 @@ inline std::unique_ptr<TVectFont> MakeTestStrokeFont()
 }
 
 // Font written to a file of the test's temporary folder and registered in Slot; false when the
-// registry refuses it.
+// registry refuses it. The file is named after the process and removed once read: ctest runs the
+// tests of one binary side by side, and a shared name let one truncate the file another was reading.
 inline bool RegisterTestFont(int Slot, const TVectFont& Font)
 {
     TStreamWriter w;
     Font.SaveToStream(w);
-    const std::string name = ::testing::TempDir() + "font" + std::to_string(Slot) + ".fnd";
+    const std::string name =
+        ::testing::TempDir() + "font" + std::to_string(::getpid()) + "-" + std::to_string(Slot) + ".fnd";
     FILE* f = std::fopen(name.c_str(), "wb");
     if (!f)
         return false;
     std::fwrite(w.Bytes().data(), 1, w.Bytes().size(), f);
     std::fclose(f);
     TUserReports reports;
-    return CADCoreRegisterFontFromFile(Slot, name, reports);
+    const bool registered = CADCoreRegisterFontFromFile(Slot, name, reports);
+    std::remove(name.c_str());
+    return registered;
 }
