@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 namespace {
 
@@ -576,67 +577,172 @@ void PullTowardsTheEdge(const std::vector<TVector2D>& path, const std::vector<ch
     }
 }
 
-// A side of the shape, the stretch of a grouped boundary between two corners, that one
-// straight line explains to within what the noise there explains, becomes that line: each
-// smoothed point of the side moves onto it. The windows end at the corners, so near them each
-// point's parabola is fitted from one side only, and a parabola's value at the end of its
-// window swings with the noise several times as far as at its middle; the side's line
-// averages all its points. A side that bends, an arc or a slow curve between corners, strays
-// from its line further than the noise explains and keeps its windows. The stops may be a small
-// shape's obtuse vertices too (corner flags those that are its corners), whose windows cross
-// the vertex and wave along the side with noise correlated over pixels: a side that ends at
-// such a vertex is as long as the vertex's longer chords at least, over which the vertex was
-// found to turn and its sides to run straight on; a shorter one may be a lobe's flank.
-void StraightenSides(const std::vector<TVector2D>& path, const std::vector<int>& corners,
+// Where the line through a along u meets the line through b along v, put in meet when it lies
+// within two pixels of near (else meet is kept): the vertex of two sides, which the smoothing
+// rounds off.
+void LinesMeetNear(TVector2D a, TVector2D u, TVector2D b, TVector2D v, TVector2D near, TVector2D& meet)
+{
+    const double cross = u.X * v.Y - u.Y * v.X;
+    if (std::abs(cross) <= 1e-9)
+        return;
+    const double t = ((b.X - a.X) * v.Y - (b.Y - a.Y) * v.X) / cross;
+    const TVector2D at{a.X + t * u.X, a.Y + t * u.Y};
+    if (std::hypot(at.X - near.X, at.Y - near.Y) <= 2)
+        meet = at;
+}
+
+// A side of a grouped boundary, the points between two stops: the line of least squares of
+// their distances across it, its direction the boundary's way, and the parabola of those
+// distances along it, which tells how the side bends.
+struct TSideBend {
+    TLineFit Line;
+    int Points = 0;
+    double AboutBend = 0; // the points' squared distances from the parabola, summed
+    double Bend = 0;      // the parabola's square term, to the left of the way
+    double Weight = 0;    // what the points tell of Bend: its variance is the noise's over Weight
+
+    // Whether the side bends by more than the noise can hide: the parabola takes more from the
+    // squares than the noise would.
+    bool Bends() const { return Weight * Bend * Bend > Significant * AboutBend / (Points - 3); }
+
+    static constexpr double Significant = 16; // squared: a bend within four standard errors of none
+};
+
+TSideBend SideBend(const std::vector<TVector2D>& path, int from, int to, std::vector<TVector2D>& side)
+{
+    const int n = int(path.size());
+    side.clear();
+    for (int j = from + 1; j < to; ++j)
+        side.push_back(path[size_t(j % n)]);
+    TSideBend s;
+    s.Points = int(side.size());
+    s.Line = LineThrough(side);
+    TVector2D& u = s.Line.Dir;
+    if ((side.back().X - side.front().X) * u.X + (side.back().Y - side.front().Y) * u.Y < 0)
+        u = {-u.X, -u.Y};
+    // Along the line the points' positions t sum to none and are independent of the distances
+    // across it: the square term is the distances' regression on what of t * t the line's two
+    // terms leave.
+    double t2 = 0, t3 = 0;
+    for (const TVector2D& q : side) {
+        const double t = (q.X - s.Line.Mean.X) * u.X + (q.Y - s.Line.Mean.Y) * u.Y;
+        t2 += t * t;
+        t3 += t * t * t;
+    }
+    if (t2 <= 1e-12)
+        return s;
+    double qq = 0, qd = 0;
+    for (const TVector2D& q : side) {
+        const double dx = q.X - s.Line.Mean.X, dy = q.Y - s.Line.Mean.Y;
+        const double t = dx * u.X + dy * u.Y, d = dy * u.X - dx * u.Y;
+        const double square = t * t - t2 / s.Points - t3 / t2 * t;
+        qq += square * square;
+        qd += square * d;
+    }
+    if (qq <= 1e-12)
+        return s;
+    s.Weight = qq;
+    s.Bend = qd / qq;
+    s.AboutBend = std::max(0.0, s.Line.Across - qd * qd / qq);
+    return s;
+}
+
+// Whether a side whose own bend the noise hides bends with its neighbours beyond the obtuse
+// vertices at its ends, as a gentle curve that those vertices cut into short sides does: together
+// they bend by more than the noise hides, and the side bends as much as they do. A straight side
+// beside an arc bends less than the arc.
+bool BendsWithItsNeighbours(const TSideBend& own, std::span<const TSideBend* const> neighbours)
+{
+    double weight = 0, bend = 0, aboutBend = own.AboutBend;
+    int freedoms = own.Points - 3;
+    for (const TSideBend* s : neighbours) {
+        weight += s->Weight;
+        bend += s->Bend * s->Weight;
+        aboutBend += s->AboutBend;
+        freedoms += s->Points - 3;
+    }
+    if (weight <= 0 || own.Weight <= 0)
+        return false;
+    bend /= weight;
+    const double noise = aboutBend / freedoms, together = weight + own.Weight;
+    const double pooled = (bend * weight + own.Bend * own.Weight) / together;
+    const double differ = own.Bend - bend;
+    return together * pooled * pooled > TSideBend::Significant * noise &&
+           differ * differ <= TSideBend::Significant * noise * (1 / own.Weight + 1 / weight);
+}
+
+// A side of the shape, the stretch of a grouped boundary between two stops, that one straight
+// line explains to within what the noise there explains, becomes that line: each smoothed point
+// of the side moves onto it. The windows end at the corners, so near them each point's parabola
+// is fitted from one side only, and a parabola's value at the end of its window swings with the
+// noise several times as far as at its middle; the side's line averages all its points. A side
+// that bends, an arc or a slow curve between corners, strays from its line further than the
+// noise explains and keeps its windows. The stops may be a small shape's obtuse vertices too
+// (corner flags those that are its corners), which windows may cross, waving along the side
+// with the noise and rounding the vertex off: a side that ends at such a vertex is as long as
+// the vertex's longer chords at least, over which the vertex was found to turn and its sides to
+// run straight on (a shorter one may be a lobe's flank), and it may not bend with the sides
+// beyond its vertices (BendsWithItsNeighbours). Where both sides of such a vertex become lines,
+// the vertex becomes the point where they meet.
+void StraightenSides(const std::vector<TVector2D>& path, const std::vector<int>& stops,
                      const std::vector<char>& corner, const std::vector<double>& noise,
                      const TWanderScales& scales, std::vector<TVector2D>& out)
 {
     const int n = int(path.size());
-    constexpr int FewestPoints = 5;    // groups, for a parabola: a side of 15 corners and more
-    constexpr double Significant = 16; // squared: a bend within four standard errors of none
-    if (corners.size() < 2)
+    constexpr int FewestPoints = 5; // groups, for a parabola: a side of 15 corners and more
+    const size_t count = stops.size();
+    if (count < 2)
         return;
+    // Side c runs from stop c to the next; measured where it holds enough points for a parabola.
+    std::vector<TSideBend> sides(count);
     std::vector<TVector2D> side;
-    for (size_t c = 0; c < corners.size(); ++c) {
-        const int from = corners[c], to = c + 1 < corners.size() ? corners[c + 1] : corners[0] + n;
+    auto ends = [&](size_t c) { return std::pair{stops[c], c + 1 < count ? stops[c + 1] : stops[0] + n}; };
+    for (size_t c = 0; c < count; ++c)
+        if (const auto [from, to] = ends(c); to - from - 1 >= FewestPoints)
+            sides[c] = SideBend(path, from, to, side);
+    std::vector<char> straightened(count, 0);
+    for (size_t c = 0; c < count; ++c) {
+        const auto [from, to] = ends(c);
         const int m = to - from - 1;
         const bool betweenCorners = corner[size_t(from)] && corner[size_t(to % n)];
         if (m < (betweenCorners ? FewestPoints : 2 * VertexReach))
             continue;
-        side.clear();
-        for (int j = from + 1; j < to; ++j)
-            side.push_back(path[size_t(j % n)]);
-        // The line of least squares of the distances across it, and what they sum to.
-        const TLineFit line = LineThrough(side);
-        const double across = line.Across;
+        const TSideBend& s = sides[c];
         const double tolerance = Tolerances(noise[size_t((from + m / 2 + 1) % n)], scales)[0];
-        if (across > tolerance * tolerance * m)
+        if (s.Line.Across > tolerance * tolerance * m || s.Bends())
             continue;
-        const double mx = line.Mean.X, my = line.Mean.Y, ux = line.Dir.X, uy = line.Dir.Y;
-        // Nor may the side bend by more than the noise can hide: the parabola of the points'
-        // distances across the line takes no more from their squares than the noise would.
-        TParabola bend;
-        for (const TVector2D& q : side) {
-            const double dx = q.X - mx, dy = q.Y - my;
-            bend.Add(dx * ux + dy * uy, dy * ux - dx * uy, 0);
-        }
-        TVector2D value, slope;
-        double aboutBend;
-        bend.Solve(value, slope, aboutBend);
-        if (across - aboutBend > Significant * aboutBend / (m - 3))
+        const TSideBend* neighbours[2];
+        size_t k = 0;
+        const size_t previous = (c + count - 1) % count, following = (c + 1) % count;
+        if (!corner[size_t(from)] && previous != c && sides[previous].Weight > 0)
+            neighbours[k++] = &sides[previous];
+        if (!corner[size_t(to % n)] && following != c && following != previous && sides[following].Weight > 0)
+            neighbours[k++] = &sides[following];
+        if (BendsWithItsNeighbours(s, {neighbours, k}))
             continue;
+        straightened[c] = 1;
+        const TVector2D mean = s.Line.Mean, u = s.Line.Dir;
         for (int j = from + 1; j < to; ++j) {
             TVector2D& o = out[size_t(j % n)];
-            const double t = (o.X - mx) * ux + (o.Y - my) * uy;
-            o = {mx + t * ux, my + t * uy};
+            const double t = (o.X - mean.X) * u.X + (o.Y - mean.Y) * u.Y;
+            o = {mean.X + t * u.X, mean.Y + t * u.Y};
         }
+    }
+    for (size_t c = 0; c < count; ++c) {
+        const size_t previous = (c + count - 1) % count;
+        const int at = stops[c];
+        if (corner[size_t(at)] || previous == c || !straightened[c] || !straightened[previous])
+            continue;
+        const TLineFit &l = sides[previous].Line, &r = sides[c].Line;
+        LinesMeetNear(l.Mean, l.Dir, r.Mean, r.Dir, path[size_t(at)], out[size_t(at)]);
     }
 }
 
 } // namespace
 
 std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWanderScales& scales,
-                                         double cornerDegrees, bool stopAtVertices, std::vector<char>& corner)
+                                         double cornerDegrees, bool stopAtVertices, bool straightenAtVertices,
+                                         std::vector<char>& corner)
 {
     const std::vector<TVector2D> path = GroupedPath(crackPath);
     const int n = int(path.size());
@@ -658,14 +764,15 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
     // The long windows, which reach past a small shape's side, stop at its obtuse vertices too
     // where asked (longBefore, longAfter); the shorter ones follow the vertex's own turn.
     constexpr size_t FirstLong = 3;
-    std::vector<int> longBefore, longAfter, stops;
-    if (stopAtVertices) {
+    std::vector<int> longBefore, longAfter, stops = corners;
+    if (stopAtVertices || straightenAtVertices) {
         stops = ObtuseVertices(path, cornerDegrees);
         stops.insert(stops.end(), corners.begin(), corners.end());
         std::sort(stops.begin(), stops.end());
         stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
-        StopsAround(stops, n, longBefore, longAfter);
     }
+    if (stopAtVertices)
+        StopsAround(stops, n, longBefore, longAfter);
     std::vector<TVector2D> out(static_cast<size_t>(n));
     const TVector2D origin = path[0];
     std::vector<TSlidingParabola> windows;
@@ -694,15 +801,8 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
             const int following = i + 1 < n ? after[size_t(i + 1)] : corners.front() + n;
             const TLocalFit l = FitAround(path, std::max(i - h, prev), i, i, tolerance);
             const TLocalFit r = FitAround(path, i, std::min(i + h, following), i, tolerance);
-            const double cross = l.Slope.X * r.Slope.Y - l.Slope.Y * r.Slope.X;
-            TVector2D v{0.5 * (l.At.X + r.At.X), 0.5 * (l.At.Y + r.At.Y)};
-            if (std::abs(cross) > 1e-9) {
-                const double t = ((r.At.X - l.At.X) * r.Slope.Y - (r.At.Y - l.At.Y) * r.Slope.X) / cross;
-                const TVector2D meet{l.At.X + t * l.Slope.X, l.At.Y + t * l.Slope.Y};
-                if (std::hypot(meet.X - path[size_t(i)].X, meet.Y - path[size_t(i)].Y) <= 2)
-                    v = meet;
-            }
-            out[size_t(i)] = v;
+            out[size_t(i)] = {0.5 * (l.At.X + r.At.X), 0.5 * (l.At.Y + r.At.Y)};
+            LinesMeetNear(l.At, l.Slope, r.At, r.Slope, path[size_t(i)], out[size_t(i)]);
             continue;
         }
         // The windows doubling in size while the points stay within what the noise explains.
@@ -744,7 +844,7 @@ std::vector<TVector2D> WanderFreePolygon(const TCrackPath& crackPath, const TWan
         out[size_t(i)] = at;
     }
     // A small shape's sides between its obtuse vertices are its polygon's sides too.
-    StraightenSides(path, stopAtVertices ? stops : corners, corner, noise, scales, out);
+    StraightenSides(path, stops, corner, noise, scales, out);
     if (strongNoise)
         PullTowardsTheEdge(path, corner, before, after, out);
     return out;

@@ -63,10 +63,12 @@ struct TWanderScales {
 // its corner flags, for a boundary of at least MinWanderCorners corners; cornerDegrees is the
 // smallest turn that is a corner. With stopAtVertices, as for a page of small marks under
 // grained noise, the long windows stop at the obtuse vertices too, which the page's wandering
-// would let them grow across and round off.
+// would let them grow across and round off. With either that or straightenAtVertices, the sides
+// between obtuse vertices that one line explains become that line, and where two meet, so does
+// the vertex.
 constexpr int MinWanderCorners = 24;
 std::vector<TVector2D> WanderFreePolygon(const TCrackPath& path, const TWanderScales& scales,
-                                         double cornerDegrees, bool stopAtVertices,
+                                         double cornerDegrees, bool stopAtVertices, bool straightenAtVertices,
                                          std::vector<char>& corner);
 
 // The median spread of a boundary's shortest windows about their fits, corners and all (root

@@ -246,8 +246,10 @@ void TraceOutlines(const TMonoBitmap& picture, const TTraceParams& params, TTrac
                 // Already smooth: only the fit within the error threshold is left.
                 std::vector<char> corner;
                 // A page of small marks under grained noise (where the bars share their sides)
-                // keeps its small shapes' obtuse vertices from the long windows.
-                polygon = WanderFreePolygon(path, wander, params.CornerThreshold, shareBars, corner);
+                // keeps its small shapes' obtuse vertices from the long windows. Every scan whose
+                // pixels are not kept straightens the sides between them.
+                polygon =
+                    WanderFreePolygon(path, wander, params.CornerThreshold, shareBars, !keepPixels, corner);
                 if (keepPixels)
                     KeepPixelSides(polygon, corner, true, bitmap);
                 next += sampled(path[0].Y);

@@ -195,6 +195,24 @@ TEST(Outline, NoiseStaysInsideThePictureInBothModes)
     }
 }
 
+namespace {
+
+// Inside the regular polygon of n vertices on a circle of radius r, the first at angle turn.
+bool InRegularPolygon(double x, double y, double cx, double cy, double r, int n, double turn)
+{
+    bool in = false;
+    for (int i = 0, j = n - 1; i < n; j = i++) {
+        const double ai = turn + 2 * std::numbers::pi * i / n, aj = turn + 2 * std::numbers::pi * j / n;
+        const double xi = cx + r * std::cos(ai), yi = cy + r * std::sin(ai);
+        const double xj = cx + r * std::cos(aj), yj = cy + r * std::sin(aj);
+        if ((yi > y) != (yj > y) && x < xj + (y - yj) * (xi - xj) / (yi - yj))
+            in = !in;
+    }
+    return in;
+}
+
+} // namespace
+
 TEST(Outline, ScannedPageIsCloserToTheCleanDrawingThanTheScanIs)
 {
     // Pages of shapes and letter strokes, mostly straight or mostly curved, degraded with a
@@ -222,6 +240,15 @@ TEST(Outline, ScannedPageIsCloserToTheCleanDrawingThanTheScanIs)
                (std::abs(sd - 20) <= 5 && !(sa > 0 && sa < 1.4)) ||
                (std::abs(td - 20) <= 5 && !(ta < 0 && ta > -1.4) && x < 130);
     });
+    // Small polygons, rectangles and obtuse ones, whose sides run straight between vertices that
+    // turn by 40 to 72 degrees, below the corner threshold.
+    const TMonoBitmap polygons = MakeImage(220, 150, [&](double x, double y) {
+        return InRotatedRect(x, y, 40, 38, 30, 18, 12) || InRegularPolygon(x, y, 110, 40, 30, 6, 0.2) ||
+               InRegularPolygon(x, y, 180, 40, 28, 5, 0.5) ||
+               (InRegularPolygon(x, y, 45, 110, 32, 8, 0.1) &&
+                !InRegularPolygon(x, y, 45, 110, 22, 8, 0.1)) ||
+               InRotatedRect(x, y, 115, 112, 28, 14, -25) || InRegularPolygon(x, y, 182, 110, 27, 7, 0.3);
+    });
     // Where the scan's edges are ragged, the trace must follow the clean edge more closely
     // than the scan does, by a margin that only averaging the wandering out reaches, on curves
     // as on straight runs; where they are not, it may add its own fill-back error of a small
@@ -242,11 +269,20 @@ TEST(Outline, ScannedPageIsCloserToTheCleanDrawingThanTheScanIs)
         {"logos", {"light scan", 0.8, 0.2, 2.0, 0.2, 90, 11}, 4, 1.0, 0.01},
         {"logos", {"office scan", 1.0, 0.3, 2.0, 0.3, 75, 1}, 4, 0.88, 0},
         {"logos", {"heavy scan", 1.6, 0.4, 2.0, 0.8, 50, 21}, 4, 0.78, 0},
+        // Under noise from pixel to pixel the long windows grew across the polygons' obtuse
+        // vertices and rounded them off, and the sides between came out as slow waves: the trace
+        // was hardly closer to the drawing than the scan.
+        {"polygons",
+         {.Name = "noise from pixel to pixel", .BlurSigma = 1.0, .Seed = 4, .PageNoise = 0.15},
+         4,
+         0.75,
+         0},
     };
     std::printf("%-8s %-24s %10s %10s %8s\n", "page", "degradation", "scan", "trace", "ratio");
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Page) + ", " + c.Degradation.Name);
-        const TMonoBitmap& clean = std::string(c.Page) == "logos" ? logos : letters;
+        const std::string page = c.Page;
+        const TMonoBitmap& clean = page == "logos" ? logos : page == "polygons" ? polygons : letters;
         const double ink = double(clean.InkCount());
         double scanError = 0, traceError = 0;
         for (int k = 0; k < c.Seeds; ++k) {
@@ -265,24 +301,6 @@ TEST(Outline, ScannedPageIsCloserToTheCleanDrawingThanTheScanIs)
         EXPECT_LE(traceError, c.MaxRatio * scanError + c.Allowance);
     }
 }
-
-namespace {
-
-// Inside the regular polygon of n vertices on a circle of radius r, the first at angle turn.
-bool InRegularPolygon(double x, double y, double cx, double cy, double r, int n, double turn)
-{
-    bool in = false;
-    for (int i = 0, j = n - 1; i < n; j = i++) {
-        const double ai = turn + 2 * std::numbers::pi * i / n, aj = turn + 2 * std::numbers::pi * j / n;
-        const double xi = cx + r * std::cos(ai), yi = cy + r * std::sin(ai);
-        const double xj = cx + r * std::cos(aj), yj = cy + r * std::sin(aj);
-        if ((yi > y) != (yj > y) && x < xj + (y - yj) * (xi - xj) / (yi - yj))
-            in = !in;
-    }
-    return in;
-}
-
-} // namespace
 
 TEST(Outline, ScannedDetailsComeCloserToTheCleanShapeThanTheScan)
 {
