@@ -502,7 +502,7 @@ TEST(Wander, SmallDotsUnderFineGrainGetNoCorners)
             if (p.size() < size_t(MinWanderCorners) || SignedArea(p) <= 0)
                 return;
             std::vector<char> corner;
-            WanderFreePolygon(p, TWanderScales{}, CornerDegrees, false, corner);
+            WanderFreePolygon(p, TWanderScales{}, CornerDegrees, false, true, corner);
             ++dots;
             withCorners += std::count(corner.begin(), corner.end(), 1) > 0;
         });
