@@ -987,3 +987,31 @@ TEST_F(FileCommandsFromButtons, TheStatusBarNamesTheCurrentLayerAfterNewAndOpen)
         Quit();
     }
 }
+
+// The status bar said "Opening the file..." while a picture was placed, and kept saying it
+// after the placement panel was left by its close box, until some other message came.
+TEST_F(FileCommandsFromButtons, TheOpeningMessageGoesWithThePlacementPanel)
+{
+    struct TCase {
+        const char* Name;
+        bool CloseBox;
+    };
+    for (const TCase c : {TCase{"Done", false}, TCase{"close box", true}}) {
+        SCOPED_TRACE(c.Name);
+        Start();
+        Names.push_back(RASTREL_BUILD_DIR "/bin/samples/lineart.bmp");
+        ClickButton(Form().sbtOpen);
+        ASSERT_EQ(CurrentFile.Kind, fkBmp);
+        ASSERT_TRUE(ToolWin().isVisible());
+        EXPECT_EQ(Form().StatusBarMess->text().toStdString(), StatusMessages[1]);
+        if (c.CloseBox)
+            ToolWin().close();
+        else
+            QTest::mouseClick(ToolWin().findChild<QPushButton*>("sbtOpenDone"), Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_FALSE(ToolWin().isVisible());
+        EXPECT_EQ(Form().StatusBarMess->text().toStdString(), "");
+        EXPECT_EQ(::Drawing->ObjectsCount(), 1);
+        Quit();
+    }
+}
