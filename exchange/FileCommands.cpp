@@ -513,12 +513,15 @@ void TFileCommands::OpenDxfFile(const std::string& FileName)
         SetProgressPercent(Total ? int(std::min<uint64_t>(100, Done * 100 / Total)) : 100);
     };
     import.SetProgress(progress);
+    const int32_t objectsBefore = Drawing.ObjectsCount();
     import.Import();
     // A file damaged or cut short is not opened at all; what was left out of a whole file is
-    // told, and the rest stays.
+    // told, and the rest stays. A file of which all was left out opens nothing either.
     if (!import.ErrorMessage.empty())
         throw ECADFileNotValid(import.ErrorMessage);
     const std::string report = import.ReportText();
+    if (!report.empty() && Drawing.ObjectsCount() == objectsBefore)
+        throw ECADFileNotValid(report);
     if (!report.empty())
         Tell(Host, report, 450, TMsgIcon::Warning);
     TVecRasPlacement& panel = Host.NewPlacementPanel(Drawing);
