@@ -1016,34 +1016,44 @@ TEST_F(FileCommandsFromButtons, TheOpeningMessageGoesWithThePlacementPanel)
     }
 }
 
-// A DXF file of which every entity was left out replaced the drawing with nothing and opened as
-// if read: the drawing before it was gone, the empty one named after the file. With one entity
-// read beside it the file opens, and what was left out is told.
-TEST_F(FileCommandsFromButtons, ADxfOfWhichAllWasLeftOutKeepsTheDrawing)
+// A DXF or SVG file of which all was left out replaced the drawing with nothing and opened as if
+// read: the drawing before it was gone, the empty one named after the file. With one shape read
+// beside it the file opens, and what was left out is told.
+TEST_F(FileCommandsFromButtons, AFileOfWhichAllWasLeftOutKeepsTheDrawing)
 {
     const std::string farLine = "0\nLINE\n8\n0\n10\n1e308\n20\n0\n11\n-1e308\n21\n5\n";
     const std::string nearLine = "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n5\n";
+    const auto dxf = [](const std::string& Entities) {
+        return "0\nSECTION\n2\nENTITIES\n" + Entities + "0\nENDSEC\n0\nEOF\n";
+    };
+    const auto svg = [](const std::string& Shapes) {
+        return "<svg xmlns='http://www.w3.org/2000/svg'><defs><path id='p' d='M0 0L1 1'/></defs>"
+               "<use href='#p'/>" +
+               Shapes + "</svg>";
+    };
     struct TCase {
         const char* Name;
-        std::string Entities;
+        const char* File;
+        std::string Text;
         bool Opens;
     };
-    for (const TCase& c :
-         {TCase{"all left out", farLine, false}, TCase{"one read", farLine + nearLine, true}}) {
+    for (const TCase& c : {TCase{"DXF, all left out", "file.dxf", dxf(farLine), false},
+                           TCase{"DXF, one read", "file.dxf", dxf(farLine + nearLine), true},
+                           TCase{"SVG, all left out", "file.svg", svg(""), false},
+                           TCase{"SVG, one read", "file.svg", svg("<line x2='10'/>"), true}}) {
         SCOPED_TRACE(c.Name);
         Start();
         AddLines(3);
-        const std::string dxf = Write(Data.Path() + "/file.dxf",
-                                      "0\nSECTION\n2\nENTITIES\n" + c.Entities + "0\nENDSEC\n0\nEOF\n");
-        Names.push_back(dxf);
+        const std::string file = Write(Data.Path() + "/" + c.File, c.Text);
+        Names.push_back(file);
         Answers.push_back(TMsgResult::Discard);
         ClickButton(Form().sbtOpen);
         // The question about the changes, then what was left out.
         ASSERT_EQ(Boxes.size(), 2U);
-        EXPECT_NE(Boxes[1].Text.find("left out"), std::string::npos) << Boxes[1].Text;
+        EXPECT_NE(Boxes[1].Text.find("eft out"), std::string::npos) << Boxes[1].Text;
         EXPECT_EQ(::Drawing->ObjectsCount(), c.Opens ? 1 : 3);
-        EXPECT_EQ(CurrentFile.Kind == fkDxf, c.Opens);
-        EXPECT_EQ(CurrentFile.FileName == dxf, c.Opens);
+        EXPECT_EQ(CurrentFile.Kind != fkFailed, c.Opens);
+        EXPECT_EQ(CurrentFile.FileName == file, c.Opens);
         EXPECT_EQ(ToolWin().isVisible(), c.Opens);
         Quit();
         Boxes.clear();
