@@ -501,6 +501,16 @@ void TFileCommands::OpenNativeFile(const std::string& FileName, bool Merge)
     Drawing.ZoomToExtents();
 }
 
+namespace {
+// A file of which all that it holds was left out opens nothing: it is refused with what was left
+// out, as a damaged one is.
+void RefuseWhenAllLeftOut(const std::string& LeftOut, int32_t ObjectsBefore, const TQV_01Cmp2D& Drawing)
+{
+    if (!LeftOut.empty() && Drawing.ObjectsCount() == ObjectsBefore)
+        throw ECADFileNotValid(LeftOut);
+}
+} // namespace
+
 void TFileCommands::OpenDxfFile(const std::string& FileName)
 {
     TDXF2DImport import(FileName, &Drawing);
@@ -513,12 +523,14 @@ void TFileCommands::OpenDxfFile(const std::string& FileName)
         SetProgressPercent(Total ? int(std::min<uint64_t>(100, Done * 100 / Total)) : 100);
     };
     import.SetProgress(progress);
+    const int32_t objectsBefore = Drawing.ObjectsCount();
     import.Import();
     // A file damaged or cut short is not opened at all; what was left out of a whole file is
     // told, and the rest stays.
     if (!import.ErrorMessage.empty())
         throw ECADFileNotValid(import.ErrorMessage);
     const std::string report = import.ReportText();
+    RefuseWhenAllLeftOut(report, objectsBefore, Drawing);
     if (!report.empty())
         Tell(Host, report, 450, TMsgIcon::Warning);
     TVecRasPlacement& panel = Host.NewPlacementPanel(Drawing);
@@ -532,8 +544,10 @@ void TFileCommands::OpenSvgFile(const std::string& FileName)
     const bool ready = ControlsReady;
     try {
         // The whole name: the reader opens the file itself.
+        const int32_t objectsBefore = Drawing.ObjectsCount();
         const std::string leftOut =
             ImportSvg(Drawing, FileName, [this](int Percent) { SetProgressPercent(Percent, true); });
+        RefuseWhenAllLeftOut(leftOut, objectsBefore, Drawing);
         if (!leftOut.empty())
             Tell(Host, leftOut, 450, TMsgIcon::Warning);
         TVecRasPlacement& panel = Host.NewPlacementPanel(Drawing);

@@ -108,6 +108,8 @@ TVecRasPlacement& TMainFileHost::NewPlacementPanel(TQV_01Cmp2D& Drawing)
     FPanel = std::make_unique<TDlgOpenGeo>(toolWin ? toolWin->Sheet("tabOpenR") : nullptr, Drawing);
     if (toolWin)
         toolWin->AddHideHandler([self = FSelf, panel = FPanel.get()] {
+            // The panel's message goes with it, however the window was left (Done, close box).
+            ShowStatusMessage("");
             if (*self)
                 (*self)->FreePanelLater(panel);
         });

@@ -987,3 +987,75 @@ TEST_F(FileCommandsFromButtons, TheStatusBarNamesTheCurrentLayerAfterNewAndOpen)
         Quit();
     }
 }
+
+// The status bar said "Opening the file..." while a picture was placed, and kept saying it
+// after the placement panel was left by its close box, until some other message came.
+TEST_F(FileCommandsFromButtons, TheOpeningMessageGoesWithThePlacementPanel)
+{
+    struct TCase {
+        const char* Name;
+        bool CloseBox;
+    };
+    for (const TCase c : {TCase{"Done", false}, TCase{"close box", true}}) {
+        SCOPED_TRACE(c.Name);
+        Start();
+        Names.push_back(RASTREL_BUILD_DIR "/bin/samples/lineart.bmp");
+        ClickButton(Form().sbtOpen);
+        ASSERT_EQ(CurrentFile.Kind, fkBmp);
+        ASSERT_TRUE(ToolWin().isVisible());
+        EXPECT_EQ(Form().StatusBarMess->text().toStdString(), StatusMessages[1]);
+        if (c.CloseBox)
+            ToolWin().close();
+        else
+            QTest::mouseClick(ToolWin().findChild<QPushButton*>("sbtOpenDone"), Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_FALSE(ToolWin().isVisible());
+        EXPECT_EQ(Form().StatusBarMess->text().toStdString(), "");
+        EXPECT_EQ(::Drawing->ObjectsCount(), 1);
+        Quit();
+    }
+}
+
+// A DXF or SVG file of which all was left out replaced the drawing with nothing and opened as if
+// read: the drawing before it was gone, the empty one named after the file. With one shape read
+// beside it the file opens, and what was left out is told.
+TEST_F(FileCommandsFromButtons, AFileOfWhichAllWasLeftOutKeepsTheDrawing)
+{
+    const std::string farLine = "0\nLINE\n8\n0\n10\n1e308\n20\n0\n11\n-1e308\n21\n5\n";
+    const std::string nearLine = "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n5\n";
+    const auto dxf = [](const std::string& Entities) {
+        return "0\nSECTION\n2\nENTITIES\n" + Entities + "0\nENDSEC\n0\nEOF\n";
+    };
+    const auto svg = [](const std::string& Shapes) {
+        return "<svg xmlns='http://www.w3.org/2000/svg'><defs><path id='p' d='M0 0L1 1'/></defs>"
+               "<use href='#p'/>" +
+               Shapes + "</svg>";
+    };
+    struct TCase {
+        const char* Name;
+        const char* File;
+        std::string Text;
+        bool Opens;
+    };
+    for (const TCase& c : {TCase{"DXF, all left out", "file.dxf", dxf(farLine), false},
+                           TCase{"DXF, one read", "file.dxf", dxf(farLine + nearLine), true},
+                           TCase{"SVG, all left out", "file.svg", svg(""), false},
+                           TCase{"SVG, one read", "file.svg", svg("<line x2='10'/>"), true}}) {
+        SCOPED_TRACE(c.Name);
+        Start();
+        AddLines(3);
+        const std::string file = Write(Data.Path() + "/" + c.File, c.Text);
+        Names.push_back(file);
+        Answers.push_back(TMsgResult::Discard);
+        ClickButton(Form().sbtOpen);
+        // The question about the changes, then what was left out.
+        ASSERT_EQ(Boxes.size(), 2U);
+        EXPECT_NE(Boxes[1].Text.find("eft out"), std::string::npos) << Boxes[1].Text;
+        EXPECT_EQ(::Drawing->ObjectsCount(), c.Opens ? 1 : 3);
+        EXPECT_EQ(CurrentFile.Kind != fkFailed, c.Opens);
+        EXPECT_EQ(CurrentFile.FileName == file, c.Opens);
+        EXPECT_EQ(ToolWin().isVisible(), c.Opens);
+        Quit();
+        Boxes.clear();
+    }
+}
