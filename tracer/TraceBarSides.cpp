@@ -339,9 +339,13 @@ double BarCentre(const std::vector<TStation>& stations, int i, TVector2D p, TAli
         if (alike(o.Across))
             fit.Add(t, (o.Middle.X - p.X) * a.Normal.X + (o.Middle.Y - p.Y) * a.Normal.Y);
     };
+    double fitted = 0; // the middles of the last reach that was fitted
     for (size_t r = 0; r < std::size(Reaches); ++r) {
         WalkAlong(back, Reaches[r], add);
         WalkAlong(on, Reaches[r], add);
+        // A reach that adds no middle to the one before holds as that one did.
+        if (fit.Count() == fitted)
+            continue;
         double value, meanSquare;
         if (!fit.Fit(value, meanSquare)) {
             // Too few middles yet: the next reach may hold five, if it spans no more than
@@ -352,6 +356,7 @@ double BarCentre(const std::vector<TStation>& stations, int i, TVector2D p, TAli
         }
         if (meanSquare > allowed * allowed)
             break;
+        fitted = fit.Count();
         if (shortest < 0)
             shortest = meanSquare;
         else if (meanSquare > MostGrowth * shortest + Staircase)

@@ -22,7 +22,52 @@ struct TIVec {
     int64_t X = 0, Y = 0;
 };
 
-int64_t Cross(TIVec a, TIVec b) { return a.X * b.Y - a.Y * b.X; }
+constexpr int64_t Cross(TIVec a, TIVec b)
+{
+    return a.X * b.Y - a.Y * b.X;
+}
+
+constexpr int64_t Sign(int64_t v)
+{
+    return (v > 0) - (v < 0);
+}
+
+// The corners of the square of half-side 1 around c, which lies 2 or more from the origin along
+// an axis, that bound the directions through it from the origin: the most clockwise one in
+// First, the most anticlockwise in Second. Off the axes they are the corners either side across
+// c's diagonal, on an axis the two nearer the origin: a look at each corner costs more than the
+// rest of a piece's step.
+struct TSquareBounds {
+    TIVec First, Second;
+};
+constexpr TSquareBounds SquareBounds(TIVec c)
+{
+    const int64_t sx = Sign(c.X), sy = Sign(c.Y);
+    const int64_t nearX = c.Y == 0 ? -sx : 0, nearY = c.X == 0 ? -sy : 0;
+    return {{c.X + sy + nearX, c.Y - sx + nearY}, {c.X - sy + nearX, c.Y + sx + nearY}};
+}
+
+// The same bounds as every corner of the square looked at gives them, up to their length (the
+// directions are all that is used of them), near the origin where the grid's sizes all occur.
+static_assert([] {
+    const auto sameWay = [](TIVec u, TIVec v) { return Cross(u, v) == 0 && u.X * v.X + u.Y * v.Y > 0; };
+    for (int64_t x = -12; x <= 12; ++x)
+        for (int64_t y = -12; y <= 12; ++y) {
+            if (std::max(x < 0 ? -x : x, y < 0 ? -y : y) <= 1)
+                continue;
+            TIVec qmin{x - 1, y - 1}, qmax = qmin;
+            for (TIVec q : {TIVec{x + 1, y - 1}, TIVec{x - 1, y + 1}, TIVec{x + 1, y + 1}}) {
+                if (Cross(qmin, q) < 0)
+                    qmin = q;
+                if (Cross(qmax, q) > 0)
+                    qmax = q;
+            }
+            const TSquareBounds bounds = SquareBounds({x, y});
+            if (!sameWay(bounds.First, qmin) || !sameWay(bounds.Second, qmax))
+                return false;
+        }
+    return true;
+}());
 
 int StepDir(TPixelPoint a, TPixelPoint b)
 {
@@ -156,11 +201,7 @@ int GrowPiece(const TPixelPoint* v, const int* dir, int maxLen)
         if (std::max(std::abs(c.X), std::abs(c.Y)) <= 1)
             continue;
         // Directions that pass through the square of half-side 1 around this corner.
-        TIVec qmin{c.X - 1, c.Y - 1}, qmax = qmin;
-        for (TIVec q : {TIVec{c.X + 1, c.Y - 1}, TIVec{c.X - 1, c.Y + 1}, TIVec{c.X + 1, c.Y + 1}}) {
-            if (Cross(qmin, q) < 0) qmin = q;
-            if (Cross(qmax, q) > 0) qmax = q;
-        }
+        const auto [qmin, qmax] = SquareBounds(c);
         if (!coneSet) {
             lo = qmin;
             hi = qmax;
