@@ -95,97 +95,23 @@ bool TLeggeGCode::ParseLine(std::string_view Text)
     // A CR LF file read by lines leaves the CR behind.
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
         line.pop_back();
-    bool result = false;
     ValueRead = DiameterRead = AxisRead = false;
 
-    // An empty comment start means the post writes no comments.
-    const size_t comment = StartComment.empty() ? std::string::npos : line.find(StartComment);
-    if (comment != std::string::npos) {
-        const size_t dia = line.find("TLDIA=");
-        if (dia != std::string::npos) {
-            line.erase(dia, 6);
-            double d = 0;
-            if (ToNumber(TakeNumberText(line, dia, IsDigitOrPoint), d)) {
-                ToolDiameter = d;
-                DiameterRead = true;
-                result = true;
-            }
-        }
-        line.erase(std::min(line.find(StartComment), line.size()));
-    }
+    bool result = ReadComment(line);
     const size_t home = line.find("G28");
     if (home != std::string::npos)
         line.erase(home);
 
-    double v = 0;
-    const bool lathe = Dialect == pdLathe;
     switch (Dialect) {
     case pdISO:
     case pdLASER:
-    case pdLathe: {
-        if (ReadWord(line, 'F', v))
-            result = true;
-        // Every G word in turn; codes other than motions and cycles go unread. One pass: the
-        // digits after each 'G' are those it would meet if the words were taken out one by one.
-        Motion = ModalMotion;
-        std::string rest;
-        rest.reserve(line.size());
-        for (size_t i = 0; i < line.size();) {
-            if (line[i] != 'G') {
-                rest += line[i++];
-                continue;
-            }
-            size_t end = ++i;
-            while (end < line.size() && IsDigit(line[end]))
-                ++end;
-            int32_t code = 0;
-            if (ToNumber(std::string_view(line).substr(i, end - i), code) &&
-                ((code >= 0 && code <= 3) || (code >= 80 && code <= 86)))
-                Motion = ModalMotion = code;
-            i = end;
-        }
-        line = std::move(rest);
-        if (Motion == 2 || Motion == 3) {
-            // The writer gives lathe arc centres as radii also in diameter mode: I is not halved.
-            if (ReadWord(line, 'I', I))
-                result = true;
-            if (ReadWord(line, 'J', J))
-                result = true;
-            if (ReadWord(line, 'K', K))
-                result = true;
-            const char radius = Holds(line, "R") ? 'R' : 'U';
-            if (!Holds(line, "R") && !Holds(line, "U"))
-                R = 0;
-            else if (ReadWord(line, radius, R))
-                result = true;
-        }
-        if (Motion >= 81 && Motion <= 86 && ReadWord(line, 'R', CycleR))
+    case pdLathe:
+        if (ReadMotionWords(line))
             result = true;
         break;
-    }
     case pdHEI:
-        R = 0;
-        Motion = ModalMotion;
-        if (Holds(line, "L"))
-            Motion = ModalMotion = 1;
-        if (Holds(line, "CC")) {
-            // A centre line is not a move.
-            Erase(line, "CC");
-            ReadWord(line, 'X', I);
-            ReadWord(line, 'Y', J);
+        if (ReadConversationalWords(line))
             result = false;
-            ValueRead = false;
-        }
-        if (Holds(line, "C")) {
-            Erase(line, "C");
-            if (Holds(line, "DR+")) {
-                Erase(line, "DR+");
-                Motion = ModalMotion = 3;
-            } else if (Holds(line, "DR-")) {
-                Erase(line, "DR-");
-                Motion = ModalMotion = 2;
-            }
-        }
         break;
     default:
         break;
@@ -194,21 +120,124 @@ bool TLeggeGCode::ParseLine(std::string_view Text)
     if (!FeedRapid.empty() && (Motion == 0 || Motion == 1) && Holds(line, FeedRapid))
         Motion = ModalMotion = 0;
 
-    if (ReadWord(line, 'X', v)) {
+    if (ReadAxes(line))
+        result = true;
+    ReadKind = DiameterRead ? rkDiameter : ValueRead ? rkValue : rkNothing;
+    return result;
+}
+
+bool TLeggeGCode::ReadComment(std::string& Line)
+{
+    // An empty comment start means the post writes no comments.
+    const size_t comment = StartComment.empty() ? std::string::npos : Line.find(StartComment);
+    if (comment == std::string::npos)
+        return false;
+    bool read = false;
+    const size_t dia = Line.find("TLDIA=");
+    if (dia != std::string::npos) {
+        Line.erase(dia, 6);
+        double d = 0;
+        if (ToNumber(TakeNumberText(Line, dia, IsDigitOrPoint), d)) {
+            ToolDiameter = d;
+            DiameterRead = true;
+            read = true;
+        }
+    }
+    Line.erase(std::min(Line.find(StartComment), Line.size()));
+    return read;
+}
+
+bool TLeggeGCode::ReadMotionWords(std::string& Line)
+{
+    bool read = false;
+    double v = 0;
+    if (ReadWord(Line, 'F', v))
+        read = true;
+    // Every G word in turn; codes other than motions and cycles go unread. One pass: the
+    // digits after each 'G' are those it would meet if the words were taken out one by one.
+    Motion = ModalMotion;
+    std::string rest;
+    rest.reserve(Line.size());
+    for (size_t i = 0; i < Line.size();) {
+        if (Line[i] != 'G') {
+            rest += Line[i++];
+            continue;
+        }
+        size_t end = ++i;
+        while (end < Line.size() && IsDigit(Line[end]))
+            ++end;
+        int32_t code = 0;
+        if (ToNumber(std::string_view(Line).substr(i, end - i), code) &&
+            ((code >= 0 && code <= 3) || (code >= 80 && code <= 86)))
+            Motion = ModalMotion = code;
+        i = end;
+    }
+    Line = std::move(rest);
+    if (Motion == 2 || Motion == 3) {
+        // The writer gives lathe arc centres as radii also in diameter mode: I is not halved.
+        if (ReadWord(Line, 'I', I))
+            read = true;
+        if (ReadWord(Line, 'J', J))
+            read = true;
+        if (ReadWord(Line, 'K', K))
+            read = true;
+        const char radius = Holds(Line, "R") ? 'R' : 'U';
+        if (!Holds(Line, "R") && !Holds(Line, "U"))
+            R = 0;
+        else if (ReadWord(Line, radius, R))
+            read = true;
+    }
+    if (Motion >= 81 && Motion <= 86 && ReadWord(Line, 'R', CycleR))
+        read = true;
+    return read;
+}
+
+bool TLeggeGCode::ReadConversationalWords(std::string& Line)
+{
+    bool centre = false;
+    R = 0;
+    Motion = ModalMotion;
+    if (Holds(Line, "L"))
+        Motion = ModalMotion = 1;
+    if (Holds(Line, "CC")) {
+        // A centre line is not a move.
+        Erase(Line, "CC");
+        ReadWord(Line, 'X', I);
+        ReadWord(Line, 'Y', J);
+        centre = true;
+        ValueRead = false;
+    }
+    if (Holds(Line, "C")) {
+        Erase(Line, "C");
+        if (Holds(Line, "DR+")) {
+            Erase(Line, "DR+");
+            Motion = ModalMotion = 3;
+        } else if (Holds(Line, "DR-")) {
+            Erase(Line, "DR-");
+            Motion = ModalMotion = 2;
+        }
+    }
+    return centre;
+}
+
+bool TLeggeGCode::ReadAxes(std::string& Line)
+{
+    const bool lathe = Dialect == pdLathe;
+    double v = 0;
+    if (ReadWord(Line, 'X', v)) {
         if (lathe)
             SetAxis(Y, DiameterMode ? v / 2 : v);
         else
             SetAxis(X, v);
-        result = AxisRead = true;
+        AxisRead = true;
     }
-    if (ReadWord(line, 'Y', v)) {
+    if (ReadWord(Line, 'Y', v)) {
         SetAxis(Y, v);
-        result = AxisRead = true;
+        AxisRead = true;
     }
-    if (ReadWord(line, 'Z', v)) {
+    if (ReadWord(Line, 'Z', v)) {
         SetAxis(lathe ? X : Z, v);
-        result = AxisRead = true;
+        AxisRead = true;
     }
-    ReadKind = DiameterRead ? rkDiameter : ValueRead ? rkValue : rkNothing;
-    return result;
+    return AxisRead;
 }

@@ -45,6 +45,16 @@ public:
     double ToolDiameter = 0;    // from a "TLDIA=" comment
 
 private:
+    // The parts of ParseLine, each taking what it reads out of Line. The tool diameter of a
+    // comment, and the comment itself; true when the diameter was read.
+    bool ReadComment(std::string& Line);
+    // The feed, the G words' motion, and an arc's or a cycle's values; true when one was read.
+    bool ReadMotionWords(std::string& Line);
+    // The conversational dialect's line, circle and direction words; true for a centre line,
+    // which is not a move.
+    bool ReadConversationalWords(std::string& Line);
+    // The axis words into the absolute position; true when one was read.
+    bool ReadAxes(std::string& Line);
     bool ReadWord(std::string& Line, char Letter, double& Value);
     void SetAxis(double& Axis, double Value) const;
 };

@@ -108,10 +108,13 @@ std::string Pad(std::string Digits, int Width, bool ZeroPad)
     return Digits;
 }
 
-// The reading rules of the posts' file format on top of the ini object.
+} // namespace
+
+// The reading rules of the posts' file format on top of the ini object; what it reads as a
+// default because the writer cannot use the value goes to Warnings, in the order read.
 class TPstReader {
 public:
-    explicit TPstReader(const TMemIniFile& Ini) : Ini(Ini) {}
+    TPstReader(const TMemIniFile& Ini, std::vector<std::string>& Warnings) : Ini(Ini), Warnings(Warnings) {}
 
     std::string String(std::string_view Section, std::string_view Key, std::string_view Def) const
     {
@@ -147,11 +150,9 @@ public:
             TNumberFormat::Parse(Def, Integer, f);
         return f;
     }
-    // Keys "1" to Count in order, each shown to Check with its key; a missing or empty key is
+    // Keys "1" to Count in order, each line's brackets checked; a missing or empty key is
     // skipped.
-    TStringList
-    Lines(const std::string& Section, int32_t Count,
-          const std::function<void(const std::string&, const std::string&, const std::string&)>& Check) const
+    TStringList Lines(const std::string& Section, int32_t Count) const
     {
         TStringList lines;
         for (int32_t i = 1; i <= Count; ++i) {
@@ -159,17 +160,36 @@ public:
             std::string line = String(Section, key, "");
             if (line.empty())
                 continue;
-            Check(Section, key, line);
+            CheckBrackets(Section, key, line);
             lines.push_back(std::move(line));
         }
         return lines;
     }
 
+    // A value below the least the writer can use reads as the default, and the user is told
+    // (Then: why the value was refused and what is done instead).
+    int32_t AtLeast(const char* Section, const char* Key, int32_t Def, int32_t Least, const char* Then) const
+    {
+        const int32_t v = Int(Section, Key, Def);
+        if (v >= Least)
+            return v;
+        Warnings.push_back(std::string("[") + Section + "] " + Key + "=" + std::to_string(v) + " " + Then);
+        return Def;
+    }
+    // A template line whose brackets do not pair is written as it stands, where a controller
+    // would refuse it half way through the program: the user is told when the post is loaded.
+    void CheckBrackets(const std::string& Section, const std::string& Key, const std::string& Line) const
+    {
+        if (!BracketsPair(Line))
+            Warnings.push_back("[" + Section + "] " + Key + "=" + Line +
+                               ": its brackets do not pair, so the line is written as it stands.");
+    }
+    void Warn(std::string Text) const { Warnings.push_back(std::move(Text)); }
+
 private:
     const TMemIniFile& Ini;
+    std::vector<std::string>& Warnings;
 };
-
-} // namespace
 
 bool TNumberFormat::Parse(std::string_view Text, bool IsInteger, TNumberFormat& Result)
 {
@@ -324,40 +344,43 @@ bool TPostProcessor::HasCommentForm() const
 
 void TPostProcessor::ReadPost(const TMemIniFile& Ini, const std::string& Name, uint8_t Units)
 {
-    const TPstReader r(Ini);
-    const bool inch = Units == 0;
     SetDefaults(Units);
     Warnings.clear();
     LoadFault.clear();
-
-    // A value below the least the writer can use reads as the default, and the user is told
-    // (Then: why the value was refused and what is done instead).
-    const auto atLeast = [&](const char* Section, const char* Key, int32_t Def, int32_t Least,
-                             const char* Then) {
-        const int32_t v = r.Int(Section, Key, Def);
-        if (v >= Least)
-            return v;
-        Warnings.push_back(std::string("[") + Section + "] " + Key + "=" + std::to_string(v) + " " + Then);
-        return Def;
-    };
-
+    // The parts are read in this order, so that the warnings come in the order of the file's
+    // usual sections and the machine's type has the last word on the dialect.
+    const TPstReader r(Ini, Warnings);
     PstVersion = r.Int("Default", "PstVersion", 2);
     PostName = Name;
+    ReadNumbering(r);
+    ReadUnitsAndAxes(r, Units == 0);
+    ReadArcs(r);
+    ReadWords(r);
+    ReadModes(r);
+    ReadSections(r);
+    ReadCycles(r);
+    ReadMachine(r);
+}
 
+void TPostProcessor::ReadNumbering(const TPstReader& r)
+{
     OutputSeq = r.Bool("Block Numbering", "OutputSeq", false);
     SeqPref = r.String("Block Numbering", "Pref", "N");
     // Block numbers are positive: a start below 0 or a step that does not go up would write
     // numbers a controller refuses.
-    SeqStart = atLeast("Block Numbering", "SeqStart", 1, 0, "is below 0: block numbers start at 1.");
-    SeqInc = atLeast("Block Numbering", "SeqInc", 1, 1, "is not above 0: block numbers go up by 1.");
+    SeqStart = r.AtLeast("Block Numbering", "SeqStart", 1, 0, "is below 0: block numbers start at 1.");
+    SeqInc = r.AtLeast("Block Numbering", "SeqInc", 1, 1, "is not above 0: block numbers go up by 1.");
     SeqMax = r.Int("Block Numbering", "SeqMax", 999999);
     SeqCounter = SeqStart;
+}
 
+void TPostProcessor::ReadUnitsAndAxes(const TPstReader& r, bool Inch)
+{
     const std::string u = UnitPrefix;
-    AxisFormat = r.Format("Units", u + "_FormatAxis", inch ? "1.4" : "1.3", false);
-    FeedFormat = r.Format("Units", u + "_FormatF", inch ? "1.2" : "1.1", false);
+    AxisFormat = r.Format("Units", u + "_FormatAxis", Inch ? "1.4" : "1.3", false);
+    FeedFormat = r.Format("Units", u + "_FormatF", Inch ? "1.2" : "1.1", false);
     UnitGCode = r.String("Units", u + "_GCode", "");
-    DwellFormat = r.Format("Units", u + "_FormatDwell", inch ? "1.2" : "1.1", false);
+    DwellFormat = r.Format("Units", u + "_FormatDwell", Inch ? "1.2" : "1.1", false);
 
     XPref = r.String("X Axis", "Pref", "X");
     XScale = r.Float("X Axis", "Scale", 1.0);
@@ -368,7 +391,10 @@ void TPostProcessor::ReadPost(const TMemIniFile& Ini, const std::string& Name, u
     ScaleActive = !IsEqual(XScale, 1) || !IsEqual(YScale, 1) || !IsEqual(ZScale, 1);
     RotaryPref = r.String("Rotary Axis", "Pref", "C");
     RotaryFormat = r.Format("Rotary Axis", "Format", "1.3", false);
+}
 
+void TPostProcessor::ReadArcs(const TPstReader& r)
+{
     IPref = r.String("ArcDef", "IPref", "I");
     JPref = r.String("ArcDef", "JPref", "J");
     KPref = r.String("ArcDef", "KPref", "K");
@@ -381,14 +407,17 @@ void TPostProcessor::ReadPost(const TMemIniFile& Ini, const std::string& Name, u
         const int32_t v = r.Int("ArcDef", Key, Def);
         if (v >= Def && v <= Max)
             return v;
-        Warnings.push_back(std::string("[ArcDef] ") + Key + "=" + std::to_string(v) + " is not one of " +
-                           std::to_string(Def) + " to " + std::to_string(Max) + ": arcs are written with " +
-                           Key + "=" + std::to_string(Def) + " (" + DefMeaning + ").");
+        r.Warn(std::string("[ArcDef] ") + Key + "=" + std::to_string(v) + " is not one of " +
+               std::to_string(Def) + " to " + std::to_string(Max) + ": arcs are written with " + Key + "=" +
+               std::to_string(Def) + " (" + DefMeaning + ").");
         return Def;
     };
     ArcOutput = arcKey("ArcOutput", 0, 2, "centre words");
     ArcCenter = arcKey("ArcCenter", 1, 4, "absolute centres");
+}
 
+void TPostProcessor::ReadWords(const TPstReader& r)
+{
     ToolPref = r.String("Tool", "Pref", "T");
     ToolFormat = r.Format("Tool", "Format", "1.1", true);
     Tofflen = r.String("Tool", "Tofflen", "H");
@@ -419,6 +448,14 @@ void TPostProcessor::ReadPost(const TMemIniFile& Ini, const std::string& Name, u
     SBOXYPref = r.String("ShopBot", "SBO_XYPref", "");
     SBOXYZPref = r.String("ShopBot", "SBO_XYZPref", "");
 
+    CCompLeft = r.String("CComp", "Left", "G41");
+    CCompRight = r.String("CComp", "Right", "G42");
+    CCompNone = r.String("CComp", "None", "G40");
+    CCompOffset = r.String("CComp", "Offset", "D");
+}
+
+void TPostProcessor::ReadModes(const TPstReader& r)
+{
     GModal = r.Bool("Default", "GModal", false);
     ModalG[0] = r.Bool("Default", "G0Modal", GModal);
     ModalG[1] = r.Bool("Default", "G1Modal", GModal);
@@ -435,20 +472,18 @@ void TPostProcessor::ReadPost(const TMemIniFile& Ini, const std::string& Name, u
     StartComment = r.String("Default", "StartComment", "(");
     EndComment = r.String("Default", "EndComment", ")");
     if (!HasCommentForm())
-        Warnings.push_back("[Default] StartComment=" + StartComment + " EndComment=" + EndComment +
-                           " is no comment a controller reads: descriptions, tool names and file names are "
-                           "left out of the programs.");
+        r.Warn("[Default] StartComment=" + StartComment + " EndComment=" + EndComment +
+               " is no comment a controller reads: descriptions, tool names and file names are "
+               "left out of the programs.");
+}
 
-    CCompLeft = r.String("CComp", "Left", "G41");
-    CCompRight = r.String("CComp", "Right", "G42");
-    CCompNone = r.String("CComp", "None", "G40");
-    CCompOffset = r.String("CComp", "Offset", "D");
-
+void TPostProcessor::ReadSections(const TPstReader& r)
+{
     // Each numbered key is looked up, so a huge count would hang the loading; a count below 0
     // would empty every section, the start's unit and arc modes too.
-    MaxLinesSection = std::min(
-        atLeast("Default", "MaxLinesSection", 20, 0, "is below 0: up to 20 lines of each section are read."),
-        MaxLinesSectionLimit);
+    MaxLinesSection = std::min(r.AtLeast("Default", "MaxLinesSection", 20, 0,
+                                         "is below 0: up to 20 lines of each section are read."),
+                               MaxLinesSectionLimit);
     DialectName = r.String("Default", "Dialect", "ISO");
     static constexpr std::array<const char*, 5> dialects = {"ISO", "HEI", "XIL", "SBO", "LASER"};
     Dialect = pdOther;
@@ -464,19 +499,14 @@ void TPostProcessor::ReadPost(const TMemIniFile& Ini, const std::string& Name, u
         PostComment.push_back(std::move(line));
     }
 
-    // A template line whose brackets do not pair is written as it stands, where a controller
-    // would refuse it half way through the program: the user is told when the post is loaded.
-    const auto checkBrackets = [&](const std::string& Section, const std::string& Key,
-                                   const std::string& Line) {
-        if (!BracketsPair(Line))
-            Warnings.push_back("[" + Section + "] " + Key + "=" + Line +
-                               ": its brackets do not pair, so the line is written as it stands.");
-    };
     for (size_t s = 0; s < Sections.size(); ++s)
-        Sections[s] = r.Lines(PstSectionNames[s], MaxLinesSection, checkBrackets);
+        Sections[s] = r.Lines(PstSectionNames[s], MaxLinesSection);
     for (size_t i = 0; i < HasFeedMoveSection.size(); ++i)
         HasFeedMoveSection[i] = !Sections[psBeforeFirstFeedMove + i].empty();
+}
 
+void TPostProcessor::ReadCycles(const TPstReader& r)
+{
     DepthPrefix = r.String("Cycle", "DepthPrefix", "Z");
     RefHeightPrefix = r.String("Cycle", "Ref_heightPrefix", "R");
     RetractHeightPrefix = r.String("Cycle", "Retract_heightPrefix", "Q");
@@ -492,7 +522,7 @@ void TPostProcessor::ReadPost(const TMemIniFile& Ini, const std::string& Name, u
         CycleCancel[c].clear();
         const auto add = [&](TStringList& list, const char* key) {
             std::string line = r.String(section, key, "");
-            checkBrackets(section, key, line);
+            r.CheckBrackets(section, key, line);
             if (!line.empty())
                 list.push_back(std::move(line));
         };
@@ -502,7 +532,10 @@ void TPostProcessor::ReadPost(const TMemIniFile& Ini, const std::string& Name, u
         add(CycleCancel[c], "Cycle_cancel");
         add(CycleCancel[c], "AfterCycle_cancel");
     }
+}
 
+void TPostProcessor::ReadMachine(const TPstReader& r)
+{
     MachineType = r.String("Default", "MachineType", "");
     LatheMachine = MachineType == "Lathe";
     if (AppConfig)

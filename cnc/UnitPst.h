@@ -15,6 +15,7 @@
 #include <vector>
 
 class TMemIniFile;
+class TPstReader;
 
 // Posts, their keywords and the codes they write are plain ASCII words that controllers and the
 // posts' own file rules read without regard to case: these change or compare the ASCII letters
@@ -219,6 +220,15 @@ public:
 
 private:
     void SetDefaults(uint8_t Units);
+    // The parts of ReadPost, each reading the keys of its own sections.
+    void ReadNumbering(const TPstReader& r);
+    void ReadUnitsAndAxes(const TPstReader& r, bool Inch);
+    void ReadArcs(const TPstReader& r);
+    void ReadWords(const TPstReader& r);
+    void ReadModes(const TPstReader& r);
+    void ReadSections(const TPstReader& r);
+    void ReadCycles(const TPstReader& r);
+    void ReadMachine(const TPstReader& r);
 };
 
 // A post file that exists could not be read.

@@ -688,46 +688,36 @@ void RemoveChild(TContainer2D& Container, const TGraphicObject* Child)
         }
 }
 
-} // namespace
+// What a nested reference names; only the blocks of this file can close a circle.
+struct TReferenceTarget {
+    TSourceBlock2D* Block;
+    bool Circular;
+};
 
-void TDXF2DImport::BindNestedInserts()
+// Marks the references that would make a block contain itself (and so be drawn without end):
+// those that lead back to a block still open in a walk over the references in file order.
+// Targets[i] are the references of the i-th block read, Index the blocks read by their place.
+// The walk keeps its own stack, as chains may be long, and meets each block once.
+void MarkCircularReferences(std::vector<std::vector<TReferenceTarget>>& Targets,
+                            const std::unordered_map<const TSourceBlock2D*, size_t>& Index)
 {
-    if (PendingBlocks.empty())
-        return;
-    std::vector<TPendingBlock> pending = std::move(PendingBlocks);
-    PendingBlocks.clear();
-    // What each reference names; only the blocks of this file can close a circle.
-    struct TTarget {
-        TSourceBlock2D* Block;
-        bool Circular;
-    };
-    std::vector<std::vector<TTarget>> targets(pending.size());
-    std::unordered_map<const TSourceBlock2D*, size_t> pendingIndex;
-    for (size_t i = 0; i < pending.size(); ++i) {
-        pendingIndex.emplace(pending[i].Block.get(), i);
-        for (const TPendingInsert& ins : pending[i].Inserts)
-            targets[i].push_back({FindBlock(ins.Name), false});
-    }
-    // A reference that would make a block contain itself (and so be drawn without end) is one
-    // that leads back to a block still open in a walk over the references in file order. The
-    // walk keeps its own stack, as chains may be long, and meets each block once.
     enum : uint8_t { Unseen, Open, Done };
-    std::vector<uint8_t> state(pending.size(), Unseen);
-    for (size_t root = 0; root < pending.size(); ++root) {
+    std::vector<uint8_t> state(Targets.size(), Unseen);
+    for (size_t root = 0; root < Targets.size(); ++root) {
         if (state[root] != Unseen)
             continue;
         std::vector<std::pair<size_t, size_t>> stack{{root, 0}};
         state[root] = Open;
         while (!stack.empty()) {
             auto& [i, next] = stack.back();
-            if (next == targets[i].size()) {
+            if (next == Targets[i].size()) {
                 state[i] = Done;
                 stack.pop_back();
                 continue;
             }
-            TTarget& t = targets[i][next++];
-            const auto found = t.Block ? pendingIndex.find(t.Block) : pendingIndex.end();
-            if (found == pendingIndex.end())
+            TReferenceTarget& t = Targets[i][next++];
+            const auto found = t.Block ? Index.find(t.Block) : Index.end();
+            if (found == Index.end())
                 continue;
             if (state[found->second] == Open) {
                 t.Circular = true;
@@ -737,25 +727,16 @@ void TDXF2DImport::BindNestedInserts()
             }
         }
     }
-    for (size_t i = 0; i < pending.size(); ++i) {
-        for (size_t k = 0; k < targets[i].size(); ++k) {
-            const TTarget& t = targets[i][k];
-            TInsert* insert = pending[i].Inserts[k].Insert;
-            if (!t.Block || t.Circular) {
-                Failed = true;
-                ++(t.Block ? SelfReferences : MissingBlockReferences);
-                RemoveChild(*pending[i].Block, insert);
-                continue;
-            }
-            insert->SetSourceBlock(t.Block);
-        }
-        pending[i].Inserts.clear();
-    }
-    // The drawing file wants each definition after those it uses, and so do the boxes. The
-    // references form no cycle now; the walk keeps its own stack, as chains may be long.
+}
+
+// Blocks (whose references form no cycle) in the order the drawing file and the boxes want:
+// each after those it uses, else in the order given. The walk keeps its own stack, as chains may
+// be long.
+std::vector<TSourceBlock2D*> UsedFirst(const std::vector<TSourceBlock2D*>& Blocks)
+{
     std::unordered_map<const TSourceBlock2D*, std::vector<TSourceBlock2D*>> uses;
-    for (const TPendingBlock& p : pending)
-        uses[p.Block.get()];
+    for (TSourceBlock2D* b : Blocks)
+        uses[b];
     for (auto& [block, list] : uses)
         VisitBlockReferences(*const_cast<TSourceBlock2D*>(block), [&, &l = list](TBlock2D& ref) {
             if (ref.Source() && uses.count(ref.Source()))
@@ -763,10 +744,10 @@ void TDXF2DImport::BindNestedInserts()
         });
     std::vector<TSourceBlock2D*> order;
     std::unordered_set<const TSourceBlock2D*> done;
-    for (const TPendingBlock& p : pending) {
+    for (TSourceBlock2D* b : Blocks) {
         std::vector<std::pair<TSourceBlock2D*, size_t>> stack;
-        if (done.insert(p.Block.get()).second)
-            stack.emplace_back(p.Block.get(), 0);
+        if (done.insert(b).second)
+            stack.emplace_back(b, 0);
         while (!stack.empty()) {
             auto& [block, next] = stack.back();
             const std::vector<TSourceBlock2D*>& deps = uses[block];
@@ -780,40 +761,79 @@ void TDXF2DImport::BindNestedInserts()
             stack.pop_back();
         }
     }
+    return order;
+}
+
+} // namespace
+
+void TDXF2DImport::BindNestedInserts()
+{
+    if (PendingBlocks.empty())
+        return;
+    std::vector<TPendingBlock> pending = std::move(PendingBlocks);
+    PendingBlocks.clear();
+    std::vector<std::vector<TReferenceTarget>> targets(pending.size());
+    std::unordered_map<const TSourceBlock2D*, size_t> pendingIndex;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        pendingIndex.emplace(pending[i].Block.get(), i);
+        for (const TPendingInsert& ins : pending[i].Inserts)
+            targets[i].push_back({FindBlock(ins.Name), false});
+    }
+    MarkCircularReferences(targets, pendingIndex);
+    for (size_t i = 0; i < pending.size(); ++i) {
+        for (size_t k = 0; k < targets[i].size(); ++k) {
+            const TReferenceTarget& t = targets[i][k];
+            TInsert* insert = pending[i].Inserts[k].Insert;
+            if (!t.Block || t.Circular) {
+                Failed = true;
+                ++(t.Block ? SelfReferences : MissingBlockReferences);
+                RemoveChild(*pending[i].Block, insert);
+                continue;
+            }
+            insert->SetSourceBlock(t.Block);
+        }
+        pending[i].Inserts.clear();
+    }
+    std::vector<TSourceBlock2D*> read;
+    for (const TPendingBlock& p : pending)
+        read.push_back(p.Block.get());
+    const std::vector<TSourceBlock2D*> order = UsedFirst(read);
     std::unordered_map<const TSourceBlock2D*, std::unique_ptr<TSourceBlock2D>> owned;
     for (TPendingBlock& p : pending)
         owned.emplace(p.Block.get(), std::move(p.Block));
-    // Each definition weighs what showing it walks; a reference that would make one weigh more
-    // than the file may show, or nest deeper than display and picking may walk, is dropped.
-    // Those it uses are weighed first, so their depth is known.
-    for (TSourceBlock2D* b : order) {
-        uint64_t weight = 1;
-        std::vector<TBlock2D*> dropped;
-        {
-            auto it = b->Objects.GetIterator();
-            for (TGraphicObject* obj = it.First(); obj; obj = it.Next()) {
-                auto* ref = dynamic_cast<TBlock2D*>(obj);
-                const uint64_t w = Weights->Of(*obj);
-                if (ref && 1 + NestingDepth(*ref) > MaxNestingDepth) {
-                    ++DeepReferences;
-                    dropped.push_back(ref);
-                } else if (ref && !(Budget->Fits(w) && Budget->Fits(weight + w))) {
-                    ++NestingDroppedReferences;
-                    dropped.push_back(ref);
-                } else {
-                    weight += w;
-                }
-            }
-        }
-        for (TBlock2D* ref : dropped) {
-            Failed = true;
-            RemoveChild(*b, ref);
-        }
-        b->Depth = NestingDepth(*b);
-    }
+    // Those a definition uses are weighed first, so their depth is known.
+    for (TSourceBlock2D* b : order)
+        DropOverweightReferences(*b);
     for (TSourceBlock2D* b : order) {
         VisitBlockReferences(*b, [](TBlock2D& ref) { ref.UpdateBox(); });
         b->UpdateBox();
         Drawing->AddSourceBlock(std::move(owned[b]));
     }
+}
+
+void TDXF2DImport::DropOverweightReferences(TSourceBlock2D& Block)
+{
+    uint64_t weight = 1;
+    std::vector<TBlock2D*> dropped;
+    {
+        auto it = Block.Objects.GetIterator();
+        for (TGraphicObject* obj = it.First(); obj; obj = it.Next()) {
+            auto* ref = dynamic_cast<TBlock2D*>(obj);
+            const uint64_t w = Weights->Of(*obj);
+            if (ref && 1 + NestingDepth(*ref) > MaxNestingDepth) {
+                ++DeepReferences;
+                dropped.push_back(ref);
+            } else if (ref && !(Budget->Fits(w) && Budget->Fits(weight + w))) {
+                ++NestingDroppedReferences;
+                dropped.push_back(ref);
+            } else {
+                weight += w;
+            }
+        }
+    }
+    for (TBlock2D* ref : dropped) {
+        Failed = true;
+        RemoveChild(Block, ref);
+    }
+    Block.Depth = NestingDepth(Block);
 }

@@ -164,6 +164,10 @@ private:
     // Binds the nested references of the blocks read, drops those that name no block or would
     // make a block contain itself, and adds the blocks to the drawing, each after those it uses.
     void BindNestedInserts();
+    // Drops the references of a definition that would make it weigh more than the file may
+    // show, or nest deeper than display and picking may walk, and sets its depth; those it uses
+    // must be weighed already.
+    void DropOverweightReferences(TSourceBlock2D& Block);
     TSourceBlock2D* FindBlock(const std::string& Name);
 
     // ---- entities ----

@@ -119,7 +119,9 @@ std::vector<std::string> TMachiningPages::TabNames()
 TMachiningPages::TMachiningPages()
 {
     MakePages();
-    ConnectHandlers();
+    ConnectFieldChanges();
+    ConnectButtons();
+    ConnectLibraryLists();
     ConnectChainPage();
     ConnectBindings();
     {
@@ -186,7 +188,7 @@ QWidget* TMachiningPages::Page(std::string_view Tab) const
     return nullptr;
 }
 
-void TMachiningPages::ConnectHandlers()
+void TMachiningPages::ConnectFieldChanges()
 {
     // A handler of the user's change: nothing while the program fills the controls.
     const auto on = [this](auto Handler) {
@@ -251,7 +253,10 @@ void TMachiningPages::ConnectHandlers()
             if (const std::optional<double> v = ParseUserNumber(Text.toStdString()))
                 GuardedCall([&] { apply(*Grezzo, *v); });
         });
+}
 
+void TMachiningPages::ConnectButtons()
+{
     const auto click = [this](const char* Button, void (TMachiningPages::*Handler)()) {
         connect(&Ctl<QAbstractButton>(Button), &QAbstractButton::clicked, this,
                 [this, Handler] { GuardedCall([&] { (this->*Handler)(); }); });
@@ -308,7 +313,10 @@ void TMachiningPages::ConnectHandlers()
             if (HideWindow)
                 HideWindow();
         });
+}
 
+void TMachiningPages::ConnectLibraryLists()
+{
     // The three library lists: a drag reorders, a click picks the tool, the context menu deletes.
     for (const char* list : {"lsvTools", "lsvLatheTools", "lsvLaser"}) {
         auto& l = Ctl<QListWidget>(list);

@@ -160,7 +160,11 @@ private:
     // The laser engraving's raster or vector group, by the method chosen.
     void ShowEngravingMethod();
     void MakePages();
-    void ConnectHandlers();
+    // The handlers of the pages' controls: a field's change (a combo, a count, a switch, a depth,
+    // a diameter, a stock size), a button's click, the library lists' drag, click and menu.
+    void ConnectFieldChanges();
+    void ConnectButtons();
+    void ConnectLibraryLists();
     // The chain and drilling points pages' buttons (ChainPageHandlers.cpp).
     void ConnectChainPage();
     // The operation's last chain, or all of them with every holding tab, deleted chain by chain

@@ -122,6 +122,19 @@ TDlgOpenGeo::~TDlgOpenGeo()
 
 void TDlgOpenGeo::Build()
 {
+    BuildInfoAndRotation();
+    BuildSize();
+    BuildOrigin();
+    BuildSwitchesAndButtons();
+    // Nothing but Apply, Done and auto zoom until a file is set up.
+    for (QWidget* w : {static_cast<QWidget*>(grpInfo), static_cast<QWidget*>(grpDxfRotate),
+                       static_cast<QWidget*>(grpAttribb), static_cast<QWidget*>(grpOrigin),
+                       static_cast<QWidget*>(chkDxfAci)})
+        w->hide();
+}
+
+void TDlgOpenGeo::BuildInfoAndRotation()
+{
     QWidget* page = FPage;
     grpInfo = new QGroupBox(page);
     grpInfo->setObjectName("grpOpenInfo");
@@ -143,7 +156,11 @@ void TDlgOpenGeo::Build()
     txtDxfRotate = Edit(grpDxfRotate, "txtDxfRotate", 112, 16, 73, SoloNumeriEMenoInvio);
     QObject::connect(txtDxfRotate, &QLineEdit::textEdited, page,
                      [this](const QString& t) { RotationEdited(t); });
+}
 
+void TDlgOpenGeo::BuildSize()
+{
+    QWidget* page = FPage;
     grpAttribb = new QGroupBox(Q(ToolText("grpAttribb")), page);
     grpAttribb->setObjectName("grpAttribb");
     grpAttribb->setGeometry(224, 8, 193, 112);
@@ -165,7 +182,11 @@ void TDlgOpenGeo::Build()
     chkRatio->setGeometry(8, 90, 177, 17);
     chkRatio->setChecked(true);
     QObject::connect(chkRatio, &QCheckBox::toggled, page, [this](bool on) { SetRatioLock(on); });
+}
 
+void TDlgOpenGeo::BuildOrigin()
+{
+    QWidget* page = FPage;
     grpOrigin = new QGroupBox(Q(ToolText("grpOrigin")), page);
     grpOrigin->setObjectName("grpOrigin");
     grpOrigin->setGeometry(224, 124, 193, 253);
@@ -225,7 +246,11 @@ void TDlgOpenGeo::Build()
     // A flat file has no depth to size or place.
     lblOrigin[2]->setEnabled(false);
     txtOrigin[2]->setEnabled(false);
+}
 
+void TDlgOpenGeo::BuildSwitchesAndButtons()
+{
+    QWidget* page = FPage;
     chkDxfAci = new QCheckBox(Q(ToolText("chkDxfAci")), page);
     chkDxfAci->setObjectName("chkDxfAci");
     chkDxfAci->setGeometry(8, 384, 130, 17);
@@ -246,12 +271,6 @@ void TDlgOpenGeo::Build()
     sbtOpenDone->setObjectName("sbtOpenDone");
     sbtOpenDone->setGeometry(352, 384, 65, 25);
     QObject::connect(sbtOpenDone, &QPushButton::clicked, page, [this] { DoneClicked(); });
-
-    // Nothing but Apply, Done and auto zoom until a file is set up.
-    for (QWidget* w : {static_cast<QWidget*>(grpInfo), static_cast<QWidget*>(grpDxfRotate),
-                       static_cast<QWidget*>(grpAttribb), static_cast<QWidget*>(grpOrigin),
-                       static_cast<QWidget*>(chkDxfAci)})
-        w->hide();
 }
 
 // ---- setup ----

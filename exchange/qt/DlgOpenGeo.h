@@ -45,6 +45,12 @@ public:
 
 private:
     void Build();
+    // The parts of the page Build makes, from the top left: the file's information and the
+    // rotation; the size; the origin; the ACI and auto-zoom switches, Apply and Done.
+    void BuildInfoAndRotation();
+    void BuildSize();
+    void BuildOrigin();
+    void BuildSwitchesAndButtons();
     void ShowDrawingControls(bool Dxf);
     void ShowPictureControls();
     void ShowStlControls();

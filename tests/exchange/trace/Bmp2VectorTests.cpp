@@ -34,14 +34,28 @@ bool PictureInk(int x, int y)
     return rect || (d > 10 && d < 16) || (x == 30 && y == 50);
 }
 
-class Bmp2VectorTest : public ::testing::Test, public TTracedPicture {
+// A picture of 90 x 60 pixels placed at (10, 20), half a unit a pixel, with what the front end
+// reports to and runs the tracer through.
+class FrontEndTest : public ::testing::Test, public TTracedPicture {
 protected:
     static constexpr int W = 90, H = 60;
 
-    Bmp2VectorTest()
-        : TTracedPicture(
-              W, H, [](int x, int y) { return PictureInk(x, y) ? 0xFF202020u : 0xFFF0E0D0u; }, {10, 20, 1},
-              0.5)
+    explicit FrontEndTest(const std::function<uint32_t(int X, int Y)>& Colour)
+        : TTracedPicture(W, H, Colour, {10, 20, 1}, 0.5)
+    {
+    }
+
+    TEnglishTexts Texts;
+    TFakeMainWindow Window;
+    TInstalledServices Installed{&Window};
+    TTraceSettings Settings;
+    TSpawnRunner Runner;
+    TUserReports Reports;
+};
+
+class Bmp2VectorTest : public FrontEndTest {
+protected:
+    Bmp2VectorTest() : FrontEndTest([](int x, int y) { return PictureInk(x, y) ? 0xFF202020u : 0xFFF0E0D0u; })
     {
         Drawing.CurrentLayer = 3;
     }
@@ -63,12 +77,6 @@ protected:
         return out;
     }
 
-    TEnglishTexts Texts;
-    TFakeMainWindow Window;
-    TInstalledServices Installed{&Window};
-    TTraceSettings Settings;
-    TSpawnRunner Runner;
-    TUserReports Reports;
     std::vector<std::string> Report;
 };
 
@@ -407,19 +415,15 @@ TEST(TracerArguments, EveryDigitReachesTheTracer)
 namespace {
 
 // Centre lines of a picture with a dot: a round blob 12 pixels across beside a stroke.
-class Bmp2VectorDotTest : public ::testing::Test, public TTracedPicture {
+class Bmp2VectorDotTest : public FrontEndTest {
 protected:
-    static constexpr int W = 90, H = 60;
     Bmp2VectorDotTest()
-        : TTracedPicture(
-              W, H,
-              [](int x, int y) {
-                  const double cx = x + 0.5, cy = y + 0.5;
-                  const bool dot = std::hypot(cx - 20.5, cy - 30.5) <= 6;
-                  const bool stroke = cx > 40 && cx < 80 && cy > 28 && cy < 33;
-                  return dot || stroke ? 0xFF202020u : 0xFFF0E0D0u;
-              },
-              {10, 20, 1}, 0.5)
+        : FrontEndTest([](int x, int y) {
+              const double cx = x + 0.5, cy = y + 0.5;
+              const bool dot = std::hypot(cx - 20.5, cy - 30.5) <= 6;
+              const bool stroke = cx > 40 && cx < 80 && cy > 28 && cy < 33;
+              return dot || stroke ? 0xFF202020u : 0xFFF0E0D0u;
+          })
     {
     }
 
@@ -433,13 +437,6 @@ protected:
                 out.push_back(p->GetModelTransform().TransformPoint2D(p->Points().Get(0)));
         return out;
     }
-
-    TEnglishTexts Texts;
-    TFakeMainWindow Window;
-    TInstalledServices Installed{&Window};
-    TTraceSettings Settings;
-    TSpawnRunner Runner;
-    TUserReports Reports;
 };
 
 } // namespace
