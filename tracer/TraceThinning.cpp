@@ -327,6 +327,12 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
         size_t made = 0, deleted = 0, firstTile = 0, lastTile = 0;
         bool any = false;
         size_t nextFrom = setWords, nextTo = 0;
+        auto wait = [&](size_t tile, uint64_t pixels) {
+            if (deleted++ == 0)
+                firstTile = tile;
+            lastTile = tile;
+            dels[waiting++] = {tile, pixels};
+        };
         for (size_t w = from; w < to; ++w) {
             // The waiting deletions are looked at every eighth word only: a test at every word
             // was mispredicted at every burst of them.
@@ -358,13 +364,10 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
                 examine &= ~(uint64_t(3) << bit);
                 const TTilePair d = pass == 0 ? DeletableInTileAndNext<0>(t.data() + i, stride)
                                               : DeletableInTileAndNext<1>(t.data() + i, stride);
-                for (const auto& [tile, pixels] : {std::pair{i, d[0]}, std::pair{i + 1, both ? d[1] : 0}})
-                    if (pixels) {
-                        if (deleted++ == 0)
-                            firstTile = tile;
-                        lastTile = tile;
-                        dels[waiting++] = {tile, pixels};
-                    }
+                if (d[0])
+                    wait(i, d[0]);
+                if (both && d[1])
+                    wait(i + 1, d[1]);
             }
         }
         if (!any)
