@@ -1270,6 +1270,39 @@ double EndDistance(const TMonoBitmap& ink, TVector2D at, TVector2D dir, double e
         while (last >= first && std::abs(across(last)) > r)
             --last;
         outsideInk += inkIn(y, from, to) - inkIn(y, first, last);
+        // Pixels a pixel or more short of both ends hold at every place of either shape: they
+        // are only counted. As along grows or shrinks with x, they are one end of the run.
+        const double shortOf = std::min(ends[0], ends[1]) - 1;
+        auto isShort = [&](int x) { return (x + 0.5 - at.X) * dir.X + dy * dir.Y < shortOf; };
+        int shortFrom = first, shortTo = first - 1;
+        if (first <= last && dir.X == 0) {
+            if (isShort(first))
+                shortTo = last;
+        } else if (first <= last) {
+            const double edgeX = at.X - 0.5 + (shortOf - dy * dir.Y) / dir.X;
+            if (dir.X > 0) {
+                shortTo = int(std::clamp(std::floor(edgeX), first - 1.0, double(last)));
+                while (shortTo >= first && !isShort(shortTo))
+                    --shortTo;
+                while (shortTo < last && isShort(shortTo + 1))
+                    ++shortTo;
+            } else {
+                shortFrom = int(std::clamp(std::ceil(edgeX), double(first), last + 1.0));
+                while (shortFrom <= last && !isShort(shortFrom))
+                    ++shortFrom;
+                while (shortFrom > first && isShort(shortFrom - 1))
+                    --shortFrom;
+                shortTo = last;
+            }
+        }
+        if (shortFrom <= shortTo) {
+            const int inkShort = inkIn(y, shortFrom, shortTo);
+            for (int shape = 0; shape < 2; ++shape) {
+                inkFrom[shape][0] += inkShort;
+                paperFrom[shape][0] += shortTo - shortFrom + 1 - inkShort;
+            }
+            (shortFrom == first ? first : last) = shortFrom == first ? shortTo + 1 : shortFrom - 1;
+        }
         const uint64_t* const row = y >= 0 && y < ink.Height() ? ink.Row(y) : nullptr;
         for (int x = first; x <= last; ++x) {
             const double dx = x + 0.5 - at.X;

@@ -16,6 +16,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -288,7 +289,10 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
         size_t Tile;
         uint64_t Pixels;
     };
-    std::vector<TDeletion> dels;
+    // The deletions waiting to be made, up to waiting: no tile is listed twice in a pass, so
+    // room for every inked tile is room enough, and each is written without a test of the room.
+    const auto dels = std::make_unique_for_overwrite<TDeletion[]>(total);
+    size_t waiting = 0;
     double changed = 0;  // tiles changed so far, for progress only
     auto make = [&](const TDeletion& del) {
         const auto [i, d] = del;
@@ -319,18 +323,24 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
         // Every deletion of the pass is decided on the picture as it was before the pass. One
         // is made once the scan has passed every tile that reads its tile, and every word of
         // the sets that it marks: the list of those waiting stays short.
-        dels.clear();
+        waiting = 0;
         size_t made = 0, deleted = 0, firstTile = 0, lastTile = 0;
         bool any = false;
         size_t nextFrom = setWords, nextTo = 0;
+        auto wait = [&](size_t tile, uint64_t pixels) {
+            if (deleted++ == 0)
+                firstTile = tile;
+            lastTile = tile;
+            dels[waiting++] = {tile, pixels};
+        };
         for (size_t w = from; w < to; ++w) {
             // The waiting deletions are looked at every eighth word only: a test at every word
             // was mispredicted at every burst of them.
             if (w % 8 == 0) {
-                for (; made < dels.size() && ((dels[made].Tile + size_t(stride) + 1) >> 6) < w; ++made)
+                for (; made < waiting && ((dels[made].Tile + size_t(stride) + 1) >> 6) < w; ++made)
                     make(dels[made]);
-                if (made == dels.size()) {
-                    dels.clear();
+                if (made == waiting) {
+                    waiting = 0;
                     made = 0;
                 }
             }
@@ -354,18 +364,15 @@ TMonoBitmap ThinToSkeleton(const TMonoBitmap& src, const std::function<void(doub
                 examine &= ~(uint64_t(3) << bit);
                 const TTilePair d = pass == 0 ? DeletableInTileAndNext<0>(t.data() + i, stride)
                                               : DeletableInTileAndNext<1>(t.data() + i, stride);
-                for (const auto& [tile, pixels] : {std::pair{i, d[0]}, std::pair{i + 1, both ? d[1] : 0}})
-                    if (pixels) {
-                        if (deleted++ == 0)
-                            firstTile = tile;
-                        lastTile = tile;
-                        dels.push_back({tile, pixels});
-                    }
+                if (d[0])
+                    wait(i, d[0]);
+                if (both && d[1])
+                    wait(i + 1, d[1]);
             }
         }
         if (!any)
             break;
-        for (; made < dels.size(); ++made)
+        for (; made < waiting; ++made)
             make(dels[made]);
         if (deleted > 0) { // in the order of the scan
             nextFrom = std::min(nextFrom, (firstTile - size_t(stride) - 1) >> 6);

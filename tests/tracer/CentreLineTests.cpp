@@ -195,15 +195,27 @@ TEST(CentreLine, OpenEndsReachTheTrueEndWithinOnePixel)
     };
     // Round and flat ends of a stroke a few pixels wide differ by a pixel or two of ink, at
     // times by none: there the end is only known to about a pixel and a half.
+    // Steep strokes too (x and y swapped), whose ends face more along a column than a row.
+    struct TSlope {
+        double Slope;
+        bool Steep;
+    };
+    const std::vector<TSlope> slopes{{0.0, false}, {0.2, false}, {0.45, false},
+                                     {1.0, false}, {0.45, true}, {0.2, true}};
     for (const TCase& c : std::vector<TCase>{{3, 1.5}, {5, 2}, {6, 1}, {10, 1}, {15, 1}, {40, 1}, {90, 1}})
         for (const TCap cap : {TCap::Round, TCap::Square, TCap::Butt})
-            for (const double slope : {0.0, 0.2, 0.45, 1.0}) {
+            for (const auto& [slope, steep] : slopes) {
                 const int side = int(6 * c.Width) + 40;
                 const double half = side / 2.0, reach = side / 2.0 - c.Width - 4;
-                const TStrokePicture p = DrawStrokes("straight", "stroke", side, side, c.Width, cap,
-                                                     {{{{half - reach, half + slope * reach}, {half + reach, half - slope * reach}}}});
+                auto at = [steep](double x, double y) { return steep ? TVector2D{y, x} : TVector2D{x, y}; };
+                const TStrokePicture p = DrawStrokes(
+                    "straight", "stroke", side, side, c.Width, cap,
+                    {{{at(half - reach, half + slope * reach), at(half + reach, half - slope * reach)}}});
                 SCOPED_TRACE("width " + std::to_string(c.Width) + ", slope " + std::to_string(slope) +
-                             (cap == TCap::Round ? ", round" : cap == TCap::Square ? ", square" : ", butt"));
+                             (steep ? " steep" : "") +
+                             (cap == TCap::Round    ? ", round"
+                              : cap == TCap::Square ? ", square"
+                                                    : ", butt"));
                 const std::vector<TStrokeLine> traced = TracedLines(Trace(p.Bits, params), p.Bits.Height());
                 ASSERT_EQ(traced.size(), 1u);
                 const TStrokeLine& t = traced[0];
