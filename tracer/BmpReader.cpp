@@ -34,7 +34,7 @@ const std::array<uint8_t, 256>& ReversedBits()
 
 } // namespace
 
-TMonoBitmap ReadBmp(std::istream& in)
+TMonoBitmap ReadBmp(std::istream& in, const std::function<void(int width, int height)>& beforeBits)
 {
     in.clear();
     in.seekg(0, std::ios::end);
@@ -67,6 +67,8 @@ TMonoBitmap ReadBmp(std::istream& in)
     const int w = bmp.Width(), h = bmp.Height();
     if (w == 0 || h == 0)
         throw ECADFileNotValid("invalid BMP file: size 0 x 0 is out of range");
+    if (beforeBits)
+        beforeBits(w, h);
 
     TMonoBitmap mono(w, h);
     if (bmp.Bits() == 1) {

@@ -4,6 +4,9 @@
 // the program's BMP decoder (BmpDecoder); an empty picture is refused too.
 #include "MonoBitmap.h"
 
+#include <functional>
 #include <istream>
 
-TMonoBitmap ReadBmp(std::istream& in);
+// beforeBits, when given, is told the picture's size once the header is read, before the
+// picture's memory is taken.
+TMonoBitmap ReadBmp(std::istream& in, const std::function<void(int width, int height)>& beforeBits = {});

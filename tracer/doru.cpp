@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <new>
 
@@ -35,12 +36,32 @@ constexpr size_t KeepBytes = size_t{64} << 20;
 // The outline trace's polygons, fits and traced points take the heap to about this many times the
 // picture's bytes (two to eight on pages of line art and scans).
 constexpr size_t TraceHeapPerPictureByte = 4;
-// The centre-line trace's picture-sized arrays (the thinning's tiles, the marks of shapes looked
-// at for dots) are mapped apart from the heap once the picture's bytes reach LargeArrayMinBytes,
-// and so are the skeleton's points on a page of line art: the heap then takes about this many
-// times the picture's bytes (1.4 to 1.9 on pages at 600 dpi), and making more of it resident
-// costs the kernel's time for nothing.
+// The centre-line trace takes about this many times the picture's bytes (its copies of the
+// picture, the thinning's tiles, the skeleton's points), and no less than CentreLineHeapMinBytes
+// however small the picture.
+constexpr size_t CentreLineHeapPerPictureByte = 8;
+constexpr size_t CentreLineHeapMinBytes = size_t{4} << 20;
+// From LargeArrayMinBytes on, the picture-sized arrays of a centre-line trace (the thinning's
+// tiles, the marks of shapes looked at for dots) are mapped apart from the heap, and so are the
+// skeleton's points on a page of line art: the heap then takes about this many times the
+// picture's bytes (1.4 to 1.9 on pages at 600 dpi), and making more of it resident costs the
+// kernel's time for nothing.
 constexpr size_t CentreLineHeapPerLargePictureByte = 2;
+
+// The heap bytes to make resident for a trace of a picture of width x height, the picture's own
+// words included where they come from the heap.
+size_t TraceHeapBytes(int width, int height, bool centreLine)
+{
+    const size_t pictureBytes = size_t((width + 63) / 64) * sizeof(uint64_t) * size_t(height);
+    size_t bytes = TraceHeapPerPictureByte * pictureBytes;
+    if (centreLine && pictureBytes >= LargeArrayMinBytes)
+        bytes = CentreLineHeapPerLargePictureByte * pictureBytes;
+    else if (centreLine)
+        bytes = std::max(CentreLineHeapPerPictureByte * pictureBytes, CentreLineHeapMinBytes);
+    if (pictureBytes < LargeArrayMinBytes)
+        bytes += pictureBytes;
+    return std::min(bytes, KeepBytes / 2);
+}
 
 // The next bytes of the heap made resident in one call, for the trace to take in many small
 // pieces: the first touch of each 4 KiB page traps on its own, some ten microseconds on some
@@ -90,21 +111,20 @@ int main(int argc, char** argv)
             std::ifstream in(options.InFile, std::ios::binary);
             if (!in)
                 return Fail(DoruExitInputUnreadable, "cannot read " + options.InFile + ": " + std::strerror(errno));
+            // The heap the trace will take, made resident at once rather than page by page as
+            // it grows, and before the picture's own words are taken and cleared.
+            std::function<void(int, int)> beforeBits;
+#if defined(__GLIBC__)
+            beforeBits = [&options](int width, int height) {
+                PrefaultHeap(TraceHeapBytes(width, height, options.Params.CentreLine));
+            };
+#endif
             try {
-                bitmap = ReadBmp(in);
+                bitmap = ReadBmp(in, beforeBits);
             } catch (const ECADFileNotValid& e) {
                 return Fail(DoruExitInputUnsupported, options.InFile + ": " + e.what());
             }
         }
-#if defined(__GLIBC__)
-        // The heap the trace will take, made resident at once rather than page by page as it
-        // grows; below the mapping threshold, so that it stays the heap's when freed.
-        const size_t pictureBytes = size_t(bitmap.WordsPerRow()) * sizeof(uint64_t) * size_t(bitmap.Height());
-        const size_t heapPerPictureByte = options.Params.CentreLine && pictureBytes >= LargeArrayMinBytes
-                                              ? CentreLineHeapPerLargePictureByte
-                                              : TraceHeapPerPictureByte;
-        PrefaultHeap(std::min(heapPerPictureByte * pictureBytes, KeepBytes / 2));
-#endif
         const TTraceResult result = Trace(bitmap, options.Params);
         error = SaveDxfFile(options.OutFile, result);
         if (!error.empty())
