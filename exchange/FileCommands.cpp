@@ -71,18 +71,6 @@ TVectFont* TextFont()
     }
 }
 
-// A report for the host to show at once, captioned with the language text Caption.
-void Tell(TFileCommandsHost& Host, const std::string& Text, int Caption, TMsgIcon Icon)
-{
-    Host.Tell({Text, GetLangString(Caption), Icon});
-}
-
-void TellAll(TFileCommandsHost& Host, const TUserReports& Reports)
-{
-    for (const TUserReport& report : Reports)
-        Host.Tell(report);
-}
-
 // The drawing as it was before an open, to put back when the open fails: the objects and
 // block definitions (as a drawing stream, only when there are some) and every layer's record.
 class TDrawingSnapshot {
@@ -210,8 +198,7 @@ public:
     }
     ~TBusy()
     {
-        if (std::exchange(Commands.ProgressBegun, false))
-            Commands.Host.Progress().End();
+        Commands.EndProgress();
         Commands.Host.SetBusy(false);
     }
     TBusy(const TBusy&) = delete;
@@ -339,6 +326,30 @@ void TFileCommands::SetProgressPercent(int Percent, bool Always)
     Host.Progress().Report(Percent, 100);
 }
 
+void TFileCommands::EndProgress()
+{
+    LastPercent = -1;
+    if (std::exchange(ProgressBegun, false))
+        Host.Progress().End();
+}
+
+void TFileCommands::Tell(const std::string& Text, int Caption, TMsgIcon Icon)
+{
+    Tell({Text, GetLangString(Caption), Icon});
+}
+
+void TFileCommands::Tell(const TUserReport& Report)
+{
+    EndProgress();
+    Host.Tell(Report);
+}
+
+void TFileCommands::TellAll(const TUserReports& Reports)
+{
+    for (const TUserReport& report : Reports)
+        Tell(report);
+}
+
 bool TFileCommands::OpenGeo(std::string FileName, bool Merge)
 {
     Host.StopOperation();
@@ -354,7 +365,7 @@ bool TFileCommands::OpenGeo(std::string FileName, bool Merge)
     const TFileKind kind = OpenKindOfName(FileName);
     if (kind == fkFailed || (Merge && kind != fkNative)) {
         MarkOpenFailed();
-        Tell(Host, GetLangString(458) + "\n" + FileName, 450, TMsgIcon::Warning);
+        Tell(GetLangString(458) + "\n" + FileName, 450, TMsgIcon::Warning);
         return false;
     }
     // A recent file may have been moved or removed since: that is told before the drawing is
@@ -363,7 +374,7 @@ bool TFileCommands::OpenGeo(std::string FileName, bool Merge)
         CheckCanRead(FileName);
     } catch (const std::exception& e) {
         MarkOpenFailed();
-        Tell(Host, e.what(), 450, TMsgIcon::Warning);
+        Tell(e.what(), 450, TMsgIcon::Warning);
         return false;
     }
     // Then what becomes of the drawing the file is to replace.
@@ -413,7 +424,7 @@ bool TFileCommands::OpenGeo(std::string FileName, bool Merge)
             } catch (const std::exception&) {
                 Drawing.DeleteAllObjects();
             }
-            Tell(Host, FileName + "\n" + e.what(), 450, TMsgIcon::Warning);
+            Tell(FileName + "\n" + e.what(), 450, TMsgIcon::Warning);
         }
         // A drawing read in place of the old one starts a history of its own.
         if (log && (restored || (opened && !log->ClearedSince(history))))
@@ -493,21 +504,20 @@ void TFileCommands::OpenNativeFile(const std::string& FileName, bool Merge)
         Drawing.LoadFromFile(FileName, Merge, &reports);
     } catch (...) {
         Drawing.OnLoadProgress = kept;
-        TellAll(Host, reports);
+        TellAll(reports);
         throw;
     }
     Drawing.OnLoadProgress = kept;
-    TellAll(Host, reports);
+    TellAll(reports);
     Drawing.ZoomToExtents();
 }
 
 namespace {
 // A file of which all that it holds was left out opens nothing: it is refused with what was left
 // out, as a damaged one is.
-void RefuseWhenAllLeftOut(const std::string& LeftOut, int32_t ObjectsBefore, const TQV_01Cmp2D& Drawing)
+bool AllLeftOut(const std::string& LeftOut, int32_t ObjectsBefore, const TQV_01Cmp2D& Drawing)
 {
-    if (!LeftOut.empty() && Drawing.ObjectsCount() == ObjectsBefore)
-        throw ECADFileNotValid(LeftOut);
+    return !LeftOut.empty() && Drawing.ObjectsCount() == ObjectsBefore;
 }
 } // namespace
 
@@ -515,7 +525,7 @@ void TFileCommands::OpenDxfFile(const std::string& FileName)
 {
     TDXF2DImport import(FileName, &Drawing);
     if (import.Failed) {
-        Host.Tell({import.ErrorMessage, GetLangString(450), TMsgIcon::None});
+        Tell({import.ErrorMessage, GetLangString(450), TMsgIcon::None});
         throw EToldAlready{};
     }
     import.SetVectFont(TextFont());
@@ -530,9 +540,10 @@ void TFileCommands::OpenDxfFile(const std::string& FileName)
     if (!import.ErrorMessage.empty())
         throw ECADFileNotValid(import.ErrorMessage);
     const std::string report = import.ReportText();
-    RefuseWhenAllLeftOut(report, objectsBefore, Drawing);
+    if (AllLeftOut(report, objectsBefore, Drawing))
+        throw ECADFileNotValid(import.ReportText(true));
     if (!report.empty())
-        Tell(Host, report, 450, TMsgIcon::Warning);
+        Tell(report, 450, TMsgIcon::Warning);
     TVecRasPlacement& panel = Host.NewPlacementPanel(Drawing);
     panel.SetupDxf(import);
     ShowPlacementPage("twOpDxf");
@@ -547,9 +558,10 @@ void TFileCommands::OpenSvgFile(const std::string& FileName)
         const int32_t objectsBefore = Drawing.ObjectsCount();
         const std::string leftOut =
             ImportSvg(Drawing, FileName, [this](int Percent) { SetProgressPercent(Percent, true); });
-        RefuseWhenAllLeftOut(leftOut, objectsBefore, Drawing);
+        if (AllLeftOut(leftOut, objectsBefore, Drawing))
+            throw ECADFileNotValid(leftOut);
         if (!leftOut.empty())
-            Tell(Host, leftOut, 450, TMsgIcon::Warning);
+            Tell(leftOut, 450, TMsgIcon::Warning);
         TVecRasPlacement& panel = Host.NewPlacementPanel(Drawing);
         panel.SetupSvg();
         ShowPlacementPage("twOpSvg");
@@ -702,7 +714,7 @@ bool TFileCommands::AskBeforeReplacing(bool& DeleteOperations)
 bool TFileCommands::SaveAs()
 {
     if (Drawing.ObjectsCount() == 0) {
-        Tell(Host, GetLangString(405), 406, TMsgIcon::Warning);
+        Tell(GetLangString(405), 406, TMsgIcon::Warning);
         return false;
     }
     ShowStatusMessage(GetLangString(402));
@@ -715,11 +727,11 @@ bool TFileCommands::SaveAs()
     }
     const int kind = IndiceExt(name);
     if (kind == 0) {
-        Tell(Host, GetLangString(458), 406, TMsgIcon::Warning);
+        Tell(GetLangString(458), 406, TMsgIcon::Warning);
         return false;
     }
     if (kind != 1) {
-        Tell(Host, GetLangString(403), 404, TMsgIcon::Information);
+        Tell(GetLangString(403), 404, TMsgIcon::Information);
         return false;
     }
     {
@@ -736,7 +748,7 @@ bool TFileCommands::SaveAs()
             Drawing.OnSaveProgress = kept;
             // The old file and the old name stay.
             ShowStatusMessage("");
-            Tell(Host, e.what(), 406, TMsgIcon::Warning);
+            Tell(e.what(), 406, TMsgIcon::Warning);
             return false;
         }
         Drawing.OnSaveProgress = kept;
@@ -761,6 +773,6 @@ bool TFileCommands::CheckVectorize()
                            std::as_const(*CurrentBitmap).Bitmap().Width() == FSourceBitmap->Width() &&
                            std::as_const(*CurrentBitmap).Bitmap().Height() == FSourceBitmap->Height();
     if (!traceable)
-        Tell(Host, GetLangString(407), 408, TMsgIcon::Warning);
+        Tell(GetLangString(407), 408, TMsgIcon::Warning);
     return traceable;
 }

@@ -148,6 +148,13 @@ private:
     // percent reported before is passed over, unless Always: a reader that reports the same
     // percent through a long stretch still hears the user's break.
     void SetProgressPercent(int Percent, bool Always = false);
+    // The progress goes, if it showed; a later report begins it again.
+    void EndProgress();
+    // Reports shown at once, captioned with the language text Caption. A box stands alone: the
+    // progress of the job it interrupts goes first.
+    void Tell(const std::string& Text, int Caption, TMsgIcon Icon);
+    void Tell(const TUserReport& Report);
+    void TellAll(const TUserReports& Reports);
     class TBusy;
 
     TQV_01Cmp2D& Drawing;

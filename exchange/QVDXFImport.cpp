@@ -117,7 +117,7 @@ std::string TDXF2DImport::ReadSummary() const
     return out;
 }
 
-std::string TDXF2DImport::ReportText() const
+std::string TDXF2DImport::ReportText(bool NothingImported) const
 {
     std::vector<std::string> notes;
     if (!SkippedKinds.empty() || OtherSkipped > 0) {
@@ -166,6 +166,8 @@ std::string TDXF2DImport::ReportText() const
                             ? "1 entity of the paper layout was left out: only the model is imported."
                             : std::to_string(PaperEntities) +
                                   " entities of the paper layout were left out: only the model is imported.");
+    // Each note so far tells of something left out; the one below of something read otherwise.
+    const bool leftOut = !notes.empty();
     if (UncolouredEntities > 0)
         notes.push_back(
             UncolouredEntities == 1
@@ -177,10 +179,12 @@ std::string TDXF2DImport::ReportText() const
     std::string text;
     if (!ErrorMessage.empty())
         text = DXFImportErrorText(ErrorMessage, ReadSummary());
-    else if (!notes.empty())
+    else if (NothingImported)
+        text = "Nothing of the DXF file was imported.";
+    else if (leftOut)
         text = "Part of the DXF file was not imported.";
     for (const std::string& note : notes)
-        text += "\n" + note;
+        text += (text.empty() ? "" : "\n") + note;
     return text;
 }
 

@@ -65,7 +65,8 @@ public:
 
     // The warning after an import: the reason it ended early with what was read, the entity
     // kinds left out with their counts, the block references left out. Empty when all was read.
-    std::string ReportText() const;
+    // NothingImported: what was left out was all the file held, and the file is refused.
+    std::string ReportText(bool NothingImported = false) const;
     // What was read, by the counters: "2 lines, 1 circle"; empty when nothing was.
     std::string ReadSummary() const;
 

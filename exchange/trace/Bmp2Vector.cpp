@@ -156,14 +156,15 @@ void TBmp2Vector::ResolveMarkers()
     MarkersOn = false;
 }
 
-void TBmp2Vector::RemoveSpots(const TTraceSettings& Settings)
+bool TBmp2Vector::RemoveSpots(const TTraceSettings& Settings)
 {
     ResolveMarkers();
     if (!Image)
-        return;
+        return false;
     RemoveSpecks(Image->Bitmap(), Settings.BlackSpots, false);
     RemoveSpecks(Image->Bitmap(), Settings.WhiteSpots, true);
     Image->UpdateTexture();
+    return true;
 }
 
 void TBmp2Vector::Report(const std::string& Text)

@@ -57,8 +57,9 @@ public:
     void ApplyThreshold(const TTraceSettings& Settings, bool Markers);
     // The untouched picture back on the image, whatever the page showed on it: the page is left.
     void ShowUntouched();
-    // Ink specks, then paper specks, of the sizes set, from the displayed image.
-    void RemoveSpots(const TTraceSettings& Settings);
+    // Ink specks, then paper specks, of the sizes set, from the displayed image. False when the
+    // picture has left the drawing and nothing was removed.
+    bool RemoveSpots(const TTraceSettings& Settings);
     // Traces the displayed image with Runner and shows the result. False, with the reason in
     // Reports for the tracing page to show, when no result came: the previous result is gone then
     // as well. A fitting value that is not a number is reported too; the result stays.

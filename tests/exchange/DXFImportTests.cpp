@@ -342,9 +342,9 @@ TEST(DXFImport, EntityColoursGiveLayersOfTheirColour)
     all->Import();
     ASSERT_EQ(Objects(taken).size(), 1u);
     EXPECT_EQ(Objects(taken)[0]->Layer, 3);
-    EXPECT_EQ(all->ReportText(),
-              "Part of the DXF file was not imported.\n1 entity shows its layer's colour instead of "
-              "its own: every layer of the drawing is taken.");
+    // All of the file was imported: the note says what was read otherwise, and nothing more.
+    EXPECT_EQ(all->ReportText(), "1 entity shows its layer's colour instead of its own: every layer of the "
+                                 "drawing is taken.");
 }
 
 TEST(DXFImport, EntityRules)

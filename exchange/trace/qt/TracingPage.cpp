@@ -40,8 +40,9 @@ TTracingPage::TTracingPage(QWidget* Parent) : QWidget(Parent), UiPage(std::make_
         if (!Front)
             return;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        Act([&] { Front->RemoveSpots(Settings()); });
-        SpecksRemoved = true;
+        bool removed = false;
+        // A removal that failed or found no picture leaves nothing to remove again at the next open.
+        SpecksRemoved = Act([&] { removed = Front->RemoveSpots(Settings()); }) && removed;
         QApplication::restoreOverrideCursor();
     });
     connect(ui.sbtVec2b, &QPushButton::clicked, this, [this] {
@@ -86,9 +87,9 @@ TTracingPage::TTracingPage(QWidget* Parent) : QWidget(Parent), UiPage(std::make_
 
 TTracingPage::~TTracingPage() = default;
 
-void TTracingPage::Act(const std::function<void()>& Work)
+bool TTracingPage::Act(const std::function<void()>& Work)
 {
-    GuardedCall(Work);
+    return GuardedCall(Work);
 }
 
 void TTracingPage::ConnectThreshold(QSlider* Bar, QSpinBox* Edit)

@@ -54,7 +54,8 @@ private:
     // Let go: the picture shows the threshold as the bars stand.
     void BarReleased();
     void Preview();
-    void Act(const std::function<void()>& Work);
+    // Runs Work, an error shown in a box; false when it failed.
+    bool Act(const std::function<void()>& Work);
 
     std::unique_ptr<Ui::TracingPage> UiPage;
     std::unique_ptr<TBmp2Vector> Front;

@@ -1059,3 +1059,62 @@ TEST_F(FileCommandsFromButtons, AFileOfWhichAllWasLeftOutKeepsTheDrawing)
         Boxes.clear();
     }
 }
+
+// A file the open told of showed its box under the progress of the read: the bar at 100% and
+// "Working... press Esc to stop." in the status bar while the box waited for OK, and the box
+// of a DXF file of which all was left out began "Part of the DXF file was not imported.".
+TEST_F(FileCommandsFromButtons, ABoxOfAnOpenShowsWithoutTheProgressOfTheRead)
+{
+    std::string lines;
+    for (int i = 0; i < 300; ++i)
+        lines +=
+            "0\nLINE\n8\n0\n10\n" + std::to_string(i) + "\n20\n0\n11\n" + std::to_string(i) + "\n21\n5\n";
+    const std::string farLine = "0\nLINE\n8\n0\n10\n1e308\n20\n0\n11\n-1e308\n21\n5\n";
+    const std::string unread = "0\nHATCH\n8\n0\n";
+    const auto dxf = [](const std::string& Entities) {
+        return "0\nSECTION\n2\nENTITIES\n" + Entities + "0\nENDSEC\n0\nEOF\n";
+    };
+    struct TCase {
+        const char* Name;
+        const char* File;
+        std::string Text;
+        std::string Told; // the start of the box's text after the file's name, when it has one
+        bool Opens;
+    };
+    const std::vector<TCase> cases = {
+        {"DXF cut short", "cut.dxf", "0\nSECTION\n2\nENTITIES\n" + lines, "", false},
+        {"DXF with a kind left out", "part.dxf", dxf(lines + unread),
+         "Part of the DXF file was not imported.", true},
+        {"DXF of which all was left out", "none.dxf", dxf(farLine + farLine + farLine),
+         "Nothing of the DXF file was imported.", false},
+        {"damaged drawing", "bad.pnc", "not a drawing at all", "", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start();
+        struct TSeen {
+            bool Bar;
+            std::string Status, Text;
+        };
+        std::vector<TSeen> seen;
+        const TMessageAnswerer fixture = SetMessageAnswerer(nullptr);
+        SetMessageAnswerer([&](const TMessageRequest& R) {
+            seen.push_back(
+                {Form().ProgressBar1->isVisible(), Form().StatusBarMess->text().toStdString(), R.Text});
+            return fixture(R);
+        });
+        const std::string file = Write(Data.Path() + "/" + c.File, c.Text);
+        Names.push_back(file);
+        ClickButton(Form().sbtOpen);
+        SetMessageAnswerer(fixture);
+        ASSERT_EQ(seen.size(), 1U);
+        EXPECT_FALSE(seen[0].Bar);
+        EXPECT_NE(seen[0].Status, GetLangString(445));
+        const std::string told = seen[0].Text.substr(0, seen[0].Text.find(file) == 0 ? file.size() + 1 : 0);
+        EXPECT_EQ(seen[0].Text.substr(told.size(), c.Told.size()), c.Told) << seen[0].Text;
+        EXPECT_EQ(CurrentFile.FileName == file, c.Opens);
+        EXPECT_FALSE(Form().ProgressBar1->isVisible());
+        Quit();
+        Boxes.clear();
+    }
+}

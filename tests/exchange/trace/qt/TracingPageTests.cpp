@@ -214,6 +214,26 @@ TEST_F(TracingPageTest, ThePictureKeepsTheSpeckRemovalItShowedWhenThePageWasLeft
     }
 }
 
+// Remove counted as done when it removed nothing, its picture gone from the drawing: the next
+// picture the page opened on came with its specks removed, a removal the user never saw.
+TEST_F(TracingPageTest, ARemoveThatFoundNoPictureIsNotDoneAgainAtTheNextOpen)
+{
+    Start();
+    Drawing.DeleteObject(Image->ID);
+    Click("sbtVec2a");
+    Parent.hide();
+    ASSERT_EQ(Page->FrontEnd(), nullptr);
+    Image = Drawing.AddObject(
+        -1, std::make_unique<TBitmap2D>(-1, TPoint2D{0, 0, 1}, TPoint2D{60, 40, 1}, Picture));
+    Parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Parent));
+    Start();
+    EXPECT_EQ(Image->Bitmap().Pixel(45, 20), InkPixel);
+    // A Remove on it is done, and shows.
+    Click("sbtVec2a");
+    EXPECT_EQ(Image->Bitmap().Pixel(45, 20), PaperPixel);
+}
+
 // A threshold bar moved by a key showed the new number while the picture, and so the next trace,
 // kept the old threshold: only a drag's release previewed.
 TEST_F(TracingPageTest, ABarMovedByKeyPreviewsAtOnce)
