@@ -799,6 +799,7 @@ void TDXF2DImport::BindNestedInserts()
         pending[i].Inserts.clear();
     }
     std::vector<TSourceBlock2D*> read;
+    read.reserve(pending.size());
     for (const TPendingBlock& p : pending)
         read.push_back(p.Block.get());
     const std::vector<TSourceBlock2D*> order = UsedFirst(read);
