@@ -124,7 +124,8 @@ template <int Pass, class T>
 {
     auto twoOrMore = [](T a, T b, T c, T d) { return (a & b) | (c & d) | ((a | b) & (c | d)); };
     const T t1 = ~p2 & (p3 | p4), t2 = ~p4 & (p5 | p6), t3 = ~p6 & (p7 | p8), t4 = ~p8 & (p9 | p2);
-    const T connectsOnce = (t1 | t2 | t3 | t4) & ~twoOrMore(t1, t2, t3, t4);
+    // Exactly one of the four: one pair holds an odd count and neither pair holds two.
+    const T connectsOnce = ((t1 ^ t2) ^ (t3 ^ t4)) & ~((t1 & t2) | (t3 & t4));
     const T a1 = p9 | p2, a2 = p3 | p4, a3 = p5 | p6, a4 = p7 | p8;
     const T b1 = p2 | p3, b2 = p4 | p5, b3 = p6 | p7, b4 = p8 | p9;
     const T notFourA = ~(a1 & a2 & a3 & a4), notFourB = ~(b1 & b2 & b3 & b4);
@@ -146,6 +147,20 @@ template <int Pass, class At>
     auto east = [](T mid, T right) { return ((mid >> 1) & ~Column7) | ((right << 7) & Column7); };
     auto north = [](T mid, T up) { return (mid << 8) | (up >> 56); };
     auto south = [](T mid, T down) { return (mid >> 8) | (down << 56); };
+    // The diagonal neighbours: the row shifted in from the tile above or below, taken with
+    // its end bit from the tile beside that one, in fewer steps than shifting whole tiles.
+    auto northEast = [](T eastOfMid, T up, T upRight) {
+        return (eastOfMid << 8) | (up >> 57) | ((upRight >> 49) & 0x80u);
+    };
+    auto southEast = [](T eastOfMid, T down, T downRight) {
+        return (eastOfMid >> 8) | ((down & 0xFEu) << 55) | (downRight << 63);
+    };
+    auto northWest = [](T westOfMid, T up, T upLeft) {
+        return (westOfMid << 8) | ((up >> 55) & 0xFEu) | (upLeft >> 63);
+    };
+    auto southWest = [](T westOfMid, T down, T downLeft) {
+        return (westOfMid >> 8) | (down << 57) | ((downLeft & 0x80u) << 49);
+    };
     auto none = [](T x) { return (x[0] | x[1]) == 0; };
     const T c = at(0), n = at(-stride), s = at(stride);
     // A third of the tiles examined have no pixel the pass may take at all: the neighbours
@@ -154,25 +169,25 @@ template <int Pass, class At>
     if constexpr (Pass == 0) {
         p4 = east(c, at(1));
         p2 = north(c, n);
-        p3 = north(p4, east(n, at(-stride + 1)));
-        p5 = south(p4, east(s, at(stride + 1)));
+        p3 = northEast(p4, n, at(-stride + 1));
+        p5 = southEast(p4, s, at(stride + 1));
         if (none(c & ~((p2 | p3 | ~p5) & p4)))
             return T{};
         p8 = west(c, at(-1));
         p6 = south(c, s);
-        p7 = south(p8, west(s, at(stride - 1)));
-        p9 = north(p8, west(n, at(-stride - 1)));
+        p7 = southWest(p8, s, at(stride - 1));
+        p9 = northWest(p8, n, at(-stride - 1));
     } else {
         p8 = west(c, at(-1));
         p6 = south(c, s);
-        p7 = south(p8, west(s, at(stride - 1)));
-        p9 = north(p8, west(n, at(-stride - 1)));
+        p7 = southWest(p8, s, at(stride - 1));
+        p9 = northWest(p8, n, at(-stride - 1));
         if (none(c & ~((p6 | p7 | ~p9) & p8)))
             return T{};
         p4 = east(c, at(1));
         p2 = north(c, n);
-        p3 = north(p4, east(n, at(-stride + 1)));
-        p5 = south(p4, east(s, at(stride + 1)));
+        p3 = northEast(p4, n, at(-stride + 1));
+        p5 = southEast(p4, s, at(stride + 1));
     }
     return GuoHallDeletable<Pass>(c, p2, p3, p4, p5, p6, p7, p8, p9);
 }

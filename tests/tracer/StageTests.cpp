@@ -570,6 +570,32 @@ TEST(Thinning, TileParallelRuleMatchesThePixelRule)
             }
 }
 
+TEST(Thinning, RuleIsGuoHallsOnEveryBlock)
+{
+    // The rule counted out plainly, one neighbourhood at a time, for every 3x3 block and both
+    // passes: the word-parallel logic is easy to get subtly wrong when rearranged.
+    for (unsigned block = 0; block < 512; ++block) {
+        auto at = [&](int dx, int dy) { return int(block >> (3 * (dy + 1) + dx + 1) & 1u); };
+        // P2..P9: north, then clockwise.
+        const int p[10] = {0,        0,        at(0, -1), at(1, -1), at(1, 0),
+                           at(1, 1), at(0, 1), at(-1, 1), at(-1, 0), at(-1, -1)};
+        // Guo-Hall 1989: a pixel goes when it joins exactly one run of ink around it, and it
+        // has two or three neighbours counted by either pairing of the eight.
+        int crossings = 0, n1 = 0, n2 = 0;
+        for (int k : {2, 4, 6, 8}) {
+            crossings += !p[k] && (p[k + 1] || p[k == 8 ? 2 : k + 2]);
+            n1 += p[k == 2 ? 9 : k - 1] || p[k];
+            n2 += p[k] || p[k + 1];
+        }
+        const int fewest = std::min(n1, n2);
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool side = pass == 0 ? (p[2] || p[3] || !p[5]) && p[4] : (p[6] || p[7] || !p[9]) && p[8];
+            const bool removes = at(0, 0) && crossings == 1 && fewest >= 2 && fewest <= 3 && !side;
+            ASSERT_EQ(ThinningRemoves(block, pass), removes) << "block " << block << ", pass " << pass;
+        }
+    }
+}
+
 namespace {
 
 // The plain parallel algorithm: every pixel decided on the picture before the pass.
