@@ -964,6 +964,21 @@ int main(int argc, char** argv)
         std::printf("%.5f\n", double(DifferingPixels(clean, scan)) / double(clean.InkCount()));
         return 0;
     }
+    if (argc >= 9 && std::strcmp(argv[1], "--mark-scan") == 0) {
+        // A tuning page of marks (or the thin page) under noise from pixel to pixel from a seed
+        // of one's own, for pages the table does not hold:
+        // --mark-scan marks|thin SEED BLUR NOISE QUALITY CLEAN.bmp SCAN.bmp
+        const TMarkPage page = MakeMarkPage(1240, 1754, false, std::strcmp(argv[2], "thin") == 0);
+        const TScanSetting setting{
+            "fresh", std::atof(argv[4]), 0, 0, std::atoi(argv[6]), std::atof(argv[5]), 0, 0.08, 3.5};
+        const TScanDegradation d = Degradations({setting}, uint32_t(std::atoi(argv[3]))).front();
+        TMonoBitmap scan = DegradeScan(page.Bits, d);
+        Despeckle(scan, 19); // as the scan table's rows, despeckled below 20 px
+        WriteBmp1(page.Bits, argv[7]);
+        WriteBmp1(scan, argv[8]);
+        std::printf("%.5f\n", double(DifferingPixels(page.Bits, scan)) / double(page.Bits.InkCount()));
+        return 0;
+    }
     if (argc >= 3 && std::strcmp(argv[1], "--run") == 0)
         return RunMeasured(argv + 2);
     if (argc >= 5 && std::strcmp(argv[1], "--score") == 0)
