@@ -31,8 +31,118 @@ constexpr double FewestJogs = 10;
 // to a quarter on scans so light that they are traced as drawings: held against half. Fewer
 // stray bumps than this are too few to count.
 constexpr double DrawingStrayShare = 0.5, FewestStrayBumps = 10;
+// Uneven staircases: drawings have below 0.001 per 100 pixels of edge (pages of marks, logos and
+// text, at 300 and 600 dpi), 0.004 where large circles fill the page; blurred scans under light
+// noise 0.016 and more. Fewer than this are too few to count, as on a small picture.
+constexpr double UnevenFrom = 0.01, FewestUneven = 10;
+
+// Appends a boundary's runs of steps in one direction, from a change of direction on so that no
+// run is split, to the runs' directions and lengths; false where the boundary never turns.
+bool AppendStepRuns(const TCrackPath& path, std::vector<int>& directions, std::vector<int>& lengths)
+{
+    const int n = int(path.size());
+    // i runs at most once round past the end.
+    auto direction = [&](int i) {
+        const TPixelPoint u = path[size_t(RingIndex(i, n))], v = path[size_t(RingIndex(i + 1, n))];
+        return (v.X - u.X + 1) + 3 * (v.Y - u.Y + 1);
+    };
+    int start = 0;
+    while (start < n && direction(start) == direction(start + n - 1))
+        ++start;
+    if (start == n)
+        return false;
+    const size_t first = directions.size();
+    for (int i = start; i < start + n; ++i) {
+        const int d = direction(i);
+        if (directions.size() > first && directions.back() == d) {
+            ++lengths.back();
+        } else {
+            directions.push_back(d);
+            lengths.push_back(1);
+        }
+    }
+    return true;
+}
+
+// Whether the window's runs, marked longer or not, are balanced: every two pieces of the same
+// number of runs hold as many longer ones, or one more. longerBefore[t]: how many of the first t
+// runs are longer.
+bool Balanced(const std::vector<int>& longerBefore)
+{
+    const size_t count = longerBefore.size() - 1;
+    for (size_t piece = 1; piece < count; ++piece) {
+        int least = 1 << 30, most = -1;
+        for (size_t t = 0; t + piece <= count; ++t) {
+            const int c = longerBefore[t + piece] - longerBefore[t];
+            least = std::min(least, c);
+            most = std::max(most, c);
+        }
+        if (most - least > 1)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
+
+int CountUnevenStaircases(const TCrackPath& path)
+{
+    std::vector<int> runDirection, runLength;
+    if (path.size() < MinLength || !AppendStepRuns(path, runDirection, runLength))
+        return 0;
+    // Windows of seven runs: as short as an imbalance can show in, so that the small marks' short
+    // edges hold some. Four runs either side of the window show the edge going on straight: a
+    // digital circle slips a run where its longer runs pass half of them, and the runs beside
+    // that slip hold more longer ones on one side than on the other.
+    constexpr size_t Window = 7, Half = Window / 2, Beside = 4;
+    const size_t m = runDirection.size();
+    int count = 0;
+    std::vector<int> lengths, longerBefore;
+    // The lengths of a stretch of runs one way between single steps the other: its windows of
+    // two neighbouring lengths that are out of balance, each counted once.
+    auto countStretch = [&]() {
+        for (size_t j = Beside; j + Window + Beside <= lengths.size(); ++j) {
+            const auto [lo, hi] =
+                std::minmax_element(lengths.begin() + long(j), lengths.begin() + long(j + Window));
+            if (*hi != *lo + 1)
+                continue;
+            // The runs beside the window: of its two lengths, as many longer ones either side.
+            bool even = true;
+            int longerLeft = 0, longerRight = 0;
+            for (size_t t = 0; t < Beside && even; ++t) {
+                const int left = lengths[j - 1 - t], right = lengths[j + Window + t];
+                even = (left == *lo || left == *hi) && (right == *lo || right == *hi);
+                longerLeft += left == *hi;
+                longerRight += right == *hi;
+            }
+            if (!even || longerLeft != longerRight)
+                continue;
+            longerBefore.assign(1, 0);
+            for (size_t t = j; t < j + Window; ++t)
+                longerBefore.push_back(longerBefore.back() + (lengths[t] == *hi));
+            const int first = longerBefore[Half], last = longerBefore[Window] - longerBefore[Window - Half];
+            if (first == last && !Balanced(longerBefore)) {
+                ++count;
+                j += Window - 1;
+            }
+        }
+        lengths.clear();
+    };
+    // The runs one way at even places, then at odd ones.
+    for (size_t parity = 0; parity < 2; ++parity) {
+        for (size_t k = parity; k + 1 < m; k += 2) {
+            const bool staircase = runLength[k + 1] == 1 &&
+                                   (k + 2 >= m || runDirection[k + 2] == runDirection[k]) &&
+                                   (lengths.empty() || runDirection[k - 1] == runDirection[k + 1]);
+            if (staircase)
+                lengths.push_back(runLength[k]);
+            else
+                countStretch();
+        }
+        countStretch();
+    }
+    return count;
+}
 
 int CountWiggles(const std::vector<TVector2D>& p)
 {
@@ -110,18 +220,6 @@ TStairJogs CountStairJogs(const TCrackPath& path)
     const int n = int(path.size());
     if (n < int(MinLength))
         return out;
-    // i runs at most once round past the end.
-    auto direction = [&](int i) {
-        const TPixelPoint u = path[size_t(RingIndex(i, n))], v = path[size_t(RingIndex(i + 1, n))];
-        return (v.X - u.X + 1) + 3 * (v.Y - u.Y + 1);
-    };
-    // The boundary as runs of steps in one direction, from a change of direction on, so that no
-    // run is split.
-    int start = 0;
-    while (start < n && direction(start) == direction(start + n - 1))
-        ++start;
-    if (start == n)
-        return out;
     // Seventeen runs round a jog must form a staircase: eight either side.
     constexpr int Reach = 8;
     // The runs padded with Reach of them either side, wrapped round: no division per look. The
@@ -132,15 +230,8 @@ TStairJogs CountStairJogs(const TCrackPath& path)
     paddedLength.reserve(size_t(n + 2 * Reach));
     paddedDirection.resize(size_t(Reach));
     paddedLength.resize(size_t(Reach));
-    for (int i = start; i < start + n; ++i) {
-        const int d = direction(i);
-        if (paddedDirection.size() > size_t(Reach) && paddedDirection.back() == d) {
-            ++paddedLength.back();
-        } else {
-            paddedDirection.push_back(d);
-            paddedLength.push_back(1);
-        }
-    }
+    if (!AppendStepRuns(path, paddedDirection, paddedLength))
+        return out;
     const int m = int(paddedDirection.size()) - Reach;
     if (m < 2 * Reach + 1)
         return out;
@@ -207,6 +298,7 @@ void TEdgeRoughness::Add(const TCrackPath& path, const std::vector<TVector2D>& p
     const TStairJogs jogs = CountStairJogs(path);
     Jogs += jogs.Jogs;
     JogsSeen += jogs.Seen;
+    Uneven += CountUnevenStaircases(path);
 }
 
 double TEdgeRoughness::StrayBumpsPerHundred() const
@@ -234,9 +326,15 @@ double TEdgeRoughness::JogsPerHundredSeen() const
     return JogsSeen > 0 && Jogs >= FewestJogs ? 100 * Jogs / JogsSeen : 0;
 }
 
+double TEdgeRoughness::UnevenPerHundred() const
+{
+    return Length > 0 && Uneven >= FewestUneven ? 100 * Uneven / Length : 0;
+}
+
 bool TEdgeRoughness::JogsMarkAScan() const
 {
-    return JogsPerHundred() >= JogsFrom || JogsPerHundredSeen() >= SeenJogsFrom;
+    return JogsPerHundred() >= JogsFrom || JogsPerHundredSeen() >= SeenJogsFrom ||
+           UnevenPerHundred() >= UnevenFrom;
 }
 
 double TEdgeRoughness::Tolerance(bool noiseMarksAScan) const

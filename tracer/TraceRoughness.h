@@ -38,6 +38,17 @@ struct TStairJogs {
 };
 TStairJogs CountStairJogs(const TCrackPath& path);
 
+// Stretches of a boundary's straight staircases whose long runs are out of balance. Along a
+// drawing's straight edge the runs one way between single steps the other take two neighbouring
+// lengths, and the longer ones fall as evenly as the edge's slope spreads them: any two pieces of
+// as many runs hold as many longer ones, or one more. Light noise over a blurred scan moves single
+// pixels where the edge passes near their centres; each such move keeps the two lengths but
+// shifts one step by a pixel, and the longer runs bunch. Counted once per window of runs that
+// holds as many longer runs in its first as in its last few, and beside which the edge goes on
+// alike either way, so that a curve's runs, whose longer ones grow more or fewer along it, are
+// not taken for bunching.
+int CountUnevenStaircases(const TCrackPath& path);
+
 class TEdgeRoughness {
 public:
     // One boundary and its straight-piece polygon.
@@ -60,14 +71,16 @@ public:
     // them than a drawing has beside its tip bumps, by more than chance. Light noise over a blur
     // that leaves few jogs, on a page of thin strokes with many round ends, shows so.
     bool BumpsOnSteadyEdges() const;
+    // Uneven staircases per 100 pixels of edge; 0 where there are too few to count.
+    double UnevenPerHundred() const;
     // Above 0 when the edges are rough and the scan's smoothing follows them better (growing
     // with the wandering), or when the noise measured otherwise marks a scan; 0 when they are
     // clean and StraightPolygon does.
     double Tolerance(bool noiseMarksAScan = false) const;
 
 private:
-    // Whether the jogs mark a scan, at either rate.
+    // Whether the jogs mark a scan, at either rate, or uneven staircases do.
     bool JogsMarkAScan() const;
 
-    double Wiggles = 0, Length = 0, TipBumps = 0, StrayBumps = 0, Jogs = 0, JogsSeen = 0;
+    double Wiggles = 0, Length = 0, TipBumps = 0, StrayBumps = 0, Jogs = 0, JogsSeen = 0, Uneven = 0;
 };

@@ -241,6 +241,48 @@ TEST(Roughness, JogsInStraightStaircasesMarkLightNoiseOverABlurredScan)
     }
 }
 
+TEST(Roughness, DrawingsEdgesShowNoUnevenStaircases)
+{
+    // A drawing's straight edges are digital lines at every angle, its longer runs spread as
+    // evenly as the slope allows; a digital circle's runs slip where the longer ones pass half of
+    // them, large circles' most like a line's. None of them is taken for the bunching that light
+    // noise leaves (see the page of small bars and lattices among the outline tests): a slip or
+    // so on a picture is too few to count.
+    auto rings = [](double x, double y) {
+        const double d = std::hypot(x - 550.3, y - 550.6);
+        for (const double r : {520.0, 430.0, 350.0, 280.5})
+            if (d <= r && d >= r - 10)
+                return true;
+        return false;
+    };
+    struct TCase {
+        std::string Name;
+        TMonoBitmap Picture;
+    };
+    std::vector<TCase> cases = {
+        {"disc of radius 205",
+         MakeImage(440, 440, [](double x, double y) { return InDisc(x, y, 220.3, 219.6, 205); })},
+        {"small disc", MakeImage(80, 80, [](double x, double y) { return InDisc(x, y, 40.2, 39.7, 31); })},
+        {"rings of radius 280 to 520", MakeImage(1100, 1100, rings)},
+    };
+    for (int degrees = 3; degrees < 90; degrees += 7)
+        cases.push_back(
+            {"bar turned by " + std::to_string(degrees), MakeImage(300, 300, [degrees](double x, double y) {
+                 return InRotatedRect(x, y, 150, 150, 130, 20, degrees);
+             })});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int uneven = 0;
+        TEdgeRoughness roughness;
+        DecomposeOutlines(c.Picture, [&](const TCrackPath& p) {
+            uneven += CountUnevenStaircases(p);
+            roughness.Add(p, StraightPolygon(p));
+        });
+        EXPECT_EQ(roughness.UnevenPerHundred(), 0) << uneven;
+        EXPECT_EQ(roughness.Tolerance(), 0);
+    }
+}
+
 TEST(Roughness, StraySpikesBeyondADrawingsShareOfItsTipsMarkLightNoise)
 {
     // Short strokes with round ends, 3 to 5 px wide, at many angles, one in each cell of 40 px:
