@@ -83,19 +83,14 @@ bool Balanced(const std::vector<int>& longerBefore)
     return true;
 }
 
-} // namespace
-
-int CountUnevenStaircases(const TCrackPath& path)
+// The uneven staircases among a boundary's m runs of steps one way (see CountUnevenStaircases).
+int UnevenStaircases(const int* runDirection, const int* runLength, size_t m)
 {
-    std::vector<int> runDirection, runLength;
-    if (path.size() < MinLength || !AppendStepRuns(path, runDirection, runLength))
-        return 0;
     // Windows of seven runs: as short as an imbalance can show in, so that the small marks' short
     // edges hold some. Four runs either side of the window show the edge going on straight: a
     // digital circle slips a run where its longer runs pass half of them, and the runs beside
     // that slip hold more longer ones on one side than on the other.
     constexpr size_t Window = 7, Half = Window / 2, Beside = 4;
-    const size_t m = runDirection.size();
     int count = 0;
     std::vector<int> lengths, longerBefore;
     // The lengths of a stretch of runs one way between single steps the other: its windows of
@@ -143,6 +138,8 @@ int CountUnevenStaircases(const TCrackPath& path)
     }
     return count;
 }
+
+} // namespace
 
 int CountWiggles(const std::vector<TVector2D>& p)
 {
@@ -214,34 +211,57 @@ TPixelBumps CountPixelBumps(const TCrackPath& path)
     return bumps;
 }
 
-TStairJogs CountStairJogs(const TCrackPath& path)
+namespace {
+
+// A boundary's runs of steps one way (AppendStepRuns), padded with JogReach of them either side,
+// wrapped round: no division per look. Count: the runs without the padding.
+struct TPaddedRuns {
+    std::vector<int> Direction, Length;
+    int Count = 0;
+};
+
+// Seventeen runs round a jog must form a staircase: eight either side.
+constexpr int JogReach = 8;
+
+// False where the boundary never turns.
+bool PaddedStepRuns(const TCrackPath& path, TPaddedRuns& runs)
 {
-    TStairJogs out;
+    constexpr int Reach = JogReach;
     const int n = int(path.size());
-    if (n < int(MinLength))
-        return out;
-    // Seventeen runs round a jog must form a staircase: eight either side.
-    constexpr int Reach = 8;
-    // The runs padded with Reach of them either side, wrapped round: no division per look. The
-    // runs go in after the room for the first padding; at most one run a step, so there is room
-    // for all at once, not copied over as they grow.
-    std::vector<int> paddedDirection, paddedLength;
+    // The runs go in after the room for the first padding; at most one run a step, so there is
+    // room for all at once, not copied over as they grow.
+    std::vector<int>& paddedDirection = runs.Direction;
+    std::vector<int>& paddedLength = runs.Length;
     paddedDirection.reserve(size_t(n + 2 * Reach));
     paddedLength.reserve(size_t(n + 2 * Reach));
-    paddedDirection.resize(size_t(Reach));
-    paddedLength.resize(size_t(Reach));
+    paddedDirection.assign(size_t(Reach), 0);
+    paddedLength.assign(size_t(Reach), 0);
     if (!AppendStepRuns(path, paddedDirection, paddedLength))
-        return out;
+        return false;
     const int m = int(paddedDirection.size()) - Reach;
+    runs.Count = m;
+    // The last runs before the first, the first after the last, where there are enough to look
+    // for jogs among.
     if (m < 2 * Reach + 1)
-        return out;
-    // The last runs before the first, the first after the last.
+        return true;
     for (int k = 0; k < Reach; ++k) {
         paddedDirection[size_t(k)] = paddedDirection[size_t(m + k)];
         paddedLength[size_t(k)] = paddedLength[size_t(m + k)];
         paddedDirection.push_back(paddedDirection[size_t(Reach + k)]);
         paddedLength.push_back(paddedLength[size_t(Reach + k)]);
     }
+    return true;
+}
+
+TStairJogs StairJogs(const TPaddedRuns& runs)
+{
+    constexpr int Reach = JogReach;
+    TStairJogs out;
+    const std::vector<int>& paddedDirection = runs.Direction;
+    const std::vector<int>& paddedLength = runs.Length;
+    const int m = runs.Count;
+    if (m < 2 * Reach + 1)
+        return out;
     auto len = [&](int i) { return paddedLength[size_t(i + Reach)]; };
     // Whether the runs at i + from, i + from + 2 ... i + Reach and as far on the other side take
     // two neighbouring lengths at most, of at least least: a straight edge's, not a curve's,
@@ -286,6 +306,25 @@ TStairJogs CountStairJogs(const TCrackPath& path)
     return out;
 }
 
+} // namespace
+
+TStairJogs CountStairJogs(const TCrackPath& path)
+{
+    TPaddedRuns runs;
+    if (path.size() < MinLength || !PaddedStepRuns(path, runs))
+        return {};
+    return StairJogs(runs);
+}
+
+int CountUnevenStaircases(const TCrackPath& path)
+{
+    TPaddedRuns runs;
+    if (path.size() < MinLength || !PaddedStepRuns(path, runs))
+        return 0;
+    return UnevenStaircases(runs.Direction.data() + JogReach, runs.Length.data() + JogReach,
+                            size_t(runs.Count));
+}
+
 void TEdgeRoughness::Add(const TCrackPath& path, const std::vector<TVector2D>& polygon)
 {
     if (path.size() < MinLength)
@@ -295,10 +334,15 @@ void TEdgeRoughness::Add(const TCrackPath& path, const std::vector<TVector2D>& p
     const TPixelBumps bumps = CountPixelBumps(path);
     TipBumps += bumps.AtTips;
     StrayBumps += bumps.Stray;
-    const TStairJogs jogs = CountStairJogs(path);
+    // The runs of steps, found once for the jogs and the uneven staircases.
+    TPaddedRuns runs;
+    if (!PaddedStepRuns(path, runs))
+        return;
+    const TStairJogs jogs = StairJogs(runs);
     Jogs += jogs.Jogs;
     JogsSeen += jogs.Seen;
-    Uneven += CountUnevenStaircases(path);
+    Uneven +=
+        UnevenStaircases(runs.Direction.data() + JogReach, runs.Length.data() + JogReach, size_t(runs.Count));
 }
 
 double TEdgeRoughness::StrayBumpsPerHundred() const
