@@ -82,9 +82,10 @@ bool SpreadOfShapes(const TWanderScales& wander)
 
 // Whether a scan's noise is light and from pixel to pixel, so that its pixels are right but for
 // stray ones: one-pixel spikes and notches outnumber the gentle wiggles several times over (noise
-// correlated along the edge, or edges that wander, give more wiggles than spikes), or jogs in
-// straight staircases mark the scan on edges that hardly wiggle (a page of thin strokes and small
-// marks shows too few spikes to count), or stray spikes beyond a drawing's share of its tips'
+// correlated along the edge, or edges that wander, give more wiggles than spikes), or jogs or
+// uneven staircases (long runs bunched where a straight edge spreads them evenly) mark the scan on
+// edges that hardly wiggle (a page of thin strokes and small marks shows too few spikes to
+// count), or stray spikes beyond a drawing's share of its tips'
 // (a page of strokes with many round ends, whose tips take noise too); and the noise is not
 // strong: the spread of the shortest windows stays near a clean edge's (about 0.1 px), or it is
 // the shapes' own.
