@@ -438,6 +438,10 @@ bool TFileCommands::OpenGeo(std::string FileName, bool Merge)
                     pictureID >= 0 ? dynamic_cast<TBitmap2D*>(Drawing.GetObject(pictureID)) : nullptr;
                 Host.DrawingCleared();
                 Host.SetCaption(before.FileName.empty() ? AppTitle : AppTitle + " - " + before.FileName);
+            } else if (Drawing.ObjectsCount() == 0) {
+                // An empty drawing put back is emptied again, and its tree loses its root with
+                // the reader's objects: it is as after New.
+                Host.DrawingRenewed();
             }
         }
     }

@@ -606,6 +606,8 @@ TEST_F(FileCommandsFromButtons, EscOnTheBarStopsAnOpenAndTheDrawingStaysEmpty)
     ASSERT_EQ(Boxes.size(), 1U);
     EXPECT_EQ(Boxes[0].Text.substr(0, GetLangString(720).size()), GetLangString(720));
     EXPECT_EQ(::Drawing->ObjectsCount(), 0);
+    // The empty drawing keeps its tree's root.
+    EXPECT_TRUE(Main().GeoPage()->Tree().HasRoot());
     EXPECT_EQ(CurrentFile.Kind, fkFailed);
     EXPECT_FALSE(Form().ProgressBar1->isVisible());
     EXPECT_TRUE(Form().tbrFile->isEnabled());
